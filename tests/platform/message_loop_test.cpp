@@ -1,0 +1,303 @@
+#include "platform/message_loop.h"
+
+#include <gtest/gtest.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace wendrel::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Each case drives a fresh loop and appends what its windows saw to a log, which must read as expected.
+struct LoopCase {
+  const char* name;
+  void (*scenario)(MessageLoop& loop, std::string& log);
+  const char* expected;
+};
+
+// A window that logs "<tag><msg>" for every message and runs an optional reaction.
+WindowId loggingWindow(MessageLoop& loop, std::string& log, char tag,
+                       std::function<void(unsigned)> react = nullptr) {
+  return loop.createWindow([&log, tag, react](unsigned msg, std::uintptr_t, std::intptr_t) {
+    log += tag;
+    log += std::to_string(msg == WM_TIMER ? 0 : msg - WM_USER);
+    log += ' ';
+    if (react) react(msg);
+  });
+}
+
+void sleepFor(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
+
+const LoopCase kCases[] = {
+    {"OrderAcrossWindowsIsPostingOrder",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId b = loggingWindow(loop, log, 'b');
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(b, WM_USER + 2);
+       loop.postMessage(a, WM_USER + 3);
+       loop.processMessages();
+     },
+     "a1 b2 a3 "},
+    {"PostDuringDispatchIsHandledInTheSameDrainAfterEarlierPosts",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId b = loggingWindow(loop, log, 'b');
+       WindowId a = loggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
+         if (msg == WM_USER + 1) loop.postMessage(b, WM_USER + 9);
+       });
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.processMessages();
+     },
+     "a1 a2 b9 "},
+    {"DestroyInsideOwnHandlerDropsLaterMessages",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = 0;
+       a = loggingWindow(loop, log, 'a', [&loop, &a](unsigned) { loop.destroyWindow(a); });
+       WindowId b = loggingWindow(loop, log, 'b');
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.postMessage(b, WM_USER + 3);
+       loop.processMessages();
+       log += loop.postMessage(a, WM_USER + 4) ? "posted" : "refused";
+     },
+     "a1 b3 refused"},
+    {"WindowIdsAreNeverReused",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.postMessage(a, WM_USER + 1);
+       loop.destroyWindow(a);
+       WindowId b = loggingWindow(loop, log, 'b');
+       log += a == b ? "reused " : "fresh ";
+       loop.processMessages();
+     },
+     "fresh "},
+    {"TimerTicksOnlyAfterPostedMessages",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.setTimer(a, 7, 1ms);
+       sleepFor(5ms);
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.processMessages();
+     },
+     "a1 a2 a0 "},
+    {"LateTicksCoalesceIntoOne",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.setTimer(a, 1, 1ms);
+       sleepFor(20ms);  // twenty intervals missed
+       loop.processMessages();
+       loop.processMessages();  // the next tick is not due yet
+     },
+     "a0 "},
+    {"TimerPostingAMessageLetsItRunBeforeTheNextTick",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId b = loggingWindow(loop, log, 'b');
+       WindowId a = loggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
+         if (msg == WM_TIMER) loop.postMessage(b, WM_USER + 5);
+       });
+       loop.setTimer(a, 1, 1ms);
+       loop.setTimer(b, 2, 2ms);
+       sleepFor(5ms);
+       loop.processMessages();
+     },
+     "a0 b5 b0 "},
+    {"KilledTimerLosesItsPendingTick",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.setTimer(a, 1, 1ms);
+       sleepFor(5ms);
+       loop.killTimer(a, 1);
+       loop.processMessages();
+     },
+     ""},
+    {"RearmingRestartsTheCountdown",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.setTimer(a, 1, 300ms);
+       sleepFor(200ms);
+       loop.setTimer(a, 1, 300ms);
+       sleepFor(150ms);  // 350 ms after the first arming, 150 ms after the second
+       loop.processMessages();
+     },
+     ""},
+    {"DestroyedWindowLosesItsTimers",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a');
+       loop.setTimer(a, 1, 1ms);
+       sleepFor(5ms);
+       loop.destroyWindow(a);
+       loop.processMessages();
+     },
+     ""},
+    {"ExceptionGoesToTheHookAndTheLoopGoesOn",
+     [](MessageLoop& loop, std::string& log) {
+       loop.setExceptionHook([&log](std::exception_ptr error) {
+         try {
+           std::rethrow_exception(error);
+         } catch (const std::exception& e) {
+           log += std::string("caught:") + e.what() + ' ';
+         }
+       });
+       WindowId a = loggingWindow(loop, log, 'a', [](unsigned msg) {
+         if (msg == WM_USER + 1) throw std::runtime_error("boom");
+       });
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.processMessages();
+     },
+     "a1 caught:boom a2 "},
+    {"NestedProcessMessagesContinuesTheQueue",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = loggingWindow(loop, log, 'a', [&loop, &log](unsigned msg) {
+         if (msg != WM_USER + 1) return;
+         log += "[ ";
+         loop.processMessages();
+         log += "] ";
+       });
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.postMessage(a, WM_USER + 3);
+       loop.processMessages();
+     },
+     "a1 [ a2 a3 ] "},
+    {"QuitIsSeenByANestedPump",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId a = 0;
+       a = loggingWindow(loop, log, 'a', [&loop, &log, &a](unsigned msg) {
+         if (msg == WM_USER + 1) {
+           loop.postMessage(a, WM_USER + 2);
+           const bool done = loop.pumpUntil([] { return false; });
+           log += done ? "done " : "quit ";
+         } else if (msg == WM_USER + 2) {
+           loop.quit();
+         }
+       });
+       loop.postMessage(a, WM_USER + 1);
+       loop.run();
+       log += loop.quitRequested() ? "sticky" : "cleared";
+     },
+     "a1 a2 quit sticky"},
+    {"PumpUntilReturnsWhenTheConditionHolds",
+     [](MessageLoop& loop, std::string& log) {
+       bool ready = false;
+       WindowId a = loggingWindow(loop, log, 'a', [&ready](unsigned) { ready = true; });
+       loop.setTimer(a, 1, 5ms);
+       log += loop.pumpUntil([&ready] { return ready; }) ? "ready" : "quit";
+     },
+     "a0 ready"},
+};
+
+void PrintTo(const LoopCase& loopCase, std::ostream* out) { *out << loopCase.name; }
+
+class MessageLoopCases : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(MessageLoopCases, LogsExpectedSequence) {
+  MessageLoop loop;
+  std::string log;
+  GetParam().scenario(loop, log);
+  EXPECT_EQ(log, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loop, MessageLoopCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
+  MessageLoop loop;
+  std::string log;
+  WindowId a = loggingWindow(loop, log, 'a');
+  std::thread poster([&] {
+    sleepFor(50ms);
+    loop.postFromAnyThread(a, WM_USER + 4);
+  });
+  const double cpuBefore = cpuSeconds();
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
+  const double cpuUsed = cpuSeconds() - cpuBefore;
+  poster.join();
+  loop.processMessages();
+  EXPECT_EQ(log, "a4 ");
+  EXPECT_LT(cpuUsed, 0.02) << "waitForWork must sleep, not spin";
+}
+
+TEST(MessageLoopWait, WakesForADueTimerAndSleepsMeanwhile) {
+  MessageLoop loop;
+  std::string log;
+  WindowId a = loggingWindow(loop, log, 'a');
+  loop.setTimer(a, 1, 100ms);
+  const double cpuBefore = cpuSeconds();
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
+  const double cpuUsed = cpuSeconds() - cpuBefore;
+  loop.processMessages();
+  EXPECT_EQ(log, "a0 ");
+  EXPECT_LT(cpuUsed, 0.02);
+}
+
+TEST(MessageLoopWait, ReturnsFalseAtTheDeadlineWithoutWork) {
+  MessageLoop loop;
+  const double cpuBefore = cpuSeconds();
+  EXPECT_FALSE(loop.waitForWork(Clock::now() + 80ms));
+  EXPECT_LT(cpuSeconds() - cpuBefore, 0.02);
+}
+
+TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
+  MessageLoop loop;
+  std::string log;
+  WindowId a = loggingWindow(loop, log, 'a');
+  auto readable = [&loop] {
+    MessageLoop probe;  // any epoll set can watch another epoll descriptor
+    bool ready = false;
+    WatchId watch = probe.watchFd(loop.pollFd(), EPOLLIN, [&ready](std::uint32_t) { ready = true; });
+    probe.processMessages();
+    probe.unwatchFd(watch);
+    return ready;
+  };
+  EXPECT_FALSE(readable());
+  loop.postMessage(a, WM_USER + 1);
+  EXPECT_TRUE(readable());
+  loop.processMessages();
+  EXPECT_FALSE(readable());
+  loop.setTimer(a, 1, 1ms);
+  sleepFor(10ms);
+  EXPECT_TRUE(readable());
+  loop.processMessages();
+  EXPECT_EQ(log, "a1 a0 ");
+}
+
+TEST(MessageLoopFds, ReadinessCallbackRunsInsideProcessMessages) {
+  MessageLoop loop;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  int calls = 0;
+  WatchId watch = loop.watchFd(pipeFds[0], EPOLLIN, [&](std::uint32_t events) {
+    ++calls;
+    EXPECT_TRUE(events & EPOLLIN);
+    char byte;
+    ASSERT_EQ(read(pipeFds[0], &byte, 1), 1);
+  });
+  loop.processMessages();
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 1s));
+  loop.processMessages();
+  EXPECT_EQ(calls, 1);
+  loop.unwatchFd(watch);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+}  // namespace
+}  // namespace wendrel::platform
