@@ -1,0 +1,50 @@
+#include "xml/utf8_text.h"
+
+#include "xml/char_conversions.h"
+
+namespace wendrel::xml {
+namespace {
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+}  // namespace
+
+std::string XpToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  TXpUtf8Buffer bytes{};
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
+    char32_t ch = 0;
+    bool secondUsed = false;
+    if (!XpUtf16ToUcs4(text[i], next, ch, secondUsed)) ch = kReplacementChar;
+    i += secondUsed ? 2 : 1;
+    XpUcs4ToUtf8(ch, bytes);
+    out.append(reinterpret_cast<const char*>(&bytes[1]), bytes[0]);
+  }
+  return out;
+}
+
+std::u16string XpFromUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const int length = XpUtf8SequenceLength(lead);
+    TXpUtf8Buffer bytes{};
+    char32_t ch = 0;
+    bool decoded = false;
+    if (length > 0 && i + length <= text.size()) {
+      bytes[0] = static_cast<std::uint8_t>(length);
+      for (int k = 0; k < length; ++k) bytes[k + 1] = static_cast<std::uint8_t>(text[i + k]);
+      decoded = XpUtf8ToUcs4(bytes, length, ch);
+    }
+    // A malformed sequence costs one byte, so that the characters after it survive.
+    if (!decoded) ch = kReplacementChar;
+    i += decoded ? length : 1;
+    XpAppendUcs4(out, ch);
+  }
+  return out;
+}
+
+}  // namespace wendrel::xml
