@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/char_conversions.h"
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::xml {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+std::string Contents(TMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.Memory()),
+                     static_cast<std::size_t>(stream.Size()));
+}
+
+// Runs the usual sequence: create, set the signature flag, SetFormat, PutString, free.
+std::string Written(TXpStreamFormat format, std::u16string_view text, bool signature = true) {
+  TMemoryStream stream;
+  {
+    TXpOutCharFilter filter(stream);
+    filter.SetWriteUTF8Signature(signature);
+    filter.SetFormat(format);
+    filter.PutString(text);
+  }
+  return Hex(Contents(stream));
+}
+
+TEST(OutCharFilter, WritesMarkAndCharactersInEachFormat) {
+  struct Case {
+    TXpStreamFormat format;
+    bool signature;
+    std::u16string_view text;
+    const char* expected;
+  } cases[] = {
+      {sfUTF8, true, u"<", "EF BB BF 3C"},
+      {sfUTF8, false, u"<\u00e9", "3C C3 A9"},
+      {sfUTF8, false, u"\U0001F600", "F0 9F 98 80"},
+      {sfUTF16LE, true, u"<\U0001F600", "FF FE 3C 00 3D D8 00 DE"},
+      {sfUTF16BE, true, u"<\U0001F600", "FE FF 00 3C D8 3D DE 00"},
+      {sfISO88591, true, u"<\u00e9", "3C E9"},
+      {sfWindows1252, true, u"\u00ff", "FF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Written(c.format, c.text, c.signature), c.expected) << "format " << int{c.format};
+  }
+}
+
+TEST(OutCharFilter, LoneSurrogateBecomesReplacementAndTheRestIsKept) {
+  const std::u16string text{u'a', 0xD800, u'b', 0xDC00, u'c', 0xD83D};
+  EXPECT_EQ(Written(sfUTF8, text, false), "61 EF BF BD 62 EF BF BD 63 EF BF BD");
+  EXPECT_EQ(Written(sfUTF16BE, text), "FE FF 00 61 FF FD 00 62 FF FD 00 63 FF FD");
+}
+
+TEST(OutCharFilter, UnmappableCharactersRaiseStreamErrorAndKeepEarlierBytes) {
+  struct Case {
+    TXpStreamFormat format;
+    char32_t ch;
+    int messageId;
+  } cases[] = {
+      {sfISO88591, 0x100, 65210},    {sfUTF16LE, 0x110000, 65211}, {sfUTF16BE, 0xD800, 65211},
+      {sfUTF8, 0x110000, 65212},     {sfUTF8, 0xDFFF, 65212},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream stream;
+    TXpOutCharFilter filter(stream);
+    filter.SetWriteUTF8Signature(false);
+    filter.SetFormat(c.format);
+    filter.WriteChar(U'a');
+    try {
+      filter.WriteChar(c.ch);
+      ADD_FAILURE() << std::hex << "no error for " << static_cast<std::uint32_t>(c.ch);
+    } catch (const EXpStreamError& e) {
+      EXPECT_EQ(e.Message(), XpMessage(c.messageId)) << std::hex << static_cast<std::uint32_t>(c.ch);
+    }
+    filter.Flush();
+    EXPECT_NE(Contents(stream).find('a'), std::string::npos) << int{c.format};
+  }
+  TMemoryStream stream;
+  TXpOutCharFilter latin(stream);
+  latin.SetFormat(sfISO88591);
+  EXPECT_THROW(latin.PutString(u"ok\u20ac"), EXpStreamError);
+  latin.Flush();
+  EXPECT_EQ(Contents(stream), "ok");
+}
+
+TEST(OutCharFilter, SetFormatReplacesAMarkButNeverWritesOneAfterData) {
+  TMemoryStream stream;
+  {
+    TXpOutCharFilter filter(stream);
+    filter.SetFormat(sfUTF8);
+    filter.SetFormat(sfUTF16LE);
+    filter.WriteChar(U'a');
+    filter.SetFormat(sfUTF16BE);
+    filter.WriteChar(U'b');
+    filter.SetFormat(sfUTF8);
+    filter.WriteChar(U'\u00e9');
+  }
+  EXPECT_EQ(Hex(Contents(stream)), "FF FE 61 00 00 62 C3 A9");
+}
+
+TEST(OutCharFilter, StreamThatAlreadyHoldsDataGetsTheFormatButNoMark) {
+  TMemoryStream stream;
+  stream.Write("head", 4);
+  {
+    TXpOutCharFilter filter(stream);
+    filter.SetFormat(sfUTF16LE);
+    filter.PutString(u"x");
+  }
+  EXPECT_EQ(Hex(Contents(stream)), Hex(std::string("headx\0", 6)));
+}
+
+TEST(OutCharFilter, TinyBufferFlushesInOrderAndSizeCountsBufferedBytes) {
+  std::u16string text;
+  for (int i = 0; i < 500; ++i) text += u"caf\u00e9 \U0001F600 ";
+  TMemoryStream stream;
+  {
+    TXpOutCharFilter filter(stream, 1);
+    filter.SetFormat(sfUTF8);
+    filter.PutString(text);
+    EXPECT_EQ(filter.StreamSize(), 3 + 500 * 11);
+  }
+  EXPECT_EQ(Contents(stream), "\xEF\xBB\xBF" + XpToUtf8(text));
+}
+
+TEST(CharFilters, WhatTheOutputWritesTheInputReadsBack) {
+  std::u16string text = u"<r a=\"1\">\u00e9\u20ac\U0001F600\U0010FFFD\n</r>";
+  for (const TXpStreamFormat format : {sfUTF8, sfUTF16LE, sfUTF16BE}) {
+    TMemoryStream stream;
+    {
+      TXpOutCharFilter out(stream);
+      out.SetFormat(format);
+      out.PutString(text);
+    }
+    stream.SetPosition(0);
+    TXpInCharFilter in(stream);
+    EXPECT_EQ(in.Format(), format);
+    std::u16string back;
+    for (char32_t ch = in.ReadChar(); ch != kXpEndOfInput; ch = in.ReadChar()) XpAppendUcs4(back, ch);
+    EXPECT_EQ(back, text) << "format " << int{format};
+  }
+}
+
+}  // namespace
+}  // namespace wendrel::xml

@@ -1,0 +1,252 @@
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "xml/char_conversions.h"
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+
+namespace wendrel::xml {
+namespace {
+
+// A refill happens when no more than this many bytes are left unread, so that a keyword try
+// finds its bytes in the buffer.
+constexpr std::int32_t kRefillMargin = 64;
+constexpr std::int32_t kMinimumBufferSize = 4 * kRefillMargin;
+// The most bytes one character takes in any format (a 4-byte UTF-8 sequence or a surrogate pair).
+constexpr std::int32_t kMaxCharBytes = 4;
+
+TStream& Required(const std::unique_ptr<TStream>& stream) {
+  if (!stream) throw std::logic_error("TXpInCharFilter needs a stream");
+  return *stream;
+}
+
+bool IsUtf16(TXpStreamFormat format) { return format == sfUTF16LE || format == sfUTF16BE; }
+
+}  // namespace
+
+TXpInCharFilter::TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize)
+    : TXpInCharFilter(Required(stream), bufferSize) {
+  ownedStream_ = std::move(stream);
+}
+
+TXpInCharFilter::TXpInCharFilter(TStream& stream, std::int32_t bufferSize)
+    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize), bufferStreamPos_(startPos_) {
+  LoadFirstBuffer();
+}
+
+void TXpInCharFilter::LoadFirstBuffer() {
+  EnsureAhead(static_cast<std::int32_t>(buffer_.size()));
+  if (bytesValid_ == 0) endOfInput_ = true;
+  DetectByteOrderMark();
+}
+
+void TXpInCharFilter::DetectByteOrderMark() {
+  const std::uint8_t* b = buffer_.data();
+  if (bytesValid_ >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    format_ = sfUTF16BE;
+    bufferPos_ = 2;
+  } else if (bytesValid_ >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    format_ = sfUTF16LE;
+    bufferPos_ = 2;
+  } else if (bytesValid_ >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    format_ = sfUTF8;
+    bufferPos_ = 3;
+  } else {
+    format_ = sfUTF8;
+  }
+}
+
+void TXpInCharFilter::EnsureAhead(std::int32_t wanted) {
+  const auto capacity = static_cast<std::int32_t>(buffer_.size());
+  while (!inKeywordTry_ && !streamExhausted_ && Unread() < wanted && Unread() < capacity) {
+    Refill();
+  }
+}
+
+void TXpInCharFilter::Refill() {
+  // The unread bytes move to the front, so none is lost however small the buffer is.
+  const std::int32_t unread = Unread();
+  if (bufferPos_ > 0 && unread > 0) std::memmove(buffer_.data(), buffer_.data() + bufferPos_, unread);
+  bufferStreamPos_ += bufferPos_;
+  bufferPos_ = 0;
+  const std::int64_t read =
+      stream_.Read(buffer_.data() + unread, static_cast<std::int64_t>(buffer_.size()) - unread);
+  bytesValid_ = unread + static_cast<std::int32_t>(read);
+  if (read == 0) streamExhausted_ = true;
+}
+
+char32_t TXpInCharFilter::Decode(std::int32_t& byteLength) {
+  byteLength = 0;
+  EnsureAhead(kRefillMargin + 1);
+  if (Unread() == 0) return kXpEndOfInput;
+  const std::uint8_t byte = buffer_[bufferPos_];
+  char32_t ch = 0;
+  switch (format_) {
+    case sfUTF8:
+      return DecodeUtf8(byteLength);
+    case sfUTF16LE:
+    case sfUTF16BE:
+      return DecodeUtf16(byteLength);
+    case sfISO88591:
+      XpIso88591ToUcs4(byte, ch);
+      break;
+    case sfWindows1252:
+      XpWindows1252ToUcs4(byte, ch);
+      break;
+  }
+  byteLength = 1;
+  ++bufferPos_;
+  return ch;
+}
+
+char32_t TXpInCharFilter::DecodeUtf8(std::int32_t& byteLength) {
+  const int length = XpUtf8SequenceLength(buffer_[bufferPos_]);
+  if (length == 0) RaiseDecodeError(65209);
+  if (Unread() < length) {
+    // The input ends inside the sequence (or, during a keyword try, the bytes are not buffered).
+    if (streamExhausted_) bufferPos_ = bytesValid_;
+    return kXpEndOfInput;
+  }
+  TXpUtf8Buffer bytes{};
+  bytes[0] = static_cast<std::uint8_t>(length);
+  std::memcpy(&bytes[1], buffer_.data() + bufferPos_, static_cast<std::size_t>(length));
+  char32_t ch = 0;
+  if (!XpUtf8ToUcs4(bytes, length, ch)) RaiseDecodeError(65209);
+  byteLength = length;
+  bufferPos_ += length;
+  return ch;
+}
+
+char32_t TXpInCharFilter::DecodeUtf16(std::int32_t& byteLength) {
+  const bool littleEndian = format_ == sfUTF16LE;
+  const auto unitAt = [&](std::int32_t offset) {
+    const std::uint8_t first = buffer_[bufferPos_ + offset];
+    const std::uint8_t second = buffer_[bufferPos_ + offset + 1];
+    return static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second);
+  };
+  const auto endInside = [&] {
+    if (streamExhausted_) bufferPos_ = bytesValid_;
+    return kXpEndOfInput;
+  };
+  if (Unread() < 2) return endInside();
+  const char16_t unit1 = unitAt(0);
+  char16_t unit2 = 0;
+  if (unit1 >= 0xD800 && unit1 <= 0xDFFF) {
+    if (Unread() < 4) return endInside();
+    unit2 = unitAt(2);
+  }
+  char32_t ch = 0;
+  bool secondUsed = false;
+  if (!XpUtf16ToUcs4(unit1, unit2, ch, secondUsed)) {
+    RaiseDecodeError(littleEndian ? 65208 : 65207);
+  }
+  byteLength = secondUsed ? 4 : 2;
+  bufferPos_ += byteLength;
+  return ch;
+}
+
+void TXpInCharFilter::RaiseDecodeError(int messageId) const {
+  throw EXpFilterError(static_cast<std::int32_t>(bufferStreamPos_ + bufferPos_), line_, column_,
+                       std::u16string(XpMessage(messageId)));
+}
+
+char32_t TXpInCharFilter::ReadChar() {
+  if (pushBack_ != kEmptySlot) return std::exchange(pushBack_, kEmptySlot);
+  std::int32_t length = 0;
+  const char32_t ch = Decode(length);
+  if (ch != U'\r') return ch;
+  // CR LF and a lone CR both read as one LF: look at the next character and step back over it
+  // (by its real byte length) unless it is the LF.
+  char32_t next = kXpEndOfInput;
+  try {
+    next = Decode(length);
+  } catch (const EXpFilterError&) {
+    // The bad bytes stay unread and raise at the next read, where they belong.
+    return U'\n';
+  }
+  if (next != U'\n' && next != kXpEndOfInput) bufferPos_ -= length;
+  return U'\n';
+}
+
+void TXpInCharFilter::Count(char32_t ch) {
+  if (ch == kXpEndOfInput) {
+    endOfInput_ = true;
+  } else if (ch == U'\n') {
+    ++line_;
+    column_ = 1;
+  } else {
+    ++column_;
+  }
+}
+
+char32_t TXpInCharFilter::ReadCharCounted() {
+  const char32_t ch = ReadChar();
+  Count(ch);
+  return ch;
+}
+
+char32_t TXpInCharFilter::PeekChar() {
+  if (pushBack_ == kEmptySlot) pushBack_ = ReadChar();
+  if (pushBack_ == kXpEndOfInput) endOfInput_ = true;
+  return pushBack_;
+}
+
+void TXpInCharFilter::SkipChar() { ReadCharCounted(); }
+
+TXpInCharFilter::Position TXpInCharFilter::Save() const {
+  return {bufferPos_, pushBack_, line_, column_, endOfInput_};
+}
+
+void TXpInCharFilter::Restore(const Position& position) {
+  bufferPos_ = position.bufferPos;
+  pushBack_ = position.pushBack;
+  line_ = position.line;
+  column_ = position.column;
+  endOfInput_ = position.endOfInput;
+}
+
+bool TXpInCharFilter::TryRead(std::u32string_view chars) {
+  // Everything the try may look at is buffered first: no refill may move the bytes under it.
+  const auto keywordBytes = static_cast<std::int64_t>(chars.size() + 1) * kMaxCharBytes;
+  EnsureAhead(static_cast<std::int32_t>(std::min<std::int64_t>(keywordBytes, buffer_.size())));
+  const Position saved = Save();
+  bool matched = true;
+  inKeywordTry_ = true;
+  try {
+    for (const char32_t expected : chars) {
+      if (ReadCharCounted() != expected) {
+        matched = false;
+        break;
+      }
+    }
+  } catch (...) {
+    inKeywordTry_ = false;
+    Restore(saved);
+    throw;
+  }
+  inKeywordTry_ = false;
+  if (!matched) {
+    Restore(saved);
+    return false;
+  }
+  if (pushBack_ == kEmptySlot) {
+    EnsureAhead(1);
+    if (Unread() == 0) endOfInput_ = true;
+  }
+  return true;
+}
+
+void TXpInCharFilter::PushBackChar(char32_t ch) {
+  if (pushBack_ != kEmptySlot) throw std::logic_error("TXpInCharFilter: push-back slot is full");
+  pushBack_ = ch;
+}
+
+void TXpInCharFilter::SetFormat(TXpStreamFormat format) {
+  if (IsUtf16(format_) || IsUtf16(format)) return;
+  format_ = format;
+}
+
+}  // namespace wendrel::xml

@@ -1,0 +1,126 @@
+#include "xml/char_conversions.h"
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+
+namespace wendrel::xml {
+namespace {
+
+// Room for the longest byte-order mark and a whole character between flushes.
+constexpr std::int32_t kMinimumBufferSize = 16;
+constexpr char32_t kMaxUnicode = 0x10FFFF;
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+bool IsSurrogateValue(char32_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+
+}  // namespace
+
+TXpOutCharFilter::TXpOutCharFilter(TStream& stream, std::int32_t bufferSize)
+    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize) {}
+
+TXpOutCharFilter::~TXpOutCharFilter() {
+  if (bufferPos_ == 0) return;
+  try {
+    Flush();
+  } catch (const EXpStreamError&) {
+    // A destructor cannot report the failure; callers that need to know call Flush first.
+  }
+}
+
+std::int64_t TXpOutCharFilter::StreamSize() const { return stream_.Size() + bufferPos_; }
+
+void TXpOutCharFilter::SetFormat(TXpStreamFormat format) {
+  if (format == sfWindows1252) format = sfISO88591;
+  const bool onlyMarkProduced = startPos_ == 0 && flushedBytes_ == 0 && bufferPos_ == markBytes_;
+  format_ = format;
+  if (!onlyMarkProduced) return;
+  bufferPos_ = 0;
+  markBytes_ = 0;
+  switch (format) {
+    case sfUTF8:
+      if (writeUtf8Signature_) {
+        PutByte(0xEF);
+        PutByte(0xBB);
+        PutByte(0xBF);
+      }
+      break;
+    case sfUTF16LE:
+      PutByte(0xFF);
+      PutByte(0xFE);
+      break;
+    case sfUTF16BE:
+      PutByte(0xFE);
+      PutByte(0xFF);
+      break;
+    case sfISO88591:
+    case sfWindows1252:
+      break;
+  }
+  markBytes_ = bufferPos_;
+}
+
+void TXpOutCharFilter::WriteChar(char32_t ch) {
+  switch (format_) {
+    case sfISO88591:
+    case sfWindows1252: {
+      std::uint8_t byte = 0;
+      if (!XpUcs4ToIso88591(ch, byte)) RaiseEncodeError(65210);
+      PutByte(byte);
+      return;
+    }
+    case sfUTF16LE:
+    case sfUTF16BE: {
+      char16_t unit1 = 0;
+      char16_t unit2 = 0;
+      if (IsSurrogateValue(ch) || !XpUcs4ToUtf16(ch, unit1, unit2)) RaiseEncodeError(65211);
+      PutUtf16Unit(unit1);
+      if (unit2 != 0) PutUtf16Unit(unit2);
+      return;
+    }
+    case sfUTF8: {
+      // Beyond U+10FFFF and for surrogate code points no decoder would accept the bytes.
+      if (IsSurrogateValue(ch) || ch > kMaxUnicode) RaiseEncodeError(65212);
+      TXpUtf8Buffer bytes{};
+      XpUcs4ToUtf8(ch, bytes);
+      for (int i = 1; i <= bytes[0]; ++i) PutByte(bytes[i]);
+      return;
+    }
+  }
+}
+
+void TXpOutCharFilter::PutString(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t next = i + 1 < text.size() ? text[i + 1] : text[i];
+    char32_t ch = 0;
+    bool secondUsed = false;
+    if (!XpUtf16ToUcs4(text[i], next, ch, secondUsed)) ch = kReplacementChar;
+    WriteChar(ch);
+    i += secondUsed ? 2 : 1;
+  }
+}
+
+void TXpOutCharFilter::Flush() {
+  if (bufferPos_ == 0) return;
+  stream_.Write(buffer_.data(), bufferPos_);
+  flushedBytes_ += bufferPos_;
+  bufferPos_ = 0;
+}
+
+void TXpOutCharFilter::PutByte(std::uint8_t byte) {
+  if (bufferPos_ == static_cast<std::int32_t>(buffer_.size())) Flush();
+  buffer_[bufferPos_++] = byte;
+}
+
+void TXpOutCharFilter::PutUtf16Unit(char16_t unit) {
+  const auto high = static_cast<std::uint8_t>(unit >> 8);
+  const auto low = static_cast<std::uint8_t>(unit);
+  PutByte(format_ == sfUTF16LE ? low : high);
+  PutByte(format_ == sfUTF16LE ? high : low);
+}
+
+void TXpOutCharFilter::RaiseEncodeError(int messageId) const {
+  throw EXpStreamError(static_cast<std::int32_t>(startPos_ + flushedBytes_ + bufferPos_),
+                       std::u16string(XpMessage(messageId)));
+}
+
+}  // namespace wendrel::xml
