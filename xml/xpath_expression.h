@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/xpath_token.h"
+
+namespace wendrel::xml {
+
+struct TXpExprNode;
+using TXpExprPtr = std::unique_ptr<TXpExprNode>;
+
+// What a location step tests the nodes of its axis for.
+enum class TXpNodeTestKind { Name, Any, PrefixAny, Text, Comment, ProcessingInstruction, Node };
+
+struct TXpStep {
+  int Axis = tkAxisChild;  // an axis token kind
+  TXpNodeTestKind Test = TXpNodeTestKind::Node;
+  std::u16string Name;     // the name, the prefix of "prefix:*", or the target of processing-instruction()
+  bool HasTarget = false;  // processing-instruction() with a literal
+  std::vector<TXpExprPtr> Predicates;
+};
+
+enum class TXpExprOp {
+  Literal,
+  Number,
+  Variable,
+  Or,
+  And,
+  Equal,
+  NotEqual,
+  Less,
+  LessEqual,
+  Greater,
+  GreaterEqual,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Modulo,
+  Quotient,
+  Negate,
+  Union,
+  Function,  // FunctionKind and Text (the name) say which
+  Path,
+};
+
+// One node of a compiled expression.
+struct TXpExprNode {
+  TXpExprOp Op = TXpExprOp::Literal;
+  std::u16string Text;  // literal text, variable name, function name
+  double Number = 0;
+  int FunctionKind = tkNone;
+  std::vector<TXpExprPtr> Operands;  // operands of an operator, arguments of a function
+
+  // A path: an optional filter expression (a primary with its predicates) or an absolute start, then
+  // the steps.
+  TXpExprPtr Filter;
+  std::vector<TXpExprPtr> FilterPredicates;
+  bool Absolute = false;
+  std::vector<TXpStep> Steps;
+};
+
+// An expression compiled once from its tokens and evaluated any number of times.
+class TXpExpression {
+ public:
+  TXpExpression() = default;
+  explicit TXpExpression(TXpExprPtr root) : root_(std::move(root)) {}
+
+  // Compiles the expression that starts at tokens[index] and leaves index on the first token that does
+  // not belong to it (the expression ends at a token that cannot continue it, such as "]", "}", "," or
+  // an operator word that no level combines). A missing token raises TXpDOMException code 12 with the
+  // kind that was expected.
+  static TXpExpression Compile(const TXpTokenList& tokens, std::size_t& index);
+  // Tokenizes and compiles a whole expression; tokens after the expression are ignored.
+  static TXpExpression Compile(std::u16string_view expression);
+
+  const TXpExprNode* Root() const { return root_.get(); }
+  bool Empty() const { return root_ == nullptr; }
+
+ private:
+  TXpExprPtr root_;
+};
+
+}  // namespace wendrel::xml
