@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/feed/clock.h"
+
+namespace wendrel::app {
+
+// Feed dates are kept from 1990 to 2099; a year outside is taken for garbage.
+inline constexpr int kFirstFeedYear = 1990;
+inline constexpr int kLastFeedYear = 2099;
+
+// A feed date turned into the internal text "dd/mm/yyyy hh:mm:ss", still in the feed's own wall time.
+struct ReformattedDate {
+  std::string text;  // empty when the date was rejected
+  // How far the date's zone is ahead of UTC; none when the date is taken as local time.
+  std::optional<std::chrono::minutes> zone;
+};
+
+// What an item shows of its date: the date in local time in the article-file form, and its age.
+struct ItemDate {
+  std::string pubDate;         // empty when the item has no usable date
+  std::optional<int> ageHours; // whole hours between the date and now; none without a date
+};
+
+// The offset from UTC of a zone written in a feed date: the names of the common North American and
+// European zones, "GMT", "UT", "Z", and numeric offsets such as "-0500", "+100" or "+05:30". None for
+// a zone it does not know, whose date is then taken as local time.
+std::optional<std::chrono::minutes> AdjustedZone(std::string_view zone);
+
+// A time "24:mm[:ss]" written as "00:mm:ss"; any other time unchanged. The day is not moved on.
+std::string Fix2400(std::string_view time);
+
+// Assembles the internal date text from the day/month-name/year part of an RFC 822 date as cut by
+// ReformatPubDate ("05/Dec/2006 14:03:07 "). None when the month name is unknown or the year lies
+// outside the kept years. The result ends in one blank.
+std::optional<std::string> MonthCode(std::string_view text);
+
+// The date and time services of the reader, on an injectable clock and local time zone.
+class FeedDates {
+ public:
+  FeedDates(const Clock& clock, const TimeZone& zone) : clock_(clock), zone_(zone) {}
+
+  const Clock& clock() const { return clock_; }
+  const TimeZone& zone() const { return zone_; }
+
+  // The current UTC and local time in the article-file form.
+  std::string GetSystemTimeUTC() const;
+  std::string GetLocalTimeNUTC() const;
+  // "Day": the English name of the UTC weekday; "Hour": the UTC hour, 0 to 23, without a leading
+  // zero; anything else: the whole UTC date and time.
+  std::string GetZuluInfo(std::string_view what) const;
+  // Local time minus UTC now, in whole hours (halves to even).
+  int LocalZoneHours() const;
+
+  // An ISO 8601 date ("2006-12-05T14:03:07Z"); empty text when it cannot be one of the kept years.
+  ReformattedDate ReformatDCDate(std::string_view text) const;
+  // An RFC 822 date ("Tue, 05 Dec 2006 14:03:07 GMT"); never empty: a date it cannot read becomes the
+  // current local time.
+  ReformattedDate ReformatPubDate(std::string_view text) const;
+
+  // The item's date in local time and its age now. A date text that names no real day or time dates
+  // the item now, which keeps it.
+  ItemDate ItemDateAndAge(const ReformattedDate& date) const;
+
+ private:
+  const Clock& clock_;
+  const TimeZone& zone_;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,81 @@
+#include "app/feed/local_file_names.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace wendrel::app {
+namespace {
+
+// Names are kept well under the 255 bytes a Linux file name may hold.
+constexpr std::size_t kMaxFileNameBytes = 200;
+// A file extension longer than this, or with other than letters and digits, is not kept.
+constexpr std::size_t kMaxExtensionBytes = 16;
+
+constexpr std::string_view kReplacedCharacters = "\\/:*?\"<>|.,&=; +%";
+
+bool IsUnsafe(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F || kReplacedCharacters.find(c) != std::string_view::npos;
+}
+
+bool IsAsciiAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// 64-bit FNV-1a: a short, stable fingerprint of the whole address for names that had to be cut.
+std::uint64_t Fingerprint(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+std::string ReplacedBody(std::string_view url) {
+  const std::size_t slashes = url.find("//");
+  const std::string_view body = slashes != std::string_view::npos ? url.substr(slashes + 2)
+                                : url.empty()                     ? url
+                                                                  : url.substr(1);
+  std::string name(body);
+  for (char& c : name) {
+    if (IsUnsafe(c)) c = '_';
+  }
+  return name;
+}
+
+std::string LocalName(std::string_view url, std::string_view extension) {
+  std::string body = ReplacedBody(url);
+  if (body.empty()) body = "_";
+  if (body.size() + extension.size() <= kMaxFileNameBytes) return body + std::string(extension);
+
+  char fingerprint[18];
+  std::snprintf(fingerprint, sizeof fingerprint, "_%016llx",
+                static_cast<unsigned long long>(Fingerprint(url)));
+  std::size_t keep = kMaxFileNameBytes - extension.size() - (sizeof fingerprint - 1);
+  // Cut between characters, never inside a UTF-8 sequence.
+  while (keep > 0 && (static_cast<unsigned char>(body[keep]) & 0xC0) == 0x80) --keep;
+  return body.substr(0, keep) + fingerprint + std::string(extension);
+}
+
+}  // namespace
+
+std::string_view UrlFileExtension(std::string_view url) {
+  const std::size_t slashes = url.find("//");
+  const std::string_view path = slashes == std::string_view::npos ? url : url.substr(slashes + 2);
+  const std::string_view segment = path.substr(path.find_last_of('/') + 1);
+  const std::size_t dot = segment.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view extension = segment.substr(dot);
+  if (extension.size() < 2 || extension.size() > kMaxExtensionBytes) return {};
+  for (char c : extension.substr(1)) {
+    if (!IsAsciiAlphanumeric(c)) return {};
+  }
+  return extension;
+}
+
+std::string Strip(std::string_view url) { return LocalName(url, ".xml"); }
+
+std::string StripPod(std::string_view url) { return LocalName(url, UrlFileExtension(url)); }
+
+}  // namespace wendrel::app

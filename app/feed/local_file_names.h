@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wendrel::app {
+
+// Local file names made from addresses that strangers control. A name is always one plain file
+// name inside its folder: no "/", no "..", no control characters, never empty, never over-long.
+// The same address always gives the same name.
+
+// The article file of a feed: the address behind its "//" with every character that is unsafe in
+// a file name turned into "_", and ".xml".
+std::string Strip(std::string_view url);
+
+// The local file of an enclosure: made like Strip's, ending in the address's own file extension.
+std::string StripPod(std::string_view url);
+
+// The file extension of the address's last path segment, with its dot (".mp3"); empty when it has
+// none, or none made only of ASCII letters and digits.
+std::string_view UrlFileExtension(std::string_view url);
+
+}  // namespace wendrel::app

@@ -1,0 +1,259 @@
+#include "app/feed/normalise.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/feed/entity_dtd.h"
+#include "app/feed/feed_tags.h"
+#include "app/feed/local_file_names.h"
+#include "app/feed/show_age.h"
+#include "app/feed/text_filters.h"
+
+namespace wendrel::app {
+namespace {
+
+constexpr std::string_view kDefaultEncoding = "iso-8859-1";
+constexpr std::string_view kEmptyCData = "<![CDATA[]]>";
+constexpr std::string_view kNoDescription = "<![CDATA[No Description found.]]>";
+constexpr char kChildSeparator = '\r';
+
+// Encoding names are letters, digits and "._-"; anything else would break the header line.
+constexpr std::size_t kMaxEncodingName = 40;
+
+// The position of the first openTag in text that is a whole tag name ("<item" but not "<items").
+std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
+  for (std::size_t found = text.find(openTag); found != std::string_view::npos;
+       found = text.find(openTag, found + 1)) {
+    const std::size_t next = found + openTag.size();
+    if (next == text.size() || std::string_view(" \t\r\n/>").find(text[next]) != std::string_view::npos) {
+      return found;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string DeclaredEncoding(std::string_view body) {
+  std::string encoding = FirstTagContents(R"(<?xml version="1.0" encoding=")", ">", body);
+  encoding = encoding.substr(0, encoding.find('"'));
+  const bool wellFormed =
+      !encoding.empty() && encoding.size() <= kMaxEncodingName &&
+      std::all_of(encoding.begin(), encoding.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '-';
+      });
+  return wellFormed ? encoding : std::string(kDefaultEncoding);
+}
+
+void AppendChild(std::string& children, std::string_view tag, std::string_view content) {
+  children += '<';
+  children += tag;
+  children += '>';
+  children += content;
+  children += "</";
+  children += tag;
+  children += '>';
+  children += kChildSeparator;
+}
+
+// The value of the first href attribute, in double or single quotes; empty when there is none.
+std::string HrefValue(std::string_view attributes) {
+  const std::size_t href = attributes.find("href=");
+  if (href == std::string_view::npos || href + 5 >= attributes.size()) return {};
+  const char quote = attributes[href + 5];
+  if (quote != '"' && quote != '\'') return {};
+  const std::string_view value = attributes.substr(href + 6);
+  return std::string(value.substr(0, value.find(quote)));
+}
+
+// The address in the url attribute of an enclosure's attribute text.
+std::string_view EnclosureUrl(std::string_view attributes) {
+  const std::size_t url = attributes.find(" url");
+  if (url == std::string_view::npos) return {};
+  std::string_view rest = attributes.substr(url + 4);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '=')) rest.remove_prefix(1);
+  if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return {};
+  const char quote = rest.front();
+  rest.remove_prefix(1);
+  return rest.substr(0, rest.find(quote));
+}
+
+}  // namespace
+
+std::string NormalisedFeed::text() const {
+  std::string joined;
+  std::size_t size = 0;
+  for (const std::string& entry : entries) size += entry.size() + 2;
+  joined.reserve(size);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) joined += "\r\n";
+    joined += entries[i];
+  }
+  return joined;
+}
+
+NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
+  NormalisedFeed feed;
+  feed.encoding = DeclaredEncoding(body);
+  feed.kind = ContainsText(body, "</channel>") ? FeedKind::RSS : FeedKind::Atom;
+  const bool rss = feed.kind == FeedKind::RSS;
+
+  std::vector<std::string>& out = feed.entries;
+  out.push_back(R"(<?xml version="1.0" encoding=")" + feed.encoding + R"("?>)");
+  out.push_back(DTDList());
+  out.push_back(R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl"?>)");
+  out.push_back(R"(<rss version="2.0">)");
+  out.push_back("<channel>");
+  const std::string title = "<title>" + FirstTagContents(rss ? "<title>" : "<title", "</title>", body) + "</title>";
+  out.push_back(title);
+
+  channelBuildDate_.clear();
+  CaptureItems("<channel", "</channel>", body, out);
+  if (!CaptureItems("<image", "</image>", body, out)) {
+    out.insert(out.end(), {"<image>", title, "<url>WendrelIcon.gif</url>", "<link>#</link>", "</image>"});
+  }
+  if (rss) {
+    out.push_back("<skipDays>" + FirstTagContents("<skipDays>", "</skipDays>", body) + "</skipDays>");
+    out.push_back("<skipHours>" + FirstTagContents("<skipHours>", "</skipHours>", body) + "</skipHours>");
+    CaptureItems("<item", "</item>", body, out);
+  } else {
+    CaptureItems("<entry", "</entry>", body, out);
+  }
+  out.push_back("</channel>");
+  out.push_back("</rss>");
+  channelBuildDate_.clear();
+  return feed;
+}
+
+bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view closeTag, std::string_view text,
+                                  std::vector<std::string>& entries) {
+  const bool found = !openTag.empty() && FindOpenTag(text, openTag) != std::string_view::npos;
+  if (!found || closeTag.empty()) return found;
+
+  std::string_view rest = text;
+  for (std::size_t open = FindOpenTag(rest, openTag); open != std::string_view::npos;
+       open = FindOpenTag(rest, openTag)) {
+    const std::string_view behindLess = rest.substr(open + 1);
+    const std::size_t close = behindLess.find(closeTag);
+    // A section that is never closed (a body cut off in transfer) adds nothing.
+    if (close == std::string_view::npos) break;
+    const std::size_t greater = behindLess.find('>');
+    const std::string_view section =
+        greater < close ? behindLess.substr(greater, close - greater) : std::string_view();
+
+    if (openTag == "<image") {
+      // Only the channel's first image counts; a section reaching past the channel is an image
+      // reference, not an image.
+      if (!section.empty() && !ContainsText(section, "</channel")) {
+        entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
+      }
+      break;
+    }
+    if (openTag == "<channel") {
+      channelBuildDate_ = FirstTagContents("<lastBuildDate>", "</lastBuildDate>", section);
+      break;
+    }
+    if (openTag == "<item") {
+      const std::string children = GetRSSItems(section);
+      if (!children.empty()) entries.push_back("<item>" + children + "</item>");
+    } else if (openTag == "<entry") {
+      const std::string children = GetAtomEntries(section);
+      entries.push_back(children.empty() ? "<entry></entry>" : "<item>" + children + "</item>");
+    } else {
+      entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
+    }
+    rest = behindLess.substr(close + closeTag.size());
+  }
+  return found;
+}
+
+std::string FeedNormaliser::GetRSSItems(std::string_view section) const {
+  std::string children(1, kChildSeparator);
+  AppendChild(children, "title", FirstTagContents("<title>", "</title>", section));
+
+  std::string description = FirstTagContents("<description>", "</description>", section);
+  if (description == kEmptyCData) description = kNoDescription;
+  if ((ContainsText(LowerCase(description), "&lt;iframe") || ContainsText(description, "<")) &&
+      !ContainsText(description, "<![CDATA[")) {
+    description = CDataSection(description);
+  }
+  AppendChild(children, "description", description);
+
+  std::string link = FirstTagContents("<link>", "</link>", section);
+  if (link.empty()) link = FirstTagContents("<guid>", "</guid>", section);
+  if (link.empty()) link = "#";
+  AppendChild(children, "link", link);
+
+  const std::string dcDate = FirstTagContents("<dc:date>", "</dc:date>", section);
+  ReformattedDate date;
+  if (!dcDate.empty()) {
+    date = dates_.ReformatDCDate(dcDate);
+  } else {
+    const std::string pubDate = FirstTagContents("<pubDate>", "</pubDate>", section);
+    date = dates_.ReformatPubDate(pubDate.empty() ? channelBuildDate_ : pubDate);
+  }
+  const std::optional<int> ageHours = AppendDates(children, date);
+
+  children += RSSEnclosure(section);
+  return IsStale(ageHours) ? std::string() : children;
+}
+
+std::string FeedNormaliser::GetAtomEntries(std::string_view section) const {
+  std::string children(1, kChildSeparator);
+  std::string title = FirstTagContents("<title", "</title>", section);
+  if (!ContainsText(title, "<![CDATA[")) title = ConvertAmp(title);
+  AppendChild(children, "title", title);
+
+  const std::string content = FirstTagContents("<content", "</content>", section);
+  std::string description(SkipOpenTagRest(content));
+  if (description == kEmptyCData) description = kNoDescription;
+  if ((ContainsText(description, "<iframe") || ContainsText(description, "&lt;iframe")) &&
+      !ContainsText(description, "<![CDATA[")) {
+    description = CDataSection(description);
+  }
+  AppendChild(children, "description", description);
+
+  AppendChild(children, "link", HrefValue(FirstTagContents("<link", "/>", section)));
+
+  // Atom 0.3 dates its entries with modified and issued, Atom 1.0 with updated and published.
+  static constexpr std::array<std::string_view, 4> kDateTags = {"modified", "issued", "updated", "published"};
+  std::string dateText;
+  for (std::string_view tag : kDateTags) {
+    if (!dateText.empty()) break;
+    dateText = FirstTagContents("<" + std::string(tag) + ">", "</" + std::string(tag) + ">", section);
+  }
+  if (dateText.empty()) dateText = channelBuildDate_;
+  const std::optional<int> ageHours = AppendDates(children, dates_.ReformatDCDate(dateText));
+
+  return IsStale(ageHours) ? std::string() : children;
+}
+
+std::optional<int> FeedNormaliser::AppendDates(std::string& children, const ReformattedDate& date) const {
+  const ItemDate item = dates_.ItemDateAndAge(date);
+  AppendChild(children, "pubDate", item.pubDate);
+  if (!item.ageHours) {
+    AppendChild(children, "age", "");
+  } else if (*item.ageHours < 1) {
+    AppendChild(children, "age", CDataSection(kLessThanAnHourLabel));
+  } else {
+    AppendChild(children, "age", CDataSection(ShowAge(*item.ageHours)));
+  }
+  AppendChild(children, "foundDate", dates_.GetLocalTimeNUTC());
+  return item.ageHours;
+}
+
+bool FeedNormaliser::IsStale(std::optional<int> ageHours) const {
+  return settings_.staleLimitHours > 0 && ageHours && *ageHours > settings_.staleLimitHours;
+}
+
+std::string FeedNormaliser::RSSEnclosure(std::string_view section) const {
+  std::string attributes = FirstTagContents("<enclosure", "/>", section);
+  if (attributes.empty()) attributes = FirstTagContents("<enclosure", "></enclosure>", section);
+  if (attributes.empty()) return {};
+  const std::string lowered = LowerCase(attributes);
+  const std::string_view extension = UrlFileExtension(EnclosureUrl(lowered));
+  const auto& accepted = settings_.podTypes;
+  if (extension.empty() || std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) return {};
+  return "<enclosure" + attributes + "/>" + kChildSeparator;
+}
+
+}  // namespace wendrel::app

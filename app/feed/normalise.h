@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/feed/feed_dates.h"
+
+namespace wendrel::app {
+
+enum class FeedKind { RSS, Atom };
+
+struct NormaliseSettings {
+  // Items more than this many hours old are left out; 0 keeps every item.
+  int staleLimitHours = 0;
+  // Accepted enclosure file extensions, lower case with the dot (".mp3").
+  std::vector<std::string> podTypes;
+};
+
+// The normalised RSS 2.0 text of one feed, one entry per line. An item entry holds the whole item,
+// its child lines separated by a single CR.
+struct NormalisedFeed {
+  std::vector<std::string> entries;
+  std::string encoding;  // as the feed's declaration names it, "iso-8859-1" when it names none
+  FeedKind kind = FeedKind::RSS;
+
+  // The entries joined by CR LF: the text that gets parsed.
+  std::string text() const;
+};
+
+// Rewrites a received RSS (0.9x, 1.0, 2.0) or Atom (0.3, 1.0) body with plain string scanning into
+// one normalised RSS 2.0 text: a fixed header, the entity DTD, the channel title, one image, the skip
+// lists and one item per RSS item or Atom entry with the children title, description, link,
+// pubDate, age, foundDate and (RSS only) enclosure. Never fails: what is missing comes out empty.
+class FeedNormaliser {
+ public:
+  FeedNormaliser(const FeedDates& dates, NormaliseSettings settings)
+      : dates_(dates), settings_(std::move(settings)) {}
+
+  // The body as received, already passed through TrimDoubleSpace; any bytes, NULs included.
+  NormalisedFeed NormaliseFeedText(std::string_view body);
+
+  // Appends to entries what each openTag ... closeTag section of text becomes ("<channel",
+  // "<image", "<item", "<entry" or any other tag); true when openTag occurs in text at all.
+  // OpenTag matches whole tag names only: "<item" finds "<item>" and "<item about=...>", not "<items>".
+  bool CaptureItems(std::string_view openTag, std::string_view closeTag, std::string_view text,
+                    std::vector<std::string>& entries);
+
+  // The normalised children of one RSS item or Atom entry, each behind a CR; empty when the item is
+  // older than the stale limit. Section is the text from the ">" of the open tag to the close tag.
+  std::string GetRSSItems(std::string_view section) const;
+  std::string GetAtomEntries(std::string_view section) const;
+
+  // The channel's lastBuildDate while one feed is normalised: the date of items that carry none.
+  const std::string& channelBuildDate() const { return channelBuildDate_; }
+
+ private:
+  // Appends pubDate, age and foundDate for the date; returns the item's age in hours, if it has one.
+  std::optional<int> AppendDates(std::string& children, const ReformattedDate& date) const;
+  bool IsStale(std::optional<int> ageHours) const;
+  std::string RSSEnclosure(std::string_view section) const;
+
+  const FeedDates& dates_;
+  NormaliseSettings settings_;
+  std::string channelBuildDate_;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,114 @@
+#include "app/feed/text_filters.h"
+
+namespace wendrel::app {
+namespace {
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t start = 0;
+  for (std::size_t found = text.find(from); found != std::string_view::npos;
+       found = text.find(from, start)) {
+    result.append(text.substr(start, found - start));
+    result.append(to);
+    start = found + from.size();
+  }
+  result.append(text.substr(start));
+  return result;
+}
+
+// The length of the UTF-8 sequence starting at text[pos] and its code point; a byte that starts no
+// well-formed sequence counts as one character with the byte's own value.
+std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& code) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                     : lead >= 0xF0 && lead < 0xF5                  ? 4
+                                                                    : 0;
+  if (length == 0 || pos + length > text.size()) {
+    code = lead;
+    return 1;
+  }
+  code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) {
+      code = lead;
+      return 1;
+    }
+    code = (code << 6) | (byte(pos + i) & 0x3F);
+  }
+  return length;
+}
+
+template <typename Keep>
+std::string TrimBlankRuns(std::string_view text, Keep keepCharacter) {
+  std::string result;
+  result.reserve(text.size());
+  bool lastKeptBlank = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeCharacter(text, pos, code);
+    if (code == U' ' && lastKeptBlank) {
+      lastKeptBlank = false;
+    } else if (keepCharacter(code)) {
+      result.append(text.substr(pos, length));
+      lastKeptBlank = code == U' ';
+    } else {
+      lastKeptBlank = false;
+    }
+    pos += length;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string ConvertSpace(std::string_view text) { return ReplaceAll(text, " ", "%20"); }
+
+std::string RevertSpace(std::string_view text) { return ReplaceAll(text, "%20", " "); }
+
+std::string ConvertCRLF(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != '\n') result += c;
+  }
+  return result;
+}
+
+std::string ConvertAmp(std::string_view text) {
+  const std::size_t firstSemicolon = text.find(';');
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const bool escape = text[pos] == '&' && (firstSemicolon == std::string_view::npos || pos > firstSemicolon);
+    result += escape ? std::string_view("&amp;") : text.substr(pos, 1);
+  }
+  return result;
+}
+
+std::string TrimDoubleSpace(std::string_view text) {
+  return TrimBlankRuns(text, [](char32_t) { return true; });
+}
+
+std::string TrimDoubleSpaceAndAscii(std::string_view text) {
+  return TrimBlankRuns(text, [](char32_t code) { return code >= U' ' && code <= 0xA9; });
+}
+
+bool ContainsText(std::string_view text, std::string_view part) {
+  return !part.empty() && text.find(part) != std::string_view::npos;
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string CDataSection(std::string_view text) {
+  return "<![CDATA[" + ReplaceAll(text, "]]>", "]]]]><![CDATA[>") + "]]>";
+}
+
+}  // namespace wendrel::app

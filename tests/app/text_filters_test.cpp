@@ -1,0 +1,57 @@
+#include "app/feed/text_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wendrel::app {
+namespace {
+
+struct FilterCase {
+  std::string (*filter)(std::string_view);
+  const char* name;
+  std::string input;
+  std::string expected;
+};
+
+TEST(TextFilters, RewriteTextAsDocumented) {
+  const FilterCase cases[] = {
+      {ConvertSpace, "ConvertSpace", "http://a.com/my feed.xml", "http://a.com/my%20feed.xml"},
+      {ConvertSpace, "ConvertSpace", "  ", "%20%20"},
+      {RevertSpace, "RevertSpace", "my%20feed%20%20x", "my feed  x"},
+      {RevertSpace, "RevertSpace", "%2%20", "%2 "},
+      {ConvertCRLF, "ConvertCRLF", "a\r\nb\rc\nd", "abcd"},
+      {ConvertAmp, "ConvertAmp", "Tom &amp; Jerry & Co", "Tom &amp; Jerry &amp; Co"},
+      {ConvertAmp, "ConvertAmp", "A & B & C", "A &amp; B &amp; C"},
+      {ConvertAmp, "ConvertAmp", "&lt;b&gt; & x", "&lt;b&amp;gt; &amp; x"},
+      {ConvertAmp, "ConvertAmp", "no ampersand; here", "no ampersand; here"},
+      {ConvertAmp, "ConvertAmp", "", ""},
+      {TrimDoubleSpace, "TrimDoubleSpace", "a b", "a b"},
+      {TrimDoubleSpace, "TrimDoubleSpace", "a  b", "a b"},
+      {TrimDoubleSpace, "TrimDoubleSpace", "a   b", "a  b"},
+      {TrimDoubleSpace, "TrimDoubleSpace", "a    b", "a  b"},
+      {TrimDoubleSpace, "TrimDoubleSpace", "a     b", "a   b"},
+      {TrimDoubleSpace, "TrimDoubleSpace", "\t\tx  \n", "\t\tx \n"},
+      {TrimDoubleSpace, "TrimDoubleSpace", std::string("a\0  b", 5), std::string("a\0 b", 4)},
+      {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "a\t  b\r\n", "a b"},
+      {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "caf\xC3\xA9 \xC2\xA9 \xC2\xAE", "caf \xC2\xA9 "},
+      {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "x\xFF\xC3y", "xy"},
+      {LowerCase, "LowerCase", "&LT;IFrame \xC3\x89", "&lt;iframe \xC3\x89"},
+      {CDataSection, "CDataSection", "a<b>", "<![CDATA[a<b>]]>"},
+      {CDataSection, "CDataSection", "x]]>y]]>", "<![CDATA[x]]]]><![CDATA[>y]]]]><![CDATA[>]]>"},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(c.filter(c.input), c.expected) << c.name << "(\"" << c.input << "\")";
+  }
+}
+
+TEST(TextFilters, EmptyTextNeverMatches) {
+  EXPECT_TRUE(ContainsText("Breaking news", "news"));
+  EXPECT_FALSE(ContainsText("Breaking news", "News"));
+  EXPECT_FALSE(ContainsText("Breaking news", ""));
+  EXPECT_FALSE(ContainsText("", ""));
+  EXPECT_FALSE(ContainsText("", "a"));
+}
+
+}  // namespace
+}  // namespace wendrel::app
