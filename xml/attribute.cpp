@@ -1,0 +1,15 @@
+#include "xml/attribute.h"
+
+namespace wendrel::xml {
+
+TXpAttribute::TXpAttribute(std::u16string name, std::u16string value)
+    : TXpNode(ATTRIBUTE_NODE, std::move(name), std::move(value)) {}
+
+Ref<TXpNode> TXpAttribute::CloneShallow() const {
+  auto copy = MakeRef<TXpAttribute>(u"");
+  CopyNodeFieldsTo(*copy);
+  copy->Specified = Specified;
+  return copy;
+}
+
+}  // namespace wendrel::xml

@@ -1,0 +1,142 @@
+#include "xml/hash_tables.h"
+
+#include <algorithm>
+
+namespace wendrel::xml {
+
+namespace {
+
+uint32_t ElfStep(uint32_t h, unsigned char byte) {
+  h = (h << 4) + byte;
+  const uint32_t g = h & 0xF0000000u;
+  if (g != 0) h ^= g >> 24;
+  return h & ~g;
+}
+
+}  // namespace
+
+uint32_t XpElfHash(const void* buffer, int32_t length) {
+  if (length < 1) return 0;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  uint32_t h = 0;
+  for (int32_t i = 0; i < length; ++i) h = ElfStep(h, bytes[i]);
+  return h;
+}
+
+template <class Key>
+TXpHashTable<Key>::TXpHashTable(int sizeIndex)
+    : FSizeIndex(std::clamp(sizeIndex, 0, detail::kMaxHashSizeIndex)), FInitialSizeIndex(FSizeIndex) {
+  FBuckets.resize(detail::kHashSizes[FSizeIndex]);
+}
+
+template <class Key>
+typename TXpHashTable<Key>::Node* TXpHashTable<Key>::FindNode(const Key& key) const {
+  for (Node* node = FBuckets[HashKey(key, BucketCount())].get(); node; node = node->next.get())
+    if (node->key == key) return node;
+  return nullptr;
+}
+
+template <class Key>
+bool TXpHashTable<Key>::Add(const Key& key, void* data) {
+  if (FindNode(key)) return false;
+  auto& head = FBuckets[HashKey(key, BucketCount())];
+  head = std::make_unique<Node>(key, data, std::move(head));
+  ++FCount;
+  if (static_cast<uint64_t>(FCount) > uint64_t{BucketCount()} * detail::kHashLoadFactor) Resize(true);
+  return true;
+}
+
+template <class Key>
+void* TXpHashTable<Key>::Find(const Key& key) const {
+  const Node* node = FindNode(key);
+  return node ? node->data : nullptr;
+}
+
+template <class Key>
+void TXpHashTable<Key>::Dispose(void* data) {
+  if (OnDisposeData) OnDisposeData(*this, data);
+}
+
+template <class Key>
+bool TXpHashTable<Key>::Remove(const Key& key) {
+  std::unique_ptr<Node>* link = &FBuckets[HashKey(key, BucketCount())];
+  while (*link && !((*link)->key == key)) link = &(*link)->next;
+  if (!*link) return false;
+  std::unique_ptr<Node> removed = std::move(*link);
+  *link = std::move(removed->next);
+  --FCount;
+  Dispose(removed->data);
+  if (AutoShrink && !FAtMinimum && FCount >= detail::kShrinkMinCount &&
+      BucketCount() > detail::kShrinkSparseness * static_cast<uint32_t>(FCount))
+    Resize(false);
+  return true;
+}
+
+template <class Key>
+void TXpHashTable<Key>::Clear() {
+  for (auto& bucket : FBuckets) {
+    // Unlinked one node at a time so that a long chain never unwinds recursively.
+    while (bucket) {
+      std::unique_ptr<Node> node = std::move(bucket);
+      bucket = std::move(node->next);
+      if (OnDisposeData)
+        OnDisposeData(*this, node->data);
+      else
+        DisposeUnhandled(node->data);
+    }
+  }
+  FCount = 0;
+}
+
+template <class Key>
+void TXpHashTable<Key>::Resize(bool grow) {
+  FAtMinimum = false;
+  uint32_t newCount;
+  if (!grow) {
+    if (FSizeIndex == FInitialSizeIndex) {
+      FAtMinimum = true;
+      return;
+    }
+    newCount = detail::kHashSizes[--FSizeIndex];
+  } else if (FSizeIndex == detail::kMaxHashSizeIndex) {
+    newCount = BucketCount() * 2 + 1;
+    if (newCount % 3 == 0) newCount += 2;
+  } else {
+    newCount = detail::kHashSizes[++FSizeIndex];
+  }
+  std::vector<std::unique_ptr<Node>> buckets(newCount);
+  for (auto& bucket : FBuckets) {
+    while (bucket) {
+      std::unique_ptr<Node> node = std::move(bucket);
+      bucket = std::move(node->next);
+      auto& head = buckets[HashKey(node->key, newCount)];
+      node->next = std::move(head);
+      head = std::move(node);
+    }
+  }
+  FBuckets = std::move(buckets);
+}
+
+template class TXpHashTable<int32_t>;
+template class TXpHashTable<std::u16string>;
+
+uint32_t TXpIntHash::HashKey(const int32_t& key, uint32_t bucketCount) const {
+  // The key is taken as unsigned so that a negative key still lands inside the table.
+  return static_cast<uint32_t>(key) % bucketCount;
+}
+
+void TXpIntHash::DisposeUnhandled(void* data) {
+  if (DisposeProcedure) DisposeProcedure(*this, data);
+}
+
+uint32_t TXpStrHash::HashKey(const std::u16string& key, uint32_t bucketCount) const {
+  // The code units are hashed as bytes, low byte first, whatever the machine's byte order.
+  uint32_t h = 0;
+  for (char16_t unit : key) {
+    h = ElfStep(h, static_cast<unsigned char>(unit & 0xFF));
+    h = ElfStep(h, static_cast<unsigned char>(unit >> 8));
+  }
+  return h % bucketCount;
+}
+
+}  // namespace wendrel::xml

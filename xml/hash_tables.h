@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wendrel::xml {
+
+// PJW/ELF hash over a byte buffer; a length below 1 gives 0.
+uint32_t XpElfHash(const void* buffer, int32_t length);
+
+namespace detail {
+
+// Bucket counts by size index; past the last index the table keeps doubling.
+inline constexpr std::array<uint32_t, 16> kHashSizes = {
+    59, 127, 257, 521, 1049, 2099, 4201, 8419, 16843, 33703, 67409, 134837, 269683, 539389, 1078787, 2157587};
+inline constexpr int kMaxHashSizeIndex = 15;
+inline constexpr uint32_t kHashLoadFactor = 4;  // entries per bucket before the table grows
+inline constexpr int32_t kShrinkMinCount = 11;
+inline constexpr uint32_t kShrinkSparseness = 6;  // buckets per entry above which AutoShrink shrinks
+
+}  // namespace detail
+
+// A chained hash table of borrowed data pointers. The table never frees data itself: each value that
+// leaves it (Remove, Clear, destruction) is handed to OnDisposeData when that is assigned.
+template <class Key>
+class TXpHashTable {
+public:
+  using DisposeEvent = std::function<void(TXpHashTable& sender, void* data)>;
+
+  explicit TXpHashTable(int sizeIndex = 0);
+  virtual ~TXpHashTable() { Clear(); }
+  TXpHashTable(const TXpHashTable&) = delete;
+  TXpHashTable& operator=(const TXpHashTable&) = delete;
+
+  bool Add(const Key& key, void* data);
+  void* Find(const Key& key) const;
+  bool Exists(const Key& key) const { return FindNode(key) != nullptr; }
+  bool Remove(const Key& key);
+  void Clear();
+
+  int32_t Count() const { return FCount; }
+  uint32_t BucketCount() const { return static_cast<uint32_t>(FBuckets.size()); }
+
+  DisposeEvent OnDisposeData;
+  bool AutoShrink = false;
+
+protected:
+  virtual uint32_t HashKey(const Key& key, uint32_t bucketCount) const = 0;
+  // Called by Clear for a value when OnDisposeData is not assigned.
+  virtual void DisposeUnhandled(void*) {}
+
+private:
+  struct Node {
+    Key key;
+    void* data;
+    std::unique_ptr<Node> next;
+  };
+
+  Node* FindNode(const Key& key) const;
+  void Dispose(void* data);
+  void Resize(bool grow);
+
+  std::vector<std::unique_ptr<Node>> FBuckets;
+  int32_t FCount = 0;
+  int FSizeIndex;
+  int FInitialSizeIndex;
+  bool FAtMinimum = false;
+};
+
+// Hash table with 32-bit integer keys.
+class TXpIntHash : public TXpHashTable<int32_t> {
+public:
+  using DisposeProc = void (*)(TXpIntHash& table, void* data);
+  using TXpHashTable::TXpHashTable;
+  ~TXpIntHash() override { Clear(); }  // while DisposeUnhandled still reaches the procedure
+
+  DisposeProc DisposeProcedure = nullptr;
+
+protected:
+  uint32_t HashKey(const int32_t& key, uint32_t bucketCount) const override;
+  void DisposeUnhandled(void* data) override;
+};
+
+// Hash table with UTF-16 string keys compared exactly.
+class TXpStrHash : public TXpHashTable<std::u16string> {
+public:
+  using TXpHashTable::TXpHashTable;
+
+protected:
+  uint32_t HashKey(const std::u16string& key, uint32_t bucketCount) const override;
+};
+
+extern template class TXpHashTable<int32_t>;
+extern template class TXpHashTable<std::u16string>;
+
+}  // namespace wendrel::xml

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xml/named_node_map.h"
+#include "xml/node_list.h"
+#include "xml/ref.h"
+
+namespace wendrel::xml {
+
+class TXpDocument;
+
+// Node types: the DOM numbering, the DTD declaration nodes and the expression token.
+inline constexpr int ELEMENT_NODE = 1;
+inline constexpr int ATTRIBUTE_NODE = 2;
+inline constexpr int TEXT_NODE = 3;
+inline constexpr int CDATA_SECTION_NODE = 4;
+inline constexpr int ENTITY_REFERENCE_NODE = 5;
+inline constexpr int ENTITY_NODE = 6;
+inline constexpr int PROCESSING_INSTRUCTION_NODE = 7;
+inline constexpr int COMMENT_NODE = 8;
+inline constexpr int DOCUMENT_NODE = 9;
+inline constexpr int DOCUMENT_TYPE_NODE = 10;
+inline constexpr int DOCUMENT_FRAGMENT_NODE = 11;
+inline constexpr int NOTATION_NODE = 12;
+inline constexpr int DTD_ELEMENT_NODE = 50;
+inline constexpr int DTD_ELEMENT_GROUP_NODE = 51;
+inline constexpr int DTD_ELEMENT_CONTENT_NODE = 52;
+inline constexpr int DTD_ATTLIST_NODE = 53;
+inline constexpr int DTD_ATT_DEFINITION_NODE = 54;
+inline constexpr int DTD_ENTITY_NODE = 55;
+inline constexpr int DTD_NOTATION_NODE = 56;
+inline constexpr int DTD_CONDITIONAL_NODE = 57;
+inline constexpr int XQL_TOKEN_NODE = 99;
+
+namespace detail {
+
+// The link through which nodes reach their owner document. The document clears it when it dies, so a
+// node that outlives its document answers no owner instead of a dangling one.
+class DocumentLink {
+public:
+  explicit DocumentLink(TXpDocument* document) : Document(document) {}
+  void AddRef() { ++FRefCount; }
+  void Release() {
+    if (--FRefCount < 1) delete this;
+  }
+
+  TXpDocument* Document;
+
+private:
+  int FRefCount = 1;
+};
+
+}  // namespace detail
+
+// Base of every tree node. Nodes count their references (see Ref): a new node has count 1, owned by its
+// creator; child lists and attribute maps hold one reference on each node they store. The parent is a
+// plain back link, cleared whenever the node leaves its parent or the parent dies.
+class TXpNode {
+public:
+  TXpNode(int nodeType, std::u16string nodeName = {}, std::u16string nodeValue = {});
+  virtual ~TXpNode();
+  TXpNode(const TXpNode&) = delete;
+  TXpNode& operator=(const TXpNode&) = delete;
+
+  // Reference counting. Release destroys the node when its count falls below 1; a chain of nodes that
+  // die together is destroyed one after the other, never recursively.
+  void AddRef() { ++FRefCount; }
+  void Release();
+  int RefCount() const { return FRefCount; }
+
+  // Fields.
+  int NodeType() const { return FNodeType; }
+  const std::u16string& NodeName() const { return FNodeName; }
+  void SetNodeName(std::u16string name) { FNodeName = std::move(name); }
+  const std::u16string& NodeValue() const { return FNodeValue; }
+  void SetNodeValue(std::u16string value) { FNodeValue = std::move(value); }
+  TXpNode* ParentNode() const { return FParentNode; }
+  const TXpNodeList& ChildNodes() const { return FChildNodes; }
+  // nullptr until the node gets its first attribute or namespace declaration.
+  TXpNamedNodeMap* Attributes() const { return FAttributes.get(); }
+  TXpNamedNodeMap* NamespaceMap() const { return FNamespaceMap.get(); }
+  const std::u16string& DefaultNamespaceURI() const { return FDefaultNamespaceURI; }
+  void SetDefaultNamespaceURI(std::u16string uri) { FDefaultNamespaceURI = std::move(uri); }
+  // The writer escapes a text node's value only while this is set (the default).
+  bool Escape() const { return FEscape; }
+  void SetEscape(bool escape) { FEscape = escape; }
+  const std::u16string& BaseURI() const { return FBaseURI; }
+  void SetBaseURI(std::u16string uri) { FBaseURI = std::move(uri); }
+  // nullptr when the node has no owner or its document has died.
+  TXpDocument* GetOwnerDocument() const { return FDocumentLink ? FDocumentLink->Document : nullptr; }
+  void SetOwnerDocument(TXpDocument* document);
+
+  virtual std::u16string GetBaseURI() const;
+  // Every descendant in document order whose type is nodeType (0: any) and whose name matches name
+  // (empty: any). The caller owns the list.
+  virtual std::unique_ptr<TXpNodeList> GetDescendants(int nodeType, const std::u16string& name) const;
+  virtual std::u16string GetNodeTypeName() const;
+  // The string value: the text of this node and of every text and CDATA descendant, in document order.
+  virtual std::u16string GetText() const;
+  // The same with one blank between non-empty pieces.
+  std::u16string GetTextSpaced() const;
+  // A copy in the same owner document; with deep, its subtree copied too. nullptr for nodes that cannot be
+  // copied (the document, the document type, DTD declarations).
+  virtual Ref<TXpNode> CloneNode(bool deep) const;
+  virtual std::u16string GetLocationPath() const;
+  virtual void ClearChildNodes();
+
+  // A new node of class T (count 1, owned by the answered Ref) in this node's owner document.
+  template <class T, class... Args>
+  Ref<T> CreateOwned(Args&&... args) const {
+    Ref<T> node = MakeRef<T>(std::forward<Args>(args)...);
+    node->SetOwnerDocument(GetOwnerDocument());
+    return node;
+  }
+
+  // Tree editing; raises TXpDOMException and leaves the tree unchanged on failure. A new child is first
+  // taken out of its previous parent. A document fragment is not inserted itself: deep copies of its
+  // children are.
+  TXpNode* AppendChild(const Ref<TXpNode>& newChild);
+  TXpNode* InsertBefore(const Ref<TXpNode>& newChild, TXpNode* refChild);
+  // Both answer the removed node with one reference that belongs to the caller.
+  Ref<TXpNode> RemoveChild(TXpNode* oldChild);
+  Ref<TXpNode> ReplaceChild(const Ref<TXpNode>& newChild, TXpNode* oldChild);
+  // Merges every run of adjacent text nodes below this node into the first of the run.
+  void Normalize(bool spaced);
+
+  // Navigation; answers are borrowed, nullptr when there is none.
+  TXpNode* GetFirstChild() const { return FChildNodes.Item(0); }
+  TXpNode* GetLastChild() const { return FChildNodes.GetLastItem(); }
+  bool HasChildNodes() const { return FChildNodes.GetLength() > 0; }
+  bool HasAttributes() const { return FAttributes && FAttributes->GetLength() > 0; }
+  TXpNode* GetNextSibling() const;
+  TXpNode* GetPreviousSibling() const;
+  TXpNode* GetNextInDocument() const;
+  TXpNode* GetPreviousInDocument() const;
+  // Index in the parent's child list; -1 without a parent and for attributes, which are no children.
+  int32_t IndexInParent() const;
+  // Follows last children down to a leaf; the node itself when it has no children.
+  TXpNode* GetLastDescendant() const;
+  std::u16string GetPrefix() const;
+  std::u16string GetLocalName() const;
+  std::u16string GetNamespaceURI() const;
+  std::u16string LookupNamespace(const std::u16string& prefix) const;
+  // Children of a type (0: every child; ATTRIBUTE_NODE: the attributes of every child).
+  std::unique_ptr<TXpNodeList> GetChildNodesByType(int nodeType) const;
+  std::unique_ptr<TXpNodeList> GetChildrenByTypeAndName(int nodeType, const std::u16string& name) const;
+  std::unique_ptr<TXpNodeList> GetDescendantNodesByType(int nodeType) const;
+  // Gives node and all its descendants this node's owner document.
+  void ForceOwnerDocument(TXpNode* node) const;
+
+  // Document order. The position is the chain of 1-based child indexes from the root, joined by ".".
+  std::u16string GetNodePosition() const;
+  // True when other comes before this node in document order.
+  bool IsBeforeInDocument(const TXpNode* other) const;
+  // Exact name comparison, or upper-cased when the owner document ignores case. No wildcards.
+  bool NodeNameMatches(const std::u16string& name) const;
+
+protected:
+  // A copy of this node without children; nullptr for nodes that cannot be copied.
+  virtual Ref<TXpNode> CloneShallow() const { return nullptr; }
+  // Copies the fields every clone shares: name, value, type, owner document, base URI.
+  void CopyNodeFieldsTo(TXpNode& copy) const;
+  TXpNamedNodeMap& EnsureAttributes();
+  TXpNamedNodeMap& EnsureNamespaceMap();
+  void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { FAttributes = std::move(map); }
+  void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { FNamespaceMap = std::move(map); }
+  void SetNodeType(int nodeType) { FNodeType = nodeType; }
+  std::u16string& MutableNodeValue() { return FNodeValue; }
+  // Document creation: the document is its own owner.
+  void SetDocumentLink(Ref<detail::DocumentLink> link) { FDocumentLink = std::move(link); }
+  const Ref<detail::DocumentLink>& DocumentLinkRef() const { return FDocumentLink; }
+
+private:
+  friend class TXpElement;
+  friend class TXpNodeList;
+  friend class TXpNamedNodeMap;
+
+  // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
+  void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
+  void DetachFromParent();
+  // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
+  void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
+
+  std::unique_ptr<TXpNamedNodeMap> FAttributes;
+  std::unique_ptr<TXpNamedNodeMap> FNamespaceMap;
+  TXpNodeList FChildNodes;
+  std::u16string FNodeName;
+  std::u16string FNodeValue;
+  std::u16string FBaseURI;
+  std::u16string FDefaultNamespaceURI;
+  Ref<detail::DocumentLink> FDocumentLink;
+  TXpNode* FParentNode = nullptr;
+  int FNodeType;
+  int FRefCount = 1;
+  mutable int32_t FIndexHint = 0;  // last known index in the parent's child list
+  bool FEscape = true;
+};
+
+}  // namespace wendrel::xml

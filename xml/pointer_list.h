@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace wendrel::xml {
+
+// A growable array of borrowed pointers. Capacity grows in steps of 64 slots; the list never frees what
+// its slots point to. Out-of-range indexes are ignored by writers and answer nullptr to readers.
+class TXpPointerList {
+public:
+  static constexpr int32_t kGrowBy = 64;
+
+  TXpPointerList();
+
+  int32_t Add(void* pointer);
+  bool Append(void* pointer);
+  void Insert(void* pointer, int32_t index);
+  void Delete(int32_t index);
+  void Clear();
+  void Grow();
+
+  int32_t GetCount() const { return FCount; }
+  int32_t GetCapacity() const { return static_cast<int32_t>(FSlots.size()); }
+  void* GetPointer(int32_t index) const;
+  void SetPointer(int32_t index, void* pointer);
+  void SetCount(int32_t count);
+  void SetCapacity(int32_t capacity);
+  void Assign(const TXpPointerList& source);
+
+private:
+  bool InRange(int32_t index) const { return index >= 0 && index < FCount; }
+
+  std::vector<void*> FSlots;  // size() is the capacity; slots at and beyond FCount hold nullptr
+  int32_t FCount = 0;
+};
+
+}  // namespace wendrel::xml
