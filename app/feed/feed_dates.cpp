@@ -198,8 +198,9 @@ ReformattedDate FeedDates::ReformatPubDate(std::string_view input) const {
   if (std::optional<std::string> reformatted = MonthCode(dayMonthYearTime)) {
     return {std::move(*reformatted), AdjustedZone(zone)};
   }
-  // The current time is local time already: it must not be shifted by the feed's zone.
-  return {GetLocalTimeNUTC() + " ", std::nullopt};
+  // The current time is local time already: it carries the local offset, never the feed's zone.
+  const sys_seconds now = clock_.now();
+  return {FormatArticleDate(zone_.toLocal(now)) + " ", floor<minutes>(zone_.utcOffset(now))};
 }
 
 ItemDate FeedDates::ItemDateAndAge(const ReformattedDate& date) const {

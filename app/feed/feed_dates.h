@@ -39,7 +39,8 @@ std::string Fix2400(std::string_view time);
 // outside the kept years. The result ends in one blank.
 std::optional<std::string> MonthCode(std::string_view text);
 
-// The date and time services of the reader, on an injectable clock and local time zone.
+// The date and time services of the reader, on an injectable clock and local time zone. It borrows
+// both, which must outlive it.
 class FeedDates {
  public:
   FeedDates(const Clock& clock, const TimeZone& zone) : clock_(clock), zone_(zone) {}
@@ -59,7 +60,7 @@ class FeedDates {
   // An ISO 8601 date ("2006-12-05T14:03:07Z"); empty text when it cannot be one of the kept years.
   ReformattedDate ReformatDCDate(std::string_view text) const;
   // An RFC 822 date ("Tue, 05 Dec 2006 14:03:07 GMT"); never empty: a date it cannot read becomes the
-  // current local time.
+  // current local time, with the local offset as its zone.
   ReformattedDate ReformatPubDate(std::string_view text) const;
 
   // The item's date in local time and its age now. A date text that names no real day or time dates

@@ -104,10 +104,10 @@ TEST_F(FeedDatesTest, ReformatsRfc822Dates) {
       {"05 Dec 2006 14:03:07 GMT", "05/12/2006 14:03:07 ", 0},
       {"Thu, 05 Dec 2030 14:03:07 GMT", "05/12/2030 14:03:07 ", 0},
       // Unreadable dates become the current local time, which is not shifted by any zone.
-      {"Tue, 05 Dec 2100 14:03:07 GMT", "06/12/2006 13:00:00 ", std::nullopt},
-      {"Tue, 05 Dez 2006 14:03:07 EST", "06/12/2006 13:00:00 ", std::nullopt},
-      {"", "06/12/2006 13:00:00 ", std::nullopt},
-      {"yesterday", "06/12/2006 13:00:00 ", std::nullopt},
+      {"Tue, 05 Dec 2100 14:03:07 GMT", "06/12/2006 13:00:00 ", 60},
+      {"Tue, 05 Dez 2006 14:03:07 EST", "06/12/2006 13:00:00 ", 60},
+      {"", "06/12/2006 13:00:00 ", 60},
+      {"yesterday", "06/12/2006 13:00:00 ", 60},
   };
   for (const Case& c : cases) {
     const ReformattedDate actual = dates_.ReformatPubDate(c.text);
@@ -246,6 +246,17 @@ TEST(FeedDates, AgesStayTrueAcrossDaylightSavingChange) {
     EXPECT_EQ(item.ageHours, c.ageHours) << "date \"" << c.feedDate << "\"";
   }
   EXPECT_EQ(dates.LocalZoneHours(), 2);
+}
+
+TEST(FeedDates, UnreadableDateIsNowEvenInTheRepeatedHour) {
+  // Central Europe, 27 October 2024: at 01:00 UTC clocks go back from 03:00 CEST to 02:00 CET, so
+  // 02:30 local happens twice. At 00:30 UTC it is the first 02:30.
+  const SwitchingTimeZone europe(hours{2}, {2024, 10, 27, 1, 0, 0}, hours{1});
+  const FixedClock clock({2024, 10, 27, 0, 30, 0});
+  const FeedDates dates(clock, europe);
+  const ItemDate item = dates.ItemDateAndAge(dates.ReformatPubDate("Sun, 27 Okt 2024 02:30:00 GMT"));
+  EXPECT_EQ(item.pubDate, "27/10/2024 02:30:00");
+  EXPECT_EQ(item.ageHours, 0);
 }
 
 }  // namespace
