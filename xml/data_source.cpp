@@ -1,0 +1,62 @@
+#include "xml/data_source.h"
+
+#include <sys/stat.h>
+
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/net_access.h"
+#include "xml/streams.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::xml {
+
+TXpDataSource::TXpDataSource() = default;
+TXpDataSource::TXpDataSource(TXpDataSource&&) noexcept = default;
+TXpDataSource& TXpDataSource::operator=(TXpDataSource&&) noexcept = default;
+TXpDataSource::~TXpDataSource() = default;
+
+namespace {
+
+// Only regular files are read: a device, a FIFO or a directory never blocks or feeds a load.
+bool IsReadableFile(const std::u16string& name) {
+  struct stat info {};
+  return ::stat(XpToUtf8(name).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+[[noreturn]] void RaiseNotFound(const std::u16string& source, const std::u16string& fullName,
+                                std::vector<std::u16string>& errors) {
+  errors.push_back(XpFormat(MessageId::FileNotFound, {source}));
+  throw EXpParserError(0, 0, source, XpFormat(MessageId::FileNotFound, {u"'" + fullName + u"'"}));
+}
+
+}  // namespace
+
+TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16string& source,
+                             const TXpLoadSettings& settings, std::vector<std::u16string>& errors) {
+  auto context = std::make_shared<TXpDirContext>(parent, source);
+  std::u16string fileName;
+  switch (context->Kind()) {
+    case TXpLocationKind::Local:
+      fileName = context->GetFullName();
+      break;
+    case TXpLocationKind::Http:
+      fileName = XpGetHttpFile(context->GetUrl(), errors);
+      break;
+    case TXpLocationKind::Ftp:
+      fileName = XpGetFtpFile(context->GetUrl(), settings.userName, settings.password, errors);
+      break;
+  }
+  if (context->IsInternet() && !fileName.empty() && settings.tempFiles != nullptr) {
+    settings.tempFiles->push_back(fileName);
+  }
+  if (fileName.empty() || !IsReadableFile(fileName)) RaiseNotFound(source, context->GetFullName(), errors);
+
+  TXpDataSource result;
+  result.filter = TXpInCharFilter::OverStream(std::make_unique<TXpFileStream>(fileName, fmOpenRead),
+                                              settings.bufferSize);
+  result.context = std::move(context);
+  return result;
+}
+
+}  // namespace wendrel::xml

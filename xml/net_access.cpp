@@ -1,0 +1,206 @@
+#include "xml/net_access.h"
+
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "xml/messages.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::xml {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 30;
+// A transfer slower than this many bytes per second for kLowSpeedSeconds is abandoned, so a
+// stalled server never freezes a load.
+constexpr long kLowSpeedBytes = 1;
+constexpr long kLowSpeedSeconds = 60;
+constexpr long kMaxRedirects = 10;
+constexpr const char* kAgent = "XpXML";
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+std::u16string Message(MessageId id) { return std::u16string(XpMessage(id)); }
+
+CurlHandle NewCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return CurlHandle(curl_easy_init());
+}
+
+void SetCommonOptions(CURL* curl, const std::u16string& url) {
+  curl_easy_setopt(curl, CURLOPT_URL, XpToUtf8(url).c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+}
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+  return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+}
+
+bool IsConnectFailure(CURLcode code) {
+  return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+         code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
+         code == CURLE_LOGIN_DENIED || code == CURLE_SSL_CONNECT_ERROR ||
+         code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_UNSUPPORTED_PROTOCOL;
+}
+
+// Splits "ftp://host/dir/file" checks: the part after the scheme must hold a "/".
+bool HasFtpPath(const std::u16string& url) {
+  const std::size_t schemeEnd = url.find(u"://");
+  const std::size_t start = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+  return url.find(u'/', start) != std::u16string::npos;
+}
+
+// Runs a download into a new temporary file; on failure adds the message chosen by describe.
+template <typename Describe>
+std::u16string Download(CURL* curl, std::vector<std::u16string>& errors, Describe describe) {
+  const std::u16string name = XpGetTempFileName();
+  if (name.empty()) {
+    errors.push_back(Message(MessageId::CannotOpenInternet));
+    return {};
+  }
+  CURLcode code = CURLE_WRITE_ERROR;
+  {
+    FileHandle file(std::fopen(XpToUtf8(name).c_str(), "wb"));
+    if (file) {
+      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+      code = curl_easy_perform(curl);
+      if (std::fflush(file.get()) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    }
+  }
+  if (const std::u16string message = describe(code); !message.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(XpToUtf8(name), ignored);
+    errors.push_back(message);
+    return {};
+  }
+  return name;
+}
+
+}  // namespace
+
+std::u16string XpGetTempFileName() {
+  std::error_code error;
+  std::string pattern = std::filesystem::temp_directory_path(error).string();
+  if (error) pattern = "/tmp";
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "XpXXXXXXX";  // "XpX" and six characters that mkstemp fills in
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return XpFromUtf8(pattern);
+}
+
+std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16string>& errors) {
+  CurlHandle curl = NewCurl();
+  if (!curl) {
+    errors.push_back(Message(MessageId::CannotOpenInternet));
+    return {};
+  }
+  SetCommonOptions(curl.get(), url);
+  curl_easy_setopt(curl.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Always fetched from the server, never from a cache on the way.
+  std::unique_ptr<curl_slist, SlistDeleter> headers(
+      curl_slist_append(curl_slist_append(nullptr, "Pragma: no-cache"), "Cache-Control: no-cache"));
+  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+
+  return Download(curl.get(), errors, [&](CURLcode code) -> std::u16string {
+    if (code == CURLE_OK) {
+      long status = 0;
+      curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+      return status >= 200 && status < 300 ? std::u16string() : Message(MessageId::HttpDataNotAvailable);
+    }
+    if (IsConnectFailure(code)) return Message(MessageId::CannotConnectToInternet);
+    if (code == CURLE_SEND_ERROR) return Message(MessageId::CannotSendHttpRequest);
+    return Message(MessageId::HttpDataNotAvailable);
+  });
+}
+
+std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userName, const std::string& password,
+                         std::vector<std::u16string>& errors) {
+  if (!HasFtpPath(url)) {
+    errors.push_back(Message(MessageId::InvalidFtpLocation));
+    return {};
+  }
+  CurlHandle curl = NewCurl();
+  if (!curl) {
+    errors.push_back(Message(MessageId::CannotOpenInternet));
+    return {};
+  }
+  SetCommonOptions(curl.get(), url);
+  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(curl.get(), CURLOPT_USERNAME, userName.c_str());
+  curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
+
+  return Download(curl.get(), errors, [](CURLcode code) -> std::u16string {
+    switch (code) {
+      case CURLE_OK:
+        return {};
+      case CURLE_REMOTE_ACCESS_DENIED:
+        return Message(MessageId::InvalidFtpDirectory);
+      case CURLE_REMOTE_FILE_NOT_FOUND:
+        return Message(MessageId::CannotOpenFtpFile);
+      default:
+        return IsConnectFailure(code) ? Message(MessageId::CannotConnectToInternet) : Message(MessageId::CannotOpenFtpFile);
+    }
+  });
+}
+
+bool XpSaveFtpFile(const std::u16string& localFile, const std::u16string& url, const std::string& userName,
+                   const std::string& password, std::vector<std::u16string>& errors) {
+  if (!HasFtpPath(url)) {
+    errors.push_back(Message(MessageId::InvalidFtpLocation));
+    return false;
+  }
+  CurlHandle curl = NewCurl();
+  if (!curl) {
+    errors.push_back(Message(MessageId::CannotOpenInternet));
+    return false;
+  }
+  FileHandle file(std::fopen(XpToUtf8(localFile).c_str(), "rb"));
+  CURLcode code = CURLE_READ_ERROR;
+  if (file) {
+    SetCommonOptions(curl.get(), url);
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl.get(), CURLOPT_USERNAME, userName.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_READDATA, file.get());
+    code = curl_easy_perform(curl.get());
+  }
+  if (code == CURLE_OK) return true;
+  if (IsConnectFailure(code)) {
+    errors.push_back(Message(MessageId::CannotConnectToInternet));
+  } else if (code == CURLE_REMOTE_ACCESS_DENIED) {
+    errors.push_back(Message(MessageId::InvalidFtpDirectory));
+  } else {
+    errors.push_back(XpFormat(MessageId::CannotSaveViaFtp, {url}));
+  }
+  return false;
+}
+
+}  // namespace wendrel::xml

@@ -1,0 +1,134 @@
+#include "xml/parser.h"
+
+#include <filesystem>
+
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/parser_run.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::xml {
+
+namespace {
+
+// Predefined entities: declared before every parse, so a DTD cannot redefine them.
+struct PredefinedEntity {
+  std::u16string_view name;
+  std::u16string_view text;
+};
+constexpr PredefinedEntity kPredefinedEntities[] = {
+    {u"amp", u"&"}, {u"lt", u"<"}, {u"gt", u">"}, {u"apos", u"'"}, {u"quot", u"\""},
+};
+
+std::u16string ExceptionText(const std::exception& error) {
+  if (const auto* own = dynamic_cast<const EXpException*>(&error)) return own->Message();
+  return XpFromUtf8(error.what());
+}
+
+}  // namespace
+
+namespace detail {
+
+ParseRun::ParseRun(TXpParser& parser, TXpDataSource document) : parser_(parser) {
+  sources_.push_back(std::make_unique<Source>(Source::Document, std::move(document)));
+  cur_ = sources_.back().get();
+  for (const PredefinedEntity& entity : kPredefinedEntities) {
+    EntityInfo& info = generalEntities_[std::u16string(entity.name)];
+    info.text = entity.text;
+    info.predefined = true;
+  }
+}
+
+ParseRun::~ParseRun() = default;
+
+}  // namespace detail
+
+TXpParser::TXpParser() = default;
+
+TXpParser::~TXpParser() {
+  for (const std::u16string& name : tempFiles_) {
+    std::error_code ignored;
+    std::filesystem::remove(XpToUtf8(name), ignored);
+  }
+}
+
+std::u16string TXpParser::CurrentUrl() const { return run_ != nullptr ? run_->CurrentUrl() : std::u16string(); }
+
+void TXpParser::BeginParse() {
+  if (run_ != nullptr) throw EXpException(u"The parser is already parsing a document");
+  errors_.clear();
+  standalone_ = false;
+}
+
+bool TXpParser::ParseDataSource(const std::u16string& source) { return ParseDataSourceRelative(nullptr, source); }
+
+bool TXpParser::ParseDataSourceRelative(const TXpBaseDirContext* context, const std::u16string& source) {
+  BeginParse();
+  TXpLoadSettings settings;
+  settings.bufferSize = BufferSize;
+  settings.userName = UserName;
+  settings.password = Password;
+  settings.tempFiles = &tempFiles_;
+  TXpDataSource document = LoadDataSource(context, source, settings, errors_);
+  docLocation_ = document.context->Directory();
+  docName_ = document.context->FileName();
+  return Run(std::move(document));
+}
+
+bool TXpParser::ParseMemory(const void* data, std::size_t size) {
+  BeginParse();
+  docLocation_.clear();
+  docName_.clear();
+  TXpDataSource document;
+  document.filter = TXpInCharFilter::OverMemory(data, size, BufferSize);
+  return Run(std::move(document));
+}
+
+bool TXpParser::ParseStream(TStream& stream) {
+  BeginParse();
+  docLocation_.clear();
+  docName_.clear();
+  TXpDataSource document;
+  document.filter = TXpInCharFilter::OverStream(stream);
+  return Run(std::move(document));
+}
+
+// The driver: runs the grammar, records the first error as a line of Errors(), fires OnEndDocument
+// on every path and re-raises the error when RaiseErrors is set.
+bool TXpParser::Run(TXpDataSource document) {
+  std::exception_ptr failure;
+  {
+    detail::ParseRun run(*this, std::move(document));
+    run_ = &run;
+    auto recordError = [&](std::u16string url, int line, int column, const std::u16string& message) {
+      errors_.push_back(XpFormat(MessageId::ErrorListLine,
+                                 {url, static_cast<std::int64_t>(line), static_cast<std::int64_t>(column), message}));
+      if (RaiseErrors && !failure) failure = std::current_exception();
+    };
+    auto guarded = [&](auto&& step) {
+      try {
+        step();
+      } catch (const EXpParserError& error) {
+        recordError(error.URL(), error.Line(), error.LinePos(), error.Message());
+      } catch (const EXpFilterError& error) {
+        recordError(u"<unknown>", error.Line(), error.LinePos(), error.Message());
+      } catch (const std::exception& error) {
+        recordError(run.CurrentUrl(), run.Line(), run.Column(), ExceptionText(error));
+      }
+    };
+    guarded([&] {
+      if (OnStartDocument) OnStartDocument(*this);
+      run.ParseDocument();
+    });
+    guarded([&] {
+      if (OnEndDocument) OnEndDocument(*this);
+    });
+    inCharSet_ = run.DocumentFormat();
+    run_ = nullptr;
+  }
+  if (failure) std::rethrow_exception(failure);
+  return errors_.empty();
+}
+
+}  // namespace wendrel::xml

@@ -1,0 +1,651 @@
+// The document grammar: prolog, elements, attributes, content, references.
+
+#include <algorithm>
+
+#include "xml/char_classes.h"
+#include "xml/char_conversions.h"
+#include "xml/messages.h"
+#include "xml/parser_run.h"
+
+namespace wendrel::xml::detail {
+
+namespace {
+
+bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
+
+bool IsNameStart(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
+  return c != kEnd && XpIsNameStartChar(c);
+}
+
+bool IsNameChar(char32_t c) {
+  if (c < 0x80) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
+           c == U':' || c == U'.' || c == U'-';
+  }
+  return c != kEnd && XpIsNameChar(c);
+}
+
+bool IsXmlChar(char32_t c) {
+  if (c >= 0x20) return c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD;
+}
+
+void Append(std::u16string& text, char32_t c) {
+  if (c < 0x10000) {
+    text.push_back(static_cast<char16_t>(c));
+  } else {
+    XpAppendUcs4(text, c);
+  }
+}
+
+std::u16string Quoted(std::u16string_view text) { return u"'" + std::u16string(text) + u"'"; }
+
+std::u16string CharText(char32_t c) {
+  std::u16string text;
+  if (c == kEnd) return text;
+  Append(text, c);
+  return text;
+}
+
+std::u16string Message(MessageId id) { return std::u16string(XpMessage(id)); }
+
+// Trims blanks, TABs, CRs and LFs and collapses each inner run of them to one blank.
+std::u16string NormaliseWhitespace(std::u16string_view text) {
+  std::u16string result;
+  result.reserve(text.size());
+  bool pendingSpace = false;
+  for (const char16_t c : text) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+      pendingSpace = !result.empty();
+    } else {
+      if (pendingSpace) result.push_back(u' ');
+      pendingSpace = false;
+      result.push_back(c);
+    }
+  }
+  return result;
+}
+
+bool IsAllWhitespace(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; });
+}
+
+template <typename Event, typename... Args>
+void Fire(const Event& event, TXpParser& parser, Args&&... args) {
+  if (event) event(parser, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+// ---- Lexical helpers -------------------------------------------------------------------------
+
+bool ParseRun::SkipWhitespace() {
+  bool skipped = false;
+  while (IsSpace(Peek())) {
+    Advance();
+    skipped = true;
+  }
+  return skipped;
+}
+
+void ParseRun::RequireWhitespace() {
+  if (!SkipWhitespace()) {
+    Fail(Message(MessageId::WhitespaceExpected) + u"Line: " + XpFormat(u"%d", {Line()}) + u" Position: " +
+         XpFormat(u"%d", {Column()}));
+  }
+}
+
+void ParseRun::Require(char32_t c) {
+  if (Peek() == c) {
+    Advance();
+    return;
+  }
+  Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(CharText(c)));
+}
+
+void ParseRun::RequireKeyword(std::string_view keyword) {
+  if (TryRead(keyword)) return;
+  Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(std::u16string(keyword.begin(), keyword.end())));
+}
+
+void ParseRun::CheckChar(char32_t c, MessageId message) {
+  if (!IsXmlChar(c)) Fail(Message(message) + Quoted(CharText(c)));
+}
+
+std::u16string ParseRun::ParseName() {
+  std::u16string name;
+  char32_t c = Peek();
+  if (!IsNameStart(c)) {
+    if (c == kEnd || IsSpace(c) || c < 0x80) return name;
+    Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
+  }
+  do {
+    Append(name, c);
+    Advance();
+    c = Peek();
+  } while (IsNameChar(c));
+  if (c >= 0x80 && c != kEnd && !IsSpace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
+  return name;
+}
+
+std::u16string ParseRun::RequireName(MessageId message) {
+  std::u16string name = ParseName();
+  if (name.empty()) Fail(Message(message) + Quoted(CharText(Peek())));
+  return name;
+}
+
+std::u16string ParseRun::ParseNmtoken() {
+  std::u16string token;
+  while (IsNameChar(Peek())) {
+    Append(token, Peek());
+    Advance();
+  }
+  if (token.empty()) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(Peek())));
+  return token;
+}
+
+char32_t ParseRun::ParseCharRef() {
+  const bool hex = Peek() == U'x';
+  if (hex) Advance();
+  char32_t value = 0;
+  bool digits = false;
+  for (;;) {
+    const char32_t c = Peek();
+    int digit = -1;
+    if (c >= U'0' && c <= U'9') {
+      digit = static_cast<int>(c - U'0');
+    } else if (hex && c >= U'a' && c <= U'f') {
+      digit = static_cast<int>(c - U'a' + 10);
+    } else if (hex && c >= U'A' && c <= U'F') {
+      digit = static_cast<int>(c - U'A' + 10);
+    } else if (c == U';' && digits) {
+      Advance();
+      break;
+    }
+    if (digit < 0) {
+      Fail(XpFormat(MessageId::IllegalCharInReference,
+                    {CharText(c), static_cast<std::int64_t>(c == kEnd ? -1 : static_cast<std::int64_t>(c))}));
+    }
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    if (value > 0x10FFFF) value = 0x110000;  // stays out of range however many digits follow
+    digits = true;
+    Advance();
+  }
+  if (!IsXmlChar(value)) {
+    Fail(XpFormat(MessageId::IllegalCharInReference, {u"#", static_cast<std::int64_t>(value)}));
+  }
+  return value;
+}
+
+// Reads a quoted literal without interpreting it; line ends arrive as LF from the input filter.
+std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
+  const char32_t quote = Peek();
+  if (quote != U'"' && quote != U'\'' && quote != U'~') Fail(Message(MessageId::ExpectedQuote));
+  Advance();
+  std::u16string text;
+  for (;;) {
+    const char32_t c = Peek();
+    if (c == quote) break;
+    if (c == kEnd) Fail(u"Expected: " + CharText(quote));
+    if (forbidLessThan && c == U'<') Fail(Message(MessageId::InvalidAttributeValueChar) + u"'<'");
+    CheckChar(c, MessageId::InvalidAttributeValueChar);
+    Append(text, c);
+    Advance();
+  }
+  Advance();
+  return text;
+}
+
+// Collects text up to the delimiter, which is consumed and not kept.
+std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalidChars) {
+  std::u16string text;
+  const char32_t first = static_cast<unsigned char>(delimiter[0]);
+  for (;;) {
+    const char32_t c = Peek();
+    if (c == kEnd) {
+      Fail(Message(MessageId::EndOfInputBeforeDelimiter) +
+           Quoted(std::u16string(delimiter.begin(), delimiter.end())));
+    }
+    if (c == first && TryRead(delimiter)) return text;
+    CheckChar(c, invalidChars);
+    Append(text, c);
+    Advance();
+  }
+}
+
+// ---- Prolog ----------------------------------------------------------------------------------
+
+bool ParseRun::AtXmlDeclaration() {
+  return PeekAt(0) == U'<' && PeekAt(1) == U'?' && PeekAt(2) == U'x' && PeekAt(3) == U'm' && PeekAt(4) == U'l' &&
+         IsSpace(PeekAt(5)) && TryRead("<?xml");
+}
+
+void ParseRun::ParseDocument() {
+  if (AtXmlDeclaration()) ParseXmlDeclaration(false);
+  ParseMisc(true);
+  if (Peek() == kEnd) Fail(Message(MessageId::UnexpectedEndOfFile));
+  if (Peek() != U'<') Fail(Message(MessageId::ExpectedElementStart));
+  Advance();
+  ParseElement();
+  ParseMisc(false);
+  if (Peek() != kEnd) Fail(Message(MessageId::DataAfterDocument));
+}
+
+void ParseRun::ParseMisc(bool allowDoctype) {
+  bool doctypeSeen = false;
+  for (;;) {
+    SkipWhitespace();
+    if (TryRead("<?")) {
+      ParseProcessingInstruction();
+    } else if (TryRead("<!--")) {
+      ParseComment();
+    } else if (allowDoctype && !doctypeSeen && TryRead("<!DOCTYPE")) {
+      doctypeSeen = true;
+      ParseDoctype();
+    } else {
+      return;
+    }
+  }
+}
+
+// After "<?xml" and before its whitespace. A text declaration (the start of an external entity)
+// needs its encoding, may omit the version and has no standalone part; it fires no event.
+void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
+  std::u16string rebuilt;
+  auto readValue = [&]() {
+    SkipWhitespace();
+    Require(U'=');
+    SkipWhitespace();
+    return ReadQuoted(false);
+  };
+
+  bool spaced = SkipWhitespace();
+  bool versionGiven = false;
+  if (TryRead("version")) {
+    const std::u16string version = readValue();
+    if (version.empty() || !std::all_of(version.begin(), version.end(), [](char16_t c) {
+          return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                 c == u'.' || c == u':' || c == u'-';
+        })) {
+      Fail(Message(MessageId::InvalidXmlVersion) + version);
+    }
+    if (version != u"1.0") Fail(XpFormat(MessageId::UnsupportedXmlVersion, {u"1.0"}));
+    rebuilt = u"version=\"" + version + u"\"";
+    versionGiven = true;
+    spaced = SkipWhitespace();
+  } else if (!textDeclaration) {
+    Fail(Message(MessageId::InvalidXmlVersion));
+  }
+
+  bool encodingGiven = false;
+  if (spaced && TryRead("encoding")) {
+    const std::u16string encoding = readValue();
+    const bool valid =
+        !encoding.empty() && ((encoding[0] >= u'a' && encoding[0] <= u'z') || (encoding[0] >= u'A' && encoding[0] <= u'Z')) &&
+        std::all_of(encoding.begin(), encoding.end(), [](char16_t c) {
+          return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                 c == u'.' || c == u'-';
+        });
+    if (!valid) Fail(Message(MessageId::InvalidEncodingDeclaration) + encoding);
+    cur_->SetEncoding(encoding);
+    if (!rebuilt.empty()) rebuilt += u' ';
+    rebuilt += u"encoding=\"" + encoding + u"\"";
+    encodingGiven = true;
+    spaced = SkipWhitespace();
+  } else if (textDeclaration) {
+    Fail(Message(MessageId::InvalidEncodingDeclaration));
+  }
+
+  if (!textDeclaration && spaced && TryRead("standalone")) {
+    const std::u16string value = readValue();
+    if (value != u"yes" && value != u"no") Fail(Message(MessageId::BadStandaloneValue));
+    standalone_ = value == u"yes";
+    parser_.standalone_ = standalone_;
+    if (!rebuilt.empty()) rebuilt += u' ';
+    rebuilt += u"standalone=\"" + value + u"\"";
+    SkipWhitespace();
+  }
+  (void)versionGiven;
+  (void)encodingGiven;
+  RequireKeyword("?>");
+  if (!textDeclaration) Fire(parser_.OnProcessingInstruction, parser_, std::u16string(u"xml"), rebuilt);
+}
+
+void ParseRun::ParseProcessingInstruction() {
+  const std::u16string target = RequireName(MessageId::InvalidXmlName);
+  if (target == u"xml") Fail(Message(MessageId::XmlDeclarationNotFirst));
+  std::u16string data;
+  if (!TryRead("?>")) {
+    RequireWhitespace();
+    data = ReadUntil("?>", MessageId::InvalidXmlName);
+  }
+  FlushCharData();
+  Fire(parser_.OnProcessingInstruction, parser_, target, data);
+}
+
+void ParseRun::ParseComment() {
+  std::u16string text;
+  for (;;) {
+    const char32_t c = Peek();
+    if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"'-->'");
+    if (c == U'-' && PeekAt(1) == U'-') {
+      if (PeekAt(2) != U'>') Fail(Message(MessageId::InvalidComment));
+      TryRead("-->");
+      break;
+    }
+    CheckChar(c, MessageId::InvalidComment);
+    Append(text, c);
+    Advance();
+  }
+  if (!text.empty() && text.back() == u'-') Fail(Message(MessageId::InvalidComment));
+  FlushCharData();
+  Fire(parser_.OnComment, parser_, text);
+}
+
+// ---- Elements --------------------------------------------------------------------------------
+
+void ParseRun::ParseElement() {
+  if (++depth_ > TXpParser::kMaxElementDepth) Fail(u"Elements nested too deeply");
+  const Source* start = cur_;
+  const std::u16string name = RequireName(MessageId::InvalidElementName);
+  const int parentContentType = contentType_;
+  const bool parentPreserve = preserveSpace_;
+
+  auto found = elements_.find(name);
+  ElementInfo* info = found == elements_.end() ? nullptr : &found->second;
+  contentType_ = info != nullptr && info->contentType != ctUndeclared ? info->contentType : ctAny;
+
+  std::vector<std::u16string> given;
+  std::u16string xmlSpace;
+  bool xmlSpaceGiven = false;
+  for (;;) {
+    const bool spaced = SkipWhitespace();
+    const char32_t c = Peek();
+    if (c == U'>' || c == U'/' || c == kEnd) break;
+    if (!spaced) RequireWhitespace();
+    const std::size_t before = given.size();
+    ParseAttribute(info, given, xmlSpace);
+    if (given.size() > before && given.back() == u"xml:space") xmlSpaceGiven = true;
+  }
+
+  if (info != nullptr) {
+    for (AttributeInfo& attribute : info->attributes) {
+      if (attribute.defaultKind != dkValue && attribute.defaultKind != dkFixed) continue;
+      if (std::find(given.begin(), given.end(), attribute.name) != given.end()) continue;
+      if (attribute.name == u"xml:space" && !xmlSpaceGiven) {
+        xmlSpace = attribute.defaultValue;
+        xmlSpaceGiven = true;
+      }
+      Fire(parser_.OnAttribute, parser_, attribute.name, attribute.defaultValue, false);
+    }
+  }
+
+  if (xmlSpaceGiven) {
+    if (xmlSpace == u"preserve") {
+      preserveSpace_ = true;
+    } else if (xmlSpace == u"default") {
+      preserveSpace_ = !parser_.NormalizeData;
+    }
+  }
+  Fire(parser_.OnPreserveSpace, parser_, name, preserveSpace_);
+
+  if (TryRead("/>")) {
+    Fire(parser_.OnStartElement, parser_, name);
+    Fire(parser_.OnEndElement, parser_, name);
+  } else {
+    Require(U'>');
+    Fire(parser_.OnStartElement, parser_, name);
+    ParseContent(name, start);
+  }
+  contentType_ = parentContentType;
+  preserveSpace_ = parentPreserve;
+  --depth_;
+}
+
+void ParseRun::ParseAttribute(ElementInfo* info, std::vector<std::u16string>& given, std::u16string& xmlSpace) {
+  std::u16string name = RequireName(MessageId::InvalidXmlName);
+  if (std::find(given.begin(), given.end(), name) != given.end()) Fail(Message(MessageId::AttributeRedefined));
+  SkipWhitespace();
+  Require(U'=');
+  SkipWhitespace();
+  int type = atUndeclared;
+  if (info != nullptr) {
+    for (const AttributeInfo& attribute : info->attributes) {
+      if (attribute.name == name) {
+        type = attribute.type;
+        break;
+      }
+    }
+  }
+  const std::u16string raw = ReadQuoted(true);
+  std::u16string value = NormaliseAttribute(raw, type);
+  if (name == u"xml:space") xmlSpace = value;
+  given.push_back(name);
+  Fire(parser_.OnAttribute, parser_, name, value, true);
+}
+
+// Attribute-value normalisation: references replaced, each white-space character becomes a blank;
+// values of a declared type other than CDATA are then trimmed and their blanks collapsed.
+std::u16string ParseRun::NormaliseAttribute(std::u16string_view raw, int type) {
+  std::u16string value;
+  value.reserve(raw.size());
+  AppendAttributeText(raw, value, 0);
+  if (type == atUndeclared || type == atCData) return value;
+  std::u16string collapsed;
+  collapsed.reserve(value.size());
+  for (const char16_t c : value) {
+    if (c == u' ' && (collapsed.empty() || collapsed.back() == u' ')) continue;
+    collapsed.push_back(c);
+  }
+  if (!collapsed.empty() && collapsed.back() == u' ') collapsed.pop_back();
+  return collapsed;
+}
+
+void ParseRun::AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char16_t c = raw[i];
+    if (c == u'\t' || c == u'\n' || c == u'\r') {
+      out.push_back(u' ');
+      continue;
+    }
+    if (c == u'<') Fail(Message(MessageId::InvalidAttributeValueChar) + u"'<'");
+    if (c != u'&') {
+      out.push_back(c);
+      continue;
+    }
+    const std::size_t semicolon = raw.find(u';', i + 1);
+    if (semicolon == std::u16string_view::npos) Fail(Message(MessageId::InvalidAttributeValueChar) + u"'&'");
+    const std::u16string_view reference = raw.substr(i + 1, semicolon - i - 1);
+    i = semicolon;
+    if (!reference.empty() && reference[0] == u'#') {
+      // A character reference: its character is kept as it is, white space included.
+      Source source(Source::EntityText, std::u16string(reference.substr(1)) + u";", nullptr);
+      Source* saved = cur_;
+      cur_ = &source;
+      char32_t value = 0;
+      try {
+        value = ParseCharRef();
+      } catch (...) {
+        cur_ = saved;
+        throw;
+      }
+      const bool rest = source.Peek() != kEnd;
+      cur_ = saved;
+      if (rest) Fail(XpFormat(MessageId::IllegalCharInReference, {std::u16string(reference), std::int64_t{0}}));
+      Append(out, value);
+      continue;
+    }
+    const std::u16string name(reference);
+    if (name.empty() || !IsNameStart(name[0]) ||
+        !std::all_of(name.begin(), name.end(), [](char16_t u) { return IsNameChar(u) || (u >= 0xD800 && u <= 0xDFFF); })) {
+      Fail(Message(MessageId::InvalidAttributeValueChar) + u"'&'");
+    }
+    const EntityInfo* entity = FindGeneral(name);
+    if (entity == nullptr) {
+      if (EntityMustBeDeclared()) Fail(Message(MessageId::UndeclaredEntity) + name);
+      continue;
+    }
+    if (entity->kind != EntityInfo::Internal) Fail(Message(MessageId::InvalidAttributeValueChar) + u"'&" + name + u";'");
+    if (entity->predefined) {
+      out += entity->text;
+      continue;
+    }
+    if (std::find(attributeEntities_.begin(), attributeEntities_.end(), entity) != attributeEntities_.end() ||
+        depth >= TXpParser::kMaxEntityNesting) {
+      Fail(Message(MessageId::CircularReference) + name);
+    }
+    CountExpansion(entity->text.size());
+    attributeEntities_.push_back(entity);
+    AppendAttributeText(entity->text, out, depth + 1);
+    attributeEntities_.pop_back();
+  }
+}
+
+bool ParseRun::EntityMustBeDeclared() const { return !hasExternalDeclarations_ || standalone_; }
+
+const EntityInfo* ParseRun::FindGeneral(const std::u16string& name) const {
+  const auto found = generalEntities_.find(name);
+  return found == generalEntities_.end() ? nullptr : &found->second;
+}
+
+const EntityInfo* ParseRun::FindParameter(const std::u16string& name) const {
+  const auto found = parameterEntities_.find(name);
+  return found == parameterEntities_.end() ? nullptr : &found->second;
+}
+
+// ---- Content ---------------------------------------------------------------------------------
+
+void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
+  for (;;) {
+    const char32_t c = Peek();
+    if (c == U'<') {
+      const char32_t next = PeekAt(1);
+      if (next == U'/') {
+        FlushCharData();
+        TryRead("</");
+        const std::u16string endName = ParseName();
+        if (endName != name || cur_ != start) {
+          Fail(Message(MessageId::MismatchedEndTag) + u"Start tag = \"" + name + u"\" End tag = \"" + endName + u"\"");
+        }
+        SkipWhitespace();
+        Require(U'>');
+        Fire(parser_.OnEndElement, parser_, name);
+        return;
+      }
+      if (next == U'!') {
+        if (TryRead("<!--")) {
+          ParseComment();
+        } else if (TryRead("<![CDATA[")) {
+          ParseCDataSection();
+        } else {
+          Fail(Message(MessageId::ExpectedCommentOrCData) + u"(" + CharText(PeekAt(2)) + u")");
+        }
+      } else if (next == U'?') {
+        TryRead("<?");
+        ParseProcessingInstruction();
+      } else {
+        FlushCharData();
+        Advance();
+        ParseElement();
+      }
+    } else if (c == U'&') {
+      Advance();
+      ParseReferenceInContent();
+    } else if (c == kEnd) {
+      if (cur_ == start || sources_.size() == 1) Fail(Message(MessageId::UnexpectedEndOfFile));
+      Pop();
+    } else {
+      // A run of character data.
+      char32_t d = c;
+      do {
+        if (d == U']' && PeekAt(1) == U']' && PeekAt(2) == U'>') {
+          Fail(Message(MessageId::InvalidCharData) + u"']]>'");
+        }
+        if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
+        Append(charData_, d);
+        Advance();
+        d = Peek();
+      } while (d != U'<' && d != U'&' && d != kEnd);
+    }
+  }
+}
+
+void ParseRun::ParseCDataSection() {
+  FlushCharData();
+  std::u16string text;
+  for (;;) {
+    const char32_t c = Peek();
+    if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
+    if (c == U']' && TryRead("]]>")) break;
+    CheckChar(c, MessageId::InvalidCDataChars);
+    Append(text, c);
+    Advance();
+  }
+  Fire(parser_.OnCDATASection, parser_, text);
+}
+
+void ParseRun::ParseReferenceInContent() {
+  if (Peek() == U'#') {
+    Advance();
+    Append(charData_, ParseCharRef());
+    return;
+  }
+  const std::u16string name = ParseName();
+  if (name.empty() || Peek() != U';') {
+    Fail(XpFormat(MessageId::IllegalCharInReference,
+                  {CharText(Peek()), static_cast<std::int64_t>(Peek() == kEnd ? -1 : static_cast<std::int64_t>(Peek()))}));
+  }
+  Advance();
+  const EntityInfo* entity = FindGeneral(name);
+  if (entity == nullptr) {
+    if (EntityMustBeDeclared()) Fail(Message(MessageId::UndeclaredEntity) + name);
+    return;
+  }
+  if (entity->predefined) {
+    charData_ += entity->text;
+    return;
+  }
+  if (InEntityText(entity)) Fail(Message(MessageId::CircularReference) + name);
+  switch (entity->kind) {
+    case EntityInfo::Internal:
+      CountExpansion(entity->text.size());
+      Push(std::make_unique<Source>(Source::EntityText, entity->text, entity));
+      cur_->external = false;
+      break;
+    case EntityInfo::Unparsed:
+      Fire(parser_.OnNonXMLEntity, parser_, name, entity->publicId, entity->systemId, entity->notation);
+      break;
+    case EntityInfo::External: {
+      FlushCharData();
+      std::u16string location = entity->systemId;
+      Fire(parser_.OnResolveEntity, parser_, name, entity->publicId, entity->systemId, location);
+      if (location.empty() || !parser_.LoadExternalEntities) return;
+      auto source = OpenExternal(Source::ExternalEntity, location, entity->base);
+      source->SetEntity(entity);
+      Push(std::move(source));
+      if (AtXmlDeclaration()) ParseXmlDeclaration(true);
+      break;
+    }
+  }
+}
+
+void ParseRun::FlushCharData() {
+  if (charData_.empty()) return;
+  std::u16string text;
+  if (parser_.NormalizeData && !preserveSpace_) {
+    text = NormaliseWhitespace(charData_);
+  } else {
+    text.swap(charData_);
+  }
+  charData_.clear();
+  if (text.empty()) return;
+  if (contentType_ == ctElements && IsAllWhitespace(text)) {
+    Fire(parser_.OnIgnorableWhitespace, parser_, text);
+  } else {
+    Fire(parser_.OnCharData, parser_, text);
+  }
+}
+
+}  // namespace wendrel::xml::detail

@@ -1,0 +1,120 @@
+// The parser's input stack: documents, external entities and entity replacement texts.
+
+#include "xml/char_filters.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/parser_run.h"
+
+namespace wendrel::xml::detail {
+
+Source::Source(Kind kind, TXpDataSource data)
+    : kind_(kind), data_(std::move(data)), context_(data_.context) {}
+
+Source::Source(Kind kind, std::u16string text, const EntityInfo* entity)
+    : kind_(kind), text_(std::move(text)), entity_(entity) {}
+
+char32_t Source::ReadRaw() {
+  if (data_.filter) {
+    const char32_t c = data_.filter->ReadCharCounted();
+    if (c == 1 && data_.filter->EndOfInput()) return kEnd;
+    return c;
+  }
+  if (textPos_ >= text_.size()) return kEnd;
+  const char16_t unit = text_[textPos_++];
+  if (unit >= 0xD800 && unit <= 0xDBFF && textPos_ < text_.size()) {
+    const char16_t low = text_[textPos_];
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      ++textPos_;
+      return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  return unit;
+}
+
+void Source::Fill(unsigned n) {
+  while (count_ < n) {
+    const unsigned tail = (head_ + count_) % kAhead;
+    // Once the end is met it stays in the look-ahead; nothing more is read.
+    if (count_ > 0 && ahead_[(tail + kAhead - 1) % kAhead] == kEnd) {
+      ahead_[tail] = kEnd;
+    } else {
+      ahead_[tail] = ReadRaw();
+    }
+    ++count_;
+  }
+}
+
+bool Source::TryRead(std::string_view keyword) {
+  for (unsigned i = 0; i < keyword.size(); ++i) {
+    if (PeekAt(i) != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
+  }
+  for (std::size_t i = 0; i < keyword.size(); ++i) Advance();
+  return true;
+}
+
+void Source::SetEncoding(std::u16string_view name) {
+  if (!data_.filter || count_ > 0) return;
+  data_.filter->SetEncodingName(name);
+}
+
+int Source::Format() const { return data_.filter ? data_.filter->Format() : 0; }
+
+std::u16string Source::Url() const {
+  if (kind_ == EntityText || !context_) return {};
+  return context_->GetFullName();
+}
+
+void ParseRun::Push(std::unique_ptr<Source> source) {
+  if (sources_.size() >= static_cast<std::size_t>(TXpParser::kMaxEntityNesting)) {
+    Fail(u"Entities nested too deeply");
+  }
+  if (!source->context()) source->InheritContext(BaseContext());
+  sources_.push_back(std::move(source));
+  cur_ = sources_.back().get();
+}
+
+void ParseRun::Pop() {
+  sources_.pop_back();
+  cur_ = sources_.back().get();
+}
+
+bool ParseRun::InEntityText(const EntityInfo* entity) const {
+  for (const auto& source : sources_) {
+    if (source->entity() == entity) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const TXpBaseDirContext> ParseRun::BaseContext() const {
+  for (auto it = sources_.rbegin(); it != sources_.rend(); ++it) {
+    if ((*it)->context()) return (*it)->context();
+  }
+  return nullptr;
+}
+
+void ParseRun::CountExpansion(std::size_t units) {
+  expanded_ += units;
+  if (expanded_ > TXpParser::kMaxEntityExpansion) Fail(u"Entity expansion limit exceeded");
+}
+
+std::unique_ptr<Source> ParseRun::OpenExternal(Source::Kind kind, const std::u16string& systemId,
+                                               const std::shared_ptr<const TXpBaseDirContext>& base) {
+  TXpLoadSettings settings;
+  settings.bufferSize = parser_.BufferSize;
+  settings.userName = parser_.UserName;
+  settings.password = parser_.Password;
+  settings.tempFiles = &parser_.tempFiles_;
+  auto source = std::make_unique<Source>(kind, LoadDataSource(base.get(), systemId, settings, parser_.errors_));
+  source->external = true;
+  return source;
+}
+
+std::u16string ParseRun::CurrentUrl() const {
+  return cur_ ? cur_->Url() : std::u16string();
+}
+
+void ParseRun::Fail(std::u16string message) {
+  throw EXpParserError(cur_->line(), cur_->column(), cur_->Url(), std::move(message));
+}
+
+}  // namespace wendrel::xml::detail

@@ -1,0 +1,220 @@
+#pragma once
+
+// One parse of TXpParser: the input stack, the declarations of the DTD and the grammar. Made by an
+// entry point and destroyed when the parse ends, whatever happened, so nothing of one parse (entities,
+// inputs, xml:space) reaches the next.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xml/data_source.h"
+#include "xml/dir_context.h"
+#include "xml/messages.h"
+#include "xml/parser.h"
+
+namespace wendrel::xml::detail {
+
+// End of the current input (never a character).
+constexpr char32_t kEnd = 0xFFFFFFFF;
+
+struct EntityInfo {
+  enum Kind { Internal = 1, Unparsed = 2, External = 3 };
+  Kind kind = Internal;
+  bool parameter = false;
+  bool predefined = false;
+  std::u16string publicId;
+  std::u16string systemId;
+  std::u16string text;  // replacement text of an internal entity
+  std::u16string notation;
+  // The context of the input that declared an external entity: its system id is relative to it.
+  std::shared_ptr<const TXpBaseDirContext> base;
+};
+
+struct AttributeInfo {
+  std::u16string name;
+  int type = atCData;
+  int defaultKind = dkImplied;
+  std::u16string defaultValue;  // normalised, references expanded
+};
+
+struct ElementInfo {
+  int contentType = ctUndeclared;
+  std::u16string model;
+  std::vector<AttributeInfo> attributes;  // in declaration order; the first definition binds
+};
+
+// One level of the input stack: a character filter over a document or external entity, or the
+// replacement text of an internal entity.
+class Source {
+ public:
+  enum Kind { Document, ExternalSubset, ExternalEntity, EntityText };
+
+  Source(Kind kind, TXpDataSource data);
+  Source(Kind kind, std::u16string text, const EntityInfo* entity);
+
+  char32_t Peek() {
+    if (count_ == 0) Fill(1);
+    return ahead_[head_];
+  }
+  char32_t PeekAt(unsigned n) {
+    if (count_ <= n) Fill(n + 1);
+    return ahead_[(head_ + n) % kAhead];
+  }
+  void Advance() {
+    const char32_t c = Peek();
+    if (c == kEnd) return;
+    head_ = (head_ + 1) % kAhead;
+    --count_;
+    ++offset_;
+    if (c == U'\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+  }
+  // Consumes the ASCII keyword when it follows exactly; consumes nothing otherwise.
+  bool TryRead(std::string_view keyword);
+  // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
+  void SetEncoding(std::u16string_view name);
+  int Format() const;
+
+  Kind kind() const { return kind_; }
+  bool IsEntityText() const { return kind_ == EntityText; }
+  const EntityInfo* entity() const { return entity_; }
+  void SetEntity(const EntityInfo* entity) { entity_ = entity; }
+  int line() const { return line_; }
+  int column() const { return column_; }
+  std::uint64_t offset() const { return offset_; }
+  std::u16string Url() const;
+  const std::shared_ptr<const TXpBaseDirContext>& context() const { return context_; }
+  void InheritContext(std::shared_ptr<const TXpBaseDirContext> context) { context_ = std::move(context); }
+
+  // Markup declarations that come from this source may hold parameter-entity references
+  // (the external subset, external parameter entities and what they expand to).
+  bool external = false;
+  // A parameter entity expanded inside a declaration: its text is read with a blank on each side.
+  bool insideDeclaration = false;
+
+ private:
+  static constexpr unsigned kAhead = 16;
+  void Fill(unsigned n);
+  char32_t ReadRaw();
+
+  Kind kind_;
+  TXpDataSource data_;
+  std::shared_ptr<const TXpBaseDirContext> context_;
+  std::u16string text_;
+  std::size_t textPos_ = 0;
+  const EntityInfo* entity_ = nullptr;
+  char32_t ahead_[kAhead] = {};
+  unsigned head_ = 0;
+  unsigned count_ = 0;
+  int line_ = 1;
+  int column_ = 1;
+  std::uint64_t offset_ = 0;
+};
+
+class ParseRun {
+ public:
+  ParseRun(TXpParser& parser, TXpDataSource document);
+  ~ParseRun();
+
+  void ParseDocument();
+  [[noreturn]] void Fail(std::u16string message);
+  std::u16string CurrentUrl() const;
+  int Line() const { return cur_->line(); }
+  int Column() const { return cur_->column(); }
+  int DocumentFormat() const { return sources_.front()->Format(); }
+
+ private:
+  // Input stack.
+  char32_t Peek() { return cur_->Peek(); }
+  char32_t PeekAt(unsigned n) { return cur_->PeekAt(n); }
+  void Advance() { cur_->Advance(); }
+  bool TryRead(std::string_view keyword) { return cur_->TryRead(keyword); }
+  void Push(std::unique_ptr<Source> source);
+  void Pop();
+  bool InEntityText(const EntityInfo* entity) const;
+  std::shared_ptr<const TXpBaseDirContext> BaseContext() const;
+  std::unique_ptr<Source> OpenExternal(Source::Kind kind, const std::u16string& systemId,
+                                       const std::shared_ptr<const TXpBaseDirContext>& base);
+  void CountExpansion(std::size_t units);
+
+  // Lexical helpers.
+  bool SkipWhitespace();
+  void RequireWhitespace();
+  void Require(char32_t c);
+  void RequireKeyword(std::string_view keyword);
+  std::u16string ParseName();
+  std::u16string RequireName(MessageId message);
+  std::u16string ParseNmtoken();
+  char32_t ParseCharRef();  // after "&#"
+  std::u16string ReadQuoted(bool forbidLessThan);
+  std::u16string ReadUntil(std::string_view delimiter, MessageId invalidChars);
+  void CheckChar(char32_t c, MessageId message);
+
+  // Document (prolog, elements, content).
+  bool AtXmlDeclaration();  // consumes "<?xml" when a declaration starts here
+  void ParseXmlDeclaration(bool textDeclaration);
+  void ParseMisc(bool allowDoctype);
+  void ParseProcessingInstruction();  // after "<?"
+  void ParseComment();                // after "<!--"
+  void ParseElement();                // after "<"
+  void ParseAttribute(ElementInfo* info, std::vector<std::u16string>& given, std::u16string& xmlSpace);
+  void ParseContent(const std::u16string& name, const Source* start);
+  void ParseCDataSection();  // after "<![CDATA["
+  void ParseReferenceInContent();  // after "&"
+  void FlushCharData();
+  void AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth);
+  std::u16string NormaliseAttribute(std::u16string_view raw, int type);
+  bool EntityMustBeDeclared() const;
+  const EntityInfo* FindGeneral(const std::u16string& name) const;
+  const EntityInfo* FindParameter(const std::u16string& name) const;
+
+  // Document type declaration.
+  enum class DeclarationMode { InternalSubset, ExternalSubset, IncludeSection };
+  void ParseDoctype();  // after "<!DOCTYPE"
+  void LoadExternalSubset(std::u16string systemId);
+  void ParseDeclarations(DeclarationMode mode);
+  void ParseMarkupDeclaration();
+  bool SkipDeclarationSpace();
+  void RequireDeclarationSpace();
+  void ExpandPeInDeclaration();
+  const EntityInfo* ParsePeReferenceName();
+  void ParsePeReferenceBetweenDeclarations();
+  void ParseExternalId(std::u16string& publicId, std::u16string& systemId, bool notation);
+  void ParseElementDecl();
+  int ParseContentGroup(std::u16string& model);
+  void ParseAttlistDecl();
+  std::u16string ExpandCharRefs(std::u16string_view raw);
+  void ParseEntityDecl();
+  std::u16string ParseEntityValue();
+  void ParseNotationDecl();
+  void ParseConditionalSection();
+
+  TXpParser& parser_;
+  std::vector<std::unique_ptr<Source>> sources_;
+  Source* cur_ = nullptr;
+
+  std::unordered_map<std::u16string, EntityInfo> generalEntities_;
+  std::unordered_map<std::u16string, EntityInfo> parameterEntities_;
+  std::unordered_map<std::u16string, ElementInfo> elements_;
+
+  std::vector<const EntityInfo*> attributeEntities_;  // entities being expanded in an attribute value
+  std::u16string charData_;
+  int contentType_ = ctUndeclared;
+  bool preserveSpace_ = false;
+  int depth_ = 0;
+  int groupDepth_ = 0;
+  std::size_t expanded_ = 0;
+  bool hasExternalDeclarations_ = false;  // an external subset or a parameter-entity reference
+  bool standalone_ = false;
+};
+
+}  // namespace wendrel::xml::detail
