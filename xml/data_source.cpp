@@ -53,9 +53,10 @@ TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16stri
   if (fileName.empty() || !IsReadableFile(fileName)) RaiseNotFound(source, context->GetFullName(), errors);
 
   TXpDataSource result;
-  result.filter = TXpInCharFilter::OverStream(std::make_unique<TXpFileStream>(fileName, fmOpenRead),
-                                              settings.bufferSize);
-  result.context = std::move(context);
+  result.context = context;
+  result.filter =
+      std::make_unique<TXpInCharFilter>(std::make_unique<TXpFileStream>(fileName, fmOpenRead), settings.bufferSize);
+  result.filter->SetUrl(result.context ? result.context->GetFullName() : fileName);
   return result;
 }
 

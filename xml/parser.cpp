@@ -1,5 +1,6 @@
 #include "xml/parser.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "xml/char_filters.h"
@@ -20,6 +21,8 @@ struct PredefinedEntity {
 constexpr PredefinedEntity kPredefinedEntities[] = {
     {u"amp", u"&"}, {u"lt", u"<"}, {u"gt", u">"}, {u"apos", u"'"}, {u"quot", u"\""},
 };
+
+constexpr std::int64_t kMaxStreamBuffer = std::int64_t{1} << 20;
 
 std::u16string ExceptionText(const std::exception& error) {
   if (const auto* own = dynamic_cast<const EXpException*>(&error)) return own->Message();
@@ -81,7 +84,9 @@ bool TXpParser::ParseMemory(const void* data, std::size_t size) {
   docLocation_.clear();
   docName_.clear();
   TXpDataSource document;
-  document.filter = TXpInCharFilter::OverMemory(data, size, BufferSize);
+  auto stream = std::make_unique<TXpMemoryStream>();
+  stream->SetPointer(data, static_cast<std::int64_t>(size));
+  document.filter = std::make_unique<TXpInCharFilter>(std::move(stream), BufferSize);
   return Run(std::move(document));
 }
 
@@ -90,7 +95,11 @@ bool TXpParser::ParseStream(TStream& stream) {
   docLocation_.clear();
   docName_.clear();
   TXpDataSource document;
-  document.filter = TXpInCharFilter::OverStream(stream);
+  // The buffer is the rest of the stream, within bounds that keep a huge stream from taking its
+  // whole size in memory at once.
+  const std::int64_t rest = stream.Size() - stream.Position();
+  document.filter = std::make_unique<TXpInCharFilter>(
+      stream, static_cast<std::int32_t>(std::clamp<std::int64_t>(rest, BufferSize, kMaxStreamBuffer)));
   return Run(std::move(document));
 }
 
@@ -124,7 +133,7 @@ bool TXpParser::Run(TXpDataSource document) {
     guarded([&] {
       if (OnEndDocument) OnEndDocument(*this);
     });
-    inCharSet_ = run.DocumentFormat();
+    inCharSet_ = XpStreamFormatToCharEncoding(run.DocumentFormat());
     run_ = nullptr;
   }
   if (failure) std::rethrow_exception(failure);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/char_encoding.h"
 #include "xml/component.h"
 #include "xml/data_source.h"
 #include "xml/dir_context.h"
@@ -106,8 +107,8 @@ class TXpParser : public TXpComponent {
   const std::u16string& DocName() const { return docName_; }
   const std::vector<std::u16string>& Errors() const { return errors_; }
   int ErrorCount() const { return static_cast<int>(errors_.size()); }
-  // Encoding the last parse read its document in (a TXpCharEncoding value).
-  int InCharSet() const { return inCharSet_; }
+  // Encoding the last parse read its document in.
+  TXpCharEncoding InCharSet() const { return inCharSet_; }
   // The URL of the input being read during a parse (empty inside an entity's text).
   std::u16string CurrentUrl() const;
   // True when the document's declaration said standalone="yes".
@@ -157,7 +158,7 @@ class TXpParser : public TXpComponent {
   std::u16string docName_;
   std::vector<std::u16string> errors_;
   std::vector<std::u16string> tempFiles_;
-  int inCharSet_ = 0;
+  TXpCharEncoding inCharSet_ = ceUnknown;
   bool standalone_ = false;
   detail::ParseRun* run_ = nullptr;  // the parse in progress, owned by the entry point
 };

@@ -16,8 +16,7 @@ Source::Source(Kind kind, std::u16string text, const EntityInfo* entity)
 char32_t Source::ReadRaw() {
   if (data_.filter) {
     const char32_t c = data_.filter->ReadCharCounted();
-    if (c == 1 && data_.filter->EndOfInput()) return kEnd;
-    return c;
+    return c == kXpEndOfInput && data_.filter->EndOfInput() ? kEnd : c;
   }
   if (textPos_ >= text_.size()) return kEnd;
   const char16_t unit = text_[textPos_++];
@@ -53,11 +52,25 @@ bool Source::TryRead(std::string_view keyword) {
 }
 
 void Source::SetEncoding(std::u16string_view name) {
-  if (!data_.filter || count_ > 0) return;
-  data_.filter->SetEncodingName(name);
+  if (!data_.filter) return;
+  auto is = [&](std::u16string_view known) {
+    if (name.size() != known.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      char16_t c = name[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != known[i]) return false;
+    }
+    return true;
+  };
+  // Other names keep the encoding found from the byte-order mark (UTF-8 without one).
+  if (is(u"iso-8859-1") || is(u"latin1")) {
+    data_.filter->SetFormat(sfISO88591);
+  } else if (is(u"windows-1252") || is(u"cp1252")) {
+    data_.filter->SetFormat(sfWindows1252);
+  }
 }
 
-int Source::Format() const { return data_.filter ? data_.filter->Format() : 0; }
+TXpStreamFormat Source::Format() const { return data_.filter ? data_.filter->Format() : sfUTF8; }
 
 std::u16string Source::Url() const {
   if (kind_ == EntityText || !context_) return {};

@@ -16,6 +16,7 @@
 #include "xml/dir_context.h"
 #include "xml/messages.h"
 #include "xml/parser.h"
+#include "xml/stream_format.h"
 
 namespace wendrel::xml::detail {
 
@@ -82,7 +83,7 @@ class Source {
   bool TryRead(std::string_view keyword);
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
-  int Format() const;
+  TXpStreamFormat Format() const;
 
   Kind kind() const { return kind_; }
   bool IsEntityText() const { return kind_ == EntityText; }
@@ -130,7 +131,7 @@ class ParseRun {
   std::u16string CurrentUrl() const;
   int Line() const { return cur_->line(); }
   int Column() const { return cur_->column(); }
-  int DocumentFormat() const { return sources_.front()->Format(); }
+  TXpStreamFormat DocumentFormat() const { return sources_.front()->Format(); }
 
  private:
   // Input stack.
