@@ -26,10 +26,7 @@ bool IsNameChar(char32_t c) {
   return c != kEnd && XpIsNameChar(c);
 }
 
-bool IsXmlChar(char32_t c) {
-  if (c >= 0x20) return c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-  return c == 0x9 || c == 0xA || c == 0xD;
-}
+bool IsXmlChar(char32_t c) { return (c >= 0x20 && c < 0xD800) || XpIsChar(c); }
 
 void Append(std::u16string& text, char32_t c) {
   if (c < 0x10000) {

@@ -12,8 +12,6 @@ namespace wendrel::xml::detail {
 
 namespace {
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
-
 bool IsAsciiNameStart(char32_t c) {
   return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':' ||
          (c >= 0x80 && c != kEnd && XpIsNameStartChar(c));
@@ -253,9 +251,7 @@ void ParseRun::ParseExternalId(std::u16string& publicId, std::u16string& systemI
   RequireDeclarationSpace();
   const std::u16string literal = ReadQuoted(false);
   for (const char16_t c : literal) {
-    const bool pubid = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       std::u16string_view(u" \r\n-'()+,./:=?;!*#@$_%").find(c) != std::u16string_view::npos;
-    if (!pubid) Fail(Message(MessageId::InvalidPublicIdChar) + CharText(c));
+    if (!XpIsPubidChar(c)) Fail(Message(MessageId::InvalidPublicIdChar) + CharText(c));
   }
   publicId.clear();
   for (const char16_t c : literal) {
