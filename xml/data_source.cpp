@@ -18,10 +18,11 @@ TXpDataSource::~TXpDataSource() = default;
 
 namespace {
 
-// Only regular files are read: a device, a FIFO or a directory never blocks or feeds a load.
-bool IsReadableFile(const std::u16string& name) {
+// Only regular files are read: a device, a FIFO or a directory never blocks or feeds a load. An
+// empty download counts as a failed one.
+bool IsReadableFile(const std::u16string& name, bool download) {
   struct stat info {};
-  return ::stat(XpToUtf8(name).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  return ::stat(XpToUtf8(name).c_str(), &info) == 0 && S_ISREG(info.st_mode) && (!download || info.st_size > 0);
 }
 
 [[noreturn]] void RaiseNotFound(const std::u16string& source, const std::u16string& fullName,
@@ -50,7 +51,7 @@ TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16stri
   if (context->IsInternet() && !fileName.empty() && settings.tempFiles != nullptr) {
     settings.tempFiles->push_back(fileName);
   }
-  if (fileName.empty() || !IsReadableFile(fileName)) RaiseNotFound(source, context->GetFullName(), errors);
+  if (fileName.empty() || !IsReadableFile(fileName, context->IsInternet())) RaiseNotFound(source, context->GetFullName(), errors);
 
   TXpDataSource result;
   result.context = context;

@@ -59,7 +59,7 @@ TXpParser::~TXpParser() {
 std::u16string TXpParser::CurrentUrl() const { return run_ != nullptr ? run_->CurrentUrl() : std::u16string(); }
 
 void TXpParser::BeginParse() {
-  if (run_ != nullptr) throw EXpException(u"The parser is already parsing a document");
+  if (run_ != nullptr) throw EXpException(std::u16string(detail::kAlreadyParsing));
   errors_.clear();
   standalone_ = false;
 }

@@ -185,7 +185,7 @@ std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
   for (;;) {
     const char32_t c = Peek();
     if (c == quote) break;
-    if (c == kEnd) Fail(u"Expected: " + CharText(quote));
+    if (c == kEnd) Fail(std::u16string(kExpectedDelimiter) + CharText(quote));
     if (forbidLessThan && c == U'<') Fail(Message(MessageId::InvalidAttributeValueChar) + u"'<'");
     CheckChar(c, MessageId::InvalidAttributeValueChar);
     Append(text, c);
@@ -286,6 +286,11 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
                  c == u'.' || c == u'-';
         });
     if (!valid) Fail(Message(MessageId::InvalidEncodingDeclaration) + encoding);
+    const bool utf16Input = cur_->Format() == sfUTF16LE || cur_->Format() == sfUTF16BE;
+    const bool utf16Named = encoding.size() >= 6 && (encoding[0] | 0x20) == u'u' && (encoding[1] | 0x20) == u't' &&
+                            (encoding[2] | 0x20) == u'f' && encoding[3] == u'-' && encoding[4] == u'1' && encoding[5] == u'6';
+    // Text read byte by byte cannot be UTF-16: the declaration contradicts the document.
+    if (utf16Named && !utf16Input) Fail(Message(MessageId::InvalidEncodingDeclaration) + encoding);
     cur_->SetEncoding(encoding);
     if (!rebuilt.empty()) rebuilt += u' ';
     rebuilt += u"encoding=\"" + encoding + u"\"";
@@ -312,7 +317,10 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
 
 void ParseRun::ParseProcessingInstruction() {
   const std::u16string target = RequireName(MessageId::InvalidXmlName);
-  if (target == u"xml") Fail(Message(MessageId::XmlDeclarationNotFirst));
+  // Targets that spell "xml" in any letter case are reserved; here only a misplaced declaration.
+  if (target.size() == 3 && (target[0] | 0x20) == u'x' && (target[1] | 0x20) == u'm' && (target[2] | 0x20) == u'l') {
+    Fail(Message(MessageId::XmlDeclarationNotFirst));
+  }
   std::u16string data;
   if (!TryRead("?>")) {
     RequireWhitespace();
@@ -344,7 +352,7 @@ void ParseRun::ParseComment() {
 // ---- Elements --------------------------------------------------------------------------------
 
 void ParseRun::ParseElement() {
-  if (++depth_ > TXpParser::kMaxElementDepth) Fail(u"Elements nested too deeply");
+  if (++depth_ > TXpParser::kMaxElementDepth) Fail(std::u16string(kElementsTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxElementDepth}}));
   const Source* start = cur_;
   const std::u16string name = RequireName(MessageId::InvalidElementName);
   const int parentContentType = contentType_;
@@ -484,7 +492,8 @@ void ParseRun::AppendAttributeText(std::u16string_view raw, std::u16string& out,
       if (EntityMustBeDeclared()) Fail(Message(MessageId::UndeclaredEntity) + name);
       continue;
     }
-    if (entity->kind != EntityInfo::Internal) Fail(Message(MessageId::InvalidAttributeValueChar) + u"'&" + name + u";'");
+    if (entity->kind == EntityInfo::Unparsed) Fail(std::u16string(kUnparsedEntityReference) + name);
+    if (entity->kind == EntityInfo::External) Fail(std::u16string(kExternalEntityInAttribute) + name);
     if (entity->predefined) {
       out += entity->text;
       continue;
@@ -502,9 +511,13 @@ void ParseRun::AppendAttributeText(std::u16string_view raw, std::u16string& out,
 
 bool ParseRun::EntityMustBeDeclared() const { return !hasExternalDeclarations_ || standalone_; }
 
-const EntityInfo* ParseRun::FindGeneral(const std::u16string& name) const {
+// A general entity by name. A standalone document may not use entities declared outside its
+// internal subset.
+const EntityInfo* ParseRun::FindGeneral(const std::u16string& name) {
   const auto found = generalEntities_.find(name);
-  return found == generalEntities_.end() ? nullptr : &found->second;
+  if (found == generalEntities_.end()) return nullptr;
+  if (standalone_ && found->second.declaredExternally) Fail(Message(MessageId::UndeclaredEntity) + name);
+  return &found->second;
 }
 
 const EntityInfo* ParseRun::FindParameter(const std::u16string& name) const {
@@ -612,8 +625,8 @@ void ParseRun::ParseReferenceInContent() {
       cur_->external = false;
       break;
     case EntityInfo::Unparsed:
-      Fire(parser_.OnNonXMLEntity, parser_, name, entity->publicId, entity->systemId, entity->notation);
-      break;
+      // Unparsed entities are named in ENTITY attributes, never referenced in content.
+      Fail(std::u16string(kUnparsedEntityReference) + name);
     case EntityInfo::External: {
       FlushCharData();
       std::u16string location = entity->systemId;

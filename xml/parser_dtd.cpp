@@ -127,8 +127,12 @@ void ParseRun::ParseDeclarations(DeclarationMode mode) {
     SkipWhitespace();
     const char32_t c = Peek();
     if (c == kEnd) {
-      if (cur_ != base) {
+      // An included section may have begun inside a parameter entity's text.
+      const bool sectionInEntity = mode == DeclarationMode::IncludeSection && sources_.size() > 1 &&
+                                   cur_->kind() != Source::ExternalSubset;
+      if (cur_ != base || sectionInEntity) {
         Pop();
+        if (cur_ != base && sectionInEntity) base = cur_;
         continue;
       }
       if (mode == DeclarationMode::ExternalSubset) return;
@@ -488,13 +492,14 @@ void ParseRun::ParseEntityDecl() {
   RequireDeclarationSpace();
   EntityInfo info;
   info.parameter = parameter;
+  info.declaredExternally = cur_->external;
   if (Peek() == U'"' || Peek() == U'\'') {
     info.kind = EntityInfo::Internal;
     info.text = ParseEntityValue();
     Fire(parser_.OnDTDEntityInternal, parser_, parameter, name, info.text);
   } else {
+    if (Peek() != U'S' && Peek() != U'P') Fail(Message(MessageId::SystemIdentifierMissing) + u"'" + name + u"'");
     ParseExternalId(info.publicId, info.systemId, false);
-    if (info.systemId.empty()) Fail(Message(MessageId::SystemIdentifierMissing) + u"'" + name + u"'");
     const bool spaced = SkipDeclarationSpace();
     if (TryRead("NDATA")) {
       if (!spaced) RequireWhitespace();
@@ -525,7 +530,7 @@ std::u16string ParseRun::ParseEntityValue() {
   for (;;) {
     const char32_t c = Peek();
     if (c == kEnd) {
-      if (cur_ == start) Fail(u"Expected: " + CharText(quote));
+      if (cur_ == start) Fail(std::u16string(kExpectedDelimiter) + CharText(quote));
       Pop();
       continue;
     }

@@ -79,7 +79,7 @@ std::u16string Source::Url() const {
 
 void ParseRun::Push(std::unique_ptr<Source> source) {
   if (sources_.size() >= static_cast<std::size_t>(TXpParser::kMaxEntityNesting)) {
-    Fail(u"Entities nested too deeply");
+    Fail(std::u16string(kEntitiesTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxEntityNesting}}));
   }
   if (!source->context()) source->InheritContext(BaseContext());
   sources_.push_back(std::move(source));
@@ -107,7 +107,7 @@ std::shared_ptr<const TXpBaseDirContext> ParseRun::BaseContext() const {
 
 void ParseRun::CountExpansion(std::size_t units) {
   expanded_ += units;
-  if (expanded_ > TXpParser::kMaxEntityExpansion) Fail(u"Entity expansion limit exceeded");
+  if (expanded_ > TXpParser::kMaxEntityExpansion) Fail(std::u16string(kExpansionLimit) + XpFormat(u"%d", {static_cast<std::int64_t>(TXpParser::kMaxEntityExpansion)}));
 }
 
 std::unique_ptr<Source> ParseRun::OpenExternal(Source::Kind kind, const std::u16string& systemId,

@@ -23,6 +23,15 @@ namespace wendrel::xml::detail {
 // End of the current input (never a character).
 constexpr char32_t kEnd = 0xFFFFFFFF;
 
+// The parser's refusals beyond the numbered messages: hostile input and misplaced references.
+inline constexpr std::u16string_view kElementsTooDeep = u"Elements nested too deeply: ";
+inline constexpr std::u16string_view kEntitiesTooDeep = u"Entities nested too deeply: ";
+inline constexpr std::u16string_view kExpansionLimit = u"Entity expansion limit exceeded: ";
+inline constexpr std::u16string_view kUnparsedEntityReference = u"Reference to unparsed entity: ";
+inline constexpr std::u16string_view kExternalEntityInAttribute = u"Reference to external entity in attribute value: ";
+inline constexpr std::u16string_view kExpectedDelimiter = u"Expected: ";
+inline constexpr std::u16string_view kAlreadyParsing = u"The parser is already reading a document";
+
 struct EntityInfo {
   enum Kind { Internal = 1, Unparsed = 2, External = 3 };
   Kind kind = Internal;
@@ -32,6 +41,7 @@ struct EntityInfo {
   std::u16string systemId;
   std::u16string text;  // replacement text of an internal entity
   std::u16string notation;
+  bool declaredExternally = false;  // in the external subset or an external parameter entity
   // The context of the input that declared an external entity: its system id is relative to it.
   std::shared_ptr<const TXpBaseDirContext> base;
 };
@@ -175,7 +185,7 @@ class ParseRun {
   void AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth);
   std::u16string NormaliseAttribute(std::u16string_view raw, int type);
   bool EntityMustBeDeclared() const;
-  const EntityInfo* FindGeneral(const std::u16string& name) const;
+  const EntityInfo* FindGeneral(const std::u16string& name);
   const EntityInfo* FindParameter(const std::u16string& name) const;
 
   // Document type declaration.

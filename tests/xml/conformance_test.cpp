@@ -119,6 +119,26 @@ class CanonicalWriter {
     parser.OnProcessingInstruction = [this](TXpParser&, const std::u16string& n, const std::u16string& v) {
       if (n != u"xml") out += u"<?" + n + u" " + v + u"?>";
     };
+    // Declared notations make the second canonical form: a DOCTYPE that lists them, sorted.
+    parser.OnDTDNotation = [this](TXpParser&, const std::u16string& n, const std::u16string& p,
+                                  const std::u16string& s) {
+      std::u16string line = u"<!NOTATION " + n;
+      if (!p.empty()) {
+        line += u" PUBLIC '" + p + u"'";
+        if (!s.empty()) line += u" '" + s + u"'";
+      } else {
+        line += u" SYSTEM '" + s + u"'";
+      }
+      notations_.push_back(line + u">\n");
+    };
+    parser.OnDocTypeDecl = [this](TXpParser&, const std::u16string& name, const std::u16string&,
+                                  const std::u16string&) {
+      if (notations_.empty()) return;
+      std::sort(notations_.begin(), notations_.end());
+      out += u"<!DOCTYPE " + name + u" [\n";
+      for (const auto& line : notations_) out += line;
+      out += u"]>\n";
+    };
   }
   std::u16string out;
 
@@ -140,6 +160,7 @@ class CanonicalWriter {
     return result;
   }
   std::vector<std::pair<std::u16string, std::u16string>> attributes_;
+  std::vector<std::u16string> notations_;
 };
 
 std::string ReadFile(const fs::path& path) {
