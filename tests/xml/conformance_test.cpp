@@ -53,7 +53,8 @@ bool Selected(const std::map<std::string, std::string>& attributes) {
   if (recommendation.rfind("XML1.1", 0) == 0 || recommendation.rfind("NS", 0) == 0) return false;
   if (get("VERSION") == "1.1") return false;
   const std::string edition = get("EDITION");
-  if (!edition.empty() && edition.find('5') == std::string::npos) return false;
+  // Names follow the Second Edition: cases written for the Fifth Edition alone are left out.
+  if (!edition.empty() && edition.find('1') == std::string::npos) return false;
   const std::string type = get("TYPE");
   return type == "valid" || type == "invalid" || type == "not-wf";
 }
