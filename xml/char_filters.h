@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace wendrel::xml {
 
 // The character the input filter answers at the end of the input (no XML text holds U+0001).
 inline constexpr char32_t kXpEndOfInput = 1;
+// What a U+0001 in the input reads as, so that it cannot pass for the end: a noncharacter that
+// the parser refuses like any other character outside XML text.
+inline constexpr char32_t kXpNotACharacter = 0xFFFE;
 
 // A buffered character filter over a stream: bytes in one of the stream formats on one side,
 // UCS-4 characters on the other.
@@ -81,11 +85,9 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   bool EndOfInput() const { return endOfInput_; }
 
  private:
-  static constexpr char32_t kEmptySlot = 3;
-
   struct Position {
     std::int32_t bufferPos;
-    char32_t pushBack;
+    std::optional<char32_t> pushBack;
     std::int32_t line;
     std::int32_t column;
     bool endOfInput;
@@ -98,8 +100,10 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   // never during a keyword try, whose positions must stay valid.
   void EnsureAhead(std::int32_t wanted);
   void Refill();
-  // The next character as the bytes hold it (no line-end rule), with its length in bytes.
+  // The next character (no line-end rule), with its length in bytes (0 at the end).
   char32_t Decode(std::int32_t& byteLength);
+  // The same as the bytes hold it, a U+0001 included.
+  char32_t DecodeBytes(std::int32_t& byteLength);
   char32_t DecodeUtf8(std::int32_t& byteLength);
   char32_t DecodeUtf16(std::int32_t& byteLength);
   [[noreturn]] void RaiseDecodeError(int messageId) const;
@@ -112,7 +116,7 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   std::int64_t bufferStreamPos_;  // stream offset of buffer_[0]
   bool streamExhausted_ = false;
   std::u16string url_;
-  char32_t pushBack_ = kEmptySlot;  // a pushed-back or peeked character
+  std::optional<char32_t> pushBack_;  // a pushed-back or peeked character
   std::int32_t line_ = 1;
   std::int32_t column_ = 1;
   bool endOfInput_ = false;

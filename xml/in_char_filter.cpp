@@ -79,6 +79,11 @@ void TXpInCharFilter::Refill() {
 }
 
 char32_t TXpInCharFilter::Decode(std::int32_t& byteLength) {
+  const char32_t ch = DecodeBytes(byteLength);
+  return ch == kXpEndOfInput && byteLength > 0 ? kXpNotACharacter : ch;
+}
+
+char32_t TXpInCharFilter::DecodeBytes(std::int32_t& byteLength) {
   byteLength = 0;
   EnsureAhead(kRefillMargin + 1);
   if (Unread() == 0) return kXpEndOfInput;
@@ -154,7 +159,7 @@ void TXpInCharFilter::RaiseDecodeError(int messageId) const {
 }
 
 char32_t TXpInCharFilter::ReadChar() {
-  if (pushBack_ != kEmptySlot) return std::exchange(pushBack_, kEmptySlot);
+  if (pushBack_) return *std::exchange(pushBack_, std::nullopt);
   std::int32_t length = 0;
   const char32_t ch = Decode(length);
   if (ch != U'\r') return ch;
@@ -189,9 +194,9 @@ char32_t TXpInCharFilter::ReadCharCounted() {
 }
 
 char32_t TXpInCharFilter::PeekChar() {
-  if (pushBack_ == kEmptySlot) pushBack_ = ReadChar();
-  if (pushBack_ == kXpEndOfInput) endOfInput_ = true;
-  return pushBack_;
+  if (!pushBack_) pushBack_ = ReadChar();
+  if (*pushBack_ == kXpEndOfInput) endOfInput_ = true;
+  return *pushBack_;
 }
 
 void TXpInCharFilter::SkipChar() { ReadCharCounted(); }
@@ -232,7 +237,7 @@ bool TXpInCharFilter::TryRead(std::u32string_view chars) {
     Restore(saved);
     return false;
   }
-  if (pushBack_ == kEmptySlot) {
+  if (!pushBack_) {
     EnsureAhead(1);
     if (Unread() == 0) endOfInput_ = true;
   }
@@ -240,7 +245,7 @@ bool TXpInCharFilter::TryRead(std::u32string_view chars) {
 }
 
 void TXpInCharFilter::PushBackChar(char32_t ch) {
-  if (pushBack_ != kEmptySlot) throw std::logic_error("TXpInCharFilter: push-back slot is full");
+  if (pushBack_) throw std::logic_error("TXpInCharFilter: push-back slot is full");
   pushBack_ = ch;
 }
 

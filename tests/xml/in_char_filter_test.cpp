@@ -254,6 +254,17 @@ TEST(InCharFilter, SetFormatSwitchesSingleByteDecodingButNotUtf16) {
   EXPECT_EQ(Show(ReadAll(*unmarked)), "<?xml?>ab");
 }
 
+TEST(InCharFilter, ControlCharactersNeverPassForTheEndOrAnEmptySlot) {
+  auto filter = FilterOver(std::string("a\x01" "b\x03" "c", 5));
+  EXPECT_EQ(Show(ReadAll(*filter)), Show(U"a\uFFFEb\x03" "c"));
+  auto peeking = FilterOver("\x03\x03");
+  EXPECT_EQ(peeking->PeekChar(), U'\x03');
+  peeking->SkipChar();
+  EXPECT_EQ(peeking->PeekChar(), U'\x03');
+  peeking->SkipChar();
+  EXPECT_EQ(peeking->PeekChar(), kXpEndOfInput);
+}
+
 TEST(InCharFilter, EmptyStreamIsAtTheEndAtOnce) {
   auto filter = FilterOver("");
   EXPECT_TRUE(filter->EndOfInput());
