@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/exceptions.h"
+#include "xml/xpath_exception.h"
+#include "xml/xpath_select.h"
+#include "xpath_test_support.h"
+
+namespace wendrel::xml {
+namespace {
+
+using testing::DescribeNodes;
+using testing::TreeBuilder;
+
+struct NodesCase {
+  std::u16string_view expression;
+  std::string_view nodes;
+};
+
+struct StringCase {
+  std::u16string_view expression;
+  std::u16string_view text;
+};
+
+class XPathFixture : public ::testing::Test {
+ protected:
+  TXpNode& Single(std::u16string_view expression) {
+    std::unique_ptr<TXpNodeList> nodes = SelectNodes(*doc, expression);
+    EXPECT_EQ(nodes->GetLength(), 1) << XpToUtf8(expression);
+    return nodes->GetLength() > 0 ? *nodes->Item(0) : *doc;
+  }
+
+  void CheckNodes(TXpNode& context, const NodesCase& c) {
+    SCOPED_TRACE(XpToUtf8(c.expression));
+    EXPECT_EQ(DescribeNodes(*SelectNodes(context, c.expression)), c.nodes);
+  }
+
+  void CheckString(TXpNode& context, const StringCase& c) {
+    EXPECT_EQ(XpToUtf8(SelectString(context, c.expression)), XpToUtf8(c.text)) << XpToUtf8(c.expression);
+  }
+
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+};
+
+// The compass document of the axes conformance cases, with mixed content in its centre.
+class XPathAxes : public XPathFixture {
+ protected:
+  void SetUp() override {
+    TreeBuilder(*doc)
+        .Open(u"far-north")
+        .Open(u"north")
+        .Open(u"near-north")
+        .Leaf(u"far-west")
+        .Leaf(u"west")
+        .Leaf(u"near-west")
+        .Open(u"center", {{u"center-attr-1", u"c1"}, {u"xmlns:p", u"urn:p"}, {u"center-attr-2", u"c2"}})
+        .Text(u"t1")
+        .Open(u"near-south")
+        .Open(u"south")
+        .Leaf(u"far-south")
+        .Close()
+        .Close()
+        .Comment(u"c1")
+        .CData(u"cd")
+        .Close()
+        .Leaf(u"near-east")
+        .Leaf(u"east")
+        .Leaf(u"far-east");
+  }
+};
+
+TEST_F(XPathAxes, EveryAxisFromTheCentre) {
+  const NodesCase cases[] = {
+      {u"ancestor::*", "far-north north near-north"},
+      {u"ancestor::node()", "/ far-north north near-north"},
+      {u"ancestor-or-self::*", "far-north north near-north center"},
+      {u"parent::*", "near-north"},
+      {u"parent::north", ""},
+      {u"..", "near-north"},
+      {u"child::*", "near-south"},
+      {u"node()", "text:t1 near-south comment:c1 cdata:cd"},
+      {u"text()", "text:t1 cdata:cd"},
+      {u"comment()", "comment:c1"},
+      {u"descendant::*", "near-south south far-south"},
+      {u"descendant-or-self::*", "center near-south south far-south"},
+      {u".//node()", "text:t1 near-south south far-south comment:c1 cdata:cd"},
+      {u"following-sibling::*", "near-east east far-east"},
+      {u"preceding-sibling::*", "far-west west near-west"},
+      {u"following::*", "near-east east far-east"},
+      {u"preceding::*", "far-west west near-west"},
+      {u"self::center", "center"},
+      {u"self::east", ""},
+      {u".", "center"},
+      {u"@*", "@center-attr-1 @center-attr-2"},
+      {u"attribute::center-attr-2", "@center-attr-2"},
+      {u"@xmlns:p", ""},
+      {u"namespace::*", "@xmlns:p"},
+      {u"namespace::p", "@xmlns:p"},
+      {u"@center-attr-1/parent::*", "center"},
+      {u"@center-attr-1/following::*", "near-south south far-south near-east east far-east"},
+      {u"@center-attr-1/preceding::*", "far-west west near-west"},
+      {u"@center-attr-1/following-sibling::node()", ""},
+      {u"@*/ancestor::*", "far-north north near-north center"},
+      {u"ancestor::*/*", "north near-north far-west west near-west center near-east east far-east"},
+      {u"descendant::*/..", "center near-south south"},
+      {u"//far-south/ancestor::*[2]", "near-south"},
+  };
+  TXpNode& center = Single(u"//center");
+  for (const auto& c : cases) CheckNodes(center, c);
+}
+
+TEST_F(XPathAxes, PositionsCountInAxisOrder) {
+  const NodesCase cases[] = {
+      {u"preceding-sibling::*[1]", "near-west"},
+      {u"preceding-sibling::*[last()]", "far-west"},
+      {u"ancestor::*[1]", "near-north"},
+      {u"ancestor-or-self::*[1]", "center"},
+      {u"following::*[2]", "east"},
+      {u"preceding::*[position() < 3]", "west near-west"},
+      {u"../*[3]", "near-west"},
+      {u"../*[last()]", "far-east"},
+      {u"following-sibling::*[1]/following-sibling::*[1]", "east"},
+      {u"following-sibling::*[position() = last()]", "far-east"},
+      {u"following-sibling::*[position() > 1][1]", "east"},
+      {u"(preceding-sibling::*)[1]", "far-west"},
+      {u"preceding-sibling::*[1][self::west]", ""},
+  };
+  TXpNode& center = Single(u"//center");
+  for (const auto& c : cases) CheckNodes(center, c);
+}
+
+TEST_F(XPathAxes, PathsFromTheRootAreInDocumentOrderWithoutDuplicates) {
+  const NodesCase cases[] = {
+      {u"/", "/"},
+      {u"/..", ""},
+      {u"/*", "far-north"},
+      {u"//east | //west", "west east"},
+      {u"//south | //north | //south", "north south"},
+      {u"(//east | //west)[1]", "west"},
+      {u"//*[self::east or self::west]", "west east"},
+      {u"//near-north/*[2]", "west"},
+      {u"//*[2]", "west"},
+      {u"//near-north/descendant::*[2]", "west"},
+      {u"/descendant::*[2]", "north"},
+      {u"//*/..", "/ far-north north near-north center near-south south"},
+      {u"//south/ancestor-or-self::*/following-sibling::*", "near-east east far-east"},
+      {u"//*[following-sibling::*][last()]", "east"},
+      {u"//nothing[1 div 0]", ""},
+      {u"far-north!north", "north"},
+  };
+  for (const auto& c : cases) CheckNodes(*doc, c);
+  EXPECT_EQ(SelectNumber(*doc, u"count(//*)"), 13);
+}
+
+// A feed-like catalogue for predicates, comparisons and the function library.
+class XPathCatalog : public XPathFixture {
+ protected:
+  void SetUp() override {
+    TreeBuilder(*doc)
+        .Open(u"catalog", {{u"xml:lang", u"en-GB"}})
+        .Open(u"item", {{u"id", u"i1"}, {u"price", u"10"}})
+        .Open(u"title").Text(u"Apple").Close()
+        .Open(u"qty").Text(u"3").Close()
+        .Close()
+        .Open(u"item", {{u"id", u"i2"}, {u"price", u"2.5"}})
+        .Open(u"title").Text(u"Banana").Close()
+        .Open(u"qty").Text(u"7.5").Close()
+        .Close()
+        .Open(u"item", {{u"id", u"i3"}, {u"price", u"abc"}})
+        .Open(u"title").Text(u"Cherry").CData(u" pie").Close()
+        .Open(u"qty").Text(u"x").Close()
+        .Close()
+        .Open(u"body")
+        .Open(u"div").Text(u"one").Close()
+        .Open(u"div").Text(u"two").Close()
+        .Close()
+        .Leaf(u"p:thing", {{u"xmlns:p", u"urn:p"}, {u"p:attr", u"v"}, {u"plain", u"w"}})
+        .Pi(u"proc", u"data")
+        .Comment(u"note");
+  }
+};
+
+TEST_F(XPathCatalog, ArithmeticFollowsIeeeDoubles) {
+  const StringCase cases[] = {
+      {u"5-3", u"2"},
+      {u"5 - 3", u"2"},
+      {u".5 + 1", u"1.5"},
+      {u"-(2 * 3)", u"-6"},
+      {u"--4", u"4"},
+      {u"2 $mul$ 4", u"8"},
+      {u"7 $sum$ 1 $diff$ 2", u"6"},
+      {u"1 div 0", u"Infinity"},
+      {u"-1 div 0", u"-Infinity"},
+      {u"0 div 0", u"NaN"},
+      {u"1 div 3", u"0.333333333333333"},
+      {u"7.5 mod 2", u"1.5"},
+      {u"-7 mod 2", u"-1"},
+      {u"7 mod -2", u"1"},
+      {u"7 mod 0", u"NaN"},
+      {u"7 quo 2", u"3"},
+      {u"7 quo 0", u"NaN"},
+      {u"7.5 quo 2", u"0"},
+      {u"number('abc')", u"NaN"},
+      {u"number(' 12 ')", u"12"},
+      {u"number('1e3')", u"NaN"},
+      {u"'abc' + 1", u"NaN"},
+      {u"//qty[1] * 2", u"6"},
+      {u"sum(//qty)", u"NaN"},
+      {u"sum(//item[position() < 3]/qty)", u"10.5"},
+      {u"sum(//@price[. != 'abc'])", u"12.5"},
+      {u"round(2.5)", u"3"},
+      {u"round(-2.5)", u"-2"},
+      {u"round(-0.4)", u"0"},
+      {u"round(1 div 0)", u"Infinity"},
+      {u"round(number('x'))", u"NaN"},
+      {u"floor(-1.5)", u"-2"},
+      {u"ceiling(1.2)", u"2"},
+      {u"ceiling(-0.5)", u"0"},
+      {u"100000 * 100000 * 100000 * 100000", u"100000000000000000000"},
+      {u"5000000000000 quo 3", u"1666666666666"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+}
+
+TEST_F(XPathCatalog, ComparisonsAreExistentialOverNodeSets) {
+  const StringCase cases[] = {
+      {u"//item/@price = 10", u"true"},
+      {u"//item/@price = 2.5", u"true"},
+      {u"//item/@price = 3", u"false"},
+      {u"//item/@price != 10", u"true"},
+      {u"//title = 'Banana'", u"true"},
+      {u"//title = 'Ban'", u"false"},
+      {u"//title = 'AppleBanana'", u"false"},
+      {u"'Banana' = //title", u"true"},
+      {u"//qty > 7", u"true"},
+      {u"7 < //qty", u"true"},
+      {u"//qty < 3", u"false"},
+      {u"//qty <= 3", u"true"},
+      {u"//qty >= //item/@price", u"true"},
+      {u"//qty > //item[1]/@price", u"false"},
+      {u"//title = //title", u"true"},
+      {u"//title != //title", u"true"},
+      {u"//item[1]/title != //item[1]/title", u"false"},
+      {u"//item/@id = //div", u"false"},
+      {u"//nothing = ''", u"false"},
+      {u"//nothing != ''", u"false"},
+      {u"//item = true()", u"true"},
+      {u"//nothing = false()", u"true"},
+      {u"'1' = 1.0", u"true"},
+      {u"true() = 'x'", u"true"},
+      {u"'a' < 'b'", u"false"},
+      {u"'10' > '9'", u"true"},
+      {u"1 = 1 = 1", u"true"},
+      {u"3 > 2 > 1", u"false"},
+      {u"0 div 0 = 0 div 0", u"false"},
+      {u"0 div 0 != 0 div 0", u"true"},
+      {u"1 $eq$ 1 and 1 $lt$ 2", u"true"},
+      {u"1 <> 2", u"true"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+}
+
+TEST_F(XPathCatalog, StringFunctions) {
+  const StringCase cases[] = {
+      {u"concat('a', 1, true())", u"a1true"},
+      {u"concat(//title)", u"Apple"},
+      {u"contains('abc', '')", u"true"},
+      {u"contains('abc', 'bc')", u"true"},
+      {u"contains('abc', 'x')", u"false"},
+      {u"starts-with('', '')", u"true"},
+      {u"starts-with('abc', '')", u"true"},
+      {u"starts-with('abc', 'abcd')", u"false"},
+      {u"substring('12345', 2, 3)", u"234"},
+      {u"substring('12345', 0, 3)", u"12"},
+      {u"substring('12345', 1.5, 2.6)", u"234"},
+      {u"substring('12345', 1.5)", u"2345"},
+      {u"substring('12345', 0 div 0, 3)", u""},
+      {u"substring('12345', -42, 1 div 0)", u"12345"},
+      {u"substring('12345', -1 div 0, 1 div 0)", u""},
+      {u"substring('12345', 4, -1)", u""},
+      {u"substring-before('1999/04/01', '/')", u"1999"},
+      {u"substring-after('1999/04/01', '/')", u"04/01"},
+      {u"substring-after('abc', '')", u"abc"},
+      {u"substring-before('abc', 'x')", u""},
+      {u"normalize-space('  a  b \t c ')", u"a b c"},
+      {u"normalize-space((//title)[3])", u"Cherry pie"},
+      {u"translate('bar', 'abc', 'ABC')", u"BAr"},
+      {u"translate('--aaa--', 'abc-', 'ABC')", u"AAA"},
+      {u"string-length('abc')", u"3"},
+      {u"string-length('\U0001F600')", u"2"},
+      {u"string(1 div 3)", u"0.333333333333333"},
+      {u"string(//item[2]/@price)", u"2.5"},
+      {u"string(//nothing)", u""},
+      {u"string((//title)[3])", u"Cherry pie"},
+      {u"string(//title)", u"Apple"},
+      {u"boolean('')", u"false"},
+      {u"boolean('0')", u"true"},
+      {u"boolean(0)", u"false"},
+      {u"boolean(0 div 0)", u"false"},
+      {u"not(//nothing)", u"true"},
+      {u"~a'b~", u"a'b"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+}
+
+TEST_F(XPathCatalog, NodeFunctions) {
+  const StringCase cases[] = {
+      {u"name(//p:thing)", u"p:thing"},
+      {u"local-name(//p:thing)", u"thing"},
+      {u"namespace-uri(//p:thing)", u"urn:p"},
+      {u"namespace-uri(//p:thing/@plain)", u""},
+      {u"namespace-uri(//p:thing/@p:attr)", u"urn:p"},
+      {u"local-name(//p:thing/@p:attr)", u"attr"},
+      {u"name(//processing-instruction())", u"proc"},
+      {u"string(//processing-instruction('proc'))", u"data"},
+      {u"count(//processing-instruction('other'))", u"0"},
+      {u"name(//comment())", u""},
+      {u"string(//comment())", u"note"},
+      {u"name(//p:thing/namespace::*)", u"p"},
+      {u"string(//p:thing/namespace::p)", u"urn:p"},
+      {u"name(/)", u""},
+      {u"name(//nothing)", u""},
+      {u"count(//p:*)", u"1"},
+      {u"count(//item[1]/*)", u"2"},
+      {u"generate-id(//item[2])", u"x1.2"},
+      {u"generate-id(//item[2]/@price)", u"x1.2a2"},
+      {u"generate-id(//title[1]/text())", u"x1.1.1.1"},
+      {u"generate-id(/)", u"x"},
+      {u"generate-id(//nothing)", u""},
+      {u"generate-id(//item[1]) = generate-id(//item[1])", u"true"},
+      {u"count(id('i1 i3 nope'))", u"2"},
+      {u"id('i2')/title", u"Banana"},
+      {u"id(//item[1]/@id)/@price", u"10"},
+      {u"string(id('i3 i1')/@id)", u"i1"},
+      {u"count(//item[lang('en')])", u"3"},
+      {u"count(//item[lang('EN-gb')])", u"3"},
+      {u"count(//item[lang('e')])", u"0"},
+      {u"count(//item[lang('fr')])", u"0"},
+      {u"count()", u"0"},
+      {u"sum()", u"0"},
+      {u"function-available('concat')", u"true"},
+      {u"function-available('nope')", u"false"},
+      {u"system-property('xsl:version')", u"1"},
+      {u"system-property('xsl:vendor')", u"Wendrel"},
+      {u"system-property('other')", u""},
+      {u"format-number(1.5, '#.00')", u"1.5"},
+      {u"current()", u""},
+      {u"key('k', 'v')", u""},
+      {u"$undefined", u""},
+      {u"unknown-function(1, 2)", u""},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+  EXPECT_EQ(SelectNumber(*doc, u"system-property('xsl:version')"), 1.0);
+  EXPECT_EQ(SelectValue(*doc, u"system-property('xsl:version')")->Kind(), vkNumber);
+  EXPECT_EQ(SelectString(Single(u"//item[1]"), u"count()"), u"7");
+}
+
+TEST_F(XPathCatalog, PredicatesSeeThePositionsOfTheirStep) {
+  const StringCase cases[] = {
+      {u"//item[last()]/title", u"Cherry pie"},
+      {u"//item[position() = last() - 1]/@id", u"i2"},
+      {u"//item[2]/title", u"Banana"},
+      {u"//item[@price > 5]/@id", u"i1"},
+      {u"//item[title = 'Banana']/@id", u"i2"},
+      {u"//item[qty][2]/@id", u"i2"},
+      {u"//item[position() > 1][1]/@id", u"i2"},
+      {u"//item[@price = 'abc']/@id", u"i3"},
+      {u"//item[string-length(concat(title, position())) = 7]/@id", u"i2"},
+      {u"//item[substring(title, position(), 1) = 'a']/@id", u"i2"},
+      {u"//item[not(position() = 1)][1]/@id", u"i2"},
+      {u"(//item)[2]/@id", u"i2"},
+      {u"(//div)[last()]", u"two"},
+      {u"//body/div[2]", u"two"},
+      {u"//div[. = 'two']/preceding-sibling::div", u"one"},
+      {u"//item[1.5]/@id", u""},
+      {u"//item['0']/@id", u"i1"},
+      {u"count(//item[true() or nothing])", u"3"},
+      {u"count(//item[//nothing])", u"0"},
+      {u"catalog/body/div", u"one"},
+      {u"count(//*[1])", u"6"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+  TXpNode& catalog = Single(u"/catalog");
+  EXPECT_EQ(SelectString(catalog, u"body/div[2]"), u"two");
+  EXPECT_EQ(SelectString(catalog, u"count(item)"), u"3");
+  EXPECT_EQ(SelectString(catalog, u"count(title)"), u"0");
+}
+
+TEST_F(XPathCatalog, OperatorNamesAreNamesWhereAnOperandIsExpected) {
+  const NodesCase cases[] = {
+      {u"//body/div", "div div"},
+      {u"//div[. = 'one' or . = 'two']", "div div"},
+      {u"//body[div and div]", "body"},
+  };
+  for (const auto& c : cases) CheckNodes(*doc, c);
+}
+
+TEST_F(XPathCatalog, ContextListGivesPositionAndLast) {
+  std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
+  TXpNode& second = *items->Item(1);
+  EXPECT_EQ(SelectStringInContext(second, u"concat(position(), '/', last())", items.get()), u"2/3");
+  EXPECT_EQ(SelectString(second, u"concat(position(), '/', last())"), u"1/1");
+  EXPECT_EQ(SelectValue(second, u""), nullptr);
+}
+
+TEST_F(XPathCatalog, ErrorsAreReportedNotSwallowed) {
+  EXPECT_THROW(SelectValue(*doc, u"//item[1"), TXpDOMException);
+  EXPECT_THROW(SelectValue(*doc, u"sideways::x"), TXpXPathException);
+  EXPECT_THROW(SelectValue(*doc, u"'a' | //item"), TXpXPathException);
+  EXPECT_THROW(SelectValue(*doc, u"element-available('xsl:if')"), TXpXPathException);
+  EXPECT_THROW(SelectValue(*doc, u"document('x.xml')"), TXpXPathException);
+  try {
+    SelectValue(*doc, u"element-available('xsl:if')");
+  } catch (const TXpXPathException& e) {
+    EXPECT_EQ(XpToUtf8(e.Message()), "No handler specified for element-available() function.");
+  }
+}
+
+}  // namespace
+}  // namespace wendrel::xml

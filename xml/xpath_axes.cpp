@@ -1,0 +1,221 @@
+#include "xml/xpath_axes.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "xml/node.h"
+
+namespace wendrel::xml::detail {
+namespace {
+
+bool IsAttributeLike(const TXpNode& node) { return node.NodeType() == ATTRIBUTE_NODE; }
+
+// The prefix a namespace node declares: "" for "xmlns", "p" for "xmlns:p".
+std::u16string_view DeclaredPrefix(const TXpNode& declaration) {
+  std::u16string_view name = declaration.NodeName();
+  return name.size() > 6 ? name.substr(6) : std::u16string_view();
+}
+
+class AxisWalker {
+ public:
+  AxisWalker(const TXpStep& step, std::vector<TXpNode*>& out) : step_(step), out_(out) {}
+
+  void Visit(TXpNode* node) {
+    if (PassesNodeTest(*node, step_)) out_.push_back(node);
+  }
+
+  void Children(const TXpNode& node) {
+    for (const auto& child : node.ChildNodes()) {
+      if (IsPathNode(*child)) Visit(child.get());
+    }
+  }
+
+  // Every descendant in document order, without recursion.
+  void Descendants(const TXpNode& root) {
+    std::vector<std::pair<const TXpNode*, int32_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+      auto& [parent, next] = stack.back();
+      TXpNode* child = parent->ChildNodes().Item(next++);
+      if (!child) {
+        stack.pop_back();
+        continue;
+      }
+      if (!IsPathNode(*child)) continue;
+      Visit(child);
+      if (child->HasChildNodes()) stack.emplace_back(child, 0);
+    }
+  }
+
+  // Every descendant in reverse document order.
+  void DescendantsReversed(const TXpNode& root) {
+    const std::size_t start = out_.size();
+    Descendants(root);
+    std::reverse(out_.begin() + static_cast<std::ptrdiff_t>(start), out_.end());
+  }
+
+  void Following(TXpNode& start) {
+    TXpNode* node = &start;
+    if (IsAttributeLike(start)) {
+      node = start.ParentNode();
+      if (!node) return;
+      Descendants(*node);
+    }
+    for (; node && node->NodeType() != DOCUMENT_NODE; node = node->ParentNode()) {
+      for (TXpNode* sibling = node->GetNextSibling(); sibling; sibling = sibling->GetNextSibling()) {
+        if (!IsPathNode(*sibling)) continue;
+        Visit(sibling);
+        Descendants(*sibling);
+      }
+    }
+  }
+
+  void Preceding(TXpNode& start) {
+    TXpNode* node = IsAttributeLike(start) ? start.ParentNode() : &start;
+    for (; node && node->NodeType() != DOCUMENT_NODE; node = node->ParentNode()) {
+      for (TXpNode* sibling = node->GetPreviousSibling(); sibling; sibling = sibling->GetPreviousSibling()) {
+        if (!IsPathNode(*sibling)) continue;
+        DescendantsReversed(*sibling);
+        Visit(sibling);
+      }
+    }
+  }
+
+  void Attributes(const TXpNode& node) {
+    if (node.NodeType() != ELEMENT_NODE || !node.Attributes()) return;
+    for (const auto& attribute : *node.Attributes()) {
+      if (!IsNamespaceDeclaration(*attribute)) Visit(attribute.get());
+    }
+  }
+
+  // The namespace declarations in scope: the nearest declaration of each prefix; an empty default
+  // declaration hides the outer default namespace.
+  void Namespaces(const TXpNode& node) {
+    if (node.NodeType() != ELEMENT_NODE) return;
+    std::set<std::u16string_view> seen;
+    for (const TXpNode* element = &node; element && element->NodeType() == ELEMENT_NODE;
+         element = element->ParentNode()) {
+      if (!element->Attributes()) continue;
+      for (const auto& attribute : *element->Attributes()) {
+        if (!IsNamespaceDeclaration(*attribute)) continue;
+        if (!seen.insert(DeclaredPrefix(*attribute)).second) continue;
+        if (!attribute->NodeValue().empty()) Visit(attribute.get());
+      }
+    }
+  }
+
+ private:
+  const TXpStep& step_;
+  std::vector<TXpNode*>& out_;
+};
+
+bool PrincipalTypeMatches(const TXpNode& node, int axis) {
+  if (axis == tkAxisAttribute || axis == tkAxisNamespace) return node.NodeType() == ATTRIBUTE_NODE;
+  return node.NodeType() == ELEMENT_NODE;
+}
+
+}  // namespace
+
+bool IsPathNode(const TXpNode& node) {
+  switch (node.NodeType()) {
+    case ELEMENT_NODE:
+    case TEXT_NODE:
+    case CDATA_SECTION_NODE:
+    case ENTITY_REFERENCE_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+    case COMMENT_NODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsNamespaceDeclaration(const TXpNode& attribute) {
+  std::u16string_view name = attribute.NodeName();
+  return name == u"xmlns" || name.starts_with(u"xmlns:");
+}
+
+bool IsReverseAxis(int axis) {
+  return axis == tkAxisAncestor || axis == tkAxisAncestorOrSelf || axis == tkAxisPreceding ||
+         axis == tkAxisPrecedingSibling;
+}
+
+bool PassesNodeTest(const TXpNode& node, const TXpStep& step) {
+  switch (step.Test) {
+    case TXpNodeTestKind::Node:
+      return true;
+    case TXpNodeTestKind::Text:
+      return node.NodeType() == TEXT_NODE || node.NodeType() == CDATA_SECTION_NODE;
+    case TXpNodeTestKind::Comment:
+      return node.NodeType() == COMMENT_NODE;
+    case TXpNodeTestKind::ProcessingInstruction:
+      return node.NodeType() == PROCESSING_INSTRUCTION_NODE && (!step.HasTarget || node.NodeName() == step.Name);
+    case TXpNodeTestKind::Any:
+      return PrincipalTypeMatches(node, step.Axis);
+    case TXpNodeTestKind::PrefixAny:
+      if (!PrincipalTypeMatches(node, step.Axis)) return false;
+      if (step.Axis == tkAxisNamespace) return false;
+      return node.GetPrefix() == step.Name;
+    case TXpNodeTestKind::Name:
+      if (!PrincipalTypeMatches(node, step.Axis)) return false;
+      if (step.Axis == tkAxisNamespace) return DeclaredPrefix(node) == step.Name;
+      return node.NodeNameMatches(step.Name);
+  }
+  return false;
+}
+
+void CollectAxis(TXpNode& node, const TXpStep& step, std::vector<TXpNode*>& out) {
+  AxisWalker walker(step, out);
+  switch (step.Axis) {
+    case tkAxisChild:
+      walker.Children(node);
+      break;
+    case tkAxisDescendant:
+      walker.Descendants(node);
+      break;
+    case tkAxisDescendantOrSelf:
+      walker.Visit(&node);
+      walker.Descendants(node);
+      break;
+    case tkAxisSelf:
+      walker.Visit(&node);
+      break;
+    case tkAxisParent:
+      if (TXpNode* parent = node.ParentNode()) walker.Visit(parent);
+      break;
+    case tkAxisAncestorOrSelf:
+      walker.Visit(&node);
+      [[fallthrough]];
+    case tkAxisAncestor:
+      for (TXpNode* parent = node.ParentNode(); parent; parent = parent->ParentNode()) walker.Visit(parent);
+      break;
+    case tkAxisFollowingSibling:
+      if (IsAttributeLike(node)) break;
+      for (TXpNode* sibling = node.GetNextSibling(); sibling; sibling = sibling->GetNextSibling()) {
+        if (IsPathNode(*sibling)) walker.Visit(sibling);
+      }
+      break;
+    case tkAxisPrecedingSibling:
+      if (IsAttributeLike(node)) break;
+      for (TXpNode* sibling = node.GetPreviousSibling(); sibling; sibling = sibling->GetPreviousSibling()) {
+        if (IsPathNode(*sibling)) walker.Visit(sibling);
+      }
+      break;
+    case tkAxisFollowing:
+      walker.Following(node);
+      break;
+    case tkAxisPreceding:
+      walker.Preceding(node);
+      break;
+    case tkAxisAttribute:
+      walker.Attributes(node);
+      break;
+    case tkAxisNamespace:
+      walker.Namespaces(node);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace wendrel::xml::detail

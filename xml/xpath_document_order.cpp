@@ -1,0 +1,60 @@
+#include "xml/xpath_document_order.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "xml/node.h"
+
+namespace wendrel::xml::detail {
+
+std::uint32_t XpDocumentOrder::IndexInParent(TXpNode* node, TXpNode* parent, bool attribute) {
+  if (!indexedParents_.contains(parent)) {
+    indexedParents_.emplace(parent, true);
+    std::uint32_t i = 0;
+    for (const auto& child : parent->ChildNodes()) index_[child.get()] = i++;
+    if (TXpNamedNodeMap* attributes = parent->Attributes()) {
+      i = 0;
+      for (const auto& item : *attributes) index_[item.get()] = i++;
+    }
+  }
+  auto found = index_.find(node);
+  if (found != index_.end()) return found->second;
+  // A node whose parent link outlived its place in the list: order it after its siblings.
+  return attribute ? parent->Attributes() ? parent->Attributes()->GetLength() : 0 : parent->ChildNodes().GetLength();
+}
+
+void XpDocumentOrder::AppendKey(TXpNode* node, std::vector<std::uint32_t>& key) {
+  key.clear();
+  TXpNode* current = node;
+  while (TXpNode* parent = current->ParentNode()) {
+    const bool attribute = current->NodeType() == ATTRIBUTE_NODE;
+    const std::uint32_t index = IndexInParent(current, parent, attribute);
+    if (attribute) {
+      key.push_back(index);
+      key.push_back(1);
+    } else {
+      key.push_back(index + 2);
+    }
+    current = parent;
+  }
+  auto [root, inserted] = rootOrdinal_.try_emplace(current, static_cast<std::uint32_t>(rootOrdinal_.size()));
+  key.push_back(root->second);
+  std::reverse(key.begin(), key.end());
+}
+
+void XpDocumentOrder::SortUnique(std::vector<TXpNode*>& nodes) {
+  if (nodes.size() < 2) return;
+  std::vector<std::vector<std::uint32_t>> keys(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) AppendKey(nodes[i], keys[i]);
+  std::vector<std::size_t> order(nodes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<TXpNode*> sorted;
+  sorted.reserve(nodes.size());
+  for (std::size_t i : order) {
+    if (sorted.empty() || sorted.back() != nodes[i]) sorted.push_back(nodes[i]);
+  }
+  nodes = std::move(sorted);
+}
+
+}  // namespace wendrel::xml::detail

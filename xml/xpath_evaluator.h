@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/xpath_document_order.h"
+#include "xml/xpath_expression.h"
+#include "xml/xpath_value.h"
+
+namespace wendrel::xml {
+
+class TXpDocument;
+class TXpNode;
+class TXpNodeList;
+
+// The context of an evaluation: the context node and its position (from 1) in a context list of Size
+// nodes.
+struct TXpContext {
+  TXpNode* Node = nullptr;
+  std::size_t Position = 1;
+  std::size_t Size = 1;
+};
+
+// Evaluates a compiled expression. The callbacks (variables, keys, documents, unknown functions and the
+// like) are those of the context node's owner document. The caller owns the answered value; an empty
+// expression answers nullptr.
+std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context);
+
+namespace detail {
+
+using XpNodes = std::vector<TXpNode*>;
+
+// The value of a part of an expression while it is evaluated. Node sets are in document order without
+// duplicates; their nodes are borrowed from the trees (and from the values the evaluator holds).
+struct XpResult {
+  std::uint8_t Kind = vkNone;
+  bool Boolean = false;
+  double Number = 0;
+  std::u16string String;
+  XpNodes Nodes;
+
+  static XpResult FromBoolean(bool value);
+  static XpResult FromNumber(double value);
+  static XpResult FromString(std::u16string value);
+  static XpResult FromNodes(XpNodes nodes);
+};
+
+bool ToBoolean(const XpResult& value);
+double ToNumber(const XpResult& value);
+std::u16string ToString(const XpResult& value);
+
+class XpEvaluator {
+ public:
+  // callbacks: the document whose handlers answer variables, keys and the like (may be nullptr).
+  explicit XpEvaluator(TXpDocument* callbacks) : callbacks_(callbacks) {}
+
+  XpResult Evaluate(const TXpExprNode& expression, const TXpContext& context);
+
+ private:
+  XpResult EvaluatePath(const TXpExprNode& path, const TXpContext& context);
+  XpNodes EvaluateStep(const TXpStep& step, const XpNodes& contexts);
+  void ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpNodes& nodes);
+  XpResult Compare(TXpExprOp op, const XpResult& left, const XpResult& right);
+  XpResult Union(XpResult left, XpResult right);
+  XpResult Arithmetic(TXpExprOp op, double left, double right);
+
+  // The function library (xpath_functions.cpp).
+  XpResult CallFunction(const TXpExprNode& call, const TXpContext& context);
+  XpResult LookUpVariable(const std::u16string& name, const TXpContext& context);
+  XpResult Id(const XpResult& argument, const TXpContext& context);
+  XpResult Key(const TXpExprNode& call, const TXpContext& context);
+  XpResult Document(const TXpExprNode& call, const TXpContext& context);
+  XpResult UnparsedEntityUri(const std::u16string& name, const TXpContext& context);
+  XpResult SystemProperty(const std::u16string& name);
+  XpResult UnknownFunction(const TXpExprNode& call, const TXpContext& context);
+  // The argument's value, or the context node as a node set when the call has no argument.
+  XpResult ArgumentOrContext(const TXpExprNode& call, const TXpContext& context);
+  std::u16string StringArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context);
+  double NumberArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context);
+  // Keeps nodes answered by handlers alive until the evaluation ends.
+  void Hold(std::unique_ptr<TXpNodeList> nodes);
+
+  TXpDocument* callbacks_;
+  XpDocumentOrder order_;
+  std::vector<std::unique_ptr<TXpValue>> heldValues_;
+  std::vector<std::unique_ptr<TXpNodeList>> heldLists_;
+};
+
+}  // namespace detail
+}  // namespace wendrel::xml

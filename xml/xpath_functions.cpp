@@ -1,0 +1,447 @@
+// The function library of the expression evaluator, with the host callbacks of the owner document.
+
+#include <cmath>
+#include <limits>
+
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/messages.h"
+#include "xml/node.h"
+#include "xml/xpath_axes.h"
+#include "xml/xpath_evaluator.h"
+#include "xml/xpath_exception.h"
+#include "xml/xpath_lexer.h"
+#include "xml/xpath_number.h"
+#include "xml/xpath_string_value.h"
+#include "xml/xpath_unparsed_entity.h"
+
+namespace wendrel::xml::detail {
+namespace {
+
+constexpr std::u16string_view kVendor = u"Wendrel";
+constexpr std::u16string_view kVendorUrl = u"https://wendrel.org/";
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+std::u16string NormalizeSpace(std::u16string_view text) {
+  std::u16string result;
+  bool pendingBlank = false;
+  for (char16_t c : text) {
+    if (IsBlank(c)) {
+      pendingBlank = !result.empty();
+      continue;
+    }
+    if (pendingBlank) result += u' ';
+    pendingBlank = false;
+    result += c;
+  }
+  return result;
+}
+
+std::u16string Translate(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
+  std::u16string result;
+  result.reserve(text.size());
+  for (char16_t c : text) {
+    const std::size_t at = from.find(c);
+    if (at == std::u16string_view::npos) {
+      result += c;
+    } else if (at < to.size()) {
+      result += to[at];
+    }
+  }
+  return result;
+}
+
+// substring(s, start, length): the characters whose position p (from 1) satisfies
+// round(start) <= p < round(start) + round(length), with NaN and infinities as IEEE arithmetic gives them.
+std::u16string Substring(const std::u16string& text, double start, double length) {
+  const double first = std::floor(start + 0.5);
+  const double end = first + std::floor(length + 0.5);
+  if (std::isnan(first) || std::isnan(end)) return {};
+  std::u16string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const double position = static_cast<double>(i + 1);
+    if (position >= first && position < end) result += text[i];
+  }
+  return result;
+}
+
+// Rounds half up; NaN, infinities and zeros stay, and values in [-0.5, 0) give negative zero.
+double RoundHalfUp(double value) {
+  if (std::isnan(value) || std::isinf(value) || value == 0) return value;
+  if (value < 0 && value >= -0.5) return -0.0;
+  return std::floor(value + 0.5);
+}
+
+char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
+
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// lang(x): the nearest xml:lang equals x or starts with x followed by "-", case ignored.
+bool LanguageMatches(const TXpNode* node, std::u16string_view wanted) {
+  if (wanted.empty()) return false;
+  if (node && node->NodeType() == ATTRIBUTE_NODE) node = node->ParentNode();
+  for (; node && node->NodeType() == ELEMENT_NODE; node = node->ParentNode()) {
+    const std::u16string language = static_cast<const TXpElement*>(node)->GetAttribute(u"xml:lang");
+    if (language.empty()) continue;
+    if (language.size() < wanted.size()) return false;
+    if (!EqualIgnoringAsciiCase(std::u16string_view(language).substr(0, wanted.size()), wanted)) return false;
+    return language.size() == wanted.size() || language[wanted.size()] == u'-';
+  }
+  return false;
+}
+
+bool IsNamespaceNode(const TXpNode& node) {
+  return node.NodeType() == ATTRIBUTE_NODE && IsNamespaceDeclaration(node);
+}
+
+std::u16string LocalName(const TXpNode* node) {
+  if (!node) return {};
+  switch (node->NodeType()) {
+    case ELEMENT_NODE:
+    case ATTRIBUTE_NODE:
+      if (IsNamespaceNode(*node)) return node->NodeName() == u"xmlns" ? u"" : node->GetLocalName();
+      return node->GetLocalName();
+    case PROCESSING_INSTRUCTION_NODE:
+      return node->NodeName();
+    default:
+      return {};
+  }
+}
+
+std::u16string QualifiedName(const TXpNode* node) {
+  if (!node) return {};
+  switch (node->NodeType()) {
+    case ELEMENT_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+      return node->NodeName();
+    case ATTRIBUTE_NODE:
+      // A namespace node's name is the prefix it declares.
+      return IsNamespaceNode(*node) ? LocalName(node) : node->NodeName();
+    default:
+      return {};
+  }
+}
+
+std::u16string NamespaceUri(const TXpNode* node) {
+  if (!node) return {};
+  if (node->NodeType() == ELEMENT_NODE) return node->GetNamespaceURI();
+  if (node->NodeType() == ATTRIBUTE_NODE && !IsNamespaceNode(*node)) {
+    // An attribute without a prefix is in no namespace, whatever the default namespace.
+    return node->GetPrefix().empty() ? std::u16string() : node->GetNamespaceURI();
+  }
+  return {};
+}
+
+// A unique identifier for any node: "x" and the chain of child indexes from the root (x1.3.2); an
+// attribute adds "a" and its index in the attribute list.
+std::u16string GenerateId(const TXpNode* node) {
+  if (!node) return {};
+  std::u16string suffix;
+  const TXpNode* current = node;
+  if (node->NodeType() == ATTRIBUTE_NODE && node->ParentNode()) {
+    const TXpNamedNodeMap* attributes = node->ParentNode()->Attributes();
+    const int32_t index = attributes ? attributes->IndexOf(node) : -1;
+    suffix = u"a" + XpFloatToText(index + 1);
+    current = node->ParentNode();
+  }
+  return u"x" + current->GetNodePosition() + suffix;
+}
+
+}  // namespace
+
+void XpEvaluator::Hold(std::unique_ptr<TXpNodeList> nodes) { heldLists_.push_back(std::move(nodes)); }
+
+XpResult XpEvaluator::ArgumentOrContext(const TXpExprNode& call, const TXpContext& context) {
+  if (!call.Operands.empty()) return Evaluate(*call.Operands[0], context);
+  return XpResult::FromNodes({context.Node});
+}
+
+std::u16string XpEvaluator::StringArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context) {
+  return ToString(Evaluate(*call.Operands[index], context));
+}
+
+double XpEvaluator::NumberArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context) {
+  return ToNumber(Evaluate(*call.Operands[index], context));
+}
+
+XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& context) {
+  const auto& args = call.Operands;
+  switch (call.FunctionKind) {
+    case tkFnLast:
+      return XpResult::FromNumber(static_cast<double>(context.Size));
+    case tkFnPosition:
+      return XpResult::FromNumber(static_cast<double>(context.Position));
+    case tkFnCount:
+    case tkFnSum: {
+      XpNodes nodes;
+      if (!args.empty()) {
+        XpResult value = Evaluate(*args[0], context);
+        if (value.Kind != vkNodeSet) ThrowExpectedNodeSet();
+        nodes = std::move(value.Nodes);
+      } else if (TXpNode* parent = context.Node->ParentNode()) {
+        // Without an argument: the children of the context node's parent.
+        for (const auto& child : parent->ChildNodes()) nodes.push_back(child.get());
+      }
+      if (call.FunctionKind == tkFnCount) return XpResult::FromNumber(static_cast<double>(nodes.size()));
+      double sum = 0;
+      for (const TXpNode* node : nodes) sum += XpTextToFloat(XpStringValue(*node));
+      return XpResult::FromNumber(sum);
+    }
+    case tkFnTrue:
+      return XpResult::FromBoolean(true);
+    case tkFnFalse:
+      return XpResult::FromBoolean(false);
+    case tkNot:
+      return XpResult::FromBoolean(!ToBoolean(Evaluate(*args[0], context)));
+    case tkFnBoolean:
+      return XpResult::FromBoolean(ToBoolean(Evaluate(*args[0], context)));
+    case tkFnNumber:
+      return XpResult::FromNumber(ToNumber(ArgumentOrContext(call, context)));
+    case tkFnString:
+      return XpResult::FromString(ToString(ArgumentOrContext(call, context)));
+    case tkFnStringLength:
+      return XpResult::FromNumber(static_cast<double>(ToString(ArgumentOrContext(call, context)).size()));
+    case tkFnNormalizeSpace:
+      return XpResult::FromString(NormalizeSpace(ToString(ArgumentOrContext(call, context))));
+    case tkFnFloor:
+      return XpResult::FromNumber(std::floor(NumberArgument(call, 0, context)));
+    case tkFnCeiling:
+      return XpResult::FromNumber(std::ceil(NumberArgument(call, 0, context)));
+    case tkFnRound:
+      return XpResult::FromNumber(RoundHalfUp(NumberArgument(call, 0, context)));
+    case tkFnConcat: {
+      std::u16string text;
+      for (std::size_t i = 0; i < args.size(); ++i) text += StringArgument(call, i, context);
+      return XpResult::FromString(std::move(text));
+    }
+    case tkFnContains: {
+      const std::u16string text = StringArgument(call, 0, context);
+      return XpResult::FromBoolean(text.find(StringArgument(call, 1, context)) != std::u16string::npos);
+    }
+    case tkFnStartsWith: {
+      const std::u16string text = StringArgument(call, 0, context);
+      return XpResult::FromBoolean(text.starts_with(StringArgument(call, 1, context)));
+    }
+    case tkFnSubstring: {
+      const std::u16string text = StringArgument(call, 0, context);
+      const double start = NumberArgument(call, 1, context);
+      const double length =
+          args.size() > 2 ? NumberArgument(call, 2, context) : std::numeric_limits<double>::infinity();
+      return XpResult::FromString(Substring(text, start, length));
+    }
+    case tkFnSubstringBefore:
+    case tkFnSubstringAfter: {
+      const std::u16string text = StringArgument(call, 0, context);
+      const std::u16string part = StringArgument(call, 1, context);
+      const std::size_t at = text.find(part);
+      if (at == std::u16string::npos) return XpResult::FromString({});
+      return XpResult::FromString(call.FunctionKind == tkFnSubstringBefore ? text.substr(0, at)
+                                                                            : text.substr(at + part.size()));
+    }
+    case tkFnTranslate: {
+      const std::u16string text = StringArgument(call, 0, context);
+      const std::u16string from = StringArgument(call, 1, context);
+      return XpResult::FromString(Translate(text, from, StringArgument(call, 2, context)));
+    }
+    case tkFnLang:
+      return XpResult::FromBoolean(LanguageMatches(context.Node, StringArgument(call, 0, context)));
+    case tkFnLocalName:
+    case tkFnName:
+    case tkFnNamespaceUri:
+    case tkFnGenerateId: {
+      XpResult value = ArgumentOrContext(call, context);
+      if (value.Kind != vkNodeSet) ThrowExpectedNodeSet();
+      const TXpNode* first = value.Nodes.empty() ? nullptr : value.Nodes.front();
+      switch (call.FunctionKind) {
+        case tkFnLocalName: return XpResult::FromString(LocalName(first));
+        case tkFnName: return XpResult::FromString(QualifiedName(first));
+        case tkFnNamespaceUri: return XpResult::FromString(NamespaceUri(first));
+        default: return XpResult::FromString(GenerateId(first));
+      }
+    }
+    case tkFnId:
+      return Id(Evaluate(*args[0], context), context);
+    case tkFnKey:
+      return Key(call, context);
+    case tkFnCurrent: {
+      TXpNode* current = nullptr;
+      if (callbacks_ && callbacks_->OnCurrentNode) callbacks_->OnCurrentNode(context.Node, current);
+      return XpResult::FromNodes(current ? XpNodes{current} : XpNodes{});
+    }
+    case tkFnDocument:
+      return Document(call, context);
+    case tkFnUnparsedEntityUri:
+      return UnparsedEntityUri(StringArgument(call, 0, context), context);
+    case tkFnFormatNumber: {
+      const std::u16string number = StringArgument(call, 0, context);
+      const std::u16string pattern = StringArgument(call, 1, context);
+      const std::u16string format = args.size() > 2 ? StringArgument(call, 2, context) : std::u16string();
+      if (!callbacks_ || !callbacks_->OnFormatNumber) return XpResult::FromString(number);
+      std::u16string formatted;
+      callbacks_->OnFormatNumber(context.Node, number, pattern, format, formatted);
+      return XpResult::FromString(std::move(formatted));
+    }
+    case tkFnElementAvailable: {
+      const std::u16string name = StringArgument(call, 0, context);
+      if (!callbacks_ || !callbacks_->OnElementAvailable) {
+        throw TXpXPathException(XpFormat(MessageId::NoFunctionHandler, {std::u16string_view(u"element-available")}));
+      }
+      bool available = false;
+      callbacks_->OnElementAvailable(context.Node, name, available);
+      return XpResult::FromBoolean(available);
+    }
+    case tkFnFunctionAvailable: {
+      const std::u16string name = StringArgument(call, 0, context);
+      if (XpFunctionKind(name) != 0) return XpResult::FromBoolean(true);
+      bool available = false;
+      if (callbacks_ && callbacks_->OnFunctionAvailable) callbacks_->OnFunctionAvailable(context.Node, name, available);
+      return XpResult::FromBoolean(available);
+    }
+    case tkFnSystemProperty:
+      return SystemProperty(StringArgument(call, 0, context));
+    case tkFnUnknown:
+      return UnknownFunction(call, context);
+    default:
+      return {};
+  }
+}
+
+XpResult XpEvaluator::LookUpVariable(const std::u16string& name, const TXpContext& context) {
+  if (!callbacks_ || !callbacks_->OnVariableLookup) return XpResult::FromString({});
+  std::unique_ptr<TXpValue> value;
+  callbacks_->OnVariableLookup(context.Node, name, value);
+  if (!value) return XpResult::FromString({});
+  switch (value->Kind()) {
+    case vkNodeSet: {
+      XpNodes nodes;
+      if (const TXpNodeList* list = value->GetAsNodeList()) {
+        for (const auto& node : *list) nodes.push_back(node.get());
+      }
+      // The value may hold the only reference to its nodes (a result tree fragment).
+      heldValues_.push_back(std::move(value));
+      return XpResult::FromNodes(std::move(nodes));
+    }
+    case vkBoolean: return XpResult::FromBoolean(value->AsBoolean());
+    case vkNumber: return XpResult::FromNumber(value->AsNumber());
+    case vkString: return XpResult::FromString(value->AsString());
+    default: return XpResult::FromString({});
+  }
+}
+
+XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
+  std::u16string ids;
+  if (argument.Kind == vkNodeSet) {
+    for (const TXpNode* node : argument.Nodes) {
+      ids += XpStringValue(*node);
+      ids += u' ';
+    }
+  } else {
+    ids = ToString(argument);
+  }
+  TXpDocument* document = context.Node->GetOwnerDocument();
+  TXpElement* root = document ? document->GetDocumentElement() : nullptr;
+  if (!root) return XpResult::FromNodes({});
+  XpNodes found;
+  // The document element itself may carry one of the ids.
+  std::u16string_view rest = ids;
+  const std::u16string rootId = root->GetAttribute(document->IdAttribute);
+  while (!rest.empty()) {
+    const std::size_t start = rest.find_first_not_of(u" \t\r\n");
+    if (start == std::u16string_view::npos) break;
+    const std::size_t end = std::min(rest.find_first_of(u" \t\r\n", start), rest.size());
+    if (!rootId.empty() && rest.substr(start, end - start) == rootId) {
+      found.push_back(root);
+      break;
+    }
+    rest = rest.substr(end);
+  }
+  std::unique_ptr<TXpNodeList> elements = root->GetElementsByIds(document->IdAttribute, ids);
+  for (const auto& element : *elements) found.push_back(element.get());
+  order_.SortUnique(found);
+  return XpResult::FromNodes(std::move(found));
+}
+
+XpResult XpEvaluator::Key(const TXpExprNode& call, const TXpContext& context) {
+  const std::u16string name = StringArgument(call, 0, context);
+  XpResult value = Evaluate(*call.Operands[1], context);
+  if (!callbacks_ || !callbacks_->OnKeyLookup) return XpResult::FromNodes({});
+  auto list = std::make_unique<TXpNodeList>();
+  TXpDocument* document = context.Node->GetOwnerDocument();
+  if (value.Kind == vkNodeSet) {
+    for (const TXpNode* node : value.Nodes) {
+      const std::u16string key = node->NodeType() == ATTRIBUTE_NODE ? XpStringValue(*node) : node->GetTextSpaced();
+      callbacks_->OnKeyLookup(document, name, key, *list);
+    }
+  } else {
+    callbacks_->OnKeyLookup(document, name, ToString(value), *list);
+  }
+  XpNodes nodes;
+  for (const auto& node : *list) nodes.push_back(node.get());
+  Hold(std::move(list));
+  order_.SortUnique(nodes);
+  return XpResult::FromNodes(std::move(nodes));
+}
+
+XpResult XpEvaluator::Document(const TXpExprNode& call, const TXpContext& context) {
+  if (!callbacks_ || !callbacks_->OnResolveDocument) {
+    throw TXpXPathException(XpFormat(MessageId::NoFunctionHandler, {std::u16string_view(u"document")}));
+  }
+  XpResult href = Evaluate(*call.Operands[0], context);
+  std::u16string base;
+  const bool hasBase = call.Operands.size() > 1;
+  if (hasBase) {
+    XpResult baseValue = Evaluate(*call.Operands[1], context);
+    if (baseValue.Kind != vkNodeSet) {
+      const std::u16string reason(XpMessage(MessageId::DocumentSecondParameter));
+      throw TXpXPathException(XpFormat(MessageId::NodeSetExpected, {std::u16string_view(reason)}));
+    }
+    if (!baseValue.Nodes.empty()) base = baseValue.Nodes.front()->GetBaseURI();
+  }
+  XpNodes roots;
+  auto resolve = [&](const std::u16string& location, const std::u16string& baseUri) {
+    TXpDocument* root = nullptr;
+    callbacks_->OnResolveDocument(context.Node, location, baseUri, root);
+    if (root) roots.push_back(root);
+  };
+  if (href.Kind == vkNodeSet) {
+    for (const TXpNode* node : href.Nodes) {
+      const std::u16string location =
+          node->NodeType() == ATTRIBUTE_NODE ? XpStringValue(*node) : node->GetTextSpaced();
+      resolve(location, hasBase ? base : node->GetBaseURI());
+    }
+  } else {
+    resolve(ToString(href), base);
+  }
+  order_.SortUnique(roots);
+  return XpResult::FromNodes(std::move(roots));
+}
+
+XpResult XpEvaluator::UnparsedEntityUri(const std::u16string& name, const TXpContext& context) {
+  return XpResult::FromString(XpUnparsedEntityUri(context.Node->GetOwnerDocument(), name));
+}
+
+XpResult XpEvaluator::SystemProperty(const std::u16string& name) {
+  if (name == u"xsl:version") return XpResult::FromNumber(1.0);
+  if (name == u"xsl:vendor") return XpResult::FromString(std::u16string(kVendor));
+  if (name == u"xsl:vendor-url") return XpResult::FromString(std::u16string(kVendorUrl));
+  std::u16string value;
+  if (callbacks_ && callbacks_->OnSystemProperty) callbacks_->OnSystemProperty(name, value);
+  return XpResult::FromString(std::move(value));
+}
+
+XpResult XpEvaluator::UnknownFunction(const TXpExprNode& call, const TXpContext& context) {
+  std::vector<std::u16string> arguments;
+  for (std::size_t i = 0; i < call.Operands.size(); ++i) arguments.push_back(StringArgument(call, i, context));
+  std::u16string result;
+  if (callbacks_ && callbacks_->OnFunction) callbacks_->OnFunction(context.Node, call.Text, arguments, result);
+  return XpResult::FromString(std::move(result));
+}
+
+}  // namespace wendrel::xml::detail

@@ -1,0 +1,31 @@
+#include "xml/xpath_string_value.h"
+
+#include "xml/node.h"
+#include "xml/node_walk.h"
+
+namespace wendrel::xml {
+
+std::u16string XpStringValue(const TXpNode& node) {
+  switch (node.NodeType()) {
+    case ATTRIBUTE_NODE:
+      // An attribute keeps its value in NodeValue; one built from entity references may hold it in
+      // children instead.
+      return node.NodeValue().empty() && node.HasChildNodes() ? node.GetText() : node.NodeValue();
+    case TEXT_NODE:
+    case CDATA_SECTION_NODE:
+    case COMMENT_NODE:
+    case PROCESSING_INSTRUCTION_NODE:
+      return node.NodeValue();
+    default:
+      break;
+  }
+  std::u16string text;
+  detail::WalkDescendants(node, [&](const TXpNode& descendant) {
+    const int type = descendant.NodeType();
+    if (type == TEXT_NODE || type == CDATA_SECTION_NODE) text += descendant.NodeValue();
+    return true;
+  });
+  return text;
+}
+
+}  // namespace wendrel::xml
