@@ -118,13 +118,13 @@ std::u16string XpFormat(std::u16string_view pattern, std::initializer_list<XpFor
   auto next = args.begin();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char16_t c = pattern[i];
-    const char16_t spec = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
-    if (c != u'%' || (spec != u's' && spec != u'd' && spec != u'%')) {
+    const char16_t kind = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+    if (c != u'%' || (kind != u's' && kind != u'd' && kind != u'%')) {
       out.push_back(c);
       continue;
     }
     ++i;
-    if (spec == u'%') {
+    if (kind == u'%') {
       out.push_back(u'%');
     } else if (next != args.end()) {
       AppendArg(out, *next++);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
+#include "xml/string_utils.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::xml {
@@ -152,6 +157,28 @@ TEST(CharFilters, WhatTheOutputWritesTheInputReadsBack) {
     for (char32_t ch = in.ReadChar(); ch != kXpEndOfInput; ch = in.ReadChar()) XpAppendUcs4(back, ch);
     EXPECT_EQ(back, text) << "format " << int{format};
   }
+}
+
+TEST(CharFilters, SavedFileReadsBackThroughAFilterThatOwnsItsStream) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("wendrel-filter-" + std::to_string(::getpid()) + ".xml");
+  std::u16string text;
+  for (int i = 0; i < 300; ++i) text += u"<item>\u00e9t\u00e9 \U0001F4F0</item>\r\n";
+  {
+    TXpFileStream file(XpFromUtf8(path.string()), fmCreate);
+    TXpOutCharFilter out(file, 64);
+    out.SetFormat(sfUTF16BE);
+    out.PutString(text);
+  }
+  TXpInCharFilter in(std::make_unique<TXpFileStream>(XpFromUtf8(path.string()), fmOpenRead), 300);
+  std::u16string back;
+  for (char32_t ch = in.ReadCharCounted(); ch != kXpEndOfInput; ch = in.ReadCharCounted()) {
+    XpAppendUcs4(back, ch);
+  }
+  std::filesystem::remove(path);
+  EXPECT_EQ(in.Format(), sfUTF16BE);
+  EXPECT_EQ(in.Line(), 301);
+  EXPECT_EQ(back, XpReplaceAll(text, u"\r\n", u"\n"));
 }
 
 }  // namespace
