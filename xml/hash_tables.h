@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ protected:
 
 private:
   struct Node {
+    Node(Key nodeKey, void* nodeData, std::unique_ptr<Node> nodeNext)
+        : key(std::move(nodeKey)), data(nodeData), next(std::move(nodeNext)) {}
     Key key;
     void* data;
     std::unique_ptr<Node> next;
