@@ -6,8 +6,8 @@ namespace wendrel::xml {
 
 namespace {
 
-uint32_t ElfStep(uint32_t h, unsigned char byte) {
-  h = (h << 4) + byte;
+uint32_t ElfStep(uint32_t h, uint32_t value) {
+  h = (h << 4) + value;
   const uint32_t g = h & 0xF0000000u;
   if (g != 0) h ^= g >> 24;
   return h & ~g;
@@ -30,17 +30,18 @@ TXpHashTable<Key>::TXpHashTable(int sizeIndex)
 }
 
 template <class Key>
-typename TXpHashTable<Key>::Node* TXpHashTable<Key>::FindNode(const Key& key) const {
-  for (Node* node = FBuckets[HashKey(key, BucketCount())].get(); node; node = node->next.get())
-    if (node->key == key) return node;
+typename TXpHashTable<Key>::Node* TXpHashTable<Key>::FindNode(const Key& key, uint32_t hash) const {
+  for (Node* node = FBuckets[hash % BucketCount()].get(); node; node = node->next.get())
+    if (node->hash == hash && node->key == key) return node;
   return nullptr;
 }
 
 template <class Key>
 bool TXpHashTable<Key>::Add(const Key& key, void* data) {
-  if (FindNode(key)) return false;
-  auto& head = FBuckets[HashKey(key, BucketCount())];
-  head = std::make_unique<Node>(key, data, std::move(head));
+  const uint32_t hash = HashKey(key);
+  if (FindNode(key, hash)) return false;
+  auto& head = Bucket(hash);
+  head = std::make_unique<Node>(key, hash, data, std::move(head));
   ++FCount;
   if (static_cast<uint64_t>(FCount) > uint64_t{BucketCount()} * detail::kHashLoadFactor) Resize(true);
   return true;
@@ -48,7 +49,7 @@ bool TXpHashTable<Key>::Add(const Key& key, void* data) {
 
 template <class Key>
 void* TXpHashTable<Key>::Find(const Key& key) const {
-  const Node* node = FindNode(key);
+  const Node* node = FindNode(key, HashKey(key));
   return node ? node->data : nullptr;
 }
 
@@ -59,8 +60,9 @@ void TXpHashTable<Key>::Dispose(void* data) {
 
 template <class Key>
 bool TXpHashTable<Key>::Remove(const Key& key) {
-  std::unique_ptr<Node>* link = &FBuckets[HashKey(key, BucketCount())];
-  while (*link && !((*link)->key == key)) link = &(*link)->next;
+  const uint32_t hash = HashKey(key);
+  std::unique_ptr<Node>* link = &Bucket(hash);
+  while (*link && !((*link)->hash == hash && (*link)->key == key)) link = &(*link)->next;
   if (!*link) return false;
   std::unique_ptr<Node> removed = std::move(*link);
   *link = std::move(removed->next);
@@ -109,7 +111,7 @@ void TXpHashTable<Key>::Resize(bool grow) {
     while (bucket) {
       std::unique_ptr<Node> node = std::move(bucket);
       bucket = std::move(node->next);
-      auto& head = buckets[HashKey(node->key, newCount)];
+      auto& head = buckets[node->hash % newCount];
       node->next = std::move(head);
       head = std::move(node);
     }
@@ -120,23 +122,22 @@ void TXpHashTable<Key>::Resize(bool grow) {
 template class TXpHashTable<int32_t>;
 template class TXpHashTable<std::u16string>;
 
-uint32_t TXpIntHash::HashKey(const int32_t& key, uint32_t bucketCount) const {
-  // The key is taken as unsigned so that a negative key still lands inside the table.
-  return static_cast<uint32_t>(key) % bucketCount;
+uint32_t TXpIntHash::HashKey(const int32_t& key) const {
+  // Taken as unsigned so that a negative key still lands inside the table.
+  return static_cast<uint32_t>(key);
 }
 
 void TXpIntHash::DisposeUnhandled(void* data) {
   if (DisposeProcedure) DisposeProcedure(*this, data);
 }
 
-uint32_t TXpStrHash::HashKey(const std::u16string& key, uint32_t bucketCount) const {
-  // The code units are hashed as bytes, low byte first, whatever the machine's byte order.
+uint32_t TXpStrHash::HashKey(const std::u16string& key) const {
+  // The PJW/ELF steps run over whole code units. Over their two bytes, the zero high byte of every ASCII
+  // character would push the hash 4 bits further, so only the last few characters would count and large
+  // tables would degenerate into long chains.
   uint32_t h = 0;
-  for (char16_t unit : key) {
-    h = ElfStep(h, static_cast<unsigned char>(unit & 0xFF));
-    h = ElfStep(h, static_cast<unsigned char>(unit >> 8));
-  }
-  return h % bucketCount;
+  for (char16_t unit : key) h = ElfStep(h, unit);
+  return h;
 }
 
 }  // namespace wendrel::xml

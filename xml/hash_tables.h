@@ -40,7 +40,7 @@ public:
 
   bool Add(const Key& key, void* data);
   void* Find(const Key& key) const;
-  bool Exists(const Key& key) const { return FindNode(key) != nullptr; }
+  bool Exists(const Key& key) const { return FindNode(key, HashKey(key)) != nullptr; }
   bool Remove(const Key& key);
   void Clear();
 
@@ -51,7 +51,8 @@ public:
   bool AutoShrink = false;
 
 protected:
-  virtual uint32_t HashKey(const Key& key, uint32_t bucketCount) const = 0;
+  // The key's full hash; the bucket is its remainder by the bucket count.
+  virtual uint32_t HashKey(const Key& key) const = 0;
   // Called by Clear for a value when OnDisposeData is not assigned.
   virtual void DisposeUnhandled(void*) {}
 
@@ -60,11 +61,13 @@ private:
     Node(Key nodeKey, void* nodeData, std::unique_ptr<Node> nodeNext)
         : key(std::move(nodeKey)), data(nodeData), next(std::move(nodeNext)) {}
     Key key;
+    uint32_t hash;  // kept so that chains compare keys only on equal hashes and growing never rehashes
     void* data;
     std::unique_ptr<Node> next;
   };
 
-  Node* FindNode(const Key& key) const;
+  Node* FindNode(const Key& key, uint32_t hash) const;
+  std::unique_ptr<Node>& Bucket(uint32_t hash) { return FBuckets[hash % BucketCount()]; }
   void Dispose(void* data);
   void Resize(bool grow);
 
@@ -85,7 +88,7 @@ public:
   DisposeProc DisposeProcedure = nullptr;
 
 protected:
-  uint32_t HashKey(const int32_t& key, uint32_t bucketCount) const override;
+  uint32_t HashKey(const int32_t& key) const override;
   void DisposeUnhandled(void* data) override;
 };
 
@@ -95,7 +98,7 @@ public:
   using TXpHashTable::TXpHashTable;
 
 protected:
-  uint32_t HashKey(const std::u16string& key, uint32_t bucketCount) const override;
+  uint32_t HashKey(const std::u16string& key) const override;
 };
 
 extern template class TXpHashTable<int32_t>;
