@@ -58,8 +58,8 @@ protected:
 
 private:
   struct Node {
-    Node(Key nodeKey, void* nodeData, std::unique_ptr<Node> nodeNext)
-        : key(std::move(nodeKey)), data(nodeData), next(std::move(nodeNext)) {}
+    Node(Key nodeKey, uint32_t nodeHash, void* nodeData, std::unique_ptr<Node> nodeNext)
+        : key(std::move(nodeKey)), hash(nodeHash), data(nodeData), next(std::move(nodeNext)) {}
     Key key;
     uint32_t hash;  // kept so that chains compare keys only on equal hashes and growing never rehashes
     void* data;
