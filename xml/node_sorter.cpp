@@ -40,8 +40,7 @@ std::unique_ptr<TXpNodeList> TXpNodeSorter::Sort(const TXpNodeList* nodes, const
   for (std::size_t i = 0; i < count; ++i) {
     items[i].Node = nodes->Item(static_cast<int32_t>(i));
     for (const Key& key : keys) {
-      std::unique_ptr<TXpValue> value = XpEvaluate(key.expression, TXpContext{items[i].Node, i + 1, count});
-      items[i].AddValue(value ? XpValueToString(*value) : std::u16string());
+      items[i].AddValue(XpEvaluateString(key.expression, TXpContext{items[i].Node, i + 1, count}));
     }
   }
 

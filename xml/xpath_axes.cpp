@@ -33,17 +33,19 @@ class AxisWalker {
 
   // Every descendant in document order, without recursion.
   void Descendants(const TXpNode& root) {
-    std::vector<std::pair<const TXpNode*, int32_t>> stack{{&root, 0}};
+    using Position = decltype(root.ChildNodes().begin());
+    std::vector<std::pair<Position, Position>> stack;
+    stack.emplace_back(root.ChildNodes().begin(), root.ChildNodes().end());
     while (!stack.empty()) {
-      auto& [parent, next] = stack.back();
-      TXpNode* child = parent->ChildNodes().Item(next++);
-      if (!child) {
+      auto& [next, end] = stack.back();
+      if (next == end) {
         stack.pop_back();
         continue;
       }
+      TXpNode* child = (next++)->get();
       if (!IsPathNode(*child)) continue;
       Visit(child);
-      if (child->HasChildNodes()) stack.emplace_back(child, 0);
+      if (child->HasChildNodes()) stack.emplace_back(child->ChildNodes().begin(), child->ChildNodes().end());
     }
   }
 

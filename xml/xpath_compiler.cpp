@@ -10,18 +10,47 @@
 namespace wendrel::xml {
 namespace {
 
+// Limits that keep hostile expressions from exhausting the stack: the nesting of parentheses, brackets
+// and calls while compiling, and the height of the compiled tree (which evaluation walks recursively).
+constexpr int kMaxNesting = 200;
+constexpr std::size_t kMaxHeight = 1000;
+
+[[noreturn]] void ThrowTooDeep() { throw TXpXPathException(u"Expression is nested too deeply"); }
+
 TXpExprPtr MakeNode(TXpExprOp op) {
   auto node = std::make_unique<TXpExprNode>();
   node->Op = op;
   return node;
 }
 
+// Records that node holds child, so that node is higher than child.
+void Adopt(TXpExprNode& node, const TXpExprNode& child) {
+  node.Height = std::max(node.Height, child.Height + 1);
+  if (node.Height > kMaxHeight) ThrowTooDeep();
+}
+
 TXpExprPtr MakeBinary(TXpExprOp op, TXpExprPtr left, TXpExprPtr right) {
   auto node = MakeNode(op);
+  Adopt(*node, *left);
+  Adopt(*node, *right);
   node->Operands.push_back(std::move(left));
   node->Operands.push_back(std::move(right));
   return node;
 }
+
+// Counts the nesting of the compiler's recursion for as long as it lives.
+class NestingGuard {
+ public:
+  explicit NestingGuard(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxNesting) ThrowTooDeep();
+  }
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  int& depth_;
+};
 
 // Functions whose value is never a number, so a predicate made of them never selects by position.
 bool NeverNumberFunction(int kind) {
@@ -113,6 +142,7 @@ class Compiler {
   Compiler(const TXpTokenList& tokens, std::size_t index) : tokens_(tokens), pos_(index) {}
 
   TXpExprPtr Expr() {
+    NestingGuard guard(nesting_);
     auto left = AndExpr();
     while (Accept(tkOr)) left = MakeBinary(TXpExprOp::Or, std::move(left), AndExpr());
     return left;
@@ -205,8 +235,11 @@ class Compiler {
 
   TXpExprPtr UnaryExpr() {
     if (Accept(tkMinus)) {
+      NestingGuard guard(nesting_);
       auto node = MakeNode(TXpExprOp::Negate);
-      node->Operands.push_back(UnaryExpr());
+      auto operand = UnaryExpr();
+      Adopt(*node, *operand);
+      node->Operands.push_back(std::move(operand));
       return node;
     }
     return UnionExpr();
@@ -250,6 +283,8 @@ class Compiler {
       std::vector<TXpExprPtr> predicates = Predicates();
       if (predicates.empty() && Peek() != tkSlash && Peek() != tkDoubleSlash) return primary;
       auto path = MakeNode(TXpExprOp::Path);
+      Adopt(*path, *primary);
+      for (const auto& predicate : predicates) Adopt(*path, *predicate);
       path->Filter = std::move(primary);
       path->FilterPredicates = std::move(predicates);
       StepsAfterSlash(*path);
@@ -273,15 +308,20 @@ class Compiler {
   }
 
   void RelativePath(TXpExprNode& path) {
-    path.Steps.push_back(Step());
+    AddStep(path, Step());
     StepsAfterSlash(path);
+  }
+
+  void AddStep(TXpExprNode& path, TXpStep step) {
+    for (const auto& predicate : step.Predicates) Adopt(path, *predicate);
+    path.Steps.push_back(std::move(step));
   }
 
   // Reads further steps while "/" or "//" follows.
   void StepsAfterSlash(TXpExprNode& path) {
     for (;;) {
       if (Accept(tkSlash)) {
-        path.Steps.push_back(Step());
+        AddStep(path, Step());
       } else if (Accept(tkDoubleSlash)) {
         TXpStep step = Step();
         // "//" abbreviates descendant-or-self::node()/; a child step whose predicates do not depend on
@@ -296,7 +336,7 @@ class Compiler {
           any.Axis = tkAxisDescendantOrSelf;
           path.Steps.push_back(std::move(any));
         }
-        path.Steps.push_back(std::move(step));
+        AddStep(path, std::move(step));
       } else {
         return;
       }
@@ -405,7 +445,9 @@ class Compiler {
     Expect(tkOpenParen);
     if (!Accept(tkCloseParen)) {
       do {
-        node->Operands.push_back(Expr());
+        auto argument = Expr();
+        Adopt(*node, *argument);
+        node->Operands.push_back(std::move(argument));
       } while (Accept(tkComma));
       Expect(tkCloseParen);
     }
@@ -415,6 +457,7 @@ class Compiler {
 
   const TXpTokenList& tokens_;
   std::size_t pos_;
+  int nesting_ = 0;
 };
 
 }  // namespace

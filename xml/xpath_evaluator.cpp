@@ -350,4 +350,10 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
   return value;
 }
 
+std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context) {
+  if (expression.Empty() || !context.Node) return {};
+  detail::XpEvaluator evaluator(context.Node->GetOwnerDocument());
+  return detail::ToString(evaluator.Evaluate(*expression.Root(), context));
+}
+
 }  // namespace wendrel::xml

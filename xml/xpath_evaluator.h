@@ -28,6 +28,9 @@ struct TXpContext {
 // like) are those of the context node's owner document. The caller owns the answered value; an empty
 // expression answers nullptr.
 std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context);
+// The value converted to a string (a node set gives its first node's string value); "" for an empty
+// expression.
+std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context);
 
 namespace detail {
 

@@ -61,6 +61,8 @@ struct TXpExprNode {
   std::vector<TXpExprPtr> FilterPredicates;
   bool Absolute = false;
   std::vector<TXpStep> Steps;
+
+  std::size_t Height = 1;  // the longest chain of nodes from this one down
 };
 
 // An expression compiled once from its tokens and evaluated any number of times.

@@ -33,8 +33,7 @@ std::unique_ptr<TXpNodeList> SelectNodes(TXpNode& node, std::u16string_view expr
 }
 
 std::u16string SelectStringInContext(TXpNode& node, std::u16string_view expression, const TXpNodeList* contextList) {
-  std::unique_ptr<TXpValue> value = SelectValue(node, expression, contextList);
-  return value ? XpValueToString(*value) : std::u16string();
+  return XpEvaluateString(TXpExpression::Compile(expression), ContextIn(node, contextList));
 }
 
 std::u16string SelectString(TXpNode& node, std::u16string_view expression) {

@@ -19,6 +19,12 @@ std::u16string XpStringValue(const TXpNode& node) {
     default:
       break;
   }
+  // The common case of an element holding one piece of text needs no walk.
+  if (node.ChildNodes().GetLength() == 1) {
+    const TXpNode& only = *node.GetFirstChild();
+    if (only.NodeType() == TEXT_NODE || only.NodeType() == CDATA_SECTION_NODE) return only.NodeValue();
+    if (!only.HasChildNodes()) return {};
+  }
   std::u16string text;
   detail::WalkDescendants(node, [&](const TXpNode& descendant) {
     const int type = descendant.NodeType();

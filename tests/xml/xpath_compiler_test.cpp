@@ -4,6 +4,7 @@
 
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
+#include "xml/xpath_exception.h"
 #include "xml/xpath_lexer.h"
 
 namespace wendrel::xml {
@@ -39,6 +40,26 @@ TEST(XPathCompiler, AnExpressionEndsAtATokenThatCannotContinueIt) {
   EXPECT_EQ(index, 3u);
   EXPECT_EQ(tokens[index].Kind, tkCloseBrace);
   EXPECT_TRUE(TXpExpression::Compile(u"").Empty());
+}
+
+TEST(XPathCompiler, DeepNestingIsRefusedBeforeItExhaustsTheStack) {
+  auto repeat = [](std::u16string_view piece, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::u16string tooDeep[] = {
+      repeat(u"(", 20000) + u"1" + repeat(u")", 20000),
+      repeat(u"-", 20000) + u"1",
+      u"1" + repeat(u" + 1", 20000),
+      u"a" + repeat(u"[b", 20000),
+      repeat(u"concat(", 20000) + u"'x'",
+  };
+  for (const auto& expression : tooDeep) {
+    EXPECT_THROW(TXpExpression::Compile(expression), TXpXPathException) << XpToUtf8(expression.substr(0, 20));
+  }
+  EXPECT_FALSE(TXpExpression::Compile(repeat(u"(", 50) + u"1" + repeat(u")", 50)).Empty());
+  EXPECT_FALSE(TXpExpression::Compile(u"1" + repeat(u" + 1", 500)).Empty());
 }
 
 }  // namespace
