@@ -25,6 +25,9 @@ constexpr PredefinedEntity kPredefinedEntities[] = {
 constexpr std::int64_t kMaxStreamBuffer = std::int64_t{1} << 20;
 
 std::u16string ExceptionText(const std::exception& error) {
+  if (const auto* dom = dynamic_cast<const TXpDOMException*>(&error)) {
+    return XpFormat(u"DOM exception %d", {static_cast<std::int64_t>(dom->Code())});
+  }
   if (const auto* own = dynamic_cast<const EXpException*>(&error)) return own->Message();
   return XpFromUtf8(error.what());
 }
@@ -73,9 +76,18 @@ bool TXpParser::ParseDataSourceRelative(const TXpBaseDirContext* context, const 
   settings.userName = UserName;
   settings.password = Password;
   settings.tempFiles = &tempFiles_;
-  TXpDataSource document = LoadDataSource(context, source, settings, errors_);
+  TXpDataSource document;
+  try {
+    document = LoadDataSource(context, source, settings, errors_);
+  } catch (const EXpParserError&) {
+    throw;
+  } catch (const EXpException& error) {
+    errors_.push_back(error.Message());
+    throw;
+  }
   docLocation_ = document.context->Directory();
   docName_ = document.context->FileName();
+  documentUrl_ = document.context->GetUrl();
   return Run(std::move(document));
 }
 
@@ -83,6 +95,7 @@ bool TXpParser::ParseMemory(const void* data, std::size_t size) {
   BeginParse();
   docLocation_.clear();
   docName_.clear();
+  documentUrl_.clear();
   TXpDataSource document;
   auto stream = std::make_unique<TXpMemoryStream>();
   stream->SetPointer(data, static_cast<std::int64_t>(size));
@@ -94,6 +107,7 @@ bool TXpParser::ParseStream(TStream& stream) {
   BeginParse();
   docLocation_.clear();
   docName_.clear();
+  documentUrl_.clear();
   TXpDataSource document;
   // The buffer is the rest of the stream, within bounds that keep a huge stream from taking its
   // whole size in memory at once.

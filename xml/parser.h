@@ -23,11 +23,6 @@ enum TXpContentType : int { ctUndeclared = 0, ctAny = 1, ctEmpty = 2, ctMixed = 
 enum TXpOccurrence : int { ocOnce = 0, ocOptional = 1, ocZeroOrMore = 2, ocOneOrMore = 3 };
 // The separator that follows a particle in its group: 1 for "," or the end of the group, 0 for "|".
 enum TXpRelation : int { reChoice = 0, reSequence = 1 };
-// Declared attribute types; 0 is an undeclared attribute.
-enum TXpAttributeType : int {
-  atUndeclared = 0, atCData = 1, atId = 2, atIdRef = 3, atIdRefs = 4, atEntity = 5, atEntities = 6,
-  atNmToken = 7, atNmTokens = 8, atEnumeration = 9, atNotation = 10
-};
 // Kinds of attribute default.
 enum TXpDefaultKind : int { dkValue = 1, dkImplied = 2, dkRequired = 3, dkFixed = 4 };
 
@@ -105,6 +100,8 @@ class TXpParser : public TXpComponent {
 
   const std::u16string& DocLocation() const { return docLocation_; }
   const std::u16string& DocName() const { return docName_; }
+  // The last document opened by location, with its scheme for HTTP and FTP.
+  const std::u16string& DocumentUrl() const { return documentUrl_; }
   const std::vector<std::u16string>& Errors() const { return errors_; }
   int ErrorCount() const { return static_cast<int>(errors_.size()); }
   // Encoding the last parse read its document in.
@@ -156,6 +153,7 @@ class TXpParser : public TXpComponent {
 
   std::u16string docLocation_;
   std::u16string docName_;
+  std::u16string documentUrl_;
   std::vector<std::u16string> errors_;
   std::vector<std::u16string> tempFiles_;
   TXpCharEncoding inCharSet_ = ceUnknown;

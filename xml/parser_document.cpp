@@ -437,7 +437,7 @@ std::u16string ParseRun::NormaliseAttribute(std::u16string_view raw, int type) {
   std::u16string value;
   value.reserve(raw.size());
   AppendAttributeText(raw, value, 0);
-  if (type == atUndeclared || type == atCData) return value;
+  if (type == atUndeclared || type == atCDATA) return value;
   std::u16string collapsed;
   collapsed.reserve(value.size());
   for (const char16_t c : value) {

@@ -38,15 +38,15 @@ struct AttributeTypeName {
 };
 // Attribute types by keyword; looked up without regard to letter case.
 constexpr std::array<AttributeTypeName, 9> kAttributeTypes = {{
-    {u"CDATA", atCData},
-    {u"ID", atId},
-    {u"IDREF", atIdRef},
-    {u"IDREFS", atIdRefs},
-    {u"ENTITY", atEntity},
-    {u"ENTITIES", atEntities},
-    {u"NMTOKEN", atNmToken},
-    {u"NMTOKENS", atNmTokens},
-    {u"NOTATION", atNotation},
+    {u"CDATA", atCDATA},
+    {u"ID", atID},
+    {u"IDREF", atIDREF},
+    {u"IDREFS", atIDREFS},
+    {u"ENTITY", atENTITY},
+    {u"ENTITIES", atENTITIES},
+    {u"NMTOKEN", atNMTOKEN},
+    {u"NMTOKENS", atNMTOKENS},
+    {u"NOTATION", atNOTATION},
 }};
 
 int LookUpAttributeType(const std::u16string& keyword) {
@@ -430,7 +430,7 @@ void ParseRun::ParseAttlistDecl() {
       if (type == atUndeclared) {
         Fail(Message(MessageId::IllegalAttributeType) + u"(" + keyword + u") in element " + element);
       }
-      if (type == atNotation) {
+      if (type == atNOTATION) {
         RequireDeclarationSpace();
         Require(U'(');
         parseList(true);

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "xml/data_source.h"
+#include "xml/dtd_nodes.h"
 #include "xml/dir_context.h"
 #include "xml/messages.h"
 #include "xml/parser.h"
 #include "xml/stream_format.h"
 
 namespace wendrel::xml::detail {
+
+// The type of an attribute without a declaration.
+constexpr int atUndeclared = 0;
 
 // End of the current input (never a character).
 constexpr char32_t kEnd = 0xFFFFFFFF;
@@ -48,7 +52,7 @@ struct EntityInfo {
 
 struct AttributeInfo {
   std::u16string name;
-  int type = atCData;
+  int type = atCDATA;
   int defaultKind = dkImplied;
   std::u16string defaultValue;  // normalised, references expanded
 };

@@ -1,0 +1,300 @@
+#include "xml/obj_model.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "xml/attribute.h"
+#include "xml/char_filters.h"
+#include "xml/character_data.h"
+#include "xml/document_type.h"
+#include "xml/dtd_nodes.h"
+#include "xml/element.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/net_access.h"
+#include "xml/utf8_text.h"
+#include "xml/xml_writer.h"
+
+namespace wendrel::xml {
+
+namespace {
+
+bool ContainsNoCase(std::u16string_view text, std::u16string_view upperNeedle) {
+  if (text.size() < upperNeedle.size()) return false;
+  for (std::size_t start = 0; start + upperNeedle.size() <= text.size(); ++start) {
+    bool same = true;
+    for (std::size_t i = 0; i < upperNeedle.size() && same; ++i) {
+      char16_t c = text[start + i];
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+      same = c == upperNeedle[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+void WriteText(TStream& stream, const std::u16string& text, bool signature, TXpCharEncoding encoding) {
+  TXpOutCharFilter filter(stream);
+  filter.SetWriteUTF8Signature(signature);
+  filter.SetFormat(XpCharEncodingToStreamFormat(encoding));
+  filter.PutString(text);
+  filter.Flush();
+}
+
+// Removes a temporary file unless it was handed on.
+struct TempFile {
+  std::string name;
+  ~TempFile() {
+    if (!name.empty()) std::remove(name.c_str());
+  }
+};
+
+}  // namespace
+
+TXpObjModel::TXpObjModel() : document_(MakeRef<TXpDocument>()) {
+  parser_.RaiseErrors = true;
+  BindParser();
+}
+
+TXpObjModel::~TXpObjModel() {
+  stack_.clear();
+  pendingAttributes_.clear();
+  styleSheets_.Clear();
+}
+
+void TXpObjModel::ClearDocument() { document_->ClearChildNodes(); }
+
+void TXpObjModel::ResetBuilder() {
+  ClearDocument();
+  stack_.clear();
+  pendingAttributes_.clear();
+  styleSheets_.Clear();
+  stack_.push_back(Ref<TXpNode>(document_.get()));
+  errors_.clear();
+  parser_.NormalizeData = NormalizeData;
+}
+
+template <typename Parse>
+bool TXpObjModel::Load(Parse parse, bool byLocation) {
+  ResetBuilder();
+  bool ok = false;
+  try {
+    ok = parse();
+  } catch (...) {
+    errors_.insert(errors_.end(), parser_.Errors().begin(), parser_.Errors().end());
+    stack_.clear();
+    pendingAttributes_.clear();
+    styleSheets_.Clear();
+    ClearDocument();
+    document_->DocumentURL.clear();
+    if (RaiseErrors) throw;
+    return false;
+  }
+  if (byLocation) {
+    OutCharSet = parser_.InCharSet();
+    document_->DocumentURL = parser_.DocumentUrl();
+  } else {
+    document_->DocumentURL.clear();
+  }
+  if (!ok) errors_.insert(errors_.end(), parser_.Errors().begin(), parser_.Errors().end());
+  stack_.resize(1);
+  return ok;
+}
+
+bool TXpObjModel::LoadDataSource(const std::u16string& source) {
+  return Load([&] { return parser_.ParseDataSource(source); }, true);
+}
+
+bool TXpObjModel::LoadDataSourceEx(const std::u16string& source, const TXpBaseDirContext* context) {
+  return Load([&] { return parser_.ParseDataSourceRelative(context, source); }, true);
+}
+
+bool TXpObjModel::LoadMemory(const void* buffer, std::size_t size) {
+  return Load([&] { return parser_.ParseMemory(buffer, size); }, false);
+}
+
+bool TXpObjModel::LoadStream(TStream& stream) {
+  return Load([&] { return parser_.ParseStream(stream); }, false);
+}
+
+std::u16string TXpObjModel::XmlDocument() const {
+  std::u16string text;
+  bool first = true;
+  for (const auto& child : document_->ChildNodes()) {
+    if (!first) text += u"\r\n";
+    first = false;
+    text += XpGetXmlText(*child);
+  }
+  return text;
+}
+
+bool TXpObjModel::SaveToStream(TStream& stream) const {
+  WriteText(stream, XmlDocument(), WriteUTF8Signature, OutCharSet);
+  return true;
+}
+
+bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
+  const std::u16string text = XmlDocument();
+  if (ContainsNoCase(fileName, u"FTP://")) {
+    TempFile temp{XpToUtf8(XpGetTempFileName())};
+    if (temp.name.empty()) throw EXpStreamError(0, XpFormat(MessageId::CannotSaveViaFtp, {fileName}));
+    {
+      TFileStream stream(XpFromUtf8(temp.name), fmCreate);
+      WriteText(stream, text, WriteUTF8Signature, OutCharSet);
+    }
+    return XpSaveFtpFile(XpFromUtf8(temp.name), fileName, parser_.UserName, parser_.Password, errors_);
+  }
+
+  std::u16string path = fileName;
+  if (path.size() >= 7 && ContainsNoCase(path.substr(0, 7), u"FILE://")) path.erase(0, 7);
+  const std::string target = XpToUtf8(path);
+  // The new text goes to a temporary file beside the target, which then replaces the target in
+  // one step: a failure on the way leaves the old file untouched.
+  std::string pattern = target + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    throw EXpStreamError(0, XpFromUtf8("Cannot create " + pattern + ": " + std::strerror(errno)));
+  }
+  TempFile temp{pattern};
+  struct stat existing {};
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  ::fchmod(fd, mode);
+  ::close(fd);
+  {
+    TFileStream stream(XpFromUtf8(temp.name), fmOpenReadWrite);
+    WriteText(stream, text, WriteUTF8Signature, OutCharSet);
+  }
+  if (std::rename(temp.name.c_str(), target.c_str()) != 0) {
+    throw EXpStreamError(0, XpFromUtf8("Cannot replace " + target + ": " + std::strerror(errno)));
+  }
+  temp.name.clear();
+  return true;
+}
+
+void TXpObjModel::Append(const Ref<TXpNode>& node) { stack_.back()->AppendChild(node); }
+
+void TXpObjModel::Push(const Ref<TXpNode>& node) {
+  Append(node);
+  stack_.push_back(node);
+}
+
+void TXpObjModel::Pop() {
+  if (stack_.size() > 1) stack_.pop_back();
+}
+
+TXpDocumentType* TXpObjModel::CurrentDocType() const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    if ((*it)->NodeType() == DOCUMENT_TYPE_NODE) return static_cast<TXpDocumentType*>(it->get());
+  }
+  return nullptr;
+}
+
+void TXpObjModel::BindParser() {
+  TXpParser& p = parser_;
+  p.OnAttribute = [this](TXpParser&, const std::u16string& name, const std::u16string& value, bool specified) {
+    if (name.empty()) return;
+    if (TrackAttributes) trackedAttributes_.insert(name);
+    Ref<TXpAttribute> attribute = document_->CreateAttribute(name);
+    attribute->SetNodeValue(value);
+    attribute->Specified = specified;
+    pendingAttributes_.push_back(std::move(attribute));
+  };
+  p.OnPreserveSpace = [this](TXpParser& parser, const std::u16string& name, bool& preserve) {
+    if (name == u"xsl:text") {
+      preserve = true;
+    } else if (OnPreserveSpace) {
+      OnPreserveSpace(parser, name, preserve);
+    }
+  };
+  p.OnStartElement = [this](TXpParser&, const std::u16string& name) {
+    if (TrackElements) trackedElements_.insert(name);
+    Ref<TXpElement> element = document_->CreateElement(name);
+    for (const Ref<TXpAttribute>& attribute : pendingAttributes_) element->SetAttributeNode(attribute);
+    pendingAttributes_.clear();
+    Push(element);
+  };
+  p.OnEndElement = [this](TXpParser&, const std::u16string&) { Pop(); };
+  p.OnCharData = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateTextNode(text)); };
+  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) {
+    Append(document_->CreateCDataSection(text));
+  };
+  p.OnComment = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateComment(text)); };
+  p.OnProcessingInstruction = [this](TXpParser&, const std::u16string& target, const std::u16string& data) {
+    Ref<TXpProcessingInstruction> instruction = document_->CreateProcessingInstruction(target, data);
+    Append(instruction);
+    if (instruction->NodeNameMatches(u"xml-stylesheet")) styleSheets_.Add(instruction.get());
+  };
+  p.OnNonXMLEntity = [this](TXpParser&, const std::u16string& name, const std::u16string&, const std::u16string&,
+                            const std::u16string&) { Append(document_->CreateEntityReference(name)); };
+  p.OnResolveEntity = [this](TXpParser& parser, const std::u16string& name, const std::u16string& publicId,
+                             const std::u16string& systemId, std::u16string& value) {
+    if (OnResolveEntity) OnResolveEntity(parser, name, publicId, systemId, value);
+  };
+
+  p.OnDTDStart = [this](TXpParser&, const std::u16string& name, const std::u16string&, const std::u16string&) {
+    Push(document_->CreateDocumentType(name, 0));
+  };
+  p.OnDTDExternalStart = [this](TXpParser&, std::u16string& file) {
+    TXpDocumentType* doctype = CurrentDocType();
+    Ref<TXpDocumentType> subset = document_->CreateDocumentType(file, 1);
+    if (doctype != nullptr) doctype->SetExternalSubset(subset);
+    stack_.push_back(subset);
+  };
+  p.OnDTDExternalLoaded = [this](TXpParser& parser) { stack_.back()->SetBaseURI(parser.CurrentUrl()); };
+  p.OnDTDExternalEnd = [this](TXpParser&) { Pop(); };
+  p.OnDTDEnd = [this](TXpParser&) { Pop(); };
+  p.OnDTDElementStart = [this](TXpParser&, const std::u16string& name, int contentType) {
+    Push(CurrentDocType()->CreateDTDElement(name, contentType));
+  };
+  p.OnDTDElementGroupStart = [this](TXpParser&) {
+    TXpNode* top = stack_.back().get();
+    Ref<TXpDTDElementGroup> group = top->NodeType() == DTD_ELEMENT_NODE
+                                        ? static_cast<TXpDTDElement*>(top)->CreateElementGroup(0, 0)
+                                        : static_cast<TXpDTDElementGroup*>(top)->CreateElementGroup(0, 0);
+    Push(group);
+  };
+  p.OnDTDElementContent = [this](TXpParser&, const std::u16string& name, int occurrence, int relation) {
+    auto* group = static_cast<TXpDTDElementGroup*>(stack_.back().get());
+    Append(group->CreateElementContent(name, occurrence, relation));
+  };
+  p.OnDTDElementGroupEnd = [this](TXpParser&, int occurrence, int relation) {
+    auto* group = static_cast<TXpDTDElementGroup*>(stack_.back().get());
+    group->Occurrence = occurrence;
+    group->Relation = relation;
+    Pop();
+  };
+  p.OnDTDElementEnd = [this](TXpParser&, const std::u16string&) { Pop(); };
+  p.OnDTDAttlistStart = [this](TXpParser&, const std::u16string& element) {
+    Push(CurrentDocType()->CreateDTDAttlist(element));
+  };
+  p.OnDTDAttDefinition = [this](TXpParser&, const std::u16string& name, int type,
+                                const std::vector<std::u16string>& enumeration, int kind, const std::u16string& value) {
+    auto* attlist = static_cast<TXpDTDAttlist*>(stack_.back().get());
+    Append(attlist->CreateAttDefinition(name, type, value, kind, enumeration.empty() ? nullptr : &enumeration));
+  };
+  p.OnDTDAttlistEnd = [this](TXpParser&) { Pop(); };
+  p.OnDTDEntityInternal = [this](TXpParser&, bool pe, const std::u16string& name, const std::u16string& value) {
+    Append(CurrentDocType()->CreateDTDEntity(pe, name, value, u"", u"", u""));
+  };
+  p.OnDTDEntityExternal = [this](TXpParser&, bool pe, const std::u16string& name, const std::u16string& publicId,
+                                 const std::u16string& systemId, const std::u16string& notation) {
+    Append(CurrentDocType()->CreateDTDEntity(pe, name, u"", publicId, systemId, notation));
+  };
+  p.OnDTDNotation = [this](TXpParser&, const std::u16string& name, const std::u16string& publicId,
+                           const std::u16string& systemId) {
+    Append(CurrentDocType()->CreateDTDNotation(name, publicId, systemId));
+  };
+  p.OnDTDConditionalStart = [this](TXpParser&, int type) { Push(CurrentDocType()->CreateDTDConditional(type)); };
+  p.OnDTDConditionalEnd = [this](TXpParser&) { Pop(); };
+}
+
+}  // namespace wendrel::xml

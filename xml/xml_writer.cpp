@@ -1,0 +1,467 @@
+#include "xml/xml_writer.h"
+
+#include <array>
+
+#include "xml/attribute.h"
+#include "xml/character_data.h"
+#include "xml/document.h"
+#include "xml/document_type.h"
+#include "xml/dtd_nodes.h"
+#include "xml/element.h"
+#include "xml/node.h"
+#include "xml/node_list.h"
+
+namespace wendrel::xml {
+
+namespace {
+
+constexpr std::u16string_view kCrLf = u"\r\n";
+constexpr char32_t kReplacementChar = 0xFFFD;
+constexpr int kChoice = 0;  // relation of a particle followed by "|"
+
+// Attribute types 1-8 as written in an attribute-list declaration.
+constexpr std::array<std::u16string_view, 8> kAttributeTypeNames = {
+    u" CDATA", u" ID", u" IDREF", u" IDREFS", u" ENTITY", u" ENTITIES", u" NMTOKEN", u" NMTOKENS",
+};
+
+constexpr std::array<std::u16string_view, 4> kOccurrenceMarks = {u"", u"?", u"*", u"+"};
+
+// Default kinds of an attribute definition, as written after its type.
+constexpr std::array<std::u16string_view, 5> kDefaultKeywords = {u"", u"", u" #IMPLIED", u" #REQUIRED", u" #FIXED"};
+
+bool IsXmlChar(char32_t c) {
+  if (c >= 0x20) return c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+  return c == 0x9 || c == 0xA || c == 0xD;
+}
+
+void AppendCharRef(std::u16string& out, char32_t c) {
+  char16_t digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + c % 10);
+    c /= 10;
+  } while (c != 0);
+  out += u"&#";
+  while (count > 0) out.push_back(digits[--count]);
+  out += u';';
+}
+
+// The character at text[i], a surrogate pair joined; step tells how many units it takes. A lone
+// surrogate reads as U+FFFD.
+char32_t CharAt(std::u16string_view text, std::size_t i, std::size_t& step) {
+  const char16_t unit = text[i];
+  step = 1;
+  if (unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    step = 2;
+    return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+  }
+  return kReplacementChar;
+}
+
+const TXpDocument* OwnerOf(const TXpNode& node) {
+  if (node.NodeType() == DOCUMENT_NODE) return static_cast<const TXpDocument*>(&node);
+  return node.GetOwnerDocument();
+}
+
+std::u16string LineBreakOf(const TXpNode& node) {
+  const TXpDocument* document = OwnerOf(node);
+  return document != nullptr ? document->GetLineBreak() : std::u16string(kCrLf);
+}
+
+bool Formatted(const TXpNode& node) {
+  const TXpDocument* document = OwnerOf(node);
+  return document != nullptr && document->FormattedOutput;
+}
+
+std::u16string_view OccurrenceMark(int occurrence) {
+  return occurrence >= 0 && occurrence < static_cast<int>(kOccurrenceMarks.size()) ? kOccurrenceMarks[occurrence]
+                                                                                    : u"";
+}
+
+class Writer {
+ public:
+  explicit Writer(std::u16string& out) : out_(out) {}
+  void Write(const TXpNode& node);
+  void WriteJoined(const TXpNodeList& nodes, std::u16string_view separator);
+
+ private:
+  void WriteIndent(const TXpNode& node);
+  void WriteElement(const TXpElement& element);
+  void AppendTranslated(const TXpNode& node, std::u16string_view text);
+  void WriteCData(const TXpNode& node);
+  void WriteDocumentType(const TXpNode& node);
+  void WriteDeclarations(const TXpNode& node);
+  void WriteQuoted(std::u16string_view text);
+  void WriteExternalId(std::u16string_view publicId, std::u16string_view systemId);
+  void WriteGroup(const TXpNode& group, int occurrence);
+  void WriteDeclaration(const TXpNode& node);
+  void WriteAttDefinition(const TXpDTDAttDefinition& definition);
+
+  std::u16string& out_;
+  int depth_ = 0;
+};
+
+void Writer::Write(const TXpNode& node) {
+  switch (node.NodeType()) {
+    case ELEMENT_NODE:
+      WriteElement(static_cast<const TXpElement&>(node));
+      break;
+    case ATTRIBUTE_NODE:
+      XpWriteEscaped(node, out_, node.NodeValue(), false);
+      break;
+    case TEXT_NODE: {
+      const TXpNode* previous = node.GetPreviousSibling();
+      if (Formatted(node) && previous != nullptr && previous->NodeType() == COMMENT_NODE) out_ += kCrLf;
+      XpWriteEscaped(node, out_, node.NodeValue(), false);
+      break;
+    }
+    case CDATA_SECTION_NODE:
+      WriteCData(node);
+      break;
+    case ENTITY_REFERENCE_NODE:
+      out_ += u"&" + node.NodeName() + u";";
+      break;
+    case PROCESSING_INSTRUCTION_NODE:
+      out_ += u"<?" + node.NodeName() + u" " + node.NodeValue() + u"?>";
+      break;
+    case COMMENT_NODE:
+      if (Formatted(node)) WriteIndent(node);
+      out_ += u"<!--";
+      AppendTranslated(node, node.NodeValue());
+      out_ += u"-->";
+      break;
+    case DOCUMENT_NODE:
+      WriteJoined(node.ChildNodes(), kCrLf);
+      break;
+    case DOCUMENT_FRAGMENT_NODE:
+      WriteJoined(node.ChildNodes(), u"");
+      break;
+    case DOCUMENT_TYPE_NODE:
+      WriteDocumentType(node);
+      break;
+    default:
+      WriteDeclaration(node);
+      break;
+  }
+}
+
+void Writer::WriteJoined(const TXpNodeList& nodes, std::u16string_view separator) {
+  bool first = true;
+  for (const auto& child : nodes) {
+    if (!first) out_ += separator;
+    first = false;
+    Write(*child);
+  }
+}
+
+void Writer::WriteIndent(const TXpNode& node) {
+  out_ += LineBreakOf(node);
+  for (int i = 0; i < depth_; ++i) out_ += u"  ";
+}
+
+void Writer::WriteElement(const TXpElement& element) {
+  if (Formatted(element) && !out_.empty()) out_ += LineBreakOf(element);
+  out_ += u'<';
+  out_ += element.NodeName();
+  if (const TXpNamedNodeMap* attributes = element.Attributes()) {
+    for (const auto& attribute : *attributes) {
+      out_ += u' ';
+      out_ += attribute->NodeName();
+      out_ += u"=\"";
+      XpWriteEscaped(*attribute, out_, attribute->NodeValue(), true);
+      out_ += u'"';
+    }
+  }
+  if (!element.HasChildNodes()) {
+    if (element.NoEndTag) {
+      out_ += u'>';
+    } else if (element.FullEndTag) {
+      out_ += u"></" + element.NodeName() + u">";
+    } else {
+      out_ += u"/>";
+    }
+    return;
+  }
+  out_ += u'>';
+  ++depth_;
+  for (const auto& child : element.ChildNodes()) Write(*child);
+  --depth_;
+  const int lastType = element.GetLastChild()->NodeType();
+  if (Formatted(element) && lastType != TEXT_NODE && lastType != CDATA_SECTION_NODE) out_ += kCrLf;
+  out_ += u"</" + element.NodeName() + u">";
+}
+
+// Line feeds become the document's line break, unless that is LF.
+void Writer::AppendTranslated(const TXpNode& node, std::u16string_view text) {
+  const TXpDocument* document = OwnerOf(node);
+  if (document == nullptr || !document->NeedsLineBreakTranslation()) {
+    out_ += text;
+    return;
+  }
+  const std::u16string lineBreak = document->GetLineBreak();
+  for (const char16_t c : text) {
+    if (c == u'\n') {
+      out_ += lineBreak;
+    } else {
+      out_ += c;
+    }
+  }
+}
+
+// A CDATA section carries printable ASCII, TAB and line breaks. "]]>" is split over two sections;
+// every other character closes the section, follows as a character reference and a new section
+// opens, so the file stays ASCII under any declared encoding.
+void Writer::WriteCData(const TXpNode& node) {
+  const std::u16string_view text = node.NodeValue();
+  const TXpDocument* document = OwnerOf(node);
+  const std::u16string lineBreak =
+      document == nullptr || document->NeedsLineBreakTranslation() ? LineBreakOf(node) : std::u16string(u"\n");
+  out_ += u"<![CDATA[";
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t step = 1;
+    char32_t c = CharAt(text, i, step);
+    if (c == u']' && text.substr(i, 3) == u"]]>") {
+      out_ += u"]]]]><![CDATA[>";
+      i += 3;
+      continue;
+    }
+    if (c == u'\n') {
+      out_ += lineBreak;
+    } else if (c == u'\t' || (c >= 32 && c <= 126)) {
+      out_ += static_cast<char16_t>(c);
+    } else {
+      out_ += u"]]>";
+      AppendCharRef(out_, IsXmlChar(c) ? c : kReplacementChar);
+      out_ += u"<![CDATA[";
+    }
+    i += step;
+  }
+  out_ += u"]]>";
+}
+
+void Writer::WriteDocumentType(const TXpNode& node) {
+  out_ += u"<!DOCTYPE " + node.NodeName();
+  if (node.HasChildNodes()) {
+    out_ += u" [";
+    WriteDeclarations(node);
+    out_ += kCrLf;
+    out_ += u']';
+  }
+  out_ += u'>';
+}
+
+// Declarations of a subset or a conditional section, each on a line of its own, indented.
+void Writer::WriteDeclarations(const TXpNode& node) {
+  for (const auto& child : node.ChildNodes()) {
+    out_ += kCrLf;
+    out_ += u"  ";
+    Write(*child);
+  }
+}
+
+void Writer::WriteQuoted(std::u16string_view text) {
+  out_ += u'"';
+  out_ += text;
+  out_ += u'"';
+}
+
+void Writer::WriteExternalId(std::u16string_view publicId, std::u16string_view systemId) {
+  if (!publicId.empty()) {
+    out_ += u" PUBLIC ";
+    WriteQuoted(publicId);
+    if (!systemId.empty()) {
+      out_ += u' ';
+      WriteQuoted(systemId);
+    }
+  } else {
+    out_ += u" SYSTEM ";
+    WriteQuoted(systemId);
+  }
+}
+
+// A content-model group: particles joined by ", " (sequence) or " | " (choice), each group and
+// particle followed by its occurrence mark.
+void Writer::WriteGroup(const TXpNode& group, int occurrence) {
+  out_ += u'(';
+  const TXpNodeList& particles = group.ChildNodes();
+  for (int i = 0; i < particles.GetLength(); ++i) {
+    const TXpNode& particle = *particles.Item(i);
+    int relation = 1;
+    if (particle.NodeType() == DTD_ELEMENT_GROUP_NODE) {
+      const auto& inner = static_cast<const TXpDTDElementGroup&>(particle);
+      WriteGroup(inner, inner.Occurrence);
+      relation = inner.Relation;
+    } else if (particle.NodeType() == DTD_ELEMENT_CONTENT_NODE) {
+      const auto& content = static_cast<const TXpDTDElementContent&>(particle);
+      out_ += content.NodeName();
+      out_ += OccurrenceMark(content.Occurrence);
+      relation = content.Relation;
+    }
+    if (i + 1 < particles.GetLength()) out_ += relation == kChoice ? u" | " : u", ";
+  }
+  out_ += u')';
+  out_ += OccurrenceMark(occurrence);
+}
+
+void Writer::WriteDeclaration(const TXpNode& node) {
+  switch (node.NodeType()) {
+    case DTD_ELEMENT_NODE: {
+      const auto& element = static_cast<const TXpDTDElement&>(node);
+      out_ += u"<!ELEMENT " + element.NodeName() + u" ";
+      const TXpNode* group = element.GetFirstChild();
+      if (element.ContentType() == 2) {
+        out_ += u"EMPTY";
+      } else if (group == nullptr || group->NodeType() != DTD_ELEMENT_GROUP_NODE) {
+        out_ += u"ANY";
+      } else {
+        WriteGroup(*group, static_cast<const TXpDTDElementGroup&>(*group).Occurrence);
+      }
+      out_ += u'>';
+      break;
+    }
+    case DTD_ELEMENT_GROUP_NODE:
+      WriteGroup(node, static_cast<const TXpDTDElementGroup&>(node).Occurrence);
+      break;
+    case DTD_ELEMENT_CONTENT_NODE:
+      out_ += node.NodeName();
+      break;
+    case DTD_ATTLIST_NODE:
+      out_ += u"<!ATTLIST " + node.NodeName();
+      for (const auto& child : node.ChildNodes()) {
+        if (child->NodeType() == DTD_ATT_DEFINITION_NODE) {
+          WriteAttDefinition(static_cast<const TXpDTDAttDefinition&>(*child));
+        }
+      }
+      out_ += u'>';
+      break;
+    case DTD_ATT_DEFINITION_NODE:
+      WriteAttDefinition(static_cast<const TXpDTDAttDefinition&>(node));
+      break;
+    case DTD_ENTITY_NODE: {
+      const auto& entity = static_cast<const TXpDTDEntity&>(node);
+      out_ += u"<!ENTITY ";
+      if (entity.PeFlag) out_ += u"% ";
+      out_ += entity.NodeName();
+      if (entity.SystemId.empty()) {
+        out_ += u" \"";
+        XpWriteEscaped(entity, out_, entity.NodeValue(), true);
+        out_ += u'"';
+      } else {
+        WriteExternalId(entity.PublicId, entity.SystemId);
+        if (!entity.NotationName.empty()) out_ += u" NDATA " + entity.NotationName;
+      }
+      out_ += u'>';
+      break;
+    }
+    case DTD_NOTATION_NODE: {
+      const auto& notation = static_cast<const TXpDTDNotation&>(node);
+      out_ += u"<!NOTATION " + notation.NodeName();
+      WriteExternalId(notation.PublicId, notation.SystemId);
+      out_ += u'>';
+      break;
+    }
+    case DTD_CONDITIONAL_NODE:
+      out_ += static_cast<const TXpDTDConditional&>(node).Type() == 0 ? u"<![INCLUDE[" : u"<![IGNORE[";
+      WriteDeclarations(node);
+      out_ += u"]]>";
+      break;
+    default:
+      break;
+  }
+}
+
+void Writer::WriteAttDefinition(const TXpDTDAttDefinition& definition) {
+  out_ += u' ';
+  out_ += definition.NodeName();
+  const int type = definition.AttrType;
+  if (type == atEnumeration || type == atNOTATION) {
+    out_ += type == atNOTATION ? u" NOTATION (" : u" (";
+    if (definition.Enumeration) {
+      bool first = true;
+      for (const auto& value : *definition.Enumeration) {
+        if (!first) out_ += u" | ";
+        first = false;
+        out_ += value;
+      }
+    }
+    out_ += u')';
+  } else if (type >= atCDATA && type <= atNMTOKENS) {
+    out_ += kAttributeTypeNames[type - atCDATA];
+  }
+  const int kind = definition.ValueType;
+  if (kind > 1 && kind < static_cast<int>(kDefaultKeywords.size())) out_ += kDefaultKeywords[kind];
+  if (kind != 2 && kind != 3) {
+    out_ += u' ';
+    WriteQuoted(definition.NodeValue());
+  }
+}
+
+}  // namespace
+
+void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_view text, bool attributeMode) {
+  const bool escape = node.Escape();
+  const TXpDocument* document = OwnerOf(node);
+  const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
+  const bool replace = document != nullptr && document->LineBreakCharReplace;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t step = 1;
+    const char32_t c = CharAt(text, i, step);
+    i += step;
+    if (escape) {
+      switch (c) {
+        case u'&':
+          out += u"&amp;";
+          continue;
+        case u'<':
+          out += u"&lt;";
+          continue;
+        case u'>':
+          // Written as it is, except where it would close "]]>", which text may not hold.
+          out += i >= 3 && text[i - 2] == u']' && text[i - 3] == u']' ? u"&gt;" : u">";
+          continue;
+        case u'"':
+          out += attributeMode ? u"&#34;" : u"\"";
+          continue;
+        case u'\n':
+          if (attributeMode) {
+            out += u"&#xA;";
+          } else if (mode == lbmCR) {
+            out += replace ? u"&#13;" : u"\r";
+          } else if (mode == lbmLF) {
+            out += replace ? u"&#10;" : u"\n";
+          } else {
+            out += kCrLf;
+          }
+          continue;
+        default:
+          break;
+      }
+    } else if (c == u'\n') {
+      out += u"&#10;";
+      continue;
+    }
+    if (c >= 32 && c <= 126) {
+      out += static_cast<char16_t>(c);
+    } else if (c == u'\t' && !attributeMode) {
+      out += u'\t';
+    } else {
+      // A TAB in an attribute value would be read back as a blank, so it is a reference too.
+      AppendCharRef(out, IsXmlChar(c) ? c : kReplacementChar);
+    }
+  }
+}
+
+std::u16string XpGetXmlText(const TXpNode& node) {
+  std::u16string out;
+  Writer(out).Write(node);
+  return out;
+}
+
+std::u16string XpGetXmlText(const TXpNodeList& list) {
+  std::u16string out;
+  Writer(out).WriteJoined(list, u"");
+  return out;
+}
+
+}  // namespace wendrel::xml
