@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "xml/character_data.h"
+#include "xml/document_type.h"
+#include "xml/element.h"
+#include "xml/exceptions.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::xml {
+namespace {
+
+namespace fs = std::filesystem;
+
+class XmlObjModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("wendrel-objmodel-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::u16string Path(const std::string& name) const { return XpFromUtf8((dir_ / name).string()); }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(XmlObjModel, MissingFileFailsWithOneErrorLine) {
+  TXpObjModel model;
+  EXPECT_FALSE(model.LoadDataSource(Path("none.xml")));
+  ASSERT_EQ(model.Errors().size(), 1u);
+  EXPECT_EQ(XpToUtf8(model.Errors()[0]), "File " + (dir_ / "none.xml").string() + " could not be found");
+  model.RaiseErrors = true;
+  EXPECT_THROW(model.LoadDataSource(Path("none.xml")), EXpParserError);
+}
+
+TEST_F(XmlObjModel, FailedLoadLeavesAnEmptyDocumentAndTheNextLoadWorks) {
+  TXpObjModel model;
+  const std::string bad = "<a><b>text</a>";
+  EXPECT_FALSE(model.LoadMemory(bad.data(), bad.size()));
+  EXPECT_EQ(model.Document().ChildNodes().GetLength(), 0);
+  ASSERT_EQ(model.Errors().size(), 1u);
+  EXPECT_EQ(XpToUtf8(model.Errors()[0]), "File: . Line: 1 Col: 14 Error: Mismatched end tag: Start tag = \"b\" End tag = \"a\"");
+  const std::string good = "<a><b>text</b></a>";
+  ASSERT_TRUE(model.LoadMemory(good.data(), good.size()));
+  EXPECT_TRUE(model.Errors().empty());
+  EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), "text");
+}
+
+TEST_F(XmlObjModel, StyleSheetInstructionsAreListedAndKeptInTheTree) {
+  TXpObjModel model;
+  const std::string text = "<?xml-stylesheet href='s.xsl' type='text/xsl'?><!--c--><rss/>";
+  ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+  ASSERT_EQ(model.StyleSheetInstructions().GetLength(), 1);
+  EXPECT_EQ(model.StyleSheetInstructions().Item(0), model.Document().GetFirstChild());
+  EXPECT_EQ(XpToUtf8(model.XmlDocument()), "<?xml-stylesheet href='s.xsl' type='text/xsl'?>\r\n<!--c-->\r\n<rss/>");
+}
+
+TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
+  Write("doc.dtd", "<!ELEMENT a (#PCDATA)><!ATTLIST a v CDATA 'ext'>");
+  Write("doc.xml", "<!DOCTYPE a SYSTEM 'doc.dtd' [<!ENTITY e 'x'>]><a>&e;</a>");
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << XpToUtf8(model.Errors().front());
+  const TXpDocumentType* doctype = model.Document().GetDocType();
+  ASSERT_NE(doctype, nullptr);
+  EXPECT_EQ(doctype->ChildNodes().GetLength(), 1);
+  ASSERT_NE(doctype->ExternalSubset(), nullptr);
+  EXPECT_EQ(doctype->ExternalSubset()->ChildNodes().GetLength(), 2);
+  EXPECT_EQ(XpToUtf8(doctype->ExternalSubset()->BaseURI()), (dir_ / "doc.dtd").string());
+  EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetAttribute(u"v")), "ext");
+  EXPECT_EQ(XpToUtf8(model.GetDocumentURL()), (dir_ / "doc.xml").string());
+
+  model.SetLoadExternalEntities(false);
+  ASSERT_TRUE(model.LoadDataSource(Path("doc.xml")));
+  EXPECT_EQ(model.Document().GetDocType()->ExternalSubset(), nullptr);
+  EXPECT_FALSE(model.GetDocumentElement()->HasAttribute(u"v"));
+}
+
+TEST_F(XmlObjModel, SavedDocumentsLoadBackInEveryEncoding) {
+  const std::u16string value = u"caf\u00E9 \U0001F600 ]]> <&> \u20AC";
+  for (const TXpCharEncoding encoding : {ceUTF8, ceUTF16LE, ceUTF16BE, ceISO88591, ceUnknown}) {
+    TXpObjModel model;
+    const std::string text = "<a/>";
+    ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+    model.GetDocumentElement()->SetAttribute(u"v", value + u"\t\n");
+    model.GetDocumentElement()->CreateChildText(value);
+    model.GetDocumentElement()->CreateChildCDataSection(value);
+    model.OutCharSet = encoding;
+    ASSERT_TRUE(model.SaveToFile(u"file://" + Path("out.xml")));
+
+    TXpObjModel reread;
+    reread.NormalizeData = false;
+    ASSERT_TRUE(reread.LoadDataSource(Path("out.xml"))) << "encoding " << int(encoding);
+    const TXpElement* root = reread.GetDocumentElement();
+    EXPECT_EQ(root->GetAttribute(u"v"), value + u"\t\n") << "encoding " << int(encoding);
+    EXPECT_EQ(root->GetText(), value + value) << "encoding " << int(encoding);
+  }
+}
+
+TEST_F(XmlObjModel, SignatureAndTopLevelLayout) {
+  TXpObjModel model;
+  const std::string text = "<!--c--><a/>";
+  ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+  model.OutCharSet = ceUTF8;
+  ASSERT_TRUE(model.SaveToFile(Path("bom.xml")));
+  EXPECT_EQ(Read("bom.xml"), "\xEF\xBB\xBF<!--c-->\r\n<a/>");
+  model.WriteUTF8Signature = false;
+  ASSERT_TRUE(model.SaveToFile(Path("plain.xml")));
+  EXPECT_EQ(Read("plain.xml"), "<!--c-->\r\n<a/>");
+}
+
+TEST_F(XmlObjModel, FailedSaveLeavesTheOldFileIntact) {
+  Write("keep.xml", "<old/>");
+  TXpObjModel model;
+  const std::string text = "<a><!--\xC4\x80--></a>";  // U+0100 cannot be written in ISO-8859-1
+  ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+  model.OutCharSet = ceISO88591;
+  EXPECT_THROW(model.SaveToFile(Path("keep.xml")), EXpStreamError);
+  EXPECT_EQ(Read("keep.xml"), "<old/>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file left";
+}
+
+TEST_F(XmlObjModel, LoadsOnlyRegularFiles) {
+  TXpObjModel model;
+  EXPECT_FALSE(model.LoadDataSource(XpFromUtf8(dir_.string())));
+  EXPECT_FALSE(model.LoadDataSource(u"/dev/zero"));
+  EXPECT_EQ(model.Errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wendrel::xml

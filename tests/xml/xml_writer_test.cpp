@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/character_data.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+#include "xml/xml_writer.h"
+
+namespace wendrel::xml {
+namespace {
+
+// Loads a document (white space kept) and answers its markup.
+std::string Rewritten(const std::string& text, TXpLineBreakMode mode = lbmDefault, bool replace = false,
+                      bool formatted = false) {
+  TXpObjModel model;
+  model.NormalizeData = false;
+  if (!model.LoadMemory(text.data(), text.size())) return "LOAD FAILED: " + XpToUtf8(model.Errors().front());
+  model.SetLineBreakMode(mode);
+  model.SetLineBreakCharReplace(replace);
+  model.SetFormattedOutput(formatted);
+  return XpToUtf8(model.XmlDocument());
+}
+
+TEST(XmlWriter, MarkupOfEveryNodeKind) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  } const cases[] = {
+      {"<a/>", "<a/>"},
+      {"<a x='1' y='2'>t</a>", "<a x=\"1\" y=\"2\">t</a>"},
+      {"<a>&lt;&amp;&gt;\"</a>", "<a>&lt;&amp;>\"</a>"},
+      {"<a>]]&gt;</a>", "<a>]]&gt;</a>"},
+      {"<a v='q&quot;l&#10;t&#9;'/>", "<a v=\"q&#34;l&#xA;t&#9;\"/>"},
+      {"<a>\xC3\xA9\t&#13;</a>", "<a>&#233;\t&#13;</a>"},
+      {"<a>&#x1F600;</a>", "<a>&#128512;</a>"},
+      {"<a><![CDATA[x<y]]></a>", "<a><![CDATA[x<y]]></a>"},
+      {"<a><![CDATA[a]]]]><![CDATA[>b\xC3\xA9]]></a>", "<a><![CDATA[a]]]]><![CDATA[>b]]>&#233;<![CDATA[]]></a>"},
+      {"<!--c--><a><?pi d?></a>", "<!--c-->\r\n<a><?pi d?></a>"},
+      {"<!DOCTYPE a [<!ELEMENT a (b,(c|d)*,e?)><!ATTLIST a x CDATA #FIXED 'v' y (p|q) 'p' z ID #IMPLIED>"
+       "<!ENTITY e 'v&#34;'><!NOTATION n PUBLIC 'p' 's'><!ENTITY u PUBLIC 'p' 's' NDATA n>]><a/>",
+       "<!DOCTYPE a [\r\n  <!ELEMENT a (b, (c | d)*, e?)>\r\n  <!ATTLIST a x CDATA #FIXED \"v\" y (p | q) \"p\" z ID "
+       "#IMPLIED>\r\n  <!ENTITY e \"v&#34;\">\r\n  <!NOTATION n PUBLIC \"p\" \"s\">\r\n  <!ENTITY u PUBLIC \"p\" \"s\" "
+       "NDATA n>\r\n]>\r\n<a x=\"v\" y=\"p\"/>"},
+      {"<!DOCTYPE a [<!ELEMENT a (#PCDATA|b)*>]><a/>", "<!DOCTYPE a [\r\n  <!ELEMENT a (#PCDATA | b)*>\r\n]>\r\n<a/>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rewritten(c.input), c.expected) << "input: " << c.input;
+}
+
+TEST(XmlWriter, LineFeedsFollowTheLineBreakMode) {
+  const char* text = "<a>x\ny<!--p\nq--></a>";
+  EXPECT_EQ(Rewritten(text, lbmDefault), "<a>x\r\ny<!--p\r\nq--></a>");
+  EXPECT_EQ(Rewritten(text, lbmCRLF, true), "<a>x\r\ny<!--p\r\nq--></a>");
+  EXPECT_EQ(Rewritten(text, lbmCR), "<a>x\ry<!--p\rq--></a>");
+  EXPECT_EQ(Rewritten(text, lbmCR, true), "<a>x&#13;y<!--p\rq--></a>");
+  EXPECT_EQ(Rewritten(text, lbmLF), "<a>x\ny<!--p\nq--></a>");
+  EXPECT_EQ(Rewritten(text, lbmLF, true), "<a>x&#10;y<!--p\nq--></a>");
+}
+
+TEST(XmlWriter, FormattedOutputBreaksLines) {
+  EXPECT_EQ(Rewritten("<a><b>t</b><c/><!--n--></a>", lbmDefault, false, true),
+            "<a>\r\n<b>t</b>\r\n<c/>\r\n  <!--n-->\r\n</a>");
+}
+
+TEST(XmlWriter, NonXmlCharactersAndLoneSurrogatesBecomeReplacementCharacters) {
+  auto document = MakeRef<TXpDocument>();
+  auto text = document->CreateTextNode(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(1));
+  EXPECT_EQ(XpToUtf8(XpGetXmlText(*text)), "a&#65533;b&#65533;");
+  auto cdata = document->CreateCDataSection(std::u16string(u"x") + char16_t(0xDC00));
+  EXPECT_EQ(XpToUtf8(XpGetXmlText(*cdata)), "<![CDATA[x]]>&#65533;<![CDATA[]]>");
+}
+
+TEST(XmlWriter, UnescapedNodesKeepMarkupCharacters) {
+  auto document = MakeRef<TXpDocument>();
+  auto text = document->CreateTextNode(u"<b>&x\n\xE9");
+  text->SetEscape(false);
+  EXPECT_EQ(XpToUtf8(XpGetXmlText(*text)), "<b>&x&#10;&#233;");
+}
+
+}  // namespace
+}  // namespace wendrel::xml
