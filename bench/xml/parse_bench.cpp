@@ -1,0 +1,146 @@
+// Parsing into a tree and writing it back, for a 10 MB RSS feed and a 10 MB data-heavy document,
+// in TXpObjModel and in libxml2 (xmlReadMemory, xmlSaveFile). bytes_per_second is input parsed (or
+// markup written); heap_per_input is the heap the finished tree holds per byte of input. The
+// *Ratio benchmarks run both libraries on the same input and report ours over libxml2's.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "xml/obj_model.h"
+#include "xml/streams.h"
+
+namespace wendrel::xml {
+namespace {
+
+constexpr std::size_t kTargetBytes = 10u << 20;
+
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+const std::string& RssFeed() {
+  static const std::string text = [] {
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Bench</title>\n";
+    for (int i = 0; s.size() < kTargetBytes; ++i) {
+      const std::string n = std::to_string(i);
+      s += "<item><title>Headline number " + n + " &amp; more</title><link>http://example.com/news/" + n +
+           "</link><description><![CDATA[<p>Story " + n +
+           " tells of caf\xC3\xA9s, markets and the weather in some detail, as stories do.</p>]]></description>"
+           "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate><guid isPermaLink=\"false\">id-" + n +
+           "</guid><category>World</category></item>\n";
+    }
+    return s + "</channel></rss>\n";
+  }();
+  return text;
+}
+
+const std::string& DataDocument() {
+  static const std::string text = [] {
+    std::string s = "<?xml version=\"1.0\"?>\n<table>\n";
+    for (int i = 0; s.size() < kTargetBytes; ++i) {
+      const std::string n = std::to_string(i);
+      s += "<row id=\"" + n + "\" a=\"" + std::to_string(i * 31 % 977) + "\" b=\"x" + n +
+           "\"><c>1.25</c><c>-7</c><c>" + n + "</c><d k=\"v\"/><c>text &lt;" + n + "&gt;</c></row>\n";
+    }
+    return s + "</table>\n";
+  }();
+  return text;
+}
+
+void ParseWendrel(benchmark::State& state, const std::string& input) {
+  double heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    TXpObjModel model;
+    if (!model.LoadMemory(input.data(), input.size())) state.SkipWithError("parse failed");
+    heap = static_cast<double>(HeapInUse() - before);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["heap_per_input"] = heap / static_cast<double>(input.size());
+}
+
+void ParseLibxml2(benchmark::State& state, const std::string& input) {
+  double heap = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
+    if (doc == nullptr) state.SkipWithError("parse failed");
+    heap = static_cast<double>(HeapInUse() - before);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["heap_per_input"] = heap / static_cast<double>(input.size());
+}
+
+void BM_WendrelParseRss(benchmark::State& state) { ParseWendrel(state, RssFeed()); }
+void BM_Libxml2ParseRss(benchmark::State& state) { ParseLibxml2(state, RssFeed()); }
+void BM_WendrelParseData(benchmark::State& state) { ParseWendrel(state, DataDocument()); }
+void BM_Libxml2ParseData(benchmark::State& state) { ParseLibxml2(state, DataDocument()); }
+BENCHMARK(BM_WendrelParseRss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2ParseRss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WendrelParseData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2ParseData)->Unit(benchmark::kMillisecond);
+
+std::string TempName() { return "/tmp/wendrel-bench-" + std::to_string(::getpid()) + ".xml"; }
+
+void BM_WendrelWriteRss(benchmark::State& state) {
+  TXpObjModel model;
+  model.LoadMemory(RssFeed().data(), RssFeed().size());
+  model.OutCharSet = ceUTF8;
+  const std::string name = TempName();
+  for (auto _ : state) model.SaveToFile(std::u16string(name.begin(), name.end()));
+  std::remove(name.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
+}
+
+void BM_Libxml2WriteRss(benchmark::State& state) {
+  xmlDocPtr doc = xmlReadMemory(RssFeed().data(), static_cast<int>(RssFeed().size()), nullptr, nullptr, 0);
+  const std::string name = TempName();
+  for (auto _ : state) xmlSaveFile(name.c_str(), doc);
+  xmlFreeDoc(doc);
+  std::remove(name.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
+}
+BENCHMARK(BM_WendrelWriteRss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2WriteRss)->Unit(benchmark::kMillisecond);
+
+// One parse of each library per iteration: speed_ratio above 1 means ours is faster.
+void ParseRatio(benchmark::State& state, const std::string& input) {
+  using Clock = std::chrono::steady_clock;
+  double ours = 0;
+  double theirs = 0;
+  double ourHeap = 0;
+  double theirHeap = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    std::size_t before = HeapInUse();
+    {
+      TXpObjModel model;
+      model.LoadMemory(input.data(), input.size());
+      ourHeap = static_cast<double>(HeapInUse() - before);
+    }
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    before = HeapInUse();
+    xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
+    theirHeap = static_cast<double>(HeapInUse() - before);
+    xmlFreeDoc(doc);
+    theirs += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  state.counters["speed_ratio"] = theirs / ours;
+  state.counters["memory_ratio"] = ourHeap / theirHeap;
+}
+void BM_ParseRssRatio(benchmark::State& state) { ParseRatio(state, RssFeed()); }
+void BM_ParseDataRatio(benchmark::State& state) { ParseRatio(state, DataDocument()); }
+BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace wendrel::xml
