@@ -1,0 +1,96 @@
+#include "tests/net/tls_test_server.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace wendrel::net::testpeers {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+std::filesystem::path SourceFile(const char* name) { return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name; }
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::filesystem::path NewFolder() {
+  static std::mt19937_64 random{std::random_device{}()};
+  auto folder = std::filesystem::temp_directory_path() /
+                ("wendrel-tls-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// The flat JSON object the server writes: {"name": port, ...}.
+std::map<std::string, int> ReadPorts(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string json = text.str();
+  std::map<std::string, int> ports;
+  const std::regex entry("\"(\\w+)\": (\\d+)");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it)
+    ports[(*it)[1]] = std::stoi((*it)[2]);
+  return ports;
+}
+
+}  // namespace
+
+TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
+  try {
+    start();
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+void TlsTestServer::start() {
+  const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_);
+  if (std::system(makePki.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
+  const std::string serve =
+      "exec /usr/bin/python3 " + Quoted(SourceFile("tls_test_server.py")) + " " + Quoted(folder_);
+  server_ = popen(serve.c_str(), "w");
+  if (!server_) throw std::runtime_error("cannot start the TLS test server");
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (!std::filesystem::exists(folder_ / "ports.json")) {
+    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the TLS test server did not start");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ports_ = ReadPorts(folder_ / "ports.json");
+}
+
+void TlsTestServer::stop() {
+  if (server_) pclose(server_);
+  server_ = nullptr;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+TlsTestServer::~TlsTestServer() { stop(); }
+
+ScopedTrust::ScopedTrust(const std::filesystem::path& file) {
+  if (const char* value = std::getenv("SSL_CERT_FILE")) {
+    had_ = true;
+    previous_ = value;
+  }
+  setenv("SSL_CERT_FILE", file.c_str(), 1);
+}
+
+ScopedTrust::~ScopedTrust() {
+  if (had_) {
+    setenv("SSL_CERT_FILE", previous_.c_str(), 1);
+  } else {
+    unsetenv("SSL_CERT_FILE");
+  }
+}
+
+}  // namespace wendrel::net::testpeers

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace wendrel::net::testpeers {
+
+// The HTTPS test server (tls_test_server.py) with a fresh test authority and certificates
+// (make_test_pki.sh) in a temporary folder; the server stops and the folder goes with the object.
+// Listeners: "good", "expired", "wronghost", "untrusted", "abort" (closes mid-handshake), "plain".
+class TlsTestServer {
+ public:
+  TlsTestServer();
+  ~TlsTestServer();
+  TlsTestServer(const TlsTestServer&) = delete;
+  TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  int Port(const std::string& listener) const { return ports_.at(listener); }
+  // The test authority's certificate, for SSL_CERT_FILE.
+  std::filesystem::path AuthorityFile() const { return folder_ / "ca.pem"; }
+
+ private:
+  void start();
+  void stop();
+
+  std::filesystem::path folder_;
+  std::FILE* server_ = nullptr;  // the server's standard input; closing it stops the server
+  std::map<std::string, int> ports_;
+};
+
+// Sets SSL_CERT_FILE for the life of the object and restores what was there.
+class ScopedTrust {
+ public:
+  explicit ScopedTrust(const std::filesystem::path& file);
+  ~ScopedTrust();
+  ScopedTrust(const ScopedTrust&) = delete;
+  ScopedTrust& operator=(const ScopedTrust&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string previous_;
+};
+
+}  // namespace wendrel::net::testpeers
