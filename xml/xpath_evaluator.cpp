@@ -294,13 +294,15 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
   }
   if (contexts.size() < 2 || result.size() < 2) return result;
 
-  // Context nodes of equal depth are disjoint subtrees in document order, so the nodes these axes
-  // find from them are already in order.
+  // Context node sets are in document order. A node's attributes come right after it, so attributes
+  // (and the nodes themselves) found from them are in order too. Context nodes of equal depth are
+  // disjoint subtrees, so what the downward axes find from them is in order as well. Namespace nodes are
+  // shared by the elements in their scope and always need sorting.
   switch (step.Axis) {
-    case tkAxisChild:
     case tkAxisAttribute:
-    case tkAxisNamespace:
     case tkAxisSelf:
+      return result;
+    case tkAxisChild:
     case tkAxisDescendant:
     case tkAxisDescendantOrSelf:
       if (SameDepth(contexts)) return result;

@@ -387,6 +387,33 @@ TEST_F(XPathCatalog, PredicatesSeeThePositionsOfTheirStep) {
   EXPECT_EQ(SelectString(catalog, u"count(title)"), u"0");
 }
 
+TEST_F(XPathCatalog, NameTestsOnEveryAxisSelectElementsOnly) {
+  const NodesCase cases[] = {
+      {u"//body/following-sibling::*", "p:thing"},
+      {u"//body/following-sibling::node()", "p:thing pi:proc comment:note"},
+      {u"//body/following::*", "p:thing"},
+      {u"/catalog/comment()/preceding-sibling::*[1]", "p:thing"},
+      {u"/catalog/comment()/preceding::*[1]", "p:thing"},
+      {u"//title/node()", "text:Apple text:Banana text:Cherry cdata: pie"},
+      {u"//@*", "@xml:lang @id @price @id @price @id @price @p:attr @plain"},
+      {u"//*/namespace::*", "@xmlns:p"},
+      {u"//item/@id | //item/title", "@id title @id title @id title"},
+  };
+  for (const auto& c : cases) CheckNodes(*doc, c);
+}
+
+TEST(XPathEmptyDocument, FunctionsNeedingATreeAnswerEmptyValues) {
+  Ref<TXpDocument> empty = MakeRef<TXpDocument>();
+  const StringCase cases[] = {
+      {u"count(id('x'))", u"0"}, {u"count(/*)", u"0"},  {u"count(/..)", u"0"},
+      {u"count()", u"0"},        {u"sum()", u"0"},      {u"string(/)", u""},
+      {u"name(/*)", u""},        {u"generate-id(/)", u"x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(XpToUtf8(SelectString(*empty, c.expression)), XpToUtf8(c.text)) << XpToUtf8(c.expression);
+  }
+}
+
 TEST_F(XPathCatalog, OperatorNamesAreNamesWhereAnOperandIsExpected) {
   const NodesCase cases[] = {
       {u"//body/div", "div div"},
@@ -402,6 +429,17 @@ TEST_F(XPathCatalog, ContextListGivesPositionAndLast) {
   EXPECT_EQ(SelectStringInContext(second, u"concat(position(), '/', last())", items.get()), u"2/3");
   EXPECT_EQ(SelectString(second, u"concat(position(), '/', last())"), u"1/1");
   EXPECT_EQ(SelectValue(second, u""), nullptr);
+}
+
+TEST_F(XPathCatalog, TheDeepestAcceptedExpressionsStillEvaluate) {
+  std::u16string sum = u"1";
+  for (int i = 0; i < 998; ++i) sum += u"+1";
+  EXPECT_EQ(SelectNumber(*doc, sum), 999);
+  std::u16string nested;
+  for (int i = 0; i < 150; ++i) nested += u"self::node()[";
+  nested += u"1";
+  for (int i = 0; i < 150; ++i) nested += u"]";
+  EXPECT_EQ(SelectNumber(*doc, u"count(" + nested + u")"), 1);
 }
 
 TEST_F(XPathCatalog, ErrorsAreReportedNotSwallowed) {
