@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fo_test_support.h"
+#include "xml/character_data.h"
+#include "xml/exceptions.h"
+#include "xml/streams.h"
+#include "xml/utf8_text.h"
+#include "xslt/filter_text.h"
+#include "xslt/filter_xml.h"
+
+namespace wendrel::xslt {
+namespace {
+
+using xml::XpToUtf8;
+
+// The result tree in a compact form: elements as name{children}, text as "text", CDATA as [text],
+// comments as <!text>, processing instructions as ?target data?.
+std::string Shape(const xml::TXpNode& node) {
+  std::string out;
+  for (const auto& child : node.ChildNodes()) {
+    switch (child->NodeType()) {
+      case xml::ELEMENT_NODE: out += XpToUtf8(child->NodeName()) + "{" + Shape(*child) + "}"; break;
+      case xml::TEXT_NODE: out += "\"" + XpToUtf8(child->NodeValue()) + "\""; break;
+      case xml::CDATA_SECTION_NODE: out += "[" + XpToUtf8(child->NodeValue()) + "]"; break;
+      case xml::COMMENT_NODE: out += "<!" + XpToUtf8(child->NodeValue()) + ">"; break;
+      case xml::PROCESSING_INSTRUCTION_NODE:
+        out += "?" + XpToUtf8(child->NodeName()) + " " + XpToUtf8(child->NodeValue()) + "?";
+        break;
+      default: out += "#" + std::to_string(child->NodeType()); break;
+    }
+  }
+  return out;
+}
+
+using Events = std::function<void(TXpFilterText&)>;
+
+struct TreeCase {
+  const char* name;
+  Events events;
+  const char* textShape;  // what the text filter builds
+  const char* xmlShape;   // what the XML filter builds
+};
+
+TEST(FilterOutput, EventsBuildTheResultTree) {
+  const TreeCase cases[] = {
+      {"text before any element goes into a root wrapper", [](TXpFilterText& f) { f.Text(nullptr, u"hi"); },
+       "root{\"hi\"}", "root{\"hi\"}"},
+      {"elements nest and take attributes",
+       [](TXpFilterText& f) {
+         f.ElementStart(nullptr, u"a");
+         f.Attribute(nullptr, u"x", u"1");
+         f.ElementStart(nullptr, u"b");
+         f.Text(nullptr, u"t");
+         f.ElementEnd(nullptr, u"b");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "a{b{\"t\"}}", "a{b{\"t\"}}"},
+      {"comments and instructions before the first element stand in the document",
+       [](TXpFilterText& f) {
+         f.Comment(nullptr, u"c");
+         f.ProcessingInstruction(nullptr, u"pi", u"d");
+         f.ElementStart(nullptr, u"a");
+         f.Comment(nullptr, u"in");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "a{}", "<!c>?pi d?a{<!in>}"},
+      {"a CDATA section before any element is kept, escaped when asked",
+       [](TXpFilterText& f) { f.CDATASection(nullptr, u"a<&b", true); }, "root{[a&lt;&amp;b]}", "root{[a&lt;&amp;b]}"},
+      {"text after the top element closes is kept",
+       [](TXpFilterText& f) {
+         f.ElementStart(nullptr, u"a");
+         f.ElementEnd(nullptr, u"a");
+         f.Text(nullptr, u"tail");
+       },
+       "a{}\"tail\"", "a{}\"tail\""},
+  };
+  for (const TreeCase& c : cases) {
+    TXpFilterText text;
+    TXpFilterXML xml;
+    c.events(text);
+    c.events(xml);
+    EXPECT_EQ(Shape(*text.ResultDocument()), c.textShape) << c.name;
+    EXPECT_EQ(Shape(*xml.ResultDocument()), c.xmlShape) << c.name;
+  }
+}
+
+TEST(FilterOutput, CopiedTextNodeKeepsItsEscapingFlag) {
+  xml::TXpDocument source;
+  auto element = source.CreateElement(u"p");
+  source.AppendChild(element);
+  xml::TXpText* text = element->CreateChildText(u"<b>");
+  text->SetEscape(false);
+  TXpFilterXML filter;
+  filter.TextNode(nullptr, text);
+  xml::TXpNode* copy = filter.ResultDocument()->GetDocumentElement()->GetFirstChild();
+  EXPECT_EQ(XpToUtf8(copy->NodeValue()), "<b>");
+  EXPECT_FALSE(copy->Escape());
+  EXPECT_EQ(text->ParentNode(), element.get());
+}
+
+TEST(FilterOutput, FormatObjectsJoinTheTextResult) {
+  xml::TXpDocument styleSheet;
+  auto root = testing::MakeFO(foRoot, u"fo:root");
+  auto block = testing::MakeFO(foBlock, u"fo:block");
+  TXpFilterText filter;
+  filter.FormatObject(nullptr, root.get());
+  filter.FormatObject(nullptr, block.get());
+  filter.Text(nullptr, u"x");
+  filter.FormatObjectEnd(nullptr);
+  filter.FormatObjectEnd(nullptr);
+  EXPECT_EQ(Shape(*filter.ResultDocument()), "fo:root{fo:block{\"x\"}}");
+  EXPECT_EQ(XpToUtf8(filter.GetText()), "x");
+}
+
+TEST(FilterOutput, QueryFilterAnswersTheKind) {
+  TXpFilterText text;
+  TXpFilterXML xml;
+  std::string kind;
+  text.QueryFilter(nullptr, kind);
+  EXPECT_EQ(kind, "TEXT");
+  xml.QueryFilter(nullptr, kind);
+  EXPECT_EQ(kind, "XML");
+}
+
+struct DeclarationCase {
+  const char* name;
+  std::function<void(TXpFilterXML&)> setUp;
+  const char* shape;
+};
+
+TEST(FilterOutput, PrepareDocumentWritesTheDeclaration) {
+  const DeclarationCase cases[] = {
+      {"defaults", [](TXpFilterXML&) {}, "?xml version=\"1.0\" encoding=\"ISO-8859-1\"?a{}"},
+      {"standalone and UTF-8",
+       [](TXpFilterXML& f) {
+         f.OmitStandalone = false;
+         f.Standalone = true;
+         f.SetOutputEncoding(xml::ceUTF8);
+       },
+       "?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?a{}"},
+      {"an instruction of the style sheet is no declaration",
+       [](TXpFilterXML& f) { f.ProcessingInstruction(nullptr, u"xml-stylesheet", u"href=\"s.xsl\""); },
+       "?xml version=\"1.0\" encoding=\"ISO-8859-1\"??xml-stylesheet href=\"s.xsl\"?a{}"},
+      {"omitted", [](TXpFilterXML& f) { f.OmitXMLDeclaration = true; }, "a{}"},
+  };
+  for (const DeclarationCase& c : cases) {
+    TXpFilterXML filter;
+    c.setUp(filter);
+    filter.ElementStart(nullptr, u"a");
+    filter.ElementEnd(nullptr, u"a");
+    filter.PrepareDocument();
+    filter.PrepareDocument();  // a second run rewrites, never duplicates
+    EXPECT_EQ(Shape(*filter.ResultDocument()), c.shape) << c.name;
+  }
+}
+
+TEST(FilterOutput, OmittingTheDeclarationRemovesOneWrittenBefore) {
+  TXpFilterXML filter;
+  filter.ElementStart(nullptr, u"a");
+  filter.PrepareDocument();
+  filter.OmitXMLDeclaration = true;
+  filter.DocTypeSystem = u"a.dtd";
+  filter.PrepareDocument();
+  EXPECT_EQ(Shape(*filter.ResultDocument()), "a{}");
+}
+
+std::vector<uint8_t> Bytes(xml::TMemoryStream& stream) {
+  return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
+}
+
+TEST(FilterOutput, TextFilterWritesItsTextInTheOutputEncoding) {
+  struct Case {
+    xml::TXpCharEncoding encoding;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {xml::ceISO88591, {'a', 0xE9}},
+      {xml::ceUTF8, {'a', 0xC3, 0xA9}},  // never a signature
+      {xml::ceUTF16LE, {0xFF, 0xFE, 'a', 0, 0xE9, 0}},
+      {xml::ceUTF16BE, {0xFE, 0xFF, 0, 'a', 0, 0xE9}},
+  };
+  for (const Case& c : cases) {
+    TXpFilterText filter;
+    filter.SetOutputEncoding(c.encoding);
+    filter.SetWriteUTF8Signature(true);
+    filter.ElementStart(nullptr, u"a");
+    filter.Text(nullptr, u"a\u00e9");
+    xml::TMemoryStream stream;
+    EXPECT_TRUE(filter.SaveToStream(stream));
+    EXPECT_EQ(Bytes(stream), c.bytes) << "encoding " << int(c.encoding);
+  }
+}
+
+TEST(FilterOutput, TextFilterSaveToStreamAnswersFalseOnAnEncodingError) {
+  TXpFilterText filter;
+  filter.Text(nullptr, u"\u20ac");  // no ISO-8859-1 character
+  xml::TMemoryStream stream;
+  EXPECT_FALSE(filter.SaveToStream(stream));
+}
+
+TEST(FilterOutput, TextFilterSavesToAFileNamedWithOrWithoutScheme) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wendrel_filter_text_test";
+  std::filesystem::create_directories(folder);
+  const std::string plain = (folder / "plain.txt").string();
+  const std::string schemed = (folder / "schemed.txt").string();
+  TXpFilterText filter;
+  filter.Text(nullptr, u"saved");
+  EXPECT_TRUE(filter.SaveToFile(xml::XpFromUtf8(plain)));
+  EXPECT_TRUE(filter.SaveToFile(u"file://" + xml::XpFromUtf8(schemed)));
+  for (const std::string& name : {plain, schemed}) {
+    std::ifstream in(name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved") << name;
+  }
+  std::filesystem::remove_all(folder);
+  EXPECT_THROW(filter.SaveToFile(xml::XpFromUtf8((folder / "missing" / "x.txt").string())), xml::EXpException);
+}
+
+}  // namespace
+}  // namespace wendrel::xslt

@@ -1,0 +1,111 @@
+#include "xslt/filter_base.h"
+
+#include "xml/attribute.h"
+#include "xml/named_node_map.h"
+#include "xslt/fo_object.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_messages.h"
+
+namespace wendrel::xslt {
+
+using xml::Ref;
+using xml::TXpComponent;
+using xml::TXpNode;
+
+TXpFilterBase::TXpFilterBase() : FResultDocument(xml::MakeRef<xml::TXpDocument>()) {}
+
+TXpFilterBase::~TXpFilterBase() { ForgetResultPositions(); }
+
+void TXpFilterBase::SetOutputEncoding(xml::TXpCharEncoding encoding) {
+  if (encoding == xml::ceUnknown) throw xml::EXpException(XslFormat(XslMessage::InvalidCharEncoding, {}));
+  FOutputEncoding = encoding;
+}
+
+void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
+  parent.ForceOwnerDocument(node.get());
+  parent.AppendChild(node);
+}
+
+void TXpFilterBase::SetCurrentResultNode(TXpNode* node) {
+  FCurrentResultNode = node;
+  FAttributeTarget = dynamic_cast<xml::TXpElement*>(node);
+}
+
+void TXpFilterBase::ForgetResultPositions() {
+  FCurrentResultNode = nullptr;
+  FAttributeTarget = nullptr;
+  FCurrentFOParent = nullptr;
+  FCurrentPageMaster = nullptr;
+  FCurrentPageSequence = nullptr;
+  FCurrentRegionDoc = nullptr;
+}
+
+xml::TXpElement* TXpFilterBase::AddElement(const std::u16string& name) {
+  if (!FCurrentResultNode) return nullptr;
+  Ref<xml::TXpElement> element = FResultDocument->CreateElement(name);
+  AppendOwned(*FCurrentResultNode, element);
+  SetCurrentResultNode(element.get());
+  return element.get();
+}
+
+void TXpFilterBase::ClearDocument(xml::TXpDocument& document, const std::u16string& rootName) {
+  document.ClearChildNodes();
+  if (!rootName.empty()) document.AppendChild(document.CreateElement(rootName));
+}
+
+void TXpFilterBase::EndElement() {
+  if (FCurrentResultNode) SetCurrentResultNode(FCurrentResultNode->ParentNode());
+}
+
+void TXpFilterBase::Reset() {
+  ForgetResultPositions();
+  FResultDocument->ClearChildNodes();
+  for (RegionDocument& region : FRegions) region.Document.reset();
+  FPageSequenceCount = 0;
+}
+
+bool TXpFilterBase::SaveToFile(const std::u16string& /*fileName*/) { return false; }
+
+bool TXpFilterBase::SaveToStream(xml::TStream& /*stream*/) { return false; }
+
+void TXpFilterBase::ApplyStyleEnd(TXpComponent* /*Sender*/) {
+  if (!IsFOResult()) return;
+  std::u16string message;
+  if (!XpAsFormattingObject(FResultDocument->GetDocumentElement())->ValidateFO(message))
+    throw TXpXSLFOException(message);
+}
+
+void TXpFilterBase::ApplyStyleStart(TXpComponent* /*Sender*/) { Reset(); }
+
+void TXpFilterBase::Attribute(TXpComponent*, const std::u16string&, const std::u16string&) {}
+
+void TXpFilterBase::CDATASection(TXpComponent*, const std::u16string&, bool) {}
+
+void TXpFilterBase::Comment(TXpComponent*, const std::u16string&) {}
+
+void TXpFilterBase::ElementEnd(TXpComponent* /*Sender*/, const std::u16string& /*Name*/) { EndElement(); }
+
+void TXpFilterBase::ElementStart(TXpComponent* /*Sender*/, const std::u16string& Name) { AddElement(Name); }
+
+void TXpFilterBase::ProcessingInstruction(TXpComponent*, const std::u16string&, const std::u16string&) {}
+
+void TXpFilterBase::QueryFilter(TXpComponent* /*Sender*/, std::string& Kind) { Kind = FFilterKind; }
+
+void TXpFilterBase::Text(TXpComponent*, const std::u16string&) {}
+
+void TXpFilterBase::TextNode(TXpComponent* /*Sender*/, TXpNode* Node) {
+  // The node belongs to the source document: the result takes a copy, never the node itself.
+  if (!FCurrentResultNode || !Node) return;
+  Ref<TXpNode> copy = Node->CloneNode(false);
+  if (!copy) return;
+  copy->SetEscape(Node->Escape());
+  AppendOwned(*FCurrentResultNode, copy);
+}
+
+void TXpFilterBase::CopyAttributesToCurrent(const TXpNode& node) {
+  auto* target = dynamic_cast<xml::TXpElement*>(FCurrentResultNode);
+  if (!target || !node.Attributes()) return;
+  for (const auto& attribute : *node.Attributes()) target->SetAttribute(attribute->NodeName(), attribute->NodeValue());
+}
+
+}  // namespace wendrel::xslt

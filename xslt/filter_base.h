@@ -1,0 +1,178 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "xml/char_encoding.h"
+#include "xml/component.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/ref.h"
+#include "xml/streams.h"
+
+namespace wendrel::xslt {
+
+// Units of ParseLength and GetPropertyInt. luKeep asks for no conversion at all.
+enum TXpLengthUnit : std::uint8_t {
+  luKeep = 0,
+  luNone = 1,
+  luPt = 2,
+  luPercent = 3,
+  luPx = 4,
+  luTw = 5,
+  luIn = 6,
+  luCm = 7,
+  luMm = 8,
+  luEm = 9,
+  luPc = 10,
+};
+
+// The documents a paginating filter lays out besides the main result: one per page region and the title.
+enum class TXpRegion : std::uint8_t { After, Before, Body, End, Start, Title };
+
+// Whatever gives the size of 1em to length conversions (a derived filter's current font).
+class TXpEmSource {
+ public:
+  virtual ~TXpEmSource() = default;
+  virtual double FontSizePoints() const = 0;
+};
+
+// The sink of a transformation. The processor reports each piece of output through the thirteen handlers
+// (ApplyStyleEnd .. TextNode); the filter builds its result tree from them. The base also carries what the
+// paginating filters share: length units, region documents and the tree of formatting objects.
+class TXpFilterBase : public xml::TXpComponent {
+ public:
+  // Devices are measured at 96 units per inch in both directions.
+  static constexpr int32_t kDefaultResolution = 96;
+
+  TXpFilterBase();
+  ~TXpFilterBase() override;
+  TXpFilterBase(const TXpFilterBase&) = delete;
+  TXpFilterBase& operator=(const TXpFilterBase&) = delete;
+
+  // Credentials used when a result is saved to an "ftp://" location.
+  const std::string& Password() const { return FPassword; }
+  void SetPassword(std::string password) { FPassword = std::move(password); }
+  const std::string& UserName() const { return FUserName; }
+  void SetUserName(std::string userName) { FUserName = std::move(userName); }
+  xml::TXpCharEncoding OutputEncoding() const { return FOutputEncoding; }
+  // ceUnknown raises EXpException "Invalid character encoding specified." and keeps the old value.
+  void SetOutputEncoding(xml::TXpCharEncoding encoding);
+  bool WriteUTF8Signature() const { return FWriteUTF8Signature; }
+  void SetWriteUTF8Signature(bool value) { FWriteUTF8Signature = value; }
+  // "TEXT", "XML", ...; empty for the base. Answered to QueryFilter.
+  const std::string& FilterKind() const { return FFilterKind; }
+
+  // The result tree and the place where the next output goes.
+  xml::TXpDocument* ResultDocument() const { return FResultDocument.get(); }
+  xml::TXpNode* CurrentResultNode() const { return FCurrentResultNode; }
+  xml::TXpElement* AttributeTarget() const { return FAttributeTarget; }
+  // Whatever gives the size of 1em; nullptr means 10pt. Borrowed.
+  void SetEmSource(const TXpEmSource* source) { FEmSource = source; }
+  int32_t HorizontalResolution() const { return FHorizontalResolution; }
+  int32_t VerticalResolution() const { return FVerticalResolution; }
+
+  // Operations the derived filters refine.
+  // A child element of the current result node, made current and the attribute target; nullptr when
+  // there is no current result node.
+  virtual xml::TXpElement* AddElement(const std::u16string& name);
+  // Converts a length ("12pt", "2.54cm", "50%", "auto", ...) into targetUnit. percentBase is what 100%
+  // stands for, in device units. A malformed number raises EXpException.
+  virtual void ParseLength(const std::u16string& value, TXpLengthUnit targetUnit, std::u16string& result,
+                           int32_t percentBase);
+  // ParseLength into unit, read as a whole number (0 when it is none).
+  virtual int32_t GetPropertyInt(const std::u16string& value, TXpLengthUnit unit, int32_t percentBase);
+  // Empties document; a non-empty rootName becomes its new document element.
+  virtual void ClearDocument(xml::TXpDocument& document, const std::u16string& rootName);
+  virtual void EndElement();
+  virtual void Reset();
+  virtual bool SaveToFile(const std::u16string& fileName);
+  virtual bool SaveToStream(xml::TStream& stream);
+
+  // The thirteen handlers, in the order the processor binds them. Sender is the processor.
+  virtual void ApplyStyleEnd(xml::TXpComponent* Sender);
+  virtual void ApplyStyleStart(xml::TXpComponent* Sender);
+  virtual void Attribute(xml::TXpComponent* Sender, const std::u16string& Name, const std::u16string& Value);
+  virtual void CDATASection(xml::TXpComponent* Sender, const std::u16string& Text, bool Escape);
+  virtual void Comment(xml::TXpComponent* Sender, const std::u16string& Text);
+  virtual void ElementEnd(xml::TXpComponent* Sender, const std::u16string& Name);
+  virtual void ElementStart(xml::TXpComponent* Sender, const std::u16string& Name);
+  // Object is a formatting object (see fo_object.h); its copy joins the result tree.
+  virtual void FormatObject(xml::TXpComponent* Sender, xml::TXpNode* Object);
+  virtual void FormatObjectEnd(xml::TXpComponent* Sender);
+  virtual void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
+                                     const std::u16string& Value);
+  virtual void QueryFilter(xml::TXpComponent* Sender, std::string& Kind);
+  virtual void Text(xml::TXpComponent* Sender, const std::u16string& Text);
+  virtual void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node);
+
+  // "," becomes the decimal separator ("."): numbers in style sheets may be written either way.
+  static std::u16string NormalizeDecimalSeparator(std::u16string_view value);
+
+  // Region documents, made on first use.
+  bool HasRegionDoc(TXpRegion region) const;
+  xml::TXpDocument* RegionDoc(TXpRegion region);
+  // The root name a region document gets whenever it is emptied (empty: no document element).
+  void SetRegionRootName(TXpRegion region, std::u16string rootName);
+  // Chooses the region document by its region name ("xsl-region-body", ... or "TITLE"; empty is the
+  // body); any other name keeps the previous choice. The current result node becomes its document element.
+  void SelectRegionDoc(const std::u16string& regionName);
+  xml::TXpDocument* CurrentRegionDoc() const { return FCurrentRegionDoc; }
+
+  // The formatting-object result tree.
+  bool IsFOResult() const;
+  xml::TXpNode* CurrentFOParent() const { return FCurrentFOParent; }
+  xml::TXpElement* CurrentPageMaster() const { return FCurrentPageMaster; }
+  xml::TXpElement* CurrentPageSequence() const { return FCurrentPageSequence; }
+  int32_t PageSequenceCount() const { return FPageSequenceCount; }
+  // Builds the formatting-object tree of an XSL-FO document from node down; False when a part of it
+  // could not be built.
+  bool BuildFOTree(xml::TXpNode* node);
+  // A page break before node: everything that precedes node in its tree moves into a copy of the path
+  // down to node whose top is target.
+  void SplitAtNode(xml::TXpNode* target, xml::TXpNode* node);
+  // Sets every attribute of node on the current result node.
+  void CopyAttributesToCurrent(const xml::TXpNode& node);
+
+ protected:
+  // Appends node below parent, first giving it (and its subtree) parent's owner document.
+  static void AppendOwned(xml::TXpNode& parent, const xml::Ref<xml::TXpNode>& node);
+  void SetCurrentResultNode(xml::TXpNode* node);
+  void SetFilterKind(std::string kind) { FFilterKind = std::move(kind); }
+  // Forgets every pointer into the result and region trees.
+  void ForgetResultPositions();
+
+  const TXpEmSource* FEmSource = nullptr;
+
+ private:
+  struct RegionDocument {
+    xml::Ref<xml::TXpDocument> Document;
+    std::u16string RootName;
+  };
+  static constexpr int kRegionCount = 6;
+
+  void AppendFormattingObject(xml::TXpNode* copy, int kind);
+  xml::TXpNode* LayoutMasterSet() const;
+  double EmPoints() const;
+
+  xml::Ref<xml::TXpDocument> FResultDocument;
+  RegionDocument FRegions[kRegionCount];
+  xml::TXpDocument* FCurrentRegionDoc = nullptr;
+  xml::TXpNode* FCurrentResultNode = nullptr;
+  xml::TXpElement* FAttributeTarget = nullptr;
+  xml::TXpNode* FCurrentFOParent = nullptr;
+  xml::TXpElement* FCurrentPageMaster = nullptr;
+  xml::TXpElement* FCurrentPageSequence = nullptr;
+  int32_t FPageSequenceCount = 0;
+  int32_t FHorizontalResolution = kDefaultResolution;
+  int32_t FVerticalResolution = kDefaultResolution;
+  std::string FFilterKind;
+  std::string FPassword;
+  std::string FUserName;
+  xml::TXpCharEncoding FOutputEncoding = xml::ceISO88591;
+  bool FWriteUTF8Signature = false;
+};
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,187 @@
+#include <array>
+#include <vector>
+
+#include "xml/named_node_map.h"
+#include "xslt/filter_base.h"
+#include "xslt/fo_object.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_messages.h"
+
+namespace wendrel::xslt {
+
+using xml::Ref;
+using xml::TXpComponent;
+using xml::TXpNode;
+
+namespace {
+
+struct RegionName {
+  std::u16string_view name;
+  TXpRegion region;
+};
+
+constexpr std::array<RegionName, 7> kRegionNames = {{
+    {u"xsl-region-after", TXpRegion::After},
+    {u"xsl-region-before", TXpRegion::Before},
+    {u"xsl-region-body", TXpRegion::Body},
+    {u"", TXpRegion::Body},
+    {u"xsl-region-end", TXpRegion::End},
+    {u"xsl-region-start", TXpRegion::Start},
+    {u"TITLE", TXpRegion::Title},
+}};
+
+std::u16string AttributeOf(const TXpNode* node, const std::u16string& name) {
+  const auto* element = dynamic_cast<const xml::TXpElement*>(node);
+  return element ? element->GetAttribute(name) : std::u16string();
+}
+
+int KindOf(TXpNode* node) {
+  const TXpFormattingObjectLink* link = XpAsFormattingObject(node);
+  return link ? link->FOKind() : 0;
+}
+
+TXpNode* FirstChildOfKind(const TXpNode* parent, int kind) {
+  if (!parent) return nullptr;
+  for (const auto& child : parent->ChildNodes())
+    if (KindOf(child.get()) == kind) return child.get();
+  return nullptr;
+}
+
+[[noreturn]] void RaiseOutsideRoot() { throw TXpXSLFOException(XslFormat(XslMessage::FOOutsideRoot, {})); }
+
+}  // namespace
+
+bool TXpFilterBase::HasRegionDoc(TXpRegion region) const {
+  return FRegions[static_cast<int>(region)].Document != nullptr;
+}
+
+xml::TXpDocument* TXpFilterBase::RegionDoc(TXpRegion region) {
+  RegionDocument& slot = FRegions[static_cast<int>(region)];
+  if (!slot.Document) {
+    slot.Document = xml::MakeRef<xml::TXpDocument>();
+    ClearDocument(*slot.Document, slot.RootName);
+  }
+  return slot.Document.get();
+}
+
+void TXpFilterBase::SetRegionRootName(TXpRegion region, std::u16string rootName) {
+  FRegions[static_cast<int>(region)].RootName = std::move(rootName);
+}
+
+void TXpFilterBase::SelectRegionDoc(const std::u16string& regionName) {
+  for (const RegionName& entry : kRegionNames)
+    if (entry.name == regionName) FCurrentRegionDoc = RegionDoc(entry.region);
+  SetCurrentResultNode(FCurrentRegionDoc ? FCurrentRegionDoc->GetDocumentElement() : nullptr);
+}
+
+bool TXpFilterBase::IsFOResult() const { return KindOf(FResultDocument->GetDocumentElement()) == foRoot; }
+
+TXpNode* TXpFilterBase::LayoutMasterSet() const {
+  return FirstChildOfKind(FResultDocument->GetDocumentElement(), foLayoutMasterSet);
+}
+
+void TXpFilterBase::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
+  const TXpFormattingObjectLink* source = XpAsFormattingObject(Object);
+  if (!source) return;
+  const int kind = source->FOKind();
+  if (kind != foRoot && !IsFOResult()) RaiseOutsideRoot();
+  Ref<TXpNode> copy = Object->CloneNode(false);
+  if (!copy || !XpAsFormattingObject(copy.get())) return;
+  copy->SetOwnerDocument(FResultDocument.get());
+  AppendFormattingObject(copy.get(), kind);
+}
+
+void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
+  TXpNode* root = FResultDocument->GetDocumentElement();
+  TXpNode* parent = FCurrentFOParent;
+  switch (kind) {
+    case foRoot:
+      if (root) throw TXpXSLFOException(XslFormat(XslMessage::FORootOnlyOnce, {}));
+      parent = FResultDocument.get();
+      break;
+    case foInline: parent = FCurrentResultNode; break;
+    case foLayoutMasterSet: parent = root; break;
+    case foPageSequence:
+      parent = root;
+      FCurrentPageSequence = static_cast<xml::TXpElement*>(copy);
+      FCurrentPageMaster = nullptr;
+      if (TXpNode* masters = LayoutMasterSet()) {
+        const std::u16string wanted = AttributeOf(copy, u"master-name");
+        for (const auto& master : masters->ChildNodes())
+          if (AttributeOf(master.get(), u"master-name") == wanted) {
+            FCurrentPageMaster = dynamic_cast<xml::TXpElement*>(master.get());
+            break;
+          }
+      }
+      ++FPageSequenceCount;
+      break;
+    case foPageSequenceMaster:
+    case foSimplePageMaster: parent = LayoutMasterSet(); break;
+    default: break;
+  }
+  // A formatting object whose place in the result is missing cannot be attached.
+  if (!parent) {
+    if (kind == foBlock || kind == foFlow || kind == foStaticContent || kind == foTitle || kind == foInline ||
+        kind == foPageSequenceMaster || kind == foSimplePageMaster)
+      RaiseOutsideRoot();
+    return;
+  }
+  const Ref<TXpNode> held(copy);
+  AppendOwned(*parent, held);
+  if (kind == foFlow || kind == foStaticContent) SelectRegionDoc(AttributeOf(copy, u"flow-name"));
+  if (kind == foTitle) SelectRegionDoc(u"TITLE");
+  XpAsFormattingObject(copy)->PreviousFOParent = FCurrentFOParent;
+  FCurrentFOParent = copy;
+}
+
+void TXpFilterBase::FormatObjectEnd(TXpComponent* /*Sender*/) {
+  const TXpFormattingObjectLink* current = XpAsFormattingObject(FCurrentFOParent);
+  if (!current) return;
+  TXpNode* parent = current->PreviousFOParent;
+  while (parent && !XpAsFormattingObject(parent)) parent = parent->ParentNode();
+  FCurrentFOParent = parent;
+}
+
+bool TXpFilterBase::BuildFOTree(TXpNode* node) {
+  if (!node) return true;
+  if (node->NodeType() == xml::TEXT_NODE || node->NodeType() == xml::CDATA_SECTION_NODE) {
+    TextNode(nullptr, node);
+    return true;
+  }
+  if (node->NodeType() != xml::ELEMENT_NODE || node->NodeName().rfind(u"fo:", 0) != 0) return true;
+  const TXpFOClassTable::Maker maker = TXpFOClassTable::Find(node->NodeName());
+  if (!maker) return true;  // an unknown formatting object is left out
+  Ref<xml::TXpElement> object = maker();
+  if (!object) return false;
+  object->SetOwnerDocument(node->GetOwnerDocument());
+  if (node->Attributes())
+    for (const auto& attribute : *node->Attributes()) object->SetAttribute(attribute->NodeName(), attribute->NodeValue());
+  FormatObject(nullptr, object.get());
+  for (const auto& child : node->ChildNodes())
+    if (!BuildFOTree(child.get())) return false;
+  FormatObjectEnd(nullptr);
+  return true;
+}
+
+void TXpFilterBase::SplitAtNode(TXpNode* target, TXpNode* node) {
+  if (!target || !node) return;
+  Ref<TXpNode> below;
+  TXpNode* onPath = node;
+  for (TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() != xml::DOCUMENT_NODE;
+       onPath = ancestor, ancestor = ancestor->ParentNode()) {
+    TXpNode* up = ancestor->ParentNode();
+    Ref<TXpNode> levelCopy = (!up || up->NodeType() == xml::DOCUMENT_NODE) ? Ref<TXpNode>(target)
+                                                                         : ancestor->CloneNode(false);
+    if (!levelCopy) return;
+    std::vector<TXpNode*> preceding;
+    for (const auto& child : ancestor->ChildNodes()) {
+      if (child.get() == onPath) break;
+      preceding.push_back(child.get());
+    }
+    for (TXpNode* child : preceding) AppendOwned(*levelCopy, ancestor->RemoveChild(child));
+    if (below) AppendOwned(*levelCopy, below);
+    below = levelCopy;
+  }
+}
+
+}  // namespace wendrel::xslt

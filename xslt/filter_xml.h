@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "xslt/filter_text.h"
+
+namespace wendrel::xslt {
+
+// Keeps comments and processing instructions as well and serialises the result as an XML document with an
+// XML declaration and, when asked, a document type declaration.
+class TXpFilterXML : public TXpFilterText {
+ public:
+  TXpFilterXML();
+
+  std::u16string DocTypePublic;
+  // A document type declaration is written only when this is not empty.
+  std::u16string DocTypeSystem;
+  bool OmitStandalone = true;
+  // No XML declaration and no document type declaration.
+  bool OmitXMLDeclaration = false;
+  bool Standalone = false;
+  std::u16string XMLVersion = u"1.0";
+
+  bool FormattedOutput() const { return ResultDocument()->FormattedOutput; }
+  void SetFormattedOutput(bool value) { ResultDocument()->FormattedOutput = value; }
+
+  // Writes (or rewrites) the declaration and the document type into the result, ready to be serialised.
+  void PrepareDocument();
+
+  void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
+  void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
+                             const std::u16string& Value) override;
+
+ private:
+  // Before the first element, comments and processing instructions stand beside it in the document.
+  void AppendMarkup(const xml::Ref<xml::TXpNode>& node);
+};
+
+}  // namespace wendrel::xslt
