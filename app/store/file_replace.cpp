@@ -1,0 +1,86 @@
+#include "app/store/file_replace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace wendrel::app {
+
+namespace {
+
+std::string Reason(const std::filesystem::path& path, std::string_view action, int error) {
+  return std::string(action) + " " + path.string() + ": " + std::strerror(error);
+}
+
+// Closes the descriptor and removes the half-written file unless the write was committed.
+class TemporaryFile {
+ public:
+  // A fresh name beside the target, so that the rename stays within one file system.
+  explicit TemporaryFile(const std::filesystem::path& target) {
+    static unsigned counter = 0;
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      name_ = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && (errno != EEXIST || attempt > 100))
+        throw StoreError(Reason(target, "Cannot create a temporary file for", errno));
+    }
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(name_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  void Close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw StoreError(Reason(name_, "Cannot close", errno));
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+ssize_t Disk::Write(int fd, const char* data, std::size_t size) const { return ::write(fd, data, size); }
+
+const Disk& RealDisk() {
+  static const Disk disk;
+  return disk;
+}
+
+void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk) {
+  TemporaryFile file(path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = disk.Write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw StoreError(Reason(path, "Cannot write", written < 0 ? errno : ENOSPC));
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(file.fd()) != 0) throw StoreError(Reason(path, "Cannot write", errno));
+  file.Close();
+  if (::rename(file.name().c_str(), path.c_str()) != 0) throw StoreError(Reason(path, "Cannot replace", errno));
+  file.Commit();
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw StoreError(Reason(path, "Cannot read", errno ? errno : ENOENT));
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw StoreError(Reason(path, "Cannot read", EIO));
+  return std::move(bytes).str();
+}
+
+}  // namespace wendrel::app

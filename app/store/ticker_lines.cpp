@@ -1,0 +1,77 @@
+#include "app/store/ticker_lines.h"
+
+#include <charconv>
+
+#include "app/feed/text_filters.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr int kNoShownAge = 100;
+
+// Characters, not bytes, of UTF-8 text: continuation bytes are not counted.
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string LineSafe(std::string_view text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) {
+    if (c == '|')
+      safe += '/';
+    else if (c == '\r' || c == '\n')
+      safe += ' ';
+    else
+      safe += c;
+  }
+  return safe;
+}
+
+}  // namespace
+
+int ShownAgeHours(std::string_view ageText) {
+  std::size_t close = ageText.find('>');
+  if (close == std::string_view::npos) return kNoShownAge;
+  std::string_view shown = ageText.substr(close + 1);
+  // The whole number is read, so that a label of thousands of hours is not taken for its first two digits.
+  int hours = 0;
+  auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), hours);
+  if (error != std::errc() || end == shown.data()) return kNoShownAge;
+  return hours;
+}
+
+bool IsTickerAge(std::string_view ageText, int tickerHours) {
+  if (ContainsText(ageText, "hour old")) return true;
+  return ContainsText(ageText, "hours old") && ShownAgeHours(ageText) < tickerHours;
+}
+
+std::string TickerLink(std::string_view link) {
+  std::string lower = LowerCase(link.substr(0, 8));
+  if (lower.starts_with("http://") || lower.starts_with("https://")) return std::string(link);
+  return {};
+}
+
+std::string TickerLine(int n, std::string_view title, std::string_view link) {
+  std::string number = std::to_string(n);
+  return "|T" + number + "|" + LineSafe(title) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
+}
+
+void TickerCycle::AddFeed(const std::vector<TickerArticle>& items, int tag) {
+  if (tag >= DirectFetchTag) return;
+  int added = 0;
+  for (const TickerArticle& item : items) {
+    bool isNew = IsTickerAge(item.ageText, settings_.hours);
+    if (added > settings_.articles) isNew = false;
+    if (!isNew || CharacterCount(item.title) < kMinTickerTitleLength) continue;
+    lines_.push_back(TickerLine(lineCount(), item.title, item.link));
+    ++added;
+    if (compareTopic_) compareTopic_(item.title, item.description);
+  }
+}
+
+}  // namespace wendrel::app

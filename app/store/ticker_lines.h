@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wendrel::app {
+
+// The index of a single feed opened from the tree rather than polled; it adds no ticker lines.
+inline constexpr int DirectFetchTag = 1000000;
+// Titles shorter than this never reach the ticker.
+inline constexpr std::size_t kMinTickerTitleLength = 4;
+
+// What the ticker reads of one stored item: its first, second, third and fifth children.
+struct TickerArticle {
+  std::string title;
+  std::string description;
+  std::string link;
+  std::string ageText;
+};
+
+struct TickerSettings {
+  int hours = 5;      // an item whose shown age in hours is below this is new
+  int articles = 10;  // per feed, lines are added while fewer than this many + 1 were added
+};
+
+// The hour count an age label shows after its first ">" ("3" of "...">3 hours old </span>"), or
+// 100 when none is shown there.
+int ShownAgeHours(std::string_view ageText);
+
+// True when an item with this age label is young enough for the ticker.
+bool IsTickerAge(std::string_view ageText, int tickerHours);
+
+// The link as the ticker may follow it: http and https addresses only, else empty.
+std::string TickerLink(std::string_view link);
+
+// One line of newsticker.txt: "|T" n "|" title "|H" n "|" link "|". A "|" in the title becomes "/",
+// CR and LF become blanks, and a link that is no http(s) address is left empty, so a line always
+// reads back as the same title and link.
+std::string TickerLine(int n, std::string_view title, std::string_view link);
+
+// The ticker lines of one poll cycle, numbered on across all feeds of the cycle.
+class TickerCycle {
+ public:
+  using TopicMatcher = std::function<void(const std::string& title, const std::string& description)>;
+
+  TickerCycle(TickerSettings settings, TopicMatcher compareTopic)
+      : settings_(settings), compareTopic_(std::move(compareTopic)) {}
+
+  // Adds the lines of one stored feed's items (in file order) and matches each added headline
+  // against the topics. A direct fetch (tag DirectFetchTag or above) adds nothing.
+  void AddFeed(const std::vector<TickerArticle>& items, int tag);
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  int lineCount() const { return static_cast<int>(lines_.size()); }
+
+ private:
+  TickerSettings settings_;
+  TopicMatcher compareTopic_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,92 @@
+#include "app/store/news_ticker_file.h"
+
+#include <gtest/gtest.h>
+
+#include "app/store/ticker_lines.h"
+#include "tests/app/store/temp_folder.h"
+
+namespace wendrel::app {
+namespace {
+
+using testing::FullDisk;
+using testing::TempFolder;
+
+TickerItem Item(std::string text, std::string link) {
+  TickerItem item;
+  item.text1 = std::move(text);
+  item.hyperlink = std::move(link);
+  return item;
+}
+
+TEST(NewsTicker, WrittenLinesReadBackAsTickerItems) {
+  TempFolder folder;
+  std::vector<std::string> lines = {TickerLine(0, "First | headline", "http://a.example/1"),
+                                    TickerLine(1, "Second\nheadline", "ftp://b.example/2"),
+                                    TickerLine(2, "Caf\xC3\xA9 news", "https://c.example/3")};
+  WriteNewsTicker(folder.path(), lines);
+  EXPECT_EQ(folder.Read("newsticker.txt"),
+            "|T0|First / headline|H0|http://a.example/1|\r\n|T1|Second headline|H1||\r\n"
+            "|T2|Caf\xC3\xA9 news|H2|https://c.example/3|\r\n");
+  auto items = LoadNetworkTicker(folder.path());
+  ASSERT_TRUE(items);
+  EXPECT_EQ(*items, (std::vector<TickerItem>{Item("First / headline", "http://a.example/1"),
+                                             Item("Second headline", ""),
+                                             Item("Caf\xC3\xA9 news", "https://c.example/3")}));
+  EXPECT_EQ(items->front().fontName, "Arial");
+  EXPECT_EQ(items->front().fontSize, 12);
+  EXPECT_EQ(items->front().fontColorRgb, 0x000080u);
+  EXPECT_EQ(items->front().backgroundRgb, 0xFFFFFFu);
+  EXPECT_EQ(items->front().margin, 8);
+}
+
+TEST(NewsTicker, NoLinesKeepTheOldFileAndAMissingFileKeepsTheItems) {
+  TempFolder folder;
+  EXPECT_FALSE(LoadNetworkTicker(folder.path()));
+  folder.Write("newsticker.txt", "|T0|Kept|H0|http://k.example/|\r\n");
+  WriteNewsTicker(folder.path(), {});
+  EXPECT_EQ(folder.Read("newsticker.txt"), "|T0|Kept|H0|http://k.example/|\r\n");
+}
+
+TEST(NewsTicker, FullDiskKeepsThePreviousFile) {
+  TempFolder folder;
+  folder.Write("newsticker.txt", "|T0|Kept|H0|http://k.example/|\r\n");
+  std::vector<std::string> lines(100, TickerLine(0, "A long enough headline", "http://x.example/"));
+  FullDisk disk(500);
+  EXPECT_THROW(WriteNewsTicker(folder.path(), lines, disk), StoreError);
+  EXPECT_EQ(folder.Read("newsticker.txt"), "|T0|Kept|H0|http://k.example/|\r\n");
+  EXPECT_EQ(folder.Listing(), "newsticker.txt;");
+}
+
+TEST(NewsTicker, ForeignLinesAreReadAsTheyStand) {
+  struct Case {
+    const char* line;
+    int i;
+    const char* title;
+    const char* link;
+  } cases[] = {
+      {"|T0|Title|H0|http://a.example/|", 0, "Title", "http://a.example/"},
+      // A line whose number is not its position: the text between its first two bars, for both.
+      {"|T5|Title|H5|http://a.example/|", 0, "T5", ""},
+      {"|T1|Title|H1|http://a.example/", 1, "Title", "http://a.example/"},  // no closing bar
+      {"", 0, "", ""},
+      {"no bars at all", 3, "", ""},
+      {"|T2|Title|H2|javascript:x()|", 2, "Title", ""},
+  };
+  for (const Case& c : cases) {
+    TickerItem item = ParseTickerLine(c.line, c.i);
+    EXPECT_EQ(item.text1, c.title) << c.line;
+    EXPECT_EQ(item.hyperlink, c.link) << c.line;
+  }
+}
+
+TEST(NewsTicker, LinesEndedByLfOrCrAlsoRead) {
+  TempFolder folder;
+  folder.Write("newsticker.txt", "|T0|One|H0|http://1.example/|\n|T1|Two|H1|http://2.example/|\r|T2|Three|H2||");
+  auto items = LoadNetworkTicker(folder.path());
+  ASSERT_TRUE(items);
+  EXPECT_EQ(*items, (std::vector<TickerItem>{Item("One", "http://1.example/"), Item("Two", "http://2.example/"),
+                                             Item("Three", "")}));
+}
+
+}  // namespace
+}  // namespace wendrel::app
