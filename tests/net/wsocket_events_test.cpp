@@ -1,0 +1,272 @@
+// Event sequences of TWSocket against real peers on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "net/wsocket.h"
+#include "tests/net/loopback_peer.h"
+#include "tests/net/socket_recorder.h"
+
+namespace wendrel::net {
+namespace {
+
+using testing::PeerConnection;
+using testing::PeerListener;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::SocketRecorder;
+
+constexpr const char* kOpening = "state opened | state connecting | state connected | connected 0";
+
+// One client socket, one loopback listener and the peer end of the connection.
+struct Scenario {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener;
+  std::unique_ptr<TWSocket> socket = std::make_unique<TWSocket>();
+  SocketRecorder recorder;
+  PeerConnection peer;
+
+  void connectTo(const std::string& port) {
+    socket->SetAddr("127.0.0.1");
+    socket->SetPort(port);
+    socket->Connect();
+  }
+  // Connects to the listener and takes the peer end once the client sees the connection.
+  void connectToPeer() {
+    connectTo(listener.portText());
+    peer = listener.accept();
+    ASSERT_TRUE(peer.valid());
+    ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
+  }
+  bool waitClosed() {
+    return pumpUntil(loop, [&] { return recorder.closed() && socket->State() == wsClosed; });
+  }
+};
+
+struct SequenceCase {
+  const char* name;
+  int readChunk;
+  std::function<void(Scenario&)> drive;
+  std::string expected;
+};
+
+const SequenceCase kSequences[] = {
+    {"RefusedConnectPassesConnectedThenCloses", 4096,
+     [](Scenario& s) {
+       s.connectTo(std::to_string(testing::unusedPort()));
+       ASSERT_TRUE(s.waitClosed());
+     },
+     "state opened | state connecting | state connected | connected 10061 | state closed | closed 0"},
+    {"DataAndFinInOneSegmentHandEveryByteBeforeOneClose", 3,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.peer.sendAndFinish("hello, world");
+       ASSERT_TRUE(s.waitClosed());
+     },
+     std::string(kOpening) + " | data hello, world | closed 0 | state closed"},
+    {"ResetInMidTransferReportsConnectionReset", 4096,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.peer.sendAll("abc");
+       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.data == "abc"; }));
+       s.peer.reset();
+       ASSERT_TRUE(s.waitClosed());
+     },
+     std::string(kOpening) + " | data abc | closed 10054 | state closed"},
+    {"LocalCloseReportsOneCloseAndNothingAfter", 4096,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.socket->Close();
+       pumpFor(s.loop, 100);
+     },
+     std::string(kOpening) + " | state closed | closed 0"},
+    {"SendOfSmallDataReportsDataSentFromTheLoop", 4096,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.socket->SendStr("ping");
+       s.recorder.lines.push_back("returned");
+       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.has("sent 0"); }));
+       std::string got;
+       ASSERT_TRUE(pumpUntil(s.loop, [&] { return got == "ping"; }, 2000, [&] { got += s.peer.readAvailable(); }));
+     },
+     std::string(kOpening) + " | returned | sent 0"},
+};
+
+class EventSequence : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(EventSequence, MatchesExpected) {
+  const SequenceCase& c = GetParam();
+  Scenario scenario;
+  scenario.recorder.attach(*scenario.socket, c.readChunk);
+  c.drive(scenario);
+  EXPECT_EQ(scenario.recorder.sequence(), c.expected) << "case " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, EventSequence, ::testing::ValuesIn(kSequences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Posts a marker to a window of its own, so that a test acts between the platform posting a
+// socket's events and their dispatch (a processMessages call polls first, then drains in order).
+struct Interposer {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  std::function<void()> action;
+  platform::WindowId window = loop.createWindow([this](unsigned, std::uintptr_t, std::intptr_t) { action(); });
+  ~Interposer() { loop.destroyWindow(window); }
+  void runBeforeQueuedEvents(std::function<void()> what) {
+    action = std::move(what);
+    loop.postMessage(window, platform::WM_USER);
+  }
+};
+
+TEST(WSocketReconnect, ReconnectAfterCloseGetsNoStaleEvent) {
+  Scenario s;
+  s.recorder.attach(*s.socket);
+  s.connectToPeer();
+  const TSocket firstHandle = s.socket->HSocket();
+  PeerListener second;
+  PeerConnection secondPeer;
+
+  s.peer.sendAndFinish("stale");
+  usleep(50'000);  // the bytes and the end reach the client's socket
+  Interposer interposer;
+  interposer.runBeforeQueuedEvents([&] {
+    s.socket->Close();
+    s.recorder.lines.clear();
+    s.connectTo(second.portText());
+  });
+  s.loop.processMessages();
+  secondPeer = second.accept();
+  ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.has("connected 0"); }));
+  secondPeer.sendAll("fresh");
+  ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.data == "fresh"; }));
+  pumpFor(s.loop, 50);
+
+  EXPECT_NE(s.socket->HSocket(), firstHandle);
+  EXPECT_EQ(s.recorder.sequence(), std::string(kOpening) + " | data fresh");
+}
+
+TEST(WSocketPause, CloseArrivingWhilePausedIsDeliveredOnResume) {
+  Scenario s;
+  s.recorder.attach(*s.socket);
+  s.connectToPeer();
+  s.peer.sendAndFinish("tail");
+  usleep(50'000);
+  Interposer interposer;
+  interposer.runBeforeQueuedEvents([&] { s.socket->Pause(); });
+  s.loop.processMessages();  // the data and close events meet a paused socket
+  pumpFor(s.loop, 50);
+  ASSERT_FALSE(s.recorder.closed()) << s.recorder.sequence();
+
+  s.socket->Resume();
+  ASSERT_TRUE(s.waitClosed()) << s.recorder.sequence();
+  EXPECT_EQ(s.recorder.sequence(), std::string(kOpening) + " | data tail | closed 0 | state closed");
+}
+
+TEST(WSocketPause, NothingArrivesWhilePausedAndAllOfItAfterResume) {
+  Scenario s;
+  s.recorder.attach(*s.socket);
+  s.connectToPeer();
+  s.socket->Pause();
+  s.peer.sendAndFinish("later");
+  pumpFor(s.loop, 100);
+  EXPECT_EQ(s.recorder.sequence(), kOpening);
+  s.socket->Resume();
+  ASSERT_TRUE(s.waitClosed());
+  EXPECT_EQ(s.recorder.sequence(), std::string(kOpening) + " | data later | closed 0 | state closed");
+}
+
+TEST(WSocketReceiveLoop, HandlerThatReadsNothingIsNotCalledAgainAndAgain) {
+  Scenario s;
+  s.recorder.attach(*s.socket, 0);
+  s.connectToPeer();
+  s.peer.sendAll("unread");
+  ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.dataEvents > 0; }));
+  pumpFor(s.loop, 50);
+  EXPECT_EQ(s.recorder.dataEvents, 1);
+  EXPECT_EQ(s.socket->RcvdCount(), 6);
+}
+
+TEST(WSocketReceiveLoop, NoReceiveLoopOptionStillHandsOutEverythingBeforeClose) {
+  Scenario s;
+  s.socket->ComponentOptions = wsoNoReceiveLoop;
+  s.recorder.attach(*s.socket, 2);
+  s.connectToPeer();
+  s.peer.sendAndFinish("abcdefgh");
+  ASSERT_TRUE(s.waitClosed());
+  EXPECT_EQ(s.recorder.data, "abcdefgh");
+}
+
+// An owner may free the socket in any of its events; nothing may touch it afterwards
+// (AddressSanitizer watches the sanitizer build).
+struct FreeInEventCase {
+  const char* name;
+  std::function<void(TWSocket&, std::function<void()>)> arm;
+  std::function<void(Scenario&)> drive;
+};
+
+const FreeInEventCase kFreeInEvent[] = {
+    {"SessionConnected",
+     [](TWSocket& s, std::function<void()> free) { s.OnSessionConnected = [free](auto&, Word) { free(); }; },
+     [](Scenario& s) { s.connectTo(s.listener.portText()); }},
+    {"RefusedSessionConnected",
+     [](TWSocket& s, std::function<void()> free) { s.OnSessionConnected = [free](auto&, Word) { free(); }; },
+     [](Scenario& s) { s.connectTo(std::to_string(testing::unusedPort())); }},
+    {"DataAvailable",
+     [](TWSocket& s, std::function<void()> free) { s.OnDataAvailable = [free](auto&, Word) { free(); }; },
+     [](Scenario& s) {
+       s.connectTo(s.listener.portText());
+       s.peer = s.listener.accept();
+       s.peer.sendAndFinish("x");
+     }},
+    {"SessionClosed",
+     [](TWSocket& s, std::function<void()> free) { s.OnSessionClosed = [free](auto&, Word) { free(); }; },
+     [](Scenario& s) {
+       s.connectTo(s.listener.portText());
+       s.peer = s.listener.accept();
+       s.peer.sendAndFinish("bye");
+     }},
+    {"DataSent",
+     [](TWSocket& s, std::function<void()> free) {
+       s.OnSessionConnected = [](TCustomWSocket& sender, Word) { sender.SendStr("request"); };
+       s.OnDataSent = [free](auto&, Word) { free(); };
+     },
+     [](Scenario& s) { s.connectTo(s.listener.portText()); }},
+    {"ChangeStateToClosed",
+     [](TWSocket& s, std::function<void()> free) {
+       s.OnChangeState = [free](auto&, TSocketState, TSocketState now) {
+         if (now == wsClosed) free();
+       };
+     },
+     [](Scenario& s) {
+       s.connectTo(s.listener.portText());
+       s.peer = s.listener.accept();
+       s.peer.reset();
+     }},
+    {"DnsLookupDone",
+     [](TWSocket& s, std::function<void()> free) { s.OnDnsLookupDone = [free](auto&, Word) { free(); }; },
+     [](Scenario& s) { s.socket->DnsLookup("localhost"); }},
+};
+
+class FreedInsideOwnEvent : public ::testing::TestWithParam<FreeInEventCase> {};
+
+TEST_P(FreedInsideOwnEvent, IsNeverTouchedAfterwards) {
+  const FreeInEventCase& c = GetParam();
+  Scenario s;
+  bool freed = false;
+  // The handler's own captures die with the socket, so nothing is touched after the reset.
+  c.arm(*s.socket, [&] {
+    freed = true;
+    s.socket.reset();
+  });
+  c.drive(s);
+  EXPECT_TRUE(pumpUntil(s.loop, [&] { return freed; })) << "case " << c.name;
+  pumpFor(s.loop, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, FreedInsideOwnEvent, ::testing::ValuesIn(kFreeInEvent),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace wendrel::net

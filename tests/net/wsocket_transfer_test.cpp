@@ -1,0 +1,146 @@
+// Bulk transfer, listening and many connections at once, over 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include "net/wsocket.h"
+#include "tests/net/loopback_peer.h"
+#include "tests/net/socket_recorder.h"
+
+namespace wendrel::net {
+namespace {
+
+using testing::PeerConnection;
+using testing::PeerListener;
+using testing::pumpFor;
+using testing::pumpUntil;
+using testing::SocketRecorder;
+
+std::string patterned(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  return data;
+}
+
+TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener;
+  TWSocket socket;
+  SocketRecorder recorder;
+  recorder.attach(socket);
+  socket.SetAddr("127.0.0.1");
+  socket.SetPort(listener.portText());
+  socket.Connect();
+  PeerConnection peer = listener.accept();
+  peer.setReceiveBuffer(16 * 1024);
+  ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
+  // Small kernel buffers on both sides, so most of the payload waits in the socket's own queue.
+  const int sendBuffer = 16 * 1024;
+  platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+
+  const std::string payload = patterned(3 * 1024 * 1024);
+  ASSERT_EQ(socket.Send(payload.data(), static_cast<int>(payload.size())), static_cast<int>(payload.size()));
+  EXPECT_FALSE(socket.AllSent()) << "the slow reader leaves the queue waiting";
+  std::string received;
+  // The reader takes at most 64 KiB per round.
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return received.size() == payload.size() && recorder.has("sent 0"); }, 20000,
+      [&] { received += peer.readAvailable(64 * 1024); }))
+      << "received " << received.size() << " of " << payload.size();
+  pumpFor(loop, 30);
+  EXPECT_TRUE(received == payload) << "the bytes arrived changed";
+  EXPECT_EQ(recorder.sequence(), "state opened | state connecting | state connected | connected 0 | sent 0");
+}
+
+TEST(WSocketListen, ListenAcceptAndDupServeAPeer) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  TWSocket server;
+  TWSocket client;
+  SocketRecorder serverLog;
+  SocketRecorder clientLog;
+  serverLog.attach(server);
+  clientLog.attach(client);
+  server.OnSessionAvailable = [&](TCustomWSocket& sender, Word error) {
+    serverLog.lines.push_back("available " + std::to_string(error));
+    client.Dup(sender.Accept());
+  };
+  client.OnDataAvailable = [&](TCustomWSocket& sender, Word) {
+    const std::string got = sender.ReceiveStr();
+    if (!got.empty()) clientLog.lines.push_back("data " + got);
+    if (got == "ping") sender.SendStr("pong");
+  };
+  server.SetAddr("127.0.0.1");
+  server.SetPort("0");
+  server.Listen();
+  ASSERT_EQ(server.State(), wsListening);
+  const std::string port = server.GetXPort();
+  ASSERT_NE(port, "error");
+
+  PeerConnection peer = [&] {
+    // A plain client connection to the listening socket.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return PeerConnection(fd);
+  }();
+  ASSERT_TRUE(pumpUntil(loop, [&] { return client.State() == wsConnected; }));
+  EXPECT_EQ(client.GetPeerAddr(), "127.0.0.1");
+  peer.sendAll("ping");
+  std::string reply;
+  ASSERT_TRUE(pumpUntil(loop, [&] { return reply == "pong"; }, 5000, [&] { reply += peer.readAvailable(); }));
+  peer.close();
+  ASSERT_TRUE(pumpUntil(loop, [&] { return clientLog.closed(); }));
+
+  EXPECT_EQ(serverLog.sequence(), "state bound | state listening | available 0");
+  EXPECT_EQ(clientLog.sequence(), "state connected | data ping | sent 0 | closed 0 | state closed");
+}
+
+TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
+  constexpr int kConnections = 200;
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener(kConnections + 16);
+  std::vector<std::unique_ptr<TWSocket>> sockets;
+  std::vector<std::string> received(kConnections);
+  int closedCount = 0;
+  for (int i = 0; i < kConnections; ++i) {
+    auto socket = std::make_unique<TWSocket>();
+    socket->SetAddr("127.0.0.1");
+    socket->SetPort(listener.portText());
+    socket->OnSessionConnected = [i](TCustomWSocket& sender, Word error) {
+      if (error == 0) sender.SendStr("client " + std::to_string(i) + "\n");
+    };
+    socket->OnDataAvailable = [&received, i](TCustomWSocket& sender, Word) { received[i] += sender.ReceiveStr(); };
+    socket->OnSessionClosed = [&closedCount](TCustomWSocket&, Word) { ++closedCount; };
+    socket->Connect();
+    sockets.push_back(std::move(socket));
+  }
+  // The peer side echoes every line back and closes.
+  std::vector<PeerConnection> peers;
+  std::vector<std::string> pending;
+  const auto echo = [&] {
+    for (PeerConnection next = listener.tryAccept(); next.valid(); next = listener.tryAccept()) {
+      peers.push_back(std::move(next));
+      pending.emplace_back();
+    }
+    for (std::size_t p = 0; p < peers.size(); ++p) {
+      if (!peers[p].valid()) continue;
+      pending[p] += peers[p].readAvailable();
+      if (!pending[p].empty() && pending[p].back() == '\n') {
+        peers[p].sendAll(pending[p]);
+        peers[p].close();
+      }
+    }
+  };
+  ASSERT_TRUE(pumpUntil(loop, [&] { return closedCount == kConnections; }, 20000, echo))
+      << closedCount << " of " << kConnections << " closed";
+  for (int i = 0; i < kConnections; ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
+}
+
+}  // namespace
+}  // namespace wendrel::net
