@@ -38,7 +38,23 @@ bool ContainsNoCase(std::u16string_view text, std::u16string_view upperNeedle) {
   return false;
 }
 
-void WriteText(TStream& stream, const std::u16string& text, bool signature, TXpCharEncoding encoding) {
+// The encoding named by the document's XML declaration becomes the one the text is written in, so
+// that a document saved in another encoding than it was read in still reads back as written.
+std::u16string WithDeclaredEncoding(std::u16string text, TXpCharEncoding encoding) {
+  if (text.rfind(u"<?xml ", 0) != 0) return text;
+  const std::size_t end = text.find(u"?>");
+  const std::size_t name = text.find(u"encoding=", 0);
+  if (name == std::u16string::npos || name > end || name + 10 > end) return text;
+  const char16_t quote = text[name + 9];
+  const std::size_t close = text.find(quote, name + 10);
+  if ((quote != u'"' && quote != u'\'') || close == std::u16string::npos || close > end) return text;
+  const TXpCharEncoding written = encoding == ceUnknown ? ceISO88591 : encoding;
+  text.replace(name + 10, close - name - 10, XpCharEncodingToName(written));
+  return text;
+}
+
+void WriteText(TStream& stream, const std::u16string& document, bool signature, TXpCharEncoding encoding) {
+  const std::u16string text = WithDeclaredEncoding(document, encoding);
   TXpOutCharFilter filter(stream);
   filter.SetWriteUTF8Signature(signature);
   filter.SetFormat(XpCharEncodingToStreamFormat(encoding));

@@ -126,6 +126,18 @@ TEST_F(XmlObjModel, SignatureAndTopLevelLayout) {
   EXPECT_EQ(Read("plain.xml"), "<!--c-->\r\n<a/>");
 }
 
+TEST_F(XmlObjModel, DeclarationNamesTheEncodingTheFileIsWrittenIn) {
+  TXpObjModel model;
+  const std::string text = "<?xml version='1.0' encoding='ISO-8859-1'?><caf\xE9/>";
+  ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+  model.OutCharSet = ceUTF16LE;
+  ASSERT_TRUE(model.SaveToFile(Path("wide.xml")));
+  TXpObjModel reread;
+  ASSERT_TRUE(reread.LoadDataSource(Path("wide.xml")));
+  EXPECT_EQ(XpToUtf8(reread.Document().GetFirstChild()->NodeValue()), "version=\"1.0\" encoding=\"UTF-16\"");
+  EXPECT_EQ(XpToUtf8(reread.GetDocumentElement()->NodeName()), "caf\xC3\xA9");
+}
+
 TEST_F(XmlObjModel, FailedSaveLeavesTheOldFileIntact) {
   Write("keep.xml", "<old/>");
   TXpObjModel model;
