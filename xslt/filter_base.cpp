@@ -12,13 +12,16 @@ using xml::Ref;
 using xml::TXpComponent;
 using xml::TXpNode;
 
-TXpFilterBase::TXpFilterBase() : FResultDocument(xml::MakeRef<xml::TXpDocument>()) {}
+TXpFilterBase::TXpFilterBase() : FResultModel(std::make_unique<xml::TXpObjModel>()) {
+  FResultModel->OutCharSet = xml::ceISO88591;
+  FResultModel->WriteUTF8Signature = false;
+}
 
 TXpFilterBase::~TXpFilterBase() { ForgetResultPositions(); }
 
 void TXpFilterBase::SetOutputEncoding(xml::TXpCharEncoding encoding) {
   if (encoding == xml::ceUnknown) throw xml::EXpException(XslFormat(XslMessage::InvalidCharEncoding, {}));
-  FOutputEncoding = encoding;
+  FResultModel->OutCharSet = encoding;
 }
 
 void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
@@ -42,7 +45,7 @@ void TXpFilterBase::ForgetResultPositions() {
 
 xml::TXpElement* TXpFilterBase::AddElement(const std::u16string& name) {
   if (!FCurrentResultNode) return nullptr;
-  Ref<xml::TXpElement> element = FResultDocument->CreateElement(name);
+  Ref<xml::TXpElement> element = ResultDocument()->CreateElement(name);
   AppendOwned(*FCurrentResultNode, element);
   SetCurrentResultNode(element.get());
   return element.get();
@@ -59,9 +62,29 @@ void TXpFilterBase::EndElement() {
 
 void TXpFilterBase::Reset() {
   ForgetResultPositions();
-  FResultDocument->ClearChildNodes();
-  for (RegionDocument& region : FRegions) region.Document.reset();
+  ResultDocument()->ClearChildNodes();
+  for (RegionDocument& region : FRegions) region.Model.reset();
   FPageSequenceCount = 0;
+}
+
+bool TXpFilterBase::RenderLoaded(xml::TXpObjModel& model, bool loaded) {
+  return loaded && BuildFOTree(model.GetDocumentElement());
+}
+
+bool TXpFilterBase::RenderFile(const std::u16string& fileName) {
+  Reset();
+  xml::TXpObjModel model;
+  return RenderLoaded(model, model.LoadDataSource(fileName));
+}
+
+bool TXpFilterBase::RenderMemory(const void* buffer, std::size_t size) {
+  xml::TXpObjModel model;
+  return RenderLoaded(model, model.LoadMemory(buffer, size));
+}
+
+bool TXpFilterBase::RenderStream(xml::TStream& stream) {
+  xml::TXpObjModel model;
+  return RenderLoaded(model, model.LoadStream(stream));
 }
 
 bool TXpFilterBase::SaveToFile(const std::u16string& /*fileName*/) { return false; }
@@ -71,7 +94,7 @@ bool TXpFilterBase::SaveToStream(xml::TStream& /*stream*/) { return false; }
 void TXpFilterBase::ApplyStyleEnd(TXpComponent* /*Sender*/) {
   if (!IsFOResult()) return;
   std::u16string message;
-  if (!XpAsFormattingObject(FResultDocument->GetDocumentElement())->ValidateFO(message))
+  if (!XpAsFormattingObject(ResultDocument()->GetDocumentElement())->ValidateFO(message))
     throw TXpXSLFOException(message);
 }
 

@@ -9,6 +9,7 @@
 #include "xml/component.h"
 #include "xml/document.h"
 #include "xml/element.h"
+#include "xml/obj_model.h"
 #include "xml/ref.h"
 #include "xml/streams.h"
 
@@ -53,20 +54,21 @@ class TXpFilterBase : public xml::TXpComponent {
   TXpFilterBase& operator=(const TXpFilterBase&) = delete;
 
   // Credentials used when a result is saved to an "ftp://" location.
-  const std::string& Password() const { return FPassword; }
-  void SetPassword(std::string password) { FPassword = std::move(password); }
-  const std::string& UserName() const { return FUserName; }
-  void SetUserName(std::string userName) { FUserName = std::move(userName); }
-  xml::TXpCharEncoding OutputEncoding() const { return FOutputEncoding; }
+  const std::string& Password() const { return FResultModel->Password(); }
+  void SetPassword(std::string password) { FResultModel->SetPassword(std::move(password)); }
+  const std::string& UserName() const { return FResultModel->UserName(); }
+  void SetUserName(std::string userName) { FResultModel->SetUserName(std::move(userName)); }
+  xml::TXpCharEncoding OutputEncoding() const { return FResultModel->OutCharSet; }
   // ceUnknown raises EXpException "Invalid character encoding specified." and keeps the old value.
   void SetOutputEncoding(xml::TXpCharEncoding encoding);
-  bool WriteUTF8Signature() const { return FWriteUTF8Signature; }
-  void SetWriteUTF8Signature(bool value) { FWriteUTF8Signature = value; }
+  bool WriteUTF8Signature() const { return FResultModel->WriteUTF8Signature; }
+  void SetWriteUTF8Signature(bool value) { FResultModel->WriteUTF8Signature = value; }
   // "TEXT", "XML", ...; empty for the base. Answered to QueryFilter.
   const std::string& FilterKind() const { return FFilterKind; }
 
   // The result tree and the place where the next output goes.
-  xml::TXpDocument* ResultDocument() const { return FResultDocument.get(); }
+  xml::TXpDocument* ResultDocument() const { return &FResultModel->Document(); }
+  xml::TXpObjModel& ResultModel() const { return *FResultModel; }
   xml::TXpNode* CurrentResultNode() const { return FCurrentResultNode; }
   xml::TXpElement* AttributeTarget() const { return FAttributeTarget; }
   // Whatever gives the size of 1em; nullptr means 10pt. Borrowed.
@@ -87,6 +89,12 @@ class TXpFilterBase : public xml::TXpComponent {
   // Empties document; a non-empty rootName becomes its new document element.
   virtual void ClearDocument(xml::TXpDocument& document, const std::u16string& rootName);
   virtual void EndElement();
+  // Reset, then lay out an existing XSL-FO document from a file name or URL; False when it cannot be
+  // loaded or built.
+  virtual bool RenderFile(const std::u16string& fileName);
+  // The same from memory or a stream, without Reset.
+  virtual bool RenderMemory(const void* buffer, std::size_t size);
+  virtual bool RenderStream(xml::TStream& stream);
   virtual void Reset();
   virtual bool SaveToFile(const std::u16string& fileName);
   virtual bool SaveToStream(xml::TStream& stream);
@@ -148,7 +156,7 @@ class TXpFilterBase : public xml::TXpComponent {
 
  private:
   struct RegionDocument {
-    xml::Ref<xml::TXpDocument> Document;
+    std::unique_ptr<xml::TXpObjModel> Model;
     std::u16string RootName;
   };
   static constexpr int kRegionCount = 6;
@@ -156,8 +164,10 @@ class TXpFilterBase : public xml::TXpComponent {
   void AppendFormattingObject(xml::TXpNode* copy, int kind);
   xml::TXpNode* LayoutMasterSet() const;
   double EmPoints() const;
+  // Builds the formatting-object tree of a loaded document; False when loading failed.
+  bool RenderLoaded(xml::TXpObjModel& model, bool loaded);
 
-  xml::Ref<xml::TXpDocument> FResultDocument;
+  std::unique_ptr<xml::TXpObjModel> FResultModel;
   RegionDocument FRegions[kRegionCount];
   xml::TXpDocument* FCurrentRegionDoc = nullptr;
   xml::TXpNode* FCurrentResultNode = nullptr;
@@ -169,10 +179,6 @@ class TXpFilterBase : public xml::TXpComponent {
   int32_t FHorizontalResolution = kDefaultResolution;
   int32_t FVerticalResolution = kDefaultResolution;
   std::string FFilterKind;
-  std::string FPassword;
-  std::string FUserName;
-  xml::TXpCharEncoding FOutputEncoding = xml::ceISO88591;
-  bool FWriteUTF8Signature = false;
 };
 
 }  // namespace wendrel::xslt

@@ -52,16 +52,16 @@ TXpNode* FirstChildOfKind(const TXpNode* parent, int kind) {
 }  // namespace
 
 bool TXpFilterBase::HasRegionDoc(TXpRegion region) const {
-  return FRegions[static_cast<int>(region)].Document != nullptr;
+  return FRegions[static_cast<int>(region)].Model != nullptr;
 }
 
 xml::TXpDocument* TXpFilterBase::RegionDoc(TXpRegion region) {
   RegionDocument& slot = FRegions[static_cast<int>(region)];
-  if (!slot.Document) {
-    slot.Document = xml::MakeRef<xml::TXpDocument>();
-    ClearDocument(*slot.Document, slot.RootName);
+  if (!slot.Model) {
+    slot.Model = std::make_unique<xml::TXpObjModel>();
+    ClearDocument(slot.Model->Document(), slot.RootName);
   }
-  return slot.Document.get();
+  return &slot.Model->Document();
 }
 
 void TXpFilterBase::SetRegionRootName(TXpRegion region, std::u16string rootName) {
@@ -74,10 +74,10 @@ void TXpFilterBase::SelectRegionDoc(const std::u16string& regionName) {
   SetCurrentResultNode(FCurrentRegionDoc ? FCurrentRegionDoc->GetDocumentElement() : nullptr);
 }
 
-bool TXpFilterBase::IsFOResult() const { return KindOf(FResultDocument->GetDocumentElement()) == foRoot; }
+bool TXpFilterBase::IsFOResult() const { return KindOf(ResultDocument()->GetDocumentElement()) == foRoot; }
 
 TXpNode* TXpFilterBase::LayoutMasterSet() const {
-  return FirstChildOfKind(FResultDocument->GetDocumentElement(), foLayoutMasterSet);
+  return FirstChildOfKind(ResultDocument()->GetDocumentElement(), foLayoutMasterSet);
 }
 
 void TXpFilterBase::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
@@ -87,17 +87,17 @@ void TXpFilterBase::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
   if (kind != foRoot && !IsFOResult()) RaiseOutsideRoot();
   Ref<TXpNode> copy = Object->CloneNode(false);
   if (!copy || !XpAsFormattingObject(copy.get())) return;
-  copy->SetOwnerDocument(FResultDocument.get());
+  copy->SetOwnerDocument(ResultDocument());
   AppendFormattingObject(copy.get(), kind);
 }
 
 void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
-  TXpNode* root = FResultDocument->GetDocumentElement();
+  TXpNode* root = ResultDocument()->GetDocumentElement();
   TXpNode* parent = FCurrentFOParent;
   switch (kind) {
     case foRoot:
       if (root) throw TXpXSLFOException(XslFormat(XslMessage::FORootOnlyOnce, {}));
-      parent = FResultDocument.get();
+      parent = ResultDocument();
       break;
     case foInline: parent = FCurrentResultNode; break;
     case foLayoutMasterSet: parent = root; break;

@@ -36,6 +36,21 @@ void TXpFilterXML::ProcessingInstruction(TXpComponent* /*Sender*/, const std::u1
   AppendMarkup(ResultDocument()->CreateProcessingInstruction(Name, Value));
 }
 
+std::u16string TXpFilterXML::GetResultText() {
+  PrepareDocument();
+  return ResultModel().XmlDocument();
+}
+
+bool TXpFilterXML::SaveToFile(const std::u16string& fileName) {
+  PrepareDocument();
+  return ResultModel().SaveToFile(fileName);
+}
+
+bool TXpFilterXML::SaveToStream(xml::TStream& stream) {
+  PrepareDocument();
+  return ResultModel().SaveToStream(stream);
+}
+
 void TXpFilterXML::PrepareDocument() {
   xml::TXpDocument& document = *ResultDocument();
   // Only a first child named "xml" is a declaration; any other instruction is the style sheet's output.

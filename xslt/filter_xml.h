@@ -21,11 +21,17 @@ class TXpFilterXML : public TXpFilterText {
   bool Standalone = false;
   std::u16string XMLVersion = u"1.0";
 
-  bool FormattedOutput() const { return ResultDocument()->FormattedOutput; }
-  void SetFormattedOutput(bool value) { ResultDocument()->FormattedOutput = value; }
+  bool FormattedOutput() const { return ResultModel().FormattedOutput(); }
+  void SetFormattedOutput(bool value) { ResultModel().SetFormattedOutput(value); }
 
   // Writes (or rewrites) the declaration and the document type into the result, ready to be serialised.
   void PrepareDocument();
+  // The result as XML text: the markup of the document's top-level nodes joined by CR LF.
+  std::u16string GetResultText();
+
+  // A file name, "file://" + a file name, or an "ftp://" location, in the output encoding.
+  bool SaveToFile(const std::u16string& fileName) override;
+  bool SaveToStream(xml::TStream& stream) override;
 
   void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,

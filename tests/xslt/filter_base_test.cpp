@@ -209,6 +209,21 @@ TEST_F(FOTree, BuildFOTreeLoadsKnownFormattingObjects) {
   EXPECT_EQ(XpToUtf8(static_cast<xml::TXpElement*>(built->GetFirstChild())->GetAttribute(u"id")), "m");
 }
 
+TEST_F(FOTree, RenderMemoryLoadsAnXslFoDocument) {
+  TXpFOClassTable::Register(u"fo:root", [] { return xml::Ref<xml::TXpElement>(MakeFO(foRoot, u"fo:root")); });
+  TXpFOClassTable::Register(u"fo:block", [] { return xml::Ref<xml::TXpElement>(MakeFO(foBlock, u"fo:block")); });
+  const std::string document = "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:block>x</fo:block></fo:root>";
+  const bool rendered = filter.RenderMemory(document.data(), document.size());
+  const std::string broken = "<fo:root>";
+  const bool brokenRendered = filter.RenderMemory(broken.data(), broken.size());
+  TXpFOClassTable::Unregister(u"fo:root");
+  TXpFOClassTable::Unregister(u"fo:block");
+  EXPECT_TRUE(rendered);
+  EXPECT_FALSE(brokenRendered);
+  ASSERT_TRUE(filter.IsFOResult());
+  EXPECT_EQ(XpToUtf8(filter.ResultDocument()->GetDocumentElement()->GetFirstChild()->NodeName()), "fo:block");
+}
+
 TEST(FilterBase, SplitAtNodeMovesWhatPrecedesTheNode) {
   xml::TXpDocument document;
   auto body = document.CreateElement(u"body");

@@ -223,3 +223,104 @@ TEST(FilterOutput, TextFilterSavesToAFileNamedWithOrWithoutScheme) {
 
 }  // namespace
 }  // namespace wendrel::xslt
+
+namespace wendrel::xslt {
+namespace {
+
+struct XmlTextCase {
+  const char* name;
+  std::function<void(TXpFilterXML&)> events;
+  const char* expected;
+};
+
+TEST(FilterOutput, XmlFilterWritesExactText) {
+  const XmlTextCase cases[] = {
+      {"text only gets a root wrapper", [](TXpFilterXML& f) { f.Text(nullptr, u"hi"); },
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<root>hi</root>"},
+      {"markup is escaped, other characters become references, line feeds CR LF",
+       [](TXpFilterXML& f) {
+         f.ElementStart(nullptr, u"a");
+         f.Attribute(nullptr, u"t", u"\"x\"");
+         f.Text(nullptr, u"<&>\u00e9\n");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a t=\"&#34;x&#34;\">&lt;&amp;>&#233;\r\n</a>"},
+      {"comments and instructions before the element are top-level nodes",
+       [](TXpFilterXML& f) {
+         f.Comment(nullptr, u" c ");
+         f.ProcessingInstruction(nullptr, u"xml-stylesheet", u"href=\"s.xsl\"");
+         f.ElementStart(nullptr, u"a");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n<!-- c -->\r\n<?xml-stylesheet href=\"s.xsl\"?>\r\n<a/>"},
+      {"a CDATA section is written as one",
+       [](TXpFilterXML& f) {
+         f.ElementStart(nullptr, u"a");
+         f.CDATASection(nullptr, u"x<y", false);
+         f.ElementEnd(nullptr, u"a");
+       },
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a><![CDATA[x<y]]></a>"},
+      {"no declaration, no indentation",
+       [](TXpFilterXML& f) {
+         f.OmitXMLDeclaration = true;
+         f.SetFormattedOutput(false);
+         f.ElementStart(nullptr, u"a");
+         f.ElementStart(nullptr, u"b");
+         f.ElementEnd(nullptr, u"b");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "<a><b/></a>"},
+      {"indented",
+       [](TXpFilterXML& f) {
+         f.OmitXMLDeclaration = true;
+         f.ElementStart(nullptr, u"a");
+         f.ElementStart(nullptr, u"b");
+         f.ElementEnd(nullptr, u"b");
+         f.ElementEnd(nullptr, u"a");
+       },
+       "<a>\r\n<b/>\r\n</a>"},
+  };
+  for (const XmlTextCase& c : cases) {
+    TXpFilterXML filter;
+    c.events(filter);
+    const std::string text = XpToUtf8(filter.GetResultText());
+    EXPECT_EQ(text, c.expected) << c.name;
+    EXPECT_EQ(XpToUtf8(filter.GetResultText()), text) << c.name << ": a second call differs";
+  }
+}
+
+TEST(FilterOutput, XmlFilterKeepsDisabledEscapingOfCopiedText) {
+  xml::TXpDocument source;
+  auto element = source.CreateElement(u"p");
+  source.AppendChild(element);
+  xml::TXpText* text = element->CreateChildText(u"<b>&amp;</b>");
+  text->SetEscape(false);
+  TXpFilterXML filter;
+  filter.OmitXMLDeclaration = true;
+  filter.ElementStart(nullptr, u"a");
+  filter.TextNode(nullptr, text);
+  filter.ElementEnd(nullptr, u"a");
+  EXPECT_EQ(XpToUtf8(filter.GetResultText()), "<a><b>&amp;</b></a>");
+}
+
+TEST(FilterOutput, XmlFilterSavesInItsEncoding) {
+  TXpFilterXML filter;
+  filter.SetOutputEncoding(xml::ceUTF8);
+  filter.SetWriteUTF8Signature(true);
+  filter.ElementStart(nullptr, u"a");
+  filter.ElementEnd(nullptr, u"a");
+  xml::TMemoryStream stream;
+  ASSERT_TRUE(filter.SaveToStream(stream));
+  const std::string expected = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>";
+  EXPECT_EQ(std::string(stream.Memory(), stream.Memory() + stream.Size()), expected);
+
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "wendrel_filter_xml_test.xml";
+  filter.SetWriteUTF8Signature(false);
+  ASSERT_TRUE(filter.SaveToFile(u"FILE://" + xml::XpFromUtf8(file.string())));
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected.substr(3));
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace wendrel::xslt
