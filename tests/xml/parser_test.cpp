@@ -38,6 +38,7 @@ TEST(XmlParser, DocumentGrammarFiresEventsInDocumentOrder) {
       {"<a v='a\nb\tc'/>", "@v=a b c <a> </a>"},
       {"<a>a-b<!--a-b--></a>", "<a> 'a-b' !a-b </a>"},
       {"<r:a xmlns:r='u'/>", "@xmlns:r=u <r:a> </r:a>"},
+      {"<a x='1' X='2'/>", "@x=1 @X=2 <a> </a>"},
   });
 }
 
@@ -189,6 +190,32 @@ TEST(XmlParser, HandlerExceptionsAreRecordedAndEndDocumentStillFires) {
   EXPECT_THROW(parser.ParseMemory(bad.data(), bad.size()), EXpParserError);
   EXPECT_EQ(ends, 3);
   EXPECT_EQ(parser.ErrorCount(), 1);
+}
+
+TEST(XmlParser, StreamsAreReadFromTheirPositionAndRelativeSourcesFromTheirContext) {
+  TXpParser parser;
+  testing::EventTrace trace(parser);
+  TMemoryStream stream;
+  const std::string text = "skip<a>s</a>";
+  stream.Write(text.data(), static_cast<std::int64_t>(text.size()));
+  stream.SetPosition(4);
+  ASSERT_TRUE(parser.ParseStream(stream));
+  EXPECT_EQ(trace.text, "<a> 's' </a>");
+
+  const std::string dir = std::string(WENDREL_TEST_SOURCE_DIR) + "/data/";
+  const TXpDirContext base(nullptr, XpFromUtf8(dir + "index.xml"));
+  try {
+    parser.ParseDataSourceRelative(&base, u"missing.xml");
+    ADD_FAILURE() << "a missing source must raise";
+  } catch (const EXpParserError& error) {
+    EXPECT_EQ(XpToUtf8(error.Message()), "File '" + dir + "missing.xml' could not be found");
+  }
+  EXPECT_EQ(XpToUtf8(parser.Errors().front()), "File missing.xml could not be found");
+  trace.text.clear();
+  ASSERT_TRUE(parser.ParseDataSourceRelative(&base, u"relative.xml"));
+  EXPECT_EQ(trace.text, "<a> 'relative' </a>");
+  EXPECT_EQ(XpToUtf8(parser.DocLocation()), dir);
+  EXPECT_EQ(XpToUtf8(parser.DocName()), "relative.xml");
 }
 
 TEST(XmlParser, ReadsUtf16AndDeclaredLatin1) {

@@ -50,10 +50,13 @@ TEST_F(XmlHttpLoad, SuccessfulAnswersLoad) {
       {"/redirect.xml", "ok"},
       {"/slow.xml", "slow and steady"},
       {"/sub/doc.xml", "from the root"},
+      {"/long/x.xml", "long path kept"},
   };
   for (const Case& c : cases) {
+    std::string path = c.path;
+    if (path.rfind("/long/", 0) == 0) path.insert(6, std::string(3000, 'p') + "/");
     TXpObjModel model;
-    ASSERT_TRUE(model.LoadDataSource(Url(c.path))) << c.path << ": " << Joined(model.Errors());
+    ASSERT_TRUE(model.LoadDataSource(Url(path))) << c.path << ": " << Joined(model.Errors());
     EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), c.text) << c.path;
   }
 }

@@ -44,6 +44,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
 
     def do_GET(self):
+        if self.path.startswith("/long/") and len(self.path) > 3000:
+            send(self, 200, b"<a>long path kept</a>")
+            return
         route = ROUTES.get(self.path)
         if route is None:
             send(self, 404, b"no such path")
