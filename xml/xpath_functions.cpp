@@ -1,12 +1,15 @@
 // The function library of the expression evaluator, with the host callbacks of the owner document.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/messages.h"
 #include "xml/node.h"
+#include "xml/node_walk.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_evaluator.h"
 #include "xml/xpath_exception.h"
@@ -336,35 +339,35 @@ XpResult XpEvaluator::LookUpVariable(const std::u16string& name, const TXpContex
 }
 
 XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
-  std::u16string ids;
+  std::u16string list;
   if (argument.Kind == vkNodeSet) {
-    for (const TXpNode* node : argument.Nodes) {
-      ids += XpStringValue(*node);
-      ids += u' ';
-    }
+    for (const TXpNode* node : argument.Nodes) list += XpStringValue(*node) + u' ';
   } else {
-    ids = ToString(argument);
+    list = ToString(argument);
   }
-  TXpDocument* document = context.Node->GetOwnerDocument();
-  TXpElement* root = document ? document->GetDocumentElement() : nullptr;
-  if (!root) return XpResult::FromNodes({});
-  XpNodes found;
-  // The document element itself may carry one of the ids.
-  std::u16string_view rest = ids;
-  const std::u16string rootId = root->GetAttribute(document->IdAttribute);
-  while (!rest.empty()) {
+  std::unordered_set<std::u16string_view> ids;
+  std::u16string_view rest = list;
+  for (;;) {
     const std::size_t start = rest.find_first_not_of(u" \t\r\n");
     if (start == std::u16string_view::npos) break;
     const std::size_t end = std::min(rest.find_first_of(u" \t\r\n", start), rest.size());
-    if (!rootId.empty() && rest.substr(start, end - start) == rootId) {
-      found.push_back(root);
-      break;
-    }
+    ids.insert(rest.substr(start, end - start));
     rest = rest.substr(end);
   }
-  std::unique_ptr<TXpNodeList> elements = root->GetElementsByIds(document->IdAttribute, ids);
-  for (const auto& element : *elements) found.push_back(element.get());
-  order_.SortUnique(found);
+  TXpDocument* document = context.Node->GetOwnerDocument();
+  TXpElement* root = document ? document->GetDocumentElement() : nullptr;
+  XpNodes found;
+  if (!root || ids.empty()) return XpResult::FromNodes(std::move(found));
+  // The document element and every element below it, in document order.
+  auto visit = [&](const TXpNode& node) {
+    if (node.NodeType() == ELEMENT_NODE &&
+        ids.contains(static_cast<const TXpElement&>(node).GetAttribute(document->IdAttribute))) {
+      found.push_back(const_cast<TXpNode*>(&node));  // the walk lends nodes as const; results borrow them
+    }
+    return true;
+  };
+  visit(*root);
+  detail::WalkDescendants(*root, visit);
   return XpResult::FromNodes(std::move(found));
 }
 

@@ -158,7 +158,7 @@ class XPathCatalog : public XPathFixture {
  protected:
   void SetUp() override {
     TreeBuilder(*doc)
-        .Open(u"catalog", {{u"xml:lang", u"en-GB"}})
+        .Open(u"catalog", {{u"xml:lang", u"en-GB"}, {u"id", u"cat"}})
         .Open(u"item", {{u"id", u"i1"}, {u"price", u"10"}})
         .Open(u"title").Text(u"Apple").Close()
         .Open(u"qty").Text(u"3").Close()
@@ -333,6 +333,8 @@ TEST_F(XPathCatalog, NodeFunctions) {
       {u"id('i2')/title", u"Banana"},
       {u"id(//item[1]/@id)/@price", u"10"},
       {u"string(id('i3 i1')/@id)", u"i1"},
+      {u"name(id(' cat\ti2 '))", u"catalog"},
+      {u"count(id(//item/@id))", u"3"},
       {u"count(//item[lang('en')])", u"3"},
       {u"count(//item[lang('EN-gb')])", u"3"},
       {u"count(//item[lang('e')])", u"0"},
@@ -395,7 +397,7 @@ TEST_F(XPathCatalog, NameTestsOnEveryAxisSelectElementsOnly) {
       {u"/catalog/comment()/preceding-sibling::*[1]", "p:thing"},
       {u"/catalog/comment()/preceding::*[1]", "p:thing"},
       {u"//title/node()", "text:Apple text:Banana text:Cherry cdata: pie"},
-      {u"//@*", "@xml:lang @id @price @id @price @id @price @p:attr @plain"},
+      {u"//@*", "@xml:lang @id @id @price @id @price @id @price @p:attr @plain"},
       {u"//*/namespace::*", "@xmlns:p"},
       {u"//item/@id | //item/title", "@id title @id title @id title"},
   };
