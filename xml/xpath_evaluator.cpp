@@ -284,6 +284,12 @@ XpResult XpEvaluator::EvaluatePath(const TXpExprNode& path, const TXpContext& co
 
 XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) {
   XpNodes result;
+  if (contexts.size() == 1) {
+    CollectAxis(*contexts.front(), step, result);
+    ApplyPredicates(step.Predicates, result);
+    if (IsReverseAxis(step.Axis)) std::reverse(result.begin(), result.end());
+    return result;
+  }
   XpNodes found;
   for (TXpNode* context : contexts) {
     found.clear();

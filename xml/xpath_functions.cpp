@@ -379,8 +379,7 @@ XpResult XpEvaluator::Key(const TXpExprNode& call, const TXpContext& context) {
   TXpDocument* document = context.Node->GetOwnerDocument();
   if (value.Kind == vkNodeSet) {
     for (const TXpNode* node : value.Nodes) {
-      const std::u16string key = node->NodeType() == ATTRIBUTE_NODE ? XpStringValue(*node) : node->GetTextSpaced();
-      callbacks_->OnKeyLookup(document, name, key, *list);
+      callbacks_->OnKeyLookup(document, name, XpStringValue(*node), *list);
     }
   } else {
     callbacks_->OnKeyLookup(document, name, ToString(value), *list);
@@ -415,9 +414,7 @@ XpResult XpEvaluator::Document(const TXpExprNode& call, const TXpContext& contex
   };
   if (href.Kind == vkNodeSet) {
     for (const TXpNode* node : href.Nodes) {
-      const std::u16string location =
-          node->NodeType() == ATTRIBUTE_NODE ? XpStringValue(*node) : node->GetTextSpaced();
-      resolve(location, hasBase ? base : node->GetBaseURI());
+      resolve(XpStringValue(*node), hasBase ? base : node->GetBaseURI());
     }
   } else {
     resolve(ToString(href), base);

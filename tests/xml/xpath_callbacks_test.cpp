@@ -91,7 +91,8 @@ TEST_F(XPathCallbacks, KeysCurrentAndUnknownFunctions) {
   EXPECT_EQ(String(u"key('ids', 'b')"), u"B");
   EXPECT_EQ(Nodes(u"key('ids', //item[position() > 1]/@id)"), "item item");
   EXPECT_EQ(String(u"key('ids', //item[3]/@id)/@id"), u"c");
-  EXPECT_EQ(asked, (std::vector<std::u16string>{u"ids=b", u"ids=b", u"ids=c", u"ids=c"}));
+  EXPECT_EQ(String(u"count(key('ids', /list))"), u"0");
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"ids=b", u"ids=b", u"ids=c", u"ids=c", u"ids=ABC"}));
   EXPECT_EQ(String(u"current()/@id"), u"b");
   EXPECT_EQ(String(u"//item[@id = current()/@id]"), u"B");
   EXPECT_EQ(String(u"ext:f(1 + 1, //item, 'x')"), u"ext:f|2|A|x");
