@@ -1,0 +1,70 @@
+#include "app/store/article_file.h"
+
+#include "app/store/list_elements.h"
+#include "app/store/stored_markup.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+#include "xml/xml_writer.h"
+
+namespace wendrel::app {
+
+namespace {
+
+// The declaration and the style-sheet instruction, each on its own line.
+std::string ArticleHeader() {
+  return "<?xml version=\"1.0\" encoding=\"" + std::string(StoredEncoding) + "\" ?>\r\n" +
+         std::string(kHeadlinesStyleSheetLine) + "\r\n";
+}
+
+bool IsElementNamed(const xml::TXpNode& node, std::u16string_view name) {
+  return node.NodeType() == xml::ELEMENT_NODE && node.NodeName() == name;
+}
+
+}  // namespace
+
+std::string ArticleFileText(const xml::TXpElement& rss) {
+  return ArticleHeader() + FormattedMarkup(rss);
+}
+
+std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
+  xml::TXpElement* rss = normalisedFeed.GetDocumentElement();
+  return rss ? xml::XpGetXmlText(*rss) : std::u16string();
+}
+
+std::optional<std::string> NewArticleDocument(std::string_view normalisedText, const ArticleTransform& transform) {
+  xml::TXpObjModel feed;
+  feed.NormalizeData = false;
+  feed.SetLoadExternalEntities(false);
+  if (!feed.LoadMemory(normalisedText.data(), normalisedText.size()) || !feed.GetDocumentElement())
+    return std::nullopt;
+  return ArticleHeader() + AsciiMarkup(transform(feed));
+}
+
+xml::TXpElement* ArticleChannel(const xml::TXpDocument& document) {
+  xml::TXpElement* rss = document.GetDocumentElement();
+  if (!rss) return nullptr;
+  for (const auto& child : rss->ChildNodes())
+    if (IsElementNamed(*child, u"channel")) return static_cast<xml::TXpElement*>(child.get());
+  return nullptr;
+}
+
+std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {
+  std::vector<xml::TXpElement*> items;
+  xml::TXpElement* channel = ArticleChannel(document);
+  if (!channel) return items;
+  for (const auto& child : channel->ChildNodes())
+    if (IsElementNamed(*child, u"item")) items.push_back(static_cast<xml::TXpElement*>(child.get()));
+  return items;
+}
+
+std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
+  std::vector<TickerArticle> articles;
+  for (xml::TXpElement* item : ArticleItems(document))
+    articles.push_back({ChildText(*item, kItemTitle), ChildText(*item, kItemDescription), ChildText(*item, kItemLink),
+                        ChildText(*item, kItemAge)});
+  return articles;
+}
+
+}  // namespace wendrel::app

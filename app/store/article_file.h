@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/store/ticker_lines.h"
+
+namespace wendrel::xml {
+class TXpDocument;
+class TXpElement;
+class TXpObjModel;
+}  // namespace wendrel::xml
+
+namespace wendrel::app {
+
+// The encoding every stored article file declares; its text is plain ASCII under it.
+inline constexpr std::string_view StoredEncoding = "iso-8859-1";
+inline constexpr std::string_view kHeadlinesStyleSheetLine = R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl" ?>)";
+
+// Positions of an item's children in an article file; the merge and the ticker read them by position.
+inline constexpr int kItemTitle = 1;
+inline constexpr int kItemDescription = 2;
+inline constexpr int kItemLink = 3;
+inline constexpr int kItemPubDate = 4;
+inline constexpr int kItemAge = 5;
+inline constexpr int kItemFoundDate = 6;
+
+// The bytes of an article file: the declaration naming StoredEncoding, the headlines style-sheet
+// instruction, then the rss element written with formatted output.
+std::string ArticleFileText(const xml::TXpElement& rss);
+
+// The article document made from a parsed normalised feed: the markup of its rss element. The
+// normalising style sheet plugs in here; without it the parsed rss element is taken as it stands.
+using ArticleTransform = std::function<std::u16string(xml::TXpObjModel& normalisedFeed)>;
+std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
+
+// Parses the normalised feed text (external entities are never loaded for it), passes it through the
+// transform and answers the text of the feed's new article document. None when the text does not
+// parse: nothing is to be stored for that response.
+std::optional<std::string> NewArticleDocument(std::string_view normalisedText,
+                                              const ArticleTransform& transform = PlainArticleMarkup);
+
+// The channel element of an article document; nullptr when there is none.
+xml::TXpElement* ArticleChannel(const xml::TXpDocument& document);
+
+// The item elements of the document's channel, in file order.
+std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document);
+
+// What the ticker reads of every item, in file order.
+std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document);
+
+}  // namespace wendrel::app

@@ -1,0 +1,133 @@
+#include "app/store/article_store.h"
+
+#include <chrono>
+#include <unordered_set>
+
+#include "app/feed/article_date.h"
+#include "app/feed/show_age.h"
+#include "app/store/article_file.h"
+#include "app/store/list_elements.h"
+#include "xml/character_data.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::app {
+
+namespace {
+
+bool LoadArticleText(xml::TXpObjModel& model, std::string_view text) {
+  model.NormalizeData = true;
+  model.SetLoadExternalEntities(false);
+  return model.LoadMemory(text.data(), text.size()) && ArticleChannel(model.Document());
+}
+
+// Replaces the text of a date element, keeping the element in its place.
+void SetElementText(xml::TXpNode& element, const std::string& text) {
+  element.ClearChildNodes();
+  xml::TXpDocument* document = element.GetOwnerDocument();
+  element.AppendChild(document->CreateTextNode(xml::XpFromUtf8(text)));
+}
+
+// The age label of an item that is this many whole hours old.
+std::string AgeLabel(int hours) { return hours < 1 ? std::string(kLessThanAnHourLabel) : ShowAge(hours); }
+
+class Merge {
+ public:
+  Merge(const FeedDates& dates, const ArticleLimit& limit) : dates_(dates), limit_(limit), now_(dates.clock().now()) {}
+
+  // Re-ages every stored item and drops the expired ones; answers the links of all stored items.
+  std::unordered_set<std::u16string> AgeStoredItems(xml::TXpDocument& stored) const {
+    std::unordered_set<std::u16string> links;
+    for (xml::TXpElement* item : ArticleItems(stored)) {
+      if (xml::TXpNode* link = ContentChild(*item, kItemLink)) links.insert(link->GetText());
+      int age = AgeOf(*item);
+      ReplaceAge(stored, *item, age);
+      if (limit_.staleLimitHours && age > *limit_.staleLimitHours) item->ParentNode()->RemoveChild(item);
+    }
+    return links;
+  }
+
+  // Adds copies of the new items whose links are not stored, in their feed order, before the first
+  // stored item.
+  static void AddNewItems(xml::TXpDocument& stored, const xml::TXpDocument& fresh,
+                          const std::unordered_set<std::u16string>& storedLinks) {
+    xml::TXpElement* channel = ArticleChannel(stored);
+    std::vector<xml::TXpElement*> newItems = ArticleItems(fresh);
+    for (auto it = newItems.rbegin(); it != newItems.rend(); ++it) {
+      xml::TXpNode* link = ContentChild(**it, kItemLink);
+      if (storedLinks.contains(link ? link->GetText() : std::u16string())) continue;
+      xml::Ref<xml::TXpNode> copy = stored.ImportNode(*it, true);
+      stored.ForceOwnerDocument(copy.get());
+      std::vector<xml::TXpElement*> items = ArticleItems(stored);
+      channel->InsertBefore(copy, items.empty() ? nullptr : items.front());
+    }
+  }
+
+ private:
+  // The item's age in whole hours from its date. A date that cannot be read is taken from when the item
+  // was found, else from now, and written back so that the item keeps that date.
+  int AgeOf(xml::TXpElement& item) const {
+    xml::TXpNode* pubDate = ContentChild(item, kItemPubDate);
+    std::optional<DateTime> date = ParseArticleDate(pubDate ? NodeText(*pubDate) : std::string());
+    if (!date) {
+      date = ParseArticleDate(ChildText(item, kItemFoundDate));
+      if (!date) date = dates_.zone().toLocal(now_);
+      if (pubDate) SetElementText(*pubDate, FormatArticleDate(*date));
+    }
+    std::chrono::seconds span = now_ - dates_.zone().toUtc(*date);
+    return WholeHours(span < std::chrono::seconds::zero() ? -span : span);
+  }
+
+  static void ReplaceAge(xml::TXpDocument& document, xml::TXpElement& item, int hours) {
+    xml::Ref<xml::TXpElement> age = document.CreateElement(u"age");
+    age->CreateChildCDataSection(xml::XpFromUtf8(AgeLabel(hours)));
+    if (xml::TXpNode* old = ContentChild(item, kItemAge))
+      item.ReplaceChild(age, old);
+    else
+      item.AppendChild(age);
+  }
+
+  const FeedDates& dates_;
+  const ArticleLimit& limit_;
+  std::chrono::sys_seconds now_;
+};
+
+}  // namespace
+
+StoredArticles ArticleStore::Store(std::string_view newDocument, const std::filesystem::path& articleFile,
+                                   const ArticleLimit& limit) const {
+  xml::TXpObjModel fresh;
+  if (!LoadArticleText(fresh, newDocument))
+    throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+
+  xml::TXpObjModel stored;
+  std::error_code error;
+  bool merge = limit.archive && std::filesystem::is_regular_file(articleFile, error);
+  if (merge) {
+    std::string storedText;
+    try {
+      storedText = ReadFileBytes(articleFile);
+    } catch (const StoreError&) {
+      merge = false;  // an unreadable file is replaced like a damaged one
+    }
+    // A stored file without a channel (empty or damaged) is replaced, so that the feed is never stuck.
+    merge = merge && LoadArticleText(stored, storedText);
+  }
+
+  xml::TXpObjModel& saved = merge ? stored : fresh;
+  if (merge) {
+    Merge merging(dates_, limit);
+    std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(stored.Document());
+    Merge::AddNewItems(stored.Document(), fresh.Document(), storedLinks);
+  }
+  ReplaceFile(articleFile, ArticleFileText(*saved.GetDocumentElement()), disk_);
+
+  StoredArticles result;
+  result.items = TickerArticles(saved.Document());
+  result.itemCount = static_cast<int>(result.items.size());
+  return result;
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/feed/feed_dates.h"
+#include "app/store/file_replace.h"
+#include "app/store/ticker_lines.h"
+
+namespace wendrel::app {
+
+// How a feed keeps its articles.
+struct ArticleLimit {
+  // False: the article file is always just the newest document (stale "0").
+  bool archive = false;
+  // Stored items older than this many hours are dropped by the merge; none drops nothing.
+  std::optional<int> staleLimitHours;
+};
+
+struct StoredArticles {
+  int itemCount = 0;                   // items of the article file as saved
+  std::vector<TickerArticle> items;    // what the ticker reads of them, in file order
+};
+
+// Stores a feed's new article document as its article file, or merges it into the stored one: the
+// stored items are re-aged and expired, the new items whose links are not stored yet are added in
+// front of them. The file is replaced only once the new one is completely written.
+class ArticleStore {
+ public:
+  explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}
+
+  // newDocument is an article document's text (NewArticleDocument). A stored file that does not parse
+  // or holds no channel is replaced. Raises StoreError when the new document does not parse or the file
+  // cannot be written; the stored file then stays as it was.
+  StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
+                       const ArticleLimit& limit) const;
+
+ private:
+  const FeedDates& dates_;
+  const Disk& disk_;
+};
+
+}  // namespace wendrel::app

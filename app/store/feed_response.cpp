@@ -1,0 +1,48 @@
+#include "app/store/feed_response.h"
+
+#include "app/feed/local_file_names.h"
+#include "app/feed/text_filters.h"
+#include "app/store/list_elements.h"
+#include "app/store/stale_limit.h"
+#include "xml/attribute.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::app {
+
+xml::TXpElement* FindFeedOfRequest(const xml::TXpDocument& feedList, std::string_view requestUrl) {
+  xml::TXpElement* found = nullptr;
+  auto feeds = feedList.GetElementsByTagName(u"xmlurl");
+  for (const auto& node : *feeds)
+    if (ConvertSpace(NodeText(*node)) == requestUrl) found = static_cast<xml::TXpElement*>(node.get());
+  return found;
+}
+
+ArticleLimit FeedArticleLimit(const xml::TXpElement* xmlurl) {
+  if (!xmlurl) return {true, std::nullopt};
+  std::string stale = xml::XpToUtf8(xmlurl->GetAttribute(u"stale"));
+  if (stale == kNoArchiveStale) return {false, std::nullopt};
+  return {true, StaleLimitHours(stale, xml::XpToUtf8(xmlurl->GetAttribute(u"period")))};
+}
+
+void SetFeedCount(xml::TXpElement& xmlurl, int itemCount) {
+  std::u16string count = u"(" + xml::XpFromUtf8(std::to_string(itemCount)) + u")";
+  // Changed in place, so that count stays the first attribute as the list writes it.
+  if (xml::TXpAttribute* attribute = xmlurl.GetAttributeNode(u"count"))
+    attribute->SetNodeValue(std::move(count));
+  else
+    xmlurl.SetAttribute(u"count", count);
+}
+
+StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
+                                 const std::filesystem::path& newsFolder, const ArticleStore& store) {
+  xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl);
+  // The file is named from the URL as the list holds it, which is the name the tree shows it under.
+  std::string url = feed ? NodeText(*feed) : RevertSpace(requestUrl);
+  StoredArticles stored = store.Store(newDocument, newsFolder / Strip(url), FeedArticleLimit(feed));
+  if (feed) SetFeedCount(*feed, stored.itemCount);
+  return stored;
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "app/store/article_store.h"
+
+namespace wendrel::xml {
+class TXpDocument;
+class TXpElement;
+}  // namespace wendrel::xml
+
+namespace wendrel::app {
+
+// The feed list's xmlurl element of a request: the last whose URL, with its blanks written as "%20"
+// as requests carry them, equals the request URL; nullptr when no feed has it (removed meanwhile).
+xml::TXpElement* FindFeedOfRequest(const xml::TXpDocument& feedList, std::string_view requestUrl);
+
+// The feed's archive setting from its stale and period attributes. A request of no known feed keeps
+// what is stored and expires nothing.
+ArticleLimit FeedArticleLimit(const xml::TXpElement* xmlurl);
+
+// Writes the feed's item count into its count attribute as "(" count ")".
+void SetFeedCount(xml::TXpElement& xmlurl, int itemCount);
+
+// Stores one response's article document (NewArticleDocument) for the feed the request was made for,
+// in the news folder under the feed's own article file name, and updates the feed's count in the feed
+// list. A request of no known feed is stored without expiry and without a count update. Raises
+// StoreError as ArticleStore::Store does.
+StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
+                                 const std::filesystem::path& newsFolder, const ArticleStore& store);
+
+}  // namespace wendrel::app

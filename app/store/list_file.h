@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/store/file_replace.h"
+#include "app/store/list_tree.h"
+
+namespace wendrel::xml {
+class TXpObjModel;
+}
+
+namespace wendrel::app {
+
+inline constexpr std::string_view kListStyleSheetLine = R"(<?xml-stylesheet type="text/xsl" href="wendrel.xsl"?>)";
+
+// The file holds at least one category and at least one feed.
+bool ValidSource(const std::filesystem::path& fileName);
+// The file holds at least one category, at least one topic and no feed.
+bool ValidTopicSource(const std::filesystem::path& fileName);
+
+// The list's path with its last three characters replaced by "bak" (wendrel.xml: wendrel.bak).
+std::filesystem::path BackupFileName(const std::filesystem::path& listFile);
+
+// The feed list or the topic list: its file, the document held in memory, its backup copy for undo.
+// A list that did not parse is never written over its file nor taken as a backup.
+class ListFile {
+ public:
+  explicit ListFile(std::filesystem::path fileName, const Disk& disk = RealDisk());
+  ~ListFile();
+  ListFile(const ListFile&) = delete;
+  ListFile& operator=(const ListFile&) = delete;
+
+  const std::filesystem::path& fileName() const { return fileName_; }
+  // The document in memory; empty when the file did not parse.
+  xml::TXpObjModel& dom() const { return *dom_; }
+  bool loaded() const;
+
+  // A fresh document (formatted output on) loaded from the file; false when it does not parse.
+  bool Load();
+  // Rebuilds the tree from the file, expands the open nodes and selects the remembered one.
+  ListTree LoadTree(int selectedIndex, const std::vector<int>& openNodes = {});
+
+  // Writes the document over the file. Raises StoreError, and leaves the file as it was, when the
+  // document did not parse or the file cannot be written.
+  void Save() const;
+  // Saves the document as the backup copy before an edit; false, keeping the old backup, when the
+  // document did not parse.
+  bool Backup() const;
+  // Copies the backup over the list and reloads it; false, changing nothing, when there is no backup
+  // or it does not parse.
+  bool RestoreBackup();
+
+  // The bytes the list is written as: the declaration, the style-sheet instruction, the document.
+  std::string Text() const;
+
+ private:
+  std::filesystem::path fileName_;
+  const Disk& disk_;
+  std::unique_ptr<xml::TXpObjModel> dom_;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,162 @@
+#include "app/store/article_store.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app/feed/show_age.h"
+#include "app/store/article_file.h"
+#include "tests/app/store/temp_folder.h"
+#include "tests/app/test_clock.h"
+
+namespace wendrel::app {
+namespace {
+
+using testing::FixedClock;
+using testing::FullDisk;
+using testing::TempFolder;
+
+struct ItemSpec {
+  std::string title;
+  std::string link;
+  std::string pubDate;
+  std::string foundDate = "01/03/2024 08:00:00";
+};
+
+// An article document as the normalising step hands it over.
+std::string ArticleDocument(const std::vector<ItemSpec>& items, std::string_view skipLists = "") {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
+      "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\r\n"
+      "<rss version=\"2.0\"><channel><title>Example feed</title>";
+  text += skipLists;
+  text += "<image><url>WendrelIcon.gif</url><title>Example feed</title><link>#</link></image>";
+  for (const ItemSpec& item : items)
+    text += "<item><title>" + item.title + "</title><description><![CDATA[<p>About " + item.title +
+            "</p>]]></description><link>" + item.link + "</link><pubDate>" + item.pubDate +
+            "</pubDate><age><![CDATA[label]]></age><foundDate>" + item.foundDate + "</foundDate></item>";
+  return text + "</channel></rss>";
+}
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(WENDREL_TEST_SOURCE_DIR) + "/store/golden/" + name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text;
+}
+
+// Compares with a golden file; WENDREL_UPDATE_GOLDEN=1 rewrites it instead.
+void ExpectGolden(const std::string& actual, const std::string& name) {
+  if (std::getenv("WENDREL_UPDATE_GOLDEN")) {
+    std::ofstream(std::string(WENDREL_TEST_SOURCE_DIR) + "/store/golden/" + name, std::ios::binary) << actual;
+    return;
+  }
+  EXPECT_EQ(actual, Golden(name)) << "golden file " << name;
+}
+
+std::vector<std::string> Titles(const StoredArticles& stored) {
+  std::vector<std::string> titles;
+  for (const TickerArticle& item : stored.items) titles.push_back(item.title);
+  return titles;
+}
+
+class ArticleStoreTest : public ::testing::Test {
+ protected:
+  // Now: 3 March 2024 12:00 local time, an hour ahead of UTC all year.
+  FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
+  FixedTimeZone zone_{std::chrono::hours(1)};
+  FeedDates dates_{clock_, zone_};
+  ArticleStore store_{dates_};
+  TempFolder folder_;
+  std::filesystem::path file_ = folder_ / "example_com_feed.xml";
+};
+
+TEST_F(ArticleStoreTest, FirstStoreWritesTheNewDocumentFormatted) {
+  StoredArticles stored = store_.Store(
+      ArticleDocument({{"Alpha", "http://example.com/a", "03/03/2024 11:30:00"},
+                       {"Beta", "http://example.com/b", "02/03/2024 09:00:00"}}),
+      file_, {true, 48});
+  EXPECT_EQ(stored.itemCount, 2);
+  EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Alpha", "Beta"}));
+  ExpectGolden(folder_.Read("example_com_feed.xml"), "first_store.xml");
+}
+
+const std::vector<ItemSpec> kStoredItems = {
+    {"Kept at the limit", "http://example.com/k48", "01/03/2024 12:00:00"},
+    {"Expired", "http://example.com/g49", "01/03/2024 11:00:00"},
+    {"Unreadable date", "http://example.com/bad", "32/13/2024 99:00:00", "03/03/2024 10:00:00"},
+    {"No dates at all", "http://example.com/none", "", "garbage"},
+    {"Young", "http://example.com/young", "03/03/2024 11:40:00"},
+};
+
+const std::vector<ItemSpec> kNewItems = {
+    {"New one", "http://example.com/n1", "03/03/2024 11:50:00"},
+    {"Stored again", "http://example.com/k48", "01/03/2024 12:00:00"},
+    {"Expired again", "http://example.com/g49", "01/03/2024 11:00:00"},
+    {"New two", "http://example.com/n2", "03/03/2024 07:00:00"},
+};
+
+TEST_F(ArticleStoreTest, MergeReagesExpiresRedatesAndAddsNewLinksInFront) {
+  folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
+  StoredArticles stored = store_.Store(ArticleDocument(kNewItems), file_, {true, 48});
+  EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two", "Kept at the limit", "Unreadable date",
+                                                      "No dates at all", "Young"}));
+  EXPECT_EQ(stored.itemCount, 6);
+  EXPECT_EQ(stored.items[2].ageText, ShowAge(48));
+  EXPECT_EQ(stored.items[3].ageText, ShowAge(2));
+  EXPECT_EQ(stored.items[4].ageText, kLessThanAnHourLabel);
+  ExpectGolden(folder_.Read("example_com_feed.xml"), "merged.xml");
+}
+
+TEST_F(ArticleStoreTest, MergeWithoutLimitKeepsEveryStoredItem) {
+  folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
+  StoredArticles stored = store_.Store(ArticleDocument({}), file_, {true, std::nullopt});
+  EXPECT_EQ(stored.itemCount, 5);
+}
+
+TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists) {
+  const std::string skipLists = "<skipDays><day>Sunday</day></skipDays><skipHours><hour>3</hour></skipHours>";
+  folder_.Write("example_com_feed.xml", ArticleDocument({kStoredItems[0]}, skipLists));
+  store_.Store(ArticleDocument({kNewItems[0]}), file_, {true, 48});
+  ExpectGolden(folder_.Read("example_com_feed.xml"), "merged_skip_lists.xml");
+
+  // A stored channel without items takes the new items at its end.
+  folder_.Write("example_com_feed.xml", ArticleDocument({}, skipLists));
+  StoredArticles stored = store_.Store(ArticleDocument({kNewItems[0], kNewItems[3]}), file_, {true, 48});
+  EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
+}
+
+TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    ArticleLimit limit;
+  } cases[] = {
+      {"stale 0", ArticleDocument(kStoredItems), {false, std::nullopt}},
+      {"empty file", "", {true, 48}},
+      {"not XML", "<html><body>502 Bad Gateway", {true, 48}},
+      {"no channel", "<?xml version=\"1.0\"?><rss version=\"2.0\"/>", {true, 48}},
+  };
+  const std::string fresh = ArticleDocument({kNewItems[0], kNewItems[1]});
+  store_.Store(fresh, folder_ / "first.xml", {true, 48});
+  for (const Case& c : cases) {
+    folder_.Write("example_com_feed.xml", c.stored);
+    StoredArticles stored = store_.Store(fresh, file_, c.limit);
+    EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "Stored again"})) << c.name;
+    EXPECT_EQ(folder_.Read("example_com_feed.xml"), folder_.Read("first.xml")) << c.name;
+  }
+}
+
+TEST_F(ArticleStoreTest, UnparsableNewDocumentAndFullDiskKeepTheStoredFile) {
+  const std::string before = ArticleDocument(kStoredItems);
+  folder_.Write("example_com_feed.xml", before);
+  EXPECT_THROW(store_.Store("<rss><channel><item>", file_, {true, 48}), StoreError);
+  EXPECT_EQ(folder_.Read("example_com_feed.xml"), before);
+
+  FullDisk disk(300);
+  ArticleStore failing(dates_, disk);
+  EXPECT_THROW(failing.Store(ArticleDocument(kNewItems), file_, {true, 48}), StoreError);
+  EXPECT_EQ(folder_.Read("example_com_feed.xml"), before);
+  EXPECT_EQ(folder_.Listing(), "example_com_feed.xml;");
+}
+
+}  // namespace
+}  // namespace wendrel::app
