@@ -26,7 +26,7 @@ bool IsNameChar(char32_t c) {
   return c != kEnd && XpIsNameChar(c);
 }
 
-bool IsXmlChar(char32_t c) { return (c >= 0x20 && c < 0xD800) || XpIsChar(c); }
+inline bool IsXmlChar(char32_t c) { return (c >= 0x20 && c < 0xD800) || XpIsChar(c); }
 
 void Append(std::u16string& text, char32_t c) {
   if (c < 0x10000) {
@@ -80,8 +80,8 @@ void Fire(const Event& event, TXpParser& parser, Args&&... args) {
 
 bool ParseRun::SkipWhitespace() {
   bool skipped = false;
-  while (IsSpace(Peek())) {
-    Advance();
+  for (char32_t c = Peek(); IsSpace(c); c = Peek()) {
+    cur_->AdvancePast(c);
     skipped = true;
   }
   return skipped;
@@ -120,7 +120,7 @@ std::u16string ParseRun::ParseName() {
   }
   do {
     Append(name, c);
-    Advance();
+    cur_->AdvancePast(c);
     c = Peek();
   } while (IsNameChar(c));
   if (c >= 0x80 && c != kEnd && !IsSpace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
@@ -189,7 +189,7 @@ std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
     if (forbidLessThan && c == U'<') Fail(Message(MessageId::InvalidAttributeValueChar) + u"'<'");
     CheckChar(c, MessageId::InvalidAttributeValueChar);
     Append(text, c);
-    Advance();
+    cur_->AdvancePast(c);
   }
   Advance();
   return text;
@@ -208,7 +208,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
     if (c == first && TryRead(delimiter)) return text;
     CheckChar(c, invalidChars);
     Append(text, c);
-    Advance();
+    cur_->AdvancePast(c);
   }
 }
 
@@ -342,7 +342,7 @@ void ParseRun::ParseComment() {
     }
     CheckChar(c, MessageId::InvalidComment);
     Append(text, c);
-    Advance();
+    cur_->AdvancePast(c);
   }
   if (!text.empty() && text.back() == u'-') Fail(Message(MessageId::InvalidComment));
   FlushCharData();
@@ -575,7 +575,7 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         }
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
-        Advance();
+        cur_->AdvancePast(d);
         d = Peek();
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
@@ -591,7 +591,7 @@ void ParseRun::ParseCDataSection() {
     if (c == U']' && TryRead("]]>")) break;
     CheckChar(c, MessageId::InvalidCDataChars);
     Append(text, c);
-    Advance();
+    cur_->AdvancePast(c);
   }
   Fire(parser_.OnCDATASection, parser_, text);
 }

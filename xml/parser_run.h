@@ -73,7 +73,11 @@ class Source {
   Source(Kind kind, std::u16string text, const EntityInfo* entity);
 
   char32_t Peek() {
-    if (count_ == 0) Fill(1);
+    if (count_ == 0) {
+      // Nothing consumed the end, so reading on at the end answers the end again.
+      ahead_[head_] = ReadRaw();
+      count_ = 1;
+    }
     return ahead_[head_];
   }
   char32_t PeekAt(unsigned n) {
@@ -83,6 +87,10 @@ class Source {
   void Advance() {
     const char32_t c = Peek();
     if (c == kEnd) return;
+    AdvancePast(c);
+  }
+  // Consumes c, the character Peek() has just answered (not the end).
+  void AdvancePast(char32_t c) {
     head_ = (head_ + 1) % kAhead;
     --count_;
     ++offset_;

@@ -54,29 +54,39 @@ const std::string& DataDocument() {
   return text;
 }
 
+double OurHeap(const std::string& input) {
+  const std::size_t before = HeapInUse();
+  TXpObjModel model;
+  model.LoadMemory(input.data(), input.size());
+  return static_cast<double>(HeapInUse() - before);
+}
+
+double TheirHeap(const std::string& input) {
+  const std::size_t before = HeapInUse();
+  xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
+  const double heap = static_cast<double>(HeapInUse() - before);
+  xmlFreeDoc(doc);
+  return heap;
+}
+
+// The heap is measured once, outside the timed loop (taking its figure costs time of its own).
 void ParseWendrel(benchmark::State& state, const std::string& input) {
-  double heap = 0;
   for (auto _ : state) {
-    const std::size_t before = HeapInUse();
     TXpObjModel model;
     if (!model.LoadMemory(input.data(), input.size())) state.SkipWithError("parse failed");
-    heap = static_cast<double>(HeapInUse() - before);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
-  state.counters["heap_per_input"] = heap / static_cast<double>(input.size());
+  state.counters["heap_per_input"] = OurHeap(input) / static_cast<double>(input.size());
 }
 
 void ParseLibxml2(benchmark::State& state, const std::string& input) {
-  double heap = 0;
   for (auto _ : state) {
-    const std::size_t before = HeapInUse();
     xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
     if (doc == nullptr) state.SkipWithError("parse failed");
-    heap = static_cast<double>(HeapInUse() - before);
     xmlFreeDoc(doc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
-  state.counters["heap_per_input"] = heap / static_cast<double>(input.size());
+  state.counters["heap_per_input"] = TheirHeap(input) / static_cast<double>(input.size());
 }
 
 void BM_WendrelParseRss(benchmark::State& state) { ParseWendrel(state, RssFeed()); }
@@ -111,31 +121,25 @@ void BM_Libxml2WriteRss(benchmark::State& state) {
 BENCHMARK(BM_WendrelWriteRss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2WriteRss)->Unit(benchmark::kMillisecond);
 
-// One parse of each library per iteration: speed_ratio above 1 means ours is faster.
+// One parse of each library per iteration (heap measured outside the timing): speed_ratio above 1
+// means ours is faster, memory_ratio above 1 that our tree takes more heap.
 void ParseRatio(benchmark::State& state, const std::string& input) {
   using Clock = std::chrono::steady_clock;
   double ours = 0;
   double theirs = 0;
-  double ourHeap = 0;
-  double theirHeap = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    std::size_t before = HeapInUse();
     {
       TXpObjModel model;
       model.LoadMemory(input.data(), input.size());
-      ourHeap = static_cast<double>(HeapInUse() - before);
     }
     ours += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
-    before = HeapInUse();
-    xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
-    theirHeap = static_cast<double>(HeapInUse() - before);
-    xmlFreeDoc(doc);
+    xmlFreeDoc(xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0));
     theirs += std::chrono::duration<double>(Clock::now() - start).count();
   }
   state.counters["speed_ratio"] = theirs / ours;
-  state.counters["memory_ratio"] = ourHeap / theirHeap;
+  state.counters["memory_ratio"] = OurHeap(input) / TheirHeap(input);
 }
 void BM_ParseRssRatio(benchmark::State& state) { ParseRatio(state, RssFeed()); }
 void BM_ParseDataRatio(benchmark::State& state) { ParseRatio(state, DataDocument()); }
