@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "xml/document.h"
 #include "xml/node.h"
 
 namespace wendrel::xml::detail {
@@ -19,10 +20,11 @@ std::u16string_view DeclaredPrefix(const TXpNode& declaration) {
 
 class AxisWalker {
  public:
-  AxisWalker(const TXpStep& step, std::vector<TXpNode*>& out) : step_(step), out_(out) {}
+  AxisWalker(const TXpStep& step, bool ignoreCase, std::vector<TXpNode*>& out)
+      : step_(step), ignoreCase_(ignoreCase), out_(out) {}
 
   void Visit(TXpNode* node) {
-    if (PassesNodeTest(*node, step_)) out_.push_back(node);
+    if (PassesNodeTest(*node, step_, ignoreCase_)) out_.push_back(node);
   }
 
   void Children(const TXpNode& node) {
@@ -108,6 +110,7 @@ class AxisWalker {
 
  private:
   const TXpStep& step_;
+  const bool ignoreCase_;
   std::vector<TXpNode*>& out_;
 };
 
@@ -142,7 +145,7 @@ bool IsReverseAxis(int axis) {
          axis == tkAxisPrecedingSibling;
 }
 
-bool PassesNodeTest(const TXpNode& node, const TXpStep& step) {
+bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase) {
   switch (step.Test) {
     case TXpNodeTestKind::Node:
       return true;
@@ -161,13 +164,15 @@ bool PassesNodeTest(const TXpNode& node, const TXpStep& step) {
     case TXpNodeTestKind::Name:
       if (!PrincipalTypeMatches(node, step.Axis)) return false;
       if (step.Axis == tkAxisNamespace) return DeclaredPrefix(node) == step.Name;
-      return node.NodeNameMatches(step.Name);
+      return node.NodeName() == step.Name || (ignoreCase && node.NodeNameMatches(step.Name));
   }
   return false;
 }
 
 void CollectAxis(TXpNode& node, const TXpStep& step, std::vector<TXpNode*>& out) {
-  AxisWalker walker(step, out);
+  // Every node of an axis is in the start node's tree, so the document's case rule is read once.
+  const TXpDocument* document = node.GetOwnerDocument();
+  AxisWalker walker(step, document && document->IgnoreCase, out);
   switch (step.Axis) {
     case tkAxisChild:
       walker.Children(node);

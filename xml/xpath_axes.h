@@ -15,8 +15,9 @@ namespace wendrel::xml::detail {
 bool IsPathNode(const TXpNode& node);
 
 // True when the node passes the step's node test on the step's axis (the principal node type of the
-// attribute and namespace axes is the attribute, of every other axis the element).
-bool PassesNodeTest(const TXpNode& node, const TXpStep& step);
+// attribute and namespace axes is the attribute, of every other axis the element). Names compare exactly,
+// or also upper-cased when the document ignores case.
+bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase);
 
 // Appends the nodes of the step's axis from node that pass its node test, in axis order: reverse axes
 // (ancestor, ancestor-or-self, preceding, preceding-sibling) nearest first, the others in document order.

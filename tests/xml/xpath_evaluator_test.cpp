@@ -404,6 +404,13 @@ TEST_F(XPathCatalog, NameTestsOnEveryAxisSelectElementsOnly) {
   for (const auto& c : cases) CheckNodes(*doc, c);
 }
 
+TEST_F(XPathCatalog, DocumentsThatIgnoreCaseMatchNamesInAnyCase) {
+  EXPECT_EQ(SelectString(*doc, u"count(//ITEM)"), u"0");
+  doc->IgnoreCase = true;
+  EXPECT_EQ(SelectString(*doc, u"count(//ITEM)"), u"3");
+  EXPECT_EQ(SelectString(*doc, u"/Catalog/Item[2]/TITLE"), u"Banana");
+}
+
 TEST(XPathEmptyDocument, FunctionsNeedingATreeAnswerEmptyValues) {
   Ref<TXpDocument> empty = MakeRef<TXpDocument>();
   const StringCase cases[] = {
