@@ -1,5 +1,6 @@
-// Expressions from the XSLT/XPath conformance cases whose style sheet writes one value that needs no
-// source document: <out><xsl:value-of select="..."/></out>. Each is evaluated here and compared with the
+// Expressions from the XSLT/XPath conformance cases whose style sheet is one template writing one value,
+// <xsl:template match="/ or a name"><out><xsl:value-of select="..."/></out></xsl:template>. Each is
+// evaluated here on the case's source document, from the node the template matches, and compared with the
 // case's expected output.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "xml/document.h"
+#include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_select.h"
@@ -22,6 +24,8 @@ namespace fs = std::filesystem;
 
 struct ConformanceCase {
   std::string name;
+  fs::path source;
+  std::string match;  // "/" or an element name
   std::string expression;
   std::string expected;
 };
@@ -64,30 +68,17 @@ std::string Unescape(const std::string& text) {
   return result;
 }
 
-// True when the expression reads nothing from a document: no paths, no variables, no functions that
-// look at the context or need a host.
-bool NeedsNoDocument(const std::string& expression) {
-  const TXpTokenList tokens = TXpXPathParser().Tokenize(XpFromUtf8(expression));
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const int kind = tokens[i].Kind;
-    switch (kind) {
-      case tkName: case tkAt: case tkStar: case tkDot: case tkDotDot: case tkSlash: case tkDoubleSlash:
-      case tkVariable: case tkFnUnknown: case tkFnLast: case tkFnPosition: case tkFnId: case tkFnLang:
-      case tkFnName: case tkFnLocalName: case tkFnNamespaceUri: case tkFnGenerateId: case tkFnKey:
-      case tkFnDocument: case tkFnCurrent: case tkFnFormatNumber: case tkFnSystemProperty:
-      case tkFnUnparsedEntityUri: case tkFnElementAvailable: case tkFnFunctionAvailable: case tkFnCount:
-      case tkFnSum:
+// True when the expression needs nothing that only a style-sheet processor supplies: variables, keys,
+// documents, the current node, number formats, properties and extension functions.
+bool NeedsNoProcessor(const std::string& expression) {
+  for (const TXpXqlToken& token : TXpXPathParser().Tokenize(XpFromUtf8(expression))) {
+    switch (token.Kind) {
+      case tkVariable: case tkFnUnknown: case tkFnKey: case tkFnDocument: case tkFnCurrent:
+      case tkFnFormatNumber: case tkFnSystemProperty: case tkFnUnparsedEntityUri: case tkFnElementAvailable:
+      case tkFnFunctionAvailable:
         return false;
       default:
         break;
-    }
-    if (IsAxisKind(kind) || IsNodeTypeTestKind(kind)) return false;
-    // string(), number() and the like without an argument read the context node.
-    const bool emptyCall = i + 2 < tokens.size() && tokens[i + 1].Kind == tkOpenParen &&
-                           tokens[i + 2].Kind == tkCloseParen;
-    if (emptyCall && (kind == tkFnString || kind == tkFnNumber || kind == tkFnStringLength ||
-                      kind == tkFnNormalizeSpace)) {
-      return false;
     }
   }
   return true;
@@ -95,7 +86,9 @@ bool NeedsNoDocument(const std::string& expression) {
 
 std::vector<ConformanceCase> CollectCases() {
   static const std::regex body(
-      R"re(<xsl:template match="[^"]*"\s*>\s*<out>\s*<xsl:value-of select="([^"]*)"\s*/>\s*</out>\s*</xsl:template>)re");
+      R"re(<xsl:template match="([A-Za-z_][\w.-]*|/)"\s*>\s*<out>\s*<xsl:value-of select="([^"]*)"\s*/>\s*</out>\s*</xsl:template>)re");
+  // Instructions that would change what the single template sees or does.
+  static const std::regex other(R"re(<xsl:template[\s\S]*<xsl:template|xsl:(strip-space|preserve-space|variable|param|key|decimal-format|include|import))re");
   static const std::regex gold(R"re(^<\?xml[^>]*\?>\s*<out>([^<]*)</out>\s*$)re");
   const fs::path root = fs::path(WENDREL_TESTDATA) / "xslt-conf";
   std::vector<ConformanceCase> cases;
@@ -106,25 +99,36 @@ std::vector<ConformanceCase> CollectCases() {
       if (entry.path().extension() != ".xsl") continue;
       const std::string sheet = ReadFile(entry.path());
       std::smatch select;
-      if (!std::regex_search(sheet, select, body)) continue;
+      if (!std::regex_search(sheet, select, body) || std::regex_search(sheet, other)) continue;
+      const fs::path source = fs::path(entry.path()).replace_extension(".xml");
+      if (!fs::exists(source)) continue;
       const fs::path expected = root / "gold" / category / entry.path().filename().replace_extension(".out");
       const std::string output = ReadFile(expected);
       std::smatch value;
       if (!std::regex_match(output, value, gold)) continue;
-      const std::string expression = Unescape(select[1]);
-      if (!NeedsNoDocument(expression)) continue;
-      cases.push_back({std::string(category) + "/" + entry.path().stem().string(), expression, Unescape(value[1])});
+      const std::string expression = Unescape(select[2]);
+      if (!NeedsNoProcessor(expression)) continue;
+      cases.push_back({std::string(category) + "/" + entry.path().stem().string(), source, select[1], expression,
+                       Unescape(value[1])});
     }
   }
   return cases;
 }
 
-TEST(XPathConformance, ExpressionsWithoutADocumentGiveTheExpectedText) {
+TEST(XPathConformance, ValueOfExpressionsGiveTheExpectedText) {
   const std::vector<ConformanceCase> cases = CollectCases();
   ASSERT_FALSE(cases.empty()) << "no conformance cases found under " << WENDREL_TESTDATA;
-  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
   for (const ConformanceCase& c : cases) {
-    EXPECT_EQ(XpToUtf8(SelectString(*doc, XpFromUtf8(c.expression))), c.expected)
+    TXpObjModel model;
+    model.NormalizeData = false;  // a style sheet sees every white-space text node
+    ASSERT_TRUE(model.LoadDataSource(XpFromUtf8(c.source.string()))) << c.name;
+    TXpNode* context = &model.Document();
+    if (c.match != "/") {
+      std::unique_ptr<TXpNodeList> matched = SelectNodes(model.Document(), XpFromUtf8("//" + c.match));
+      ASSERT_GT(matched->GetLength(), 0) << c.name << ": nothing matches " << c.match;
+      context = matched->Item(0);
+    }
+    EXPECT_EQ(XpToUtf8(SelectString(*context, XpFromUtf8(c.expression))), c.expected)
         << c.name << ": " << c.expression;
   }
 }
