@@ -435,8 +435,16 @@ void TCustomWSocket::InternalClose(bool Shut, Word Error) {
   const AliveToken alive = alive_;
   if (hSocket_ != ws::INVALID_SOCKET) {
     if (state_ == wsClosed) return;
-    // Shutting down only stops further sends; a failure there changes nothing for the close.
-    if (Shut) ws::shutdown(hSocket_, SHUT_WR);
+    if (Shut) {
+      // Lingering "on" for 0 seconds resets the connection and throws away what the kernel has
+      // not yet delivered; an orderly close lets it finish in the background instead.
+      if (LingerOnOff == wsLingerOn && LingerTimeout == 0) {
+        const linger orderly{};
+        ws::setsockopt(hSocket_, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly);
+      }
+      // Shutting down only stops further sends; a failure there changes nothing for the close.
+      ws::shutdown(hSocket_, SHUT_WR);
+    }
     const TSocket closing = hSocket_;
     hSocket_ = ws::INVALID_SOCKET;
     if (ws::closesocket(closing) != 0) {

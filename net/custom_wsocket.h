@@ -68,6 +68,8 @@ using TNotifyEvent = std::function<void(TCustomWSocket& Sender)>;
 // may be destroyed by its owner inside any of its own events; it is not touched afterwards.
 // Failures go to OnError when it is assigned (the caller then reads LastError and goes on), else
 // they are raised as ESocketException. Exceptions inside message handling become OnBgException.
+// The constructor runs this class's AssignDefaultValue; a subclass sets its own defaults in its
+// own constructor as well.
 class TCustomWSocket {
  public:
   TCustomWSocket();
@@ -81,6 +83,7 @@ class TCustomWSocket {
   const std::string& Port() const { return portStr_; }
   void SetPort(const std::string& value) { SetRemotePort(value); }
   const std::string& Proto() const { return protoStr_; }
+  virtual void SetProto(const std::string& value);
   const std::string& LocalAddr() const { return localAddr_; }
   void SetLocalAddr(const std::string& value);
   const std::string& LocalPort() const { return localPortStr_; }
@@ -170,7 +173,6 @@ class TCustomWSocket {
   virtual void AssignDefaultValue();
   virtual void InternalClose(bool Shut, Word Error);
   virtual void SetRemotePort(const std::string& value);
-  virtual void SetProto(const std::string& value);
   virtual int GetRcvdCount();
   virtual void BindSocket();
   virtual int RealSend(const void* Data, int Len);

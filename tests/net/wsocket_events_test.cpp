@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include <unistd.h>
+
 #include "net/wsocket.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/net/socket_recorder.h"
@@ -42,6 +44,17 @@ struct Scenario {
   }
   bool waitClosed() {
     return pumpUntil(loop, [&] { return recorder.closed() && socket->State() == wsClosed; });
+  }
+  // Waits, without pumping, until the client's socket holds this many unread bytes, then a little
+  // longer for an end of stream sent right behind them.
+  void waitUnread(unsigned long bytes) {
+    unsigned long waiting = 0;
+    for (int i = 0; i < 500 && waiting < bytes; ++i) {
+      platform::ioctlsocket(socket->HSocket(), FIONREAD, &waiting);
+      if (waiting < bytes) usleep(2'000);
+    }
+    ASSERT_EQ(waiting, bytes);
+    usleep(20'000);
   }
 };
 
@@ -129,7 +142,7 @@ TEST(WSocketReconnect, ReconnectAfterCloseGetsNoStaleEvent) {
   PeerConnection secondPeer;
 
   s.peer.sendAndFinish("stale");
-  usleep(50'000);  // the bytes and the end reach the client's socket
+  s.waitUnread(5);
   Interposer interposer;
   interposer.runBeforeQueuedEvents([&] {
     s.socket->Close();
@@ -152,7 +165,7 @@ TEST(WSocketPause, CloseArrivingWhilePausedIsDeliveredOnResume) {
   s.recorder.attach(*s.socket);
   s.connectToPeer();
   s.peer.sendAndFinish("tail");
-  usleep(50'000);
+  s.waitUnread(4);
   Interposer interposer;
   interposer.runBeforeQueuedEvents([&] { s.socket->Pause(); });
   s.loop.processMessages();  // the data and close events meet a paused socket

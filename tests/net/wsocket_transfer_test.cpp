@@ -5,8 +5,12 @@
 #include <memory>
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "net/wsocket.h"
+#include "net/wsocket_library.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/net/socket_recorder.h"
 
@@ -140,6 +144,109 @@ TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
   ASSERT_TRUE(pumpUntil(loop, [&] { return closedCount == kConnections; }, 20000, echo))
       << closedCount << " of " << kConnections << " closed";
   for (int i = 0; i < kConnections; ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
+}
+
+
+TEST(WSocketDatagram, ListenAndConnectExchangeDatagrams) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  TWSocket server;
+  SocketRecorder serverLog;
+  serverLog.attach(server);
+  std::string toServer;
+  sockaddr_in from{};
+  int fromLength = sizeof from;
+  server.OnDataAvailable = [&](TCustomWSocket& sender, Word) {
+    char buffer[64];
+    const int got = sender.ReceiveFrom(buffer, sizeof buffer, from, fromLength);
+    if (got > 0) toServer.assign(buffer, static_cast<std::size_t>(got));
+  };
+  server.SetProto("udp");
+  server.SetAddr("127.0.0.1");
+  server.SetPort("0");
+  server.Listen();
+  EXPECT_EQ(serverLog.sequence(), "state bound | state listening | state connected | connected 0");
+
+  TWSocket client;
+  SocketRecorder clientLog;
+  clientLog.attach(client);
+  client.SetProto("udp");
+  client.SetAddr("127.0.0.1");
+  client.SetPort(server.GetXPort());
+  client.Connect();
+  EXPECT_EQ(clientLog.sequence(), "state opened | state connected | connected 0") << "no network event to wait for";
+  client.SendStr("datagram");
+  ASSERT_TRUE(pumpUntil(loop, [&] { return toServer == "datagram"; }));
+  EXPECT_EQ(std::to_string(ntohs(from.sin_port)), client.GetXPort());
+
+  EXPECT_EQ(server.SendTo(from, fromLength, "answer", 6), 6);
+  ASSERT_TRUE(pumpUntil(loop, [&] { return clientLog.data == "answer"; }));
+}
+
+TEST(WSocketTransfer, FlushWaitsUntilTheQueueIsInTheKernelAndCloseLosesNothing) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener;
+  TWSocket socket;
+  socket.SetAddr("127.0.0.1");
+  socket.SetPort(listener.portText());
+  socket.Connect();
+  PeerConnection peer = listener.accept();
+  ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
+  const int sendBuffer = 16 * 1024;
+  platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+
+  peer.setReceiveBuffer(16 * 1024);
+  const std::string payload = patterned(1024 * 1024);
+  std::string received;
+  std::thread reader([&] {
+    // A slow reader: small reads with pauses, until the end of the stream.
+    while (!peer.eof() && received.size() <= payload.size()) {
+      received += peer.readAvailable(8 * 1024);
+      usleep(200);
+    }
+  });
+  socket.Send(payload.data(), static_cast<int>(payload.size()));
+  socket.Flush();
+  EXPECT_TRUE(socket.AllSent());
+  socket.Close();
+  reader.join();
+  EXPECT_EQ(received.size(), payload.size());
+  EXPECT_TRUE(received == payload) << "the bytes arrived changed";
+}
+
+TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener;
+  TWSocket socket;
+  bool sent = false;
+  socket.OnDataSent = [&](TCustomWSocket& sender, Word) {
+    sent = true;
+    sender.Close();
+  };
+  socket.SetAddr("127.0.0.1");
+  socket.SetPort(listener.portText());
+  socket.Connect();
+  PeerConnection peer = listener.accept();
+  ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
+  // A slow reader: most of the payload still waits in the kernel's buffers when Close runs.
+  const std::string payload = patterned(8 * 1024 * 1024);
+  std::string received;
+  const auto read = [&] { received += peer.readAvailable(64 * 1024); };
+  socket.Send(payload.data(), static_cast<int>(payload.size()));
+  ASSERT_TRUE(pumpUntil(loop, [&] { return sent && socket.State() == wsClosed; }, 5000, read));
+  ASSERT_TRUE(pumpUntil(loop, [&] { return peer.eof(); }, 5000, read))
+      << "received " << received.size() << " of " << payload.size();
+  EXPECT_EQ(received.size(), payload.size());
+  EXPECT_TRUE(received == payload) << "the bytes arrived changed";
+}
+
+TEST(WSocketRelease, ReleasedSocketFreesItselfFromTheLoop) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  TWSocket keepsLibraryLoaded;
+  // Release hands the object's ownership to itself.
+  TWSocket* released = std::make_unique<TWSocket>().release();
+  EXPECT_EQ(WSocketGCount.load(), 2);
+  released->Release();
+  ASSERT_TRUE(pumpUntil(loop, [] { return WSocketGCount.load() == 1; }));
 }
 
 }  // namespace
