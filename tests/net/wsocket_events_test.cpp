@@ -95,6 +95,22 @@ const SequenceCase kSequences[] = {
        pumpFor(s.loop, 100);
      },
      std::string(kOpening) + " | state closed | closed 0"},
+    {"AbortClosesAtOnceAndThePeerSeesAnOrderlyEnd", 4096,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.socket->Abort();
+       s.recorder.lines.push_back("returned");
+       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.peer.eof(); }, 2000, [&] { s.peer.readAvailable(); }));
+     },
+     std::string(kOpening) + " | state closed | closed 0 | returned"},
+    {"CloseDelayedClosesFromTheLoop", 4096,
+     [](Scenario& s) {
+       s.connectToPeer();
+       s.socket->CloseDelayed();
+       s.recorder.lines.push_back("returned");
+       ASSERT_TRUE(s.waitClosed());
+     },
+     std::string(kOpening) + " | returned | state closed | closed 0"},
     {"SendOfSmallDataReportsDataSentFromTheLoop", 4096,
      [](Scenario& s) {
        s.connectToPeer();
