@@ -362,7 +362,7 @@ void ParseRun::ParseElement() {
   ElementInfo* info = found == elements_.end() ? nullptr : &found->second;
   contentType_ = info != nullptr && info->contentType != ctUndeclared ? info->contentType : ctAny;
 
-  std::vector<std::u16string> given;
+  GivenAttributes given;
   std::u16string xmlSpace;
   bool xmlSpaceGiven = false;
   for (;;) {
@@ -370,15 +370,13 @@ void ParseRun::ParseElement() {
     const char32_t c = Peek();
     if (c == U'>' || c == U'/' || c == kEnd) break;
     if (!spaced) RequireWhitespace();
-    const std::size_t before = given.size();
-    ParseAttribute(info, given, xmlSpace);
-    if (given.size() > before && given.back() == u"xml:space") xmlSpaceGiven = true;
+    ParseAttribute(info, given, xmlSpace, xmlSpaceGiven);
   }
 
   if (info != nullptr) {
     for (AttributeInfo& attribute : info->attributes) {
       if (attribute.defaultKind != dkValue && attribute.defaultKind != dkFixed) continue;
-      if (std::find(given.begin(), given.end(), attribute.name) != given.end()) continue;
+      if (given.Contains(attribute.name)) continue;
       if (attribute.name == u"xml:space" && !xmlSpaceGiven) {
         xmlSpace = attribute.defaultValue;
         xmlSpaceGiven = true;
@@ -409,25 +407,25 @@ void ParseRun::ParseElement() {
   --depth_;
 }
 
-void ParseRun::ParseAttribute(ElementInfo* info, std::vector<std::u16string>& given, std::u16string& xmlSpace) {
+void ParseRun::ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace,
+                              bool& xmlSpaceGiven) {
   std::u16string name = RequireName(MessageId::InvalidXmlName);
-  if (std::find(given.begin(), given.end(), name) != given.end()) Fail(Message(MessageId::AttributeRedefined));
+  if (!given.Add(name)) Fail(Message(MessageId::AttributeRedefined));
   SkipWhitespace();
   Require(U'=');
   SkipWhitespace();
   int type = atUndeclared;
   if (info != nullptr) {
-    for (const AttributeInfo& attribute : info->attributes) {
-      if (attribute.name == name) {
-        type = attribute.type;
-        break;
-      }
+    if (const auto found = info->attributeIndex.find(name); found != info->attributeIndex.end()) {
+      type = info->attributes[found->second].type;
     }
   }
   const std::u16string raw = ReadQuoted(true);
   std::u16string value = NormaliseAttribute(raw, type);
-  if (name == u"xml:space") xmlSpace = value;
-  given.push_back(name);
+  if (name == u"xml:space") {
+    xmlSpace = value;
+    xmlSpaceGiven = true;
+  }
   Fire(parser_.OnAttribute, parser_, name, value, true);
 }
 

@@ -455,9 +455,9 @@ void ParseRun::ParseAttlistDecl() {
       raw = ReadQuoted(true);
     }
     const std::u16string value = NormaliseAttribute(raw, type);
-    const bool known = std::any_of(info.attributes.begin(), info.attributes.end(),
-                                   [&](const AttributeInfo& a) { return a.name == name; });
-    if (!known) info.attributes.push_back(AttributeInfo{name, type, kind, value});
+    if (info.attributeIndex.emplace(name, info.attributes.size()).second) {
+      info.attributes.push_back(AttributeInfo{name, type, kind, value});
+    }
     Fire(parser_.OnDTDAttDefinition, parser_, name, type, enumeration, kind, ExpandCharRefs(raw));
   }
   Fire(parser_.OnDTDAttlistEnd, parser_);

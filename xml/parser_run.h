@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "xml/data_source.h"
@@ -61,6 +62,38 @@ struct ElementInfo {
   int contentType = ctUndeclared;
   std::u16string model;
   std::vector<AttributeInfo> attributes;  // in declaration order; the first definition binds
+  std::unordered_map<std::u16string, std::size_t> attributeIndex;  // name -> position in attributes
+};
+
+// The attribute names of one start tag: a short list while there are few, a hash set beyond, so a
+// tag with thousands of attributes costs no quadratic time.
+class GivenAttributes {
+ public:
+  // False when the name was given already.
+  bool Add(const std::u16string& name) {
+    if (Contains(name)) return false;
+    if (!set_.empty()) {
+      set_.insert(name);
+    } else if (list_.size() < kListLimit) {
+      list_.push_back(name);
+    } else {
+      set_.insert(list_.begin(), list_.end());
+      set_.insert(name);
+    }
+    return true;
+  }
+  bool Contains(const std::u16string& name) const {
+    if (!set_.empty()) return set_.count(name) != 0;
+    for (const std::u16string& given : list_) {
+      if (given == name) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kListLimit = 16;
+  std::vector<std::u16string> list_;
+  std::unordered_set<std::u16string> set_;
 };
 
 // One level of the input stack: a character filter over a document or external entity, or the
@@ -189,7 +222,7 @@ class ParseRun {
   void ParseProcessingInstruction();  // after "<?"
   void ParseComment();                // after "<!--"
   void ParseElement();                // after "<"
-  void ParseAttribute(ElementInfo* info, std::vector<std::u16string>& given, std::u16string& xmlSpace);
+  void ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace, bool& xmlSpaceGiven);
   void ParseContent(const std::u16string& name, const Source* start);
   void ParseCDataSection();  // after "<![CDATA["
   void ParseReferenceInContent();  // after "&"

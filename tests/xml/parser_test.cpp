@@ -116,6 +116,15 @@ TEST(XmlParser, EntityExpansionIsCapped) {
   EXPECT_NE(ParseEvents(laughs).find("Entity expansion limit exceeded"), std::string::npos);
 }
 
+TEST(XmlParser, ManyAttributesAreCheckedForRepeats) {
+  std::string tag = "<a";
+  for (int i = 0; i < 20000; ++i) tag += " n" + std::to_string(i) + "='v'";
+  EXPECT_EQ(ParseEvents(tag + " n19999='again'/>").substr(0, 12), "ERROR: File:");
+  TXpParser parser;
+  tag += "/>";
+  EXPECT_TRUE(parser.ParseMemory(tag.data(), tag.size()));
+}
+
 TEST(XmlParser, ElementNestingIsCapped) {
   std::string deep;
   for (int i = 0; i <= TXpParser::kMaxElementDepth; ++i) deep += "<a>";
@@ -230,6 +239,10 @@ TEST(XmlParser, ReadsUtf16AndDeclaredLatin1) {
   ASSERT_TRUE(parser.ParseMemory(latin1.data(), latin1.size()));
   EXPECT_EQ(trace.text, "?xml[version=\"1.0\" encoding=\"ISO-8859-1\"] <a> '\xC3\xA9' </a>");
   EXPECT_EQ(parser.InCharSet(), ceISO88591);
+  trace.text.clear();
+  const std::string cp1252 = "<?xml version='1.0' encoding='windows-1252'?><a>\x93q\x94</a>";
+  ASSERT_TRUE(parser.ParseMemory(cp1252.data(), cp1252.size()));
+  EXPECT_EQ(trace.text, "?xml[version=\"1.0\" encoding=\"windows-1252\"] <a> '\xE2\x80\x9Cq\xE2\x80\x9D' </a>");
 }
 
 }  // namespace
