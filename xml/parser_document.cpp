@@ -259,7 +259,6 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
   };
 
   bool spaced = SkipWhitespace();
-  bool versionGiven = false;
   if (TryRead("version")) {
     const std::u16string version = readValue();
     if (version.empty() || !std::all_of(version.begin(), version.end(), [](char16_t c) {
@@ -270,13 +269,11 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
     }
     if (version != u"1.0") Fail(XpFormat(MessageId::UnsupportedXmlVersion, {u"1.0"}));
     rebuilt = u"version=\"" + version + u"\"";
-    versionGiven = true;
     spaced = SkipWhitespace();
   } else if (!textDeclaration) {
     Fail(Message(MessageId::InvalidXmlVersion));
   }
 
-  bool encodingGiven = false;
   if (spaced && TryRead("encoding")) {
     const std::u16string encoding = readValue();
     const bool valid =
@@ -294,7 +291,6 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
     cur_->SetEncoding(encoding);
     if (!rebuilt.empty()) rebuilt += u' ';
     rebuilt += u"encoding=\"" + encoding + u"\"";
-    encodingGiven = true;
     spaced = SkipWhitespace();
   } else if (textDeclaration) {
     Fail(Message(MessageId::InvalidEncodingDeclaration));
@@ -309,8 +305,6 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
     rebuilt += u"standalone=\"" + value + u"\"";
     SkipWhitespace();
   }
-  (void)versionGiven;
-  (void)encodingGiven;
   RequireKeyword("?>");
   if (!textDeclaration) Fire(parser_.OnProcessingInstruction, parser_, std::u16string(u"xml"), rebuilt);
 }
