@@ -15,8 +15,10 @@ Source::Source(Kind kind, std::u16string text, const EntityInfo* entity)
 
 char32_t Source::ReadRaw() {
   if (data_.filter) {
-    const char32_t c = data_.filter->ReadCharCounted();
-    return c == kXpEndOfInput && data_.filter->EndOfInput() ? kEnd : c;
+    // The filter answers U+0001 only at the end (XML text never holds it); lines and columns are
+    // counted here, so the filter's own counting is not needed.
+    const char32_t c = data_.filter->ReadChar();
+    return c == kXpEndOfInput ? kEnd : c;
   }
   if (textPos_ >= text_.size()) return kEnd;
   const char16_t unit = text_[textPos_++];
