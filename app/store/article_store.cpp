@@ -54,14 +54,16 @@ class Merge {
   static void AddNewItems(xml::TXpDocument& stored, const xml::TXpDocument& fresh,
                           const std::unordered_set<std::u16string>& storedLinks) {
     xml::TXpElement* channel = ArticleChannel(stored);
+    std::vector<xml::TXpElement*> storedItems = ArticleItems(stored);
+    xml::TXpNode* front = storedItems.empty() ? nullptr : storedItems.front();
     std::vector<xml::TXpElement*> newItems = ArticleItems(fresh);
     for (auto it = newItems.rbegin(); it != newItems.rend(); ++it) {
       xml::TXpNode* link = ContentChild(**it, kItemLink);
       if (storedLinks.contains(link ? link->GetText() : std::u16string())) continue;
       xml::Ref<xml::TXpNode> copy = stored.ImportNode(*it, true);
       stored.ForceOwnerDocument(copy.get());
-      std::vector<xml::TXpElement*> items = ArticleItems(stored);
-      channel->InsertBefore(copy, items.empty() ? nullptr : items.front());
+      channel->InsertBefore(copy, front);
+      front = copy.get();
     }
   }
 
@@ -96,6 +98,14 @@ class Merge {
 
 }  // namespace
 
+void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
+                           const FeedDates& dates) {
+  if (!ArticleChannel(stored)) return;
+  Merge merging(dates, limit);
+  std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(stored);
+  Merge::AddNewItems(stored, fresh, storedLinks);
+}
+
 StoredArticles ArticleStore::Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                                    const ArticleLimit& limit) const {
   xml::TXpObjModel fresh;
@@ -117,11 +127,7 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
   }
 
   xml::TXpObjModel& saved = merge ? stored : fresh;
-  if (merge) {
-    Merge merging(dates_, limit);
-    std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(stored.Document());
-    Merge::AddNewItems(stored.Document(), fresh.Document(), storedLinks);
-  }
+  if (merge) MergeArticleDocuments(stored.Document(), fresh.Document(), limit, dates_);
   ReplaceFile(articleFile, ArticleFileText(*saved.GetDocumentElement()), disk_);
 
   StoredArticles result;

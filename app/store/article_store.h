@@ -9,6 +9,10 @@
 #include "app/store/file_replace.h"
 #include "app/store/ticker_lines.h"
 
+namespace wendrel::xml {
+class TXpDocument;
+}
+
 namespace wendrel::app {
 
 // How a feed keeps its articles.
@@ -23,6 +27,13 @@ struct StoredArticles {
   int itemCount = 0;                   // items of the article file as saved
   std::vector<TickerArticle> items;    // what the ticker reads of them, in file order
 };
+
+// The merge of a fresh article document into the stored one (which must have a channel): every stored
+// item is re-aged (an unreadable date becomes its found date, else now, and is written back) and
+// dropped when older than the limit; every fresh item whose link no stored item had is copied in, in
+// feed order, before the first stored item.
+void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
+                           const FeedDates& dates);
 
 // Stores a feed's new article document as its article file, or merges it into the stored one: the
 // stored items are re-aged and expired, the new items whose links are not stored yet are added in

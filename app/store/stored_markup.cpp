@@ -11,7 +11,7 @@ std::string AsciiMarkup(const std::u16string& markup) {
   bytes.reserve(markup.size());
   for (std::size_t i = 0; i < markup.size(); ++i) {
     char32_t c = markup[i];
-    if (c < 0x80) {
+    if (c <= 0xFF) {
       bytes += static_cast<char>(c);
       continue;
     }
