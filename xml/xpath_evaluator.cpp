@@ -343,9 +343,10 @@ void XpEvaluator::ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpN
 
 }  // namespace detail
 
-std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context) {
+std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context,
+                                     TXpDocument* callbacks) {
   if (expression.Empty() || !context.Node) return nullptr;
-  detail::XpEvaluator evaluator(context.Node->GetOwnerDocument());
+  detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
   detail::XpResult result = evaluator.Evaluate(*expression.Root(), context);
   auto value = std::make_unique<TXpValue>();
   switch (result.Kind) {
@@ -358,9 +359,10 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
   return value;
 }
 
-std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context) {
+std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
+                                TXpDocument* callbacks) {
   if (expression.Empty() || !context.Node) return {};
-  detail::XpEvaluator evaluator(context.Node->GetOwnerDocument());
+  detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
   return detail::ToString(evaluator.Evaluate(*expression.Root(), context));
 }
 

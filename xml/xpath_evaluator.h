@@ -25,12 +25,15 @@ struct TXpContext {
 };
 
 // Evaluates a compiled expression. The callbacks (variables, keys, documents, unknown functions and the
-// like) are those of the context node's owner document. The caller owns the answered value; an empty
-// expression answers nullptr.
-std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context);
+// like) are those of `callbacks`, by default of the context node's owner document; a host evaluating on
+// nodes of other trees (loaded documents, result tree fragments) passes the document it bound. The caller
+// owns the answered value; an empty expression answers nullptr.
+std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context,
+                                     TXpDocument* callbacks = nullptr);
 // The value converted to a string (a node set gives its first node's string value); "" for an empty
 // expression.
-std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context);
+std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
+                                TXpDocument* callbacks = nullptr);
 
 namespace detail {
 

@@ -2,7 +2,9 @@
 
 #include "xml/document_type.h"
 #include "xml/dtd_nodes.h"
+#include "xml/xpath_evaluator.h"
 #include "xml/xpath_exception.h"
+#include "xml/xpath_expression.h"
 #include "xml/xpath_select.h"
 #include "xml/xpath_value.h"
 #include "xpath_test_support.h"
@@ -62,6 +64,18 @@ TEST_F(XPathCallbacks, VariablesAnswerEveryKind) {
   EXPECT_EQ(String(u"name($fragment)"), u"frag");
   EXPECT_EQ(String(u"concat('[', $missing, ']')"), u"[]");
   EXPECT_THROW(SelectValue(*doc, u"$n/x"), TXpXPathException);
+}
+
+TEST_F(XPathCallbacks, AHostCanAnswerForNodesOfOtherTrees) {
+  doc->OnVariableLookup = [](void*, const std::u16string&, std::unique_ptr<TXpValue>& value) {
+    value = std::make_unique<TXpValue>();
+    value->SetAsString(u"bound");
+  };
+  TXpNode& otherRoot = *other->GetDocumentElement();
+  const TXpExpression expression = TXpExpression::Compile(u"concat($v, '/', name())");
+  EXPECT_EQ(XpEvaluateString(expression, TXpContext{&otherRoot}), u"/other-root");
+  EXPECT_EQ(XpEvaluateString(expression, TXpContext{&otherRoot}, doc.get()), u"bound/other-root");
+  EXPECT_EQ(XpEvaluate(expression, TXpContext{&otherRoot}, doc.get())->GetAsString(), u"bound/other-root");
 }
 
 TEST_F(XPathCallbacks, KeysCurrentAndUnknownFunctions) {
