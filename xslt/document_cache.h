@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "xml/obj_model.h"
+
+namespace wendrel::xslt {
+
+// The documents document() has loaded, by URL, least recently used first out. Nothing is evicted while a
+// transformation runs (its node sets may still hold a document's nodes); the cache shrinks back to its
+// capacity when the transformation ends.
+class TXpDocumentCache {
+ public:
+  static constexpr std::size_t kCapacity = 25;
+
+  // The cached model of url, or a newly loaded one. A load failure raises the parser's error.
+  xml::TXpObjModel& GetDocument(const std::u16string& url);
+  void Clear();
+  std::size_t Count() const { return FModels.size(); }
+  bool Contains(const std::u16string& url) const { return FModels.count(url) > 0; }
+  int32_t HitCount(const std::u16string& url) const;
+
+  void BeginTransformation() { FTransforming = true; }
+  void EndTransformation();
+
+  // Runs on every newly loaded document before it is used: whitespace stripping, the processor's callbacks.
+  std::function<void(xml::TXpObjModel&)> OnDocumentLoaded;
+
+ private:
+  struct Entry {
+    std::unique_ptr<xml::TXpObjModel> Model;
+    std::list<std::u16string>::iterator UsePosition;
+    int32_t HitCount = 0;
+  };
+
+  void EvictDownTo(std::size_t count);
+
+  std::map<std::u16string, Entry> FModels;
+  std::list<std::u16string> FUseOrder;  // least recently used first
+  bool FTransforming = false;
+};
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,102 @@
+#include "xslt/output_manager.h"
+
+#include <optional>
+
+#include "xml/char_encoding.h"
+#include "xslt/filter_text.h"
+#include "xslt/filter_xml.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_messages.h"
+
+namespace wendrel::xslt {
+
+namespace {
+
+constexpr char16_t kOutputElement[] = u"xsl:output";
+
+std::map<std::u16string, TXpOutputManager::FilterMaker>& Makers() {
+  static std::map<std::u16string, TXpOutputManager::FilterMaker> makers;
+  return makers;
+}
+
+[[noreturn]] void RaiseUnrecognized(const std::u16string& method) {
+  throw EXpXSLException(XslFormat(XslMessage::UnrecognizedOutputMethod, {XslQuote(method), kOutputElement}));
+}
+
+}  // namespace
+
+void TXpOutputManager::RegisterFilter(const std::u16string& method, FilterMaker maker) {
+  Makers()[method] = std::move(maker);
+}
+
+void TXpOutputManager::UnregisterFilter(const std::u16string& method) { Makers().erase(method); }
+
+void TXpOutputManager::SetProperty(const std::u16string& name, const std::u16string& value,
+                                   const xml::TXpNode* element, int importPrecedence) {
+  const auto found = FSettings.find(name);
+  if (found != FSettings.end() && importPrecedence < found->second.ImportPrecedence) return;
+  FSettings[name] = Setting_{value, element, importPrecedence};
+}
+
+std::u16string TXpOutputManager::Setting(const std::u16string& name) const {
+  const auto found = FSettings.find(name);
+  return found == FSettings.end() ? std::u16string() : found->second.Value;
+}
+
+std::optional<bool> TXpOutputManager::YesNo(const std::u16string& name) const {
+  const auto found = FSettings.find(name);
+  if (found == FSettings.end()) return std::nullopt;
+  if (found->second.Value == u"yes") return true;
+  if (found->second.Value == u"no") return false;
+  throw EXpXSLException(XslFormat(XslMessage::InvalidAttributeValue,
+                                  {XslQuote(found->second.Value), XslQuote(name), XslQuote(kOutputElement)}));
+}
+
+std::unique_ptr<TXpFilterBase> TXpOutputManager::MakeFilter() const {
+  const std::u16string method = Setting(u"method");
+  if (method.empty() || method == u"xml") return std::make_unique<TXpFilterXML>();
+  if (method == u"text") return std::make_unique<TXpFilterText>();
+  std::u16string key = method;
+  if (const auto colon = method.find(u':'); colon != std::u16string::npos) {
+    const std::u16string prefix = method.substr(0, colon);
+    const xml::TXpNode* element = FSettings.at(u"method").Element;
+    const std::u16string uri = element ? element->LookupNamespace(prefix) : std::u16string();
+    if (uri.empty())
+      throw EXpXSLException(XslFormat(XslMessage::UnresolvedPrefix,
+                                      {XslQuote(prefix), u"xsl:output element having  method attribute = " +
+                                                             XslQuote(method)}));
+    key = method.substr(colon + 1);
+    if (uri != kXpOutputMethodNamespace || (key != u"rtf" && key != u"print")) RaiseUnrecognized(method);
+  } else if (method != u"html") {
+    RaiseUnrecognized(method);
+  }
+  const auto maker = Makers().find(key);
+  if (maker == Makers().end()) RaiseUnrecognized(method);
+  return maker->second(*this);
+}
+
+std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateFilter() const {
+  // Values are checked before anything is made, whatever the method.
+  const std::optional<bool> indent = YesNo(u"indent");
+  const std::optional<bool> omitDeclaration = YesNo(u"omit-xml-declaration");
+  const std::optional<bool> standalone = YesNo(u"standalone");
+  std::unique_ptr<TXpFilterBase> filter = MakeFilter();
+  auto* text = dynamic_cast<TXpFilterText*>(filter.get());
+  if (!text) return filter;  // filters of other layers applied their own settings
+  if (const std::u16string encoding = Setting(u"encoding"); !encoding.empty())
+    text->SetOutputEncoding(xml::XpNameToCharEncoding(encoding));
+  auto* xmlFilter = dynamic_cast<TXpFilterXML*>(filter.get());
+  if (!xmlFilter) return filter;
+  if (const std::u16string value = Setting(u"doctype-public"); !value.empty()) xmlFilter->DocTypePublic = value;
+  if (const std::u16string value = Setting(u"doctype-system"); !value.empty()) xmlFilter->DocTypeSystem = value;
+  if (indent) xmlFilter->SetFormattedOutput(*indent);
+  if (omitDeclaration) xmlFilter->OmitXMLDeclaration = *omitDeclaration;
+  if (standalone) {
+    xmlFilter->OmitStandalone = false;
+    xmlFilter->Standalone = *standalone;
+  }
+  if (const std::u16string value = Setting(u"version"); !value.empty()) xmlFilter->XMLVersion = value;
+  return filter;
+}
+
+}  // namespace wendrel::xslt
