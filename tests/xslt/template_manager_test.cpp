@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "xml/character_data.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -220,7 +222,10 @@ TEST_F(Strip, EqualRulesConflict) {
 class DocumentCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / "wendrel_document_cache_test";
+    // Tests run in parallel: each gets a folder of its own.
+    folder = std::filesystem::temp_directory_path() /
+             (std::string("wendrel_document_cache_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     for (int index = 0; index < 27; ++index) std::ofstream(XpToUtf8(File(index))) << "<d n='" << index << "'/>";
   }
