@@ -299,6 +299,16 @@ int closesocket(SOCKET s) {
     table.erase(it);
   }
   if (record->loop) stopWatching(*record);
+  // With a linger time close() would block the thread until the peer has taken everything; a
+  // non-blocking socket never blocks, so the kernel finishes sending in the background instead.
+  linger option{};
+  socklen_t length = sizeof option;
+  const bool lingers = ::getsockopt(record->fd, SOL_SOCKET, SO_LINGER, &option, &length) == 0 &&
+                       option.l_onoff && option.l_linger > 0;
+  if (lingers) {
+    option = {};
+    ::setsockopt(record->fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+  }
   // close() releases the descriptor even when it reports an error; there is nothing to retry.
   ::close(record->fd);
   return 0;

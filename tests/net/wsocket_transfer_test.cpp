@@ -239,6 +239,25 @@ TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken
   EXPECT_TRUE(received == payload) << "the bytes arrived changed";
 }
 
+TEST(WSocketTransfer, CloseWithALingerTimeNeverBlocksTheThread) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  PeerListener listener;
+  TWSocket socket;
+  socket.LingerTimeout = 3;  // seconds
+  socket.SetAddr("127.0.0.1");
+  socket.SetPort(listener.portText());
+  socket.Connect();
+  PeerConnection peer = listener.accept();
+  peer.setReceiveBuffer(4 * 1024);
+  ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
+  // A reader that takes nothing, and more data than the kernel can hand over meanwhile.
+  const std::string payload = patterned(1024 * 1024);
+  socket.Send(payload.data(), static_cast<int>(payload.size()));
+  const auto started = std::chrono::steady_clock::now();
+  socket.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "Close waited for the reader";
+}
+
 TEST(WSocketRelease, ReleasedSocketFreesItselfFromTheLoop) {
   platform::MessageLoop& loop = platform::MessageLoop::current();
   TWSocket keepsLibraryLoaded;
