@@ -119,6 +119,7 @@ int sendto(SOCKET s, const void* buf, int len, int flags, const sockaddr* to, in
 // Re-enables FD_READ.
 int recv(SOCKET s, void* buf, int len, int flags);
 int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from, int* fromlen);
+// Never blocks, whatever the linger time: the kernel finishes sending in the background.
 int closesocket(SOCKET s);
 int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen);
