@@ -1,11 +1,12 @@
 #pragma once
 
-#include "net/custom_wsocket.h"
+#include "net/line_wsocket.h"
 
 namespace wendrel::net {
 
-// The socket the rest of the system uses: everything of TCustomWSocket, published.
-class TWSocket : public TCustomWSocket {
+// The socket the rest of the system uses: everything of TCustomWSocket with SOCKS, line mode and
+// waiting, published.
+class TWSocket : public TCustomSyncWSocket {
  public:
   TWSocket() = default;
 };

@@ -1,0 +1,583 @@
+#include "net/http_cli.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "net/http_request_text.h"
+#include "net/http_url.h"
+#include "net/socket_errors.h"
+#include "net/wsocket.h"
+
+namespace wendrel::net {
+
+namespace {
+
+constexpr unsigned WM_HTTP_REQUEST_DONE = platform::WM_USER + 1;
+constexpr unsigned WM_HTTP_SET_READY = platform::WM_USER + 2;
+constexpr unsigned WM_HTTP_LOGIN = platform::WM_USER + 3;
+
+// Largest block read from the connection or sent of a POST body at once.
+constexpr int kReceiveBlock = 8192;
+constexpr std::size_t kPostBlock = 8193;
+
+constexpr const char* kReasonDnsFailed = "can't resolve hostname to IP address";
+constexpr const char* kReasonAborted = "Connection aborted on request";
+
+void fire(const THttpCli::TNotifyEvent& event, THttpCli& sender) {
+  if (event) event(sender);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// A decimal number, or fallback when the text is none.
+long long number(std::string_view text, long long fallback) {
+  const std::string clean = trimmed(text);
+  long long value = 0;
+  const auto [end, error] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
+  return error == std::errc{} && end == clean.data() + clean.size() && !clean.empty() ? value : fallback;
+}
+
+// The folder part of a request path: up to and including its last '/' or ':' before any '?'.
+std::string pathFolder(const std::string& path) {
+  const std::string beforeQuery = path.substr(0, path.find('?'));
+  const auto cut = beforeQuery.find_last_of("/:");
+  return cut == std::string::npos ? "" : beforeQuery.substr(0, cut + 1);
+}
+
+}  // namespace
+
+THttpCli::THttpCli(platform::MessageLoop& loop)
+    : loop_(loop),
+      window_(loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { wndProc(msg, wparam); })),
+      ctrlSocket_(std::make_unique<TWSocket>()) {
+  ctrlSocket_->OnDnsLookupDone = [this](TCustomWSocket&, Word error) { dnsLookupDone(error); };
+  ctrlSocket_->OnSocksConnected = [this](TCustomWSocket&, Word error) {
+    if (OnSocksConnected) OnSocksConnected(*this, error);
+  };
+  ctrlSocket_->OnSocksError = [this](TCustomWSocket&, int error, const std::string& msg) {
+    if (OnSocksError) OnSocksError(*this, error, msg);
+  };
+  // With OnError assigned the socket never raises: its failures end the request instead.
+  ctrlSocket_->OnError = [this](TCustomWSocket&) { fire(OnSocketError, *this); };
+}
+
+THttpCli::~THttpCli() {
+  *alive_ = false;
+  TWSocket& socket = *ctrlSocket_;
+  socket.OnDnsLookupDone = nullptr;
+  socket.OnSocksConnected = nullptr;
+  socket.OnSocksError = nullptr;
+  socket.OnSessionConnected = nullptr;
+  socket.OnDataAvailable = nullptr;
+  socket.OnDataSent = nullptr;
+  socket.OnSessionClosed = nullptr;
+  loop_.destroyWindow(window_);
+}
+
+void THttpCli::SetContentRangeBegin(const std::string& value) {
+  contentRangeBegin_ = value;
+  rangeFromAnswer_ = false;
+}
+
+void THttpCli::SetContentRangeEnd(const std::string& value) {
+  contentRangeEnd_ = value;
+  rangeFromAnswer_ = false;
+}
+
+std::string THttpCli::SocksServer() const { return ctrlSocket_->SocksServer(); }
+void THttpCli::SetSocksServer(const std::string& value) { ctrlSocket_->SetSocksServer(value); }
+std::string THttpCli::SocksLevel() const { return ctrlSocket_->SocksLevel(); }
+void THttpCli::SetSocksLevel(const std::string& value) { ctrlSocket_->SetSocksLevel(value); }
+std::string THttpCli::SocksPort() const { return ctrlSocket_->SocksPort(); }
+void THttpCli::SetSocksPort(const std::string& value) { ctrlSocket_->SetSocksPort(value); }
+std::string THttpCli::SocksUsercode() const { return ctrlSocket_->SocksUsercode; }
+void THttpCli::SetSocksUsercode(const std::string& value) { ctrlSocket_->SocksUsercode = value; }
+std::string THttpCli::SocksPassword() const { return ctrlSocket_->SocksPassword; }
+void THttpCli::SetSocksPassword(const std::string& value) { ctrlSocket_->SocksPassword = value; }
+TSocksAuthentication THttpCli::SocksAuthentication() const { return ctrlSocket_->SocksAuthentication; }
+void THttpCli::SetSocksAuthentication(TSocksAuthentication value) { ctrlSocket_->SocksAuthentication = value; }
+
+void THttpCli::wndProc(unsigned msg, std::uintptr_t wparam) {
+  retired_.clear();
+  if (wparam != serial_) return;  // posted for an earlier request
+  switch (msg) {
+    case WM_HTTP_SET_READY:
+      stateChange(httpReady);
+      break;
+    case WM_HTTP_LOGIN:
+      login();
+      break;
+    case WM_HTTP_REQUEST_DONE:
+      doneSerial_ = serial_;
+      // The handler may free this client: nothing may follow the call.
+      if (OnRequestDone) OnRequestDone(*this, requestType_, requestDoneError_);
+      break;
+  }
+}
+
+void THttpCli::post(unsigned msg) { loop_.postMessage(window_, msg, serial_); }
+
+void THttpCli::stateChange(THttpState newState) {
+  if (newState == state_) return;
+  state_ = newState;
+  if (newState == httpReady) {
+    ended_ = true;
+    post(WM_HTTP_REQUEST_DONE);
+  }
+  fire(OnStateChange, *this);
+}
+
+void THttpCli::setReady() {
+  ended_ = true;
+  post(WM_HTTP_SET_READY);
+}
+
+void THttpCli::dropConnection() {
+  if (transport_) {
+    transport_->Drop();
+    retired_.push_back(std::move(transport_));
+  }
+  connected_ = false;
+  reader_.Reset();
+}
+
+void THttpCli::clearRequestState() {
+  rcvdHeader_.clear();
+  authorizationRequest_.clear();
+  requestDoneError_ = 0;
+  docName_.clear();
+  statusCode_ = 0;
+  reasonPhrase_.clear();
+  rcvdCount_ = 0;
+  sentCount_ = 0;
+  headerLines_ = 0;
+  contentType_.clear();
+  contentLength_ = -1;
+  allowedToSend_ = false;
+  headerInProgress_ = false;
+  docBegun_ = false;
+  closeAfterBuffered_ = false;
+  locationValue_.clear();
+}
+
+void THttpCli::checkRequestText(const Target& target) const {
+  for (const std::string* value : {&target.host, &Sender, &Accept, &Reference, &AcceptLanguage, &Agent, &Cookie,
+                                   &ContentTypePost, &contentRangeBegin_, &contentRangeEnd_}) {
+    if (HasHeaderControlBytes(*value))
+      throw EHttpException("HTTP request field holds a control character", httperrInvalidHeader);
+  }
+}
+
+THttpCli::Target THttpCli::parseTarget(const std::string& url, const std::string& basePath) {
+  Target target;
+  target.path = basePath;
+  ParseURL(url, target.proto, target.user, target.pass, target.host, target.port, target.path);
+  return target;
+}
+
+void THttpCli::aimAt(const Target& target) {
+  target_ = target;
+  std::string path = target.path.substr(0, target.path.find('#'));  // a fragment never goes to the server
+  if (path.empty()) path = "/";
+  target_.path = path;
+  targetHost_ = target.host;
+  docName_ = DocNameFromPath(path);
+  if (Proxy.empty()) {
+    path_ = path;
+    hostname_ = target.host;
+    connectPort_ = target.port.empty() ? "80" : target.port;
+    return;
+  }
+  path_ = (target.proto.empty() ? "http" : target.proto) + "://" + target.host +
+          (target.port.empty() ? "" : ":" + target.port) + path;
+  const Target proxy = parseTarget(Proxy, "");
+  hostname_ = proxy.host;
+  connectPort_ = proxy.port.empty() ? ProxyPort : proxy.port;
+}
+
+void THttpCli::DoRequestAsync(THttpRequest Rq) {
+  if (state_ != httpReady) throw EHttpException("HTTP component is busy", httperrBusy);
+  if (Rq == httpPOST && SendStream == nullptr)
+    throw EHttpException("HTTP component has nothing to post", httperrNoData);
+  if (rangeFromAnswer_) {
+    // A range read from the last answer describes that answer; it is no request for the next.
+    contentRangeBegin_.clear();
+    contentRangeEnd_.clear();
+    rangeFromAnswer_ = false;
+  }
+  const Target target = parseTarget(URL, "");
+  checkRequestText(target);
+
+  dropConnection();
+  ++serial_;
+  const std::uint64_t serial = serial_;
+  ended_ = false;
+  stateChange(httpNotConnected);
+  if (serial != serial_ || ended_) return;
+  requestType_ = Rq;
+  clearRequestState();
+  location_ = URL;
+  redirects_ = 0;
+  ctrlSocket_->MultiThreaded = MultiThreaded;
+  requestUser_ = target.user.empty() ? Username : target.user;
+  requestPass_ = target.pass.empty() ? Password : target.pass;
+  aimAt(target);
+  login();
+}
+
+void THttpCli::DoRequestSync(THttpRequest Rq) {
+  DoRequestAsync(Rq);
+  const std::uint64_t serial = serial_;
+  const std::shared_ptr<bool> alive = alive_;
+  loop_.pumpUntil([&] { return !*alive || serial_ != serial || doneSerial_ == serial; });
+}
+
+void THttpCli::login() {
+  const std::uint64_t serial = serial_;
+  stateChange(httpDnsLookup);
+  if (serial != serial_ || ended_) return;
+  ctrlSocket_->SetLocalAddr(LocalAddr);
+  ctrlSocket_->DnsLookup(hostname_);
+}
+
+void THttpCli::dnsLookupDone(int error) {
+  if (state_ != httpDnsLookup || ended_) return;
+  if (error != 0) return fail(error, kReasonDnsFailed);
+  const std::uint64_t serial = serial_;
+  stateChange(httpDnsLookupDone);
+  if (serial != serial_ || ended_) return;
+  transport_ = CreateTransport(
+      HttpTransportAvailable(target_.proto) ? target_.proto : "http", *ctrlSocket_,
+      HttpTransport::Events{[this](int e) { socketSessionConnected(e); }, [this] { socketDataAvailable(); },
+                            [this](int e) { socketDataSent(e); }, [this](int e) { socketSessionClosed(e); }});
+  try {
+    transport_->Connect(ctrlSocket_->DnsResult(), connectPort_, LocalAddr);
+  } catch (const std::exception& e) {
+    // A name or number that does not resolve; the socket may have reported it already.
+    if (serial == serial_ && !ended_) fail(platform::WSAEINVAL, e.what());
+  }
+}
+
+void THttpCli::fail(int error, std::string reason) {
+  requestDoneError_ = error;
+  statusCode_ = 404;
+  reasonPhrase_ = std::move(reason);
+  socketSessionClosed(error);
+}
+
+void THttpCli::socketSessionConnected(int error) {
+  if (ended_ || state_ != httpDnsLookupDone) return;
+  if (error != 0) return fail(error, WSocketErrorDesc(error) + " (Error #" + std::to_string(error) + ")");
+  const std::uint64_t serial = serial_;
+  connected_ = true;
+  stateChange(httpConnected);
+  fire(OnSessionConnected, *this);
+  if (serial != serial_ || ended_) return;
+  stateChange(httpWaitingHeader);
+  if (serial != serial_ || ended_) return;
+  static constexpr const char* kMethods[] = {"", "GET", "POST", "HEAD"};
+  sendRequest(kMethods[requestType_]);
+  if (serial != serial_ || ended_ || requestType_ != httpPOST) return;
+  fire(OnSendBegin, *this);
+  if (serial != serial_ || ended_) return;
+  allowedToSend_ = true;
+  socketDataSent(0);
+}
+
+void THttpCli::sendCommand(std::string line, std::string& request) {
+  if (OnCommand) OnCommand(*this, line);
+  request += line;
+  request += "\r\n";
+}
+
+void THttpCli::sendRequest(const std::string& method) {
+  const std::uint64_t serial = serial_;
+  fire(OnRequestHeaderBegin, *this);
+  if (serial != serial_ || ended_) return;
+  HttpRequestFields fields;
+  fields.Method = method;
+  fields.Path = path_;
+  fields.Sender = Sender;
+  fields.Accept = Accept;
+  fields.Reference = Reference;
+  fields.AcceptLanguage = AcceptLanguage;
+  fields.ContentTypePost = ContentTypePost;
+  fields.Agent = Agent;
+  fields.TargetHost = targetHost_;
+  fields.NoCache = NoCache;
+  if (method == "POST" && SendStream != nullptr) {
+    // What will be sent: from the stream's position to its end.
+    const auto position = SendStream->tellg();
+    SendStream->seekg(0, std::ios::end);
+    const auto end = SendStream->tellg();
+    SendStream->seekg(position);
+    fields.PostSize = position >= 0 && end >= position ? static_cast<std::int64_t>(end - position) : 0;
+  }
+  fields.ModifiedSince = ModifiedSince;
+  fields.Username = requestUser_;
+  fields.Password = requestPass_;
+  fields.ViaProxy = !Proxy.empty();
+  fields.ProxyUsername = ProxyUsername;
+  fields.ProxyPassword = ProxyPassword;
+  fields.Cookie = Cookie;
+  fields.RangeBegin = contentRangeBegin_;
+  fields.RangeEnd = contentRangeEnd_;
+  contentRangeBegin_.clear();
+  contentRangeEnd_.clear();
+  acceptRanges_.clear();
+  std::vector<std::string> lines = BuildRequestHeader(fields);
+  if (OnBeforeHeaderSend) OnBeforeHeaderSend(*this, method, lines);
+  if (serial != serial_ || ended_) return;
+  std::string request;
+  for (auto& line : lines) sendCommand(std::move(line), request);
+  fire(OnRequestHeaderEnd, *this);
+  if (serial != serial_ || ended_) return;
+  sendCommand("", request);
+  if (serial != serial_ || ended_ || !transport_) return;
+  transport_->Send(request.data(), static_cast<int>(request.size()));
+}
+
+void THttpCli::socketDataSent(int) {
+  if (!allowedToSend_ || ended_ || !transport_ || SendStream == nullptr) return;
+  char block[kPostBlock];
+  SendStream->read(block, sizeof block);
+  const auto count = SendStream->gcount();
+  if (count <= 0) {
+    SendStream->clear();
+    allowedToSend_ = false;
+    fire(OnSendEnd, *this);
+    return;
+  }
+  const std::uint64_t serial = serial_;
+  sentCount_ += count;
+  if (OnSendData) OnSendData(*this, block, static_cast<int>(count));
+  if (serial != serial_ || ended_ || !transport_) return;
+  transport_->Send(block, static_cast<int>(count));
+}
+
+void THttpCli::socketDataAvailable() {
+  char buffer[kReceiveBlock + 1];
+  if (!transport_) return;
+  const int count = transport_->Receive(buffer, kReceiveBlock);
+  if (count <= 0 || ended_ || requestType_ == httpNone) return;
+  const std::uint64_t serial = serial_;
+  if (reader_.Feed(buffer, static_cast<std::size_t>(count)) == HttpResponseReader::Result::Overflow) {
+    if (serial != serial_ || ended_) return;
+    dropConnection();
+    socketSessionClosed(httperrOverflow);
+    return;
+  }
+  if (serial == serial_ && !ended_ && closeAfterBuffered_ && transport_) {
+    closeAfterBuffered_ = false;
+    transport_->Close();
+  }
+}
+
+void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
+  if (state_ != httpWaitingHeader || ended_) return;
+  const std::uint64_t serial = serial_;
+  if (headerLines_++ == 0) {
+    headerInProgress_ = true;
+    fire(OnHeaderBegin, *this);
+    if (serial != serial_ || ended_) return;
+  }
+  if (line.size() >= 6 && LowerCase(line.substr(0, 6)) == "<html>") {
+    // No header at all: the answer is the document, this line included with its line end.
+    if (contentType_.empty()) contentType_ = "text/html";
+    stateChange(httpWaitingBody);
+    if (serial != serial_ || ended_) return;
+    reader_.StartBody();
+    headerInProgress_ = false;
+    fire(OnHeaderEnd, *this);
+    if (serial != serial_ || ended_) return;
+    const std::string block = std::string(line) + std::string(lineEnd);
+    BodyBlock(block.data(), block.size());
+    return;
+  }
+  if (line.empty()) return headerEnd();
+
+  rcvdHeader_.emplace_back(line);
+  if (line.substr(0, 8) == "HTTP/1.0" || line.substr(0, 8) == "HTTP/1.1") {
+    statusCode_ = static_cast<int>(number(line.substr(std::min<std::size_t>(9, line.size()), 3), 0));
+    reasonPhrase_ = line.size() > 13 ? std::string(line.substr(13)) : "";
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    const std::string name = LowerCase(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
+    value.remove_prefix(std::min(value.size(), value.find_first_not_of(' ')));
+    if (name == "location") {
+      locationValue_ = trimmed(value);
+    } else if (name == "content-length") {
+      // A malformed length is ignored: the body ends with the connection anyway.
+      contentLength_ = number(value, contentLength_);
+    } else if (name == "content-range") {
+      // bytes first-last/total
+      const std::string range(value);
+      const auto dash = range.find('-');
+      if (dash != std::string::npos && dash >= 6) {
+        contentRangeBegin_ = range.substr(6, dash - 6);
+        contentRangeEnd_ = range.substr(dash + 1, range.find('/', dash) - dash - 1);
+        rangeFromAnswer_ = true;
+      }
+    } else if (name == "accept-ranges") {
+      acceptRanges_ = std::string(value);
+    } else if (name == "content-type") {
+      contentType_ = LowerCase(value);
+    } else if (name == "www-authenticate") {
+      authorizationRequest_.emplace_back(value);
+    } else if (name == "set-cookie") {
+      bool accept = true;
+      if (OnCookie) OnCookie(*this, std::string(value), accept);
+      if (serial != serial_ || ended_) return;
+    }
+  }
+  fire(OnHeaderData, *this);
+}
+
+bool THttpCli::followLocation() {
+  // Resolve the field against the current target into an absolute address.
+  const std::string scheme = target_.proto.empty() ? "http" : target_.proto;
+  const std::string authority = target_.host + (target_.port.empty() ? "" : ":" + target_.port);
+  std::string absolute;
+  const Target probe = parseTarget(locationValue_, "");
+  if (locationValue_.rfind("//", 0) == 0) {
+    absolute = scheme + ":" + locationValue_;
+  } else if (locationValue_[0] == '/') {
+    absolute = scheme + "://" + authority + locationValue_;
+  } else if (locationValue_.find("://") != std::string::npos && !probe.host.empty()) {
+    absolute = locationValue_;
+  } else {
+    std::string folder = pathFolder(target_.path);
+    if (folder.empty() || folder[0] != '/') folder = "/" + folder;
+    absolute = scheme + "://" + authority + folder + locationValue_;
+  }
+  Target next = parseTarget(absolute, target_.path);
+  // The address shown to the caller carries no credentials.
+  location_ = next.proto + "://" + next.host + (next.port.empty() ? "" : ":" + next.port) + next.path;
+
+  const bool redirect = statusCode_ >= 300 && statusCode_ < 400;
+  if (!redirect || redirects_ >= kMaxRedirects || !HttpTransportAvailable(next.proto) || next.host.empty() ||
+      HasHeaderControlBytes(next.host))
+    return false;
+
+  ++redirects_;
+  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) &&
+                        (next.port.empty() ? "80" : next.port) == (target_.port.empty() ? "80" : target_.port);
+  if (!next.user.empty()) {
+    requestUser_ = next.user;
+    requestPass_ = next.pass;
+  } else if (!sameHost) {
+    // Credentials belong to the host they were given for.
+    requestUser_.clear();
+    requestPass_.clear();
+  }
+  nextTarget_ = next;
+  return true;
+}
+
+void THttpCli::headerEnd() {
+  const std::uint64_t serial = serial_;
+  if (!locationValue_.empty() && followLocation()) {
+    headerInProgress_ = false;
+    fire(OnHeaderEnd, *this);
+    if (serial != serial_ || ended_) return;
+    dropConnection();
+    return locationSessionClosed();
+  }
+  if (contentLength_ != 0) {
+    const auto dot = docName_.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : LowerCase(docName_.substr(dot));
+    if ((extension == ".exe" || extension.empty()) && contentType_ == "text/html")
+      docName_ = (dot == std::string::npos ? docName_ : docName_.substr(0, dot)) + ".htm";
+    stateChange(httpWaitingBody);
+    if (serial != serial_ || ended_) return;
+    reader_.StartBody();
+    headerInProgress_ = false;
+    fire(OnHeaderEnd, *this);
+    // An error page is read no further than what came with its header.
+    if (serial == serial_ && !ended_ && statusCode_ >= 400) closeAfterBuffered_ = true;
+    return;
+  }
+  headerInProgress_ = false;
+  fire(OnHeaderEnd, *this);
+  if (serial != serial_ || ended_) return;
+  // Nothing follows the header: the request is done, and the connection is not kept.
+  dropConnection();
+  setReady();
+}
+
+void THttpCli::locationSessionClosed() {
+  connected_ = false;
+  if (requestType_ == httpPOST) requestType_ = httpGET;
+  const std::uint64_t serial = serial_;
+  aimAt(nextTarget_);
+  fire(OnLocationChange, *this);
+  if (serial != serial_ || ended_) return;
+  rcvdHeader_.clear();
+  authorizationRequest_.clear();
+  rcvdCount_ = 0;
+  sentCount_ = 0;
+  headerLines_ = 0;
+  contentLength_ = -1;
+  contentType_.clear();
+  statusCode_ = 0;
+  reasonPhrase_.clear();
+  locationValue_.clear();
+  docBegun_ = false;
+  post(WM_HTTP_LOGIN);
+}
+
+void THttpCli::BodyBlock(const char* data, std::size_t len) {
+  if (ended_) return;
+  const std::uint64_t serial = serial_;
+  if (!docBegun_) {
+    docBegun_ = true;
+    fire(OnDocBegin, *this);
+    if (serial != serial_ || ended_) return;
+  }
+  rcvdCount_ += static_cast<long long>(len);
+  if (RcvdStream != nullptr) RcvdStream->write(data, static_cast<std::streamsize>(len));
+  if (OnDocData) OnDocData(*this, data, static_cast<int>(len));
+}
+
+void THttpCli::socketSessionClosed(int error) {
+  if (ended_) return;
+  if (error != 0) requestDoneError_ = error;
+  connected_ = false;
+  const std::uint64_t serial = serial_;
+  if (headerInProgress_) {
+    headerInProgress_ = false;
+    fire(OnHeaderEnd, *this);
+    if (serial != serial_ || ended_) return;
+  }
+  if (docBegun_) {
+    fire(OnDocEnd, *this);
+    if (serial != serial_ || ended_) return;
+  }
+  setReady();
+}
+
+void THttpCli::Abort() {
+  if (state_ == httpReady) return dropConnection();
+  if (ended_) {
+    // The request has ended and its ready message is on the way: be ready at once.
+    dropConnection();
+    return stateChange(httpReady);
+  }
+  const bool lookingUp = state_ == httpDnsLookup;
+  stateChange(httpAborting);
+  if (lookingUp) ctrlSocket_->CancelDnsLookup();
+  statusCode_ = 404;
+  reasonPhrase_ = kReasonAborted;
+  requestDoneError_ = httperrAborted;
+  dropConnection();
+  socketSessionClosed(0);
+  stateChange(httpReady);
+}
+
+}  // namespace wendrel::net

@@ -1,0 +1,269 @@
+#include "tests/net/peers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace wendrel::net::testpeers {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+std::filesystem::path sourceFile(const char* name) {
+  return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name;
+}
+
+std::vector<std::string> pythonServer(const char* script, std::vector<std::string> args) {
+  std::vector<std::string> argv{"/usr/bin/python3", sourceFile(script).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream out(file.string() + ".tmp", std::ios::binary);
+  out << text;
+  out.close();
+  std::filesystem::rename(file.string() + ".tmp", file);
+}
+
+}  // namespace
+
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool quiet) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    if (quiet) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    std::perror(args[0]);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  stdin_ = in[1];
+  stdout_ = out[0];
+  if (pid_ < 0) throw std::runtime_error("fork");
+}
+
+PeerProcess::~PeerProcess() {
+  close(stdin_);
+  close(stdout_);
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::string PeerProcess::ReadLine() {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  for (;;) {
+    pollfd p{stdout_, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+      throw std::runtime_error("peer process printed no line");
+    char c;
+    if (read(stdout_, &c, 1) != 1) throw std::runtime_error("peer process ended early");
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+TempDir::TempDir() {
+  static std::mt19937_64 random{std::random_device{}()};
+  path_ = std::filesystem::temp_directory_path() / ("wendrel-net-" + std::to_string(getpid()) + "-" +
+                                                   std::to_string(random()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("no free port");
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+void WaitUntilListening(int port) {
+  const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  throw std::runtime_error("peer never listened on port " + std::to_string(port));
+}
+
+std::string JsonString(std::string_view bytes) {
+  std::string json = "\"";
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == '"' || u == '\\') {
+      json += '\\';
+      json += c;
+    } else if (u < 0x20 || u >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", u);
+      json += escape;
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::vector<std::string> ReadJsonLines(const std::filesystem::path& file) {
+  std::vector<std::string> values;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string value;
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) {
+      if (line[i] != '\\') {
+        value += line[i];
+        continue;
+      }
+      const char e = line[++i];
+      switch (e) {
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        case 't': value += '\t'; break;
+        case 'b': value += '\b'; break;
+        case 'f': value += '\f'; break;
+        case 'u':
+          value += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+          i += 4;
+          break;
+        default: value += e;
+      }
+    }
+    values.push_back(value);
+  }
+  return values;
+}
+
+std::string Send(std::string_view bytes) { return "{\"send\": " + JsonString(bytes) + "}"; }
+std::string Sleep(int ms) { return "{\"sleep\": " + std::to_string(ms) + "}"; }
+std::string Close() { return "{\"close\": true}"; }
+std::string Reset() { return "{\"reset\": true}"; }
+std::string Hang() { return "{\"hang\": true}"; }
+
+std::string Script(const std::vector<std::string>& steps) {
+  std::string json = "[";
+  for (const auto& step : steps) json += (json.size() > 1 ? ", " : "") + step;
+  return json + "]";
+}
+
+ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
+    : address_(address),
+      process_((writeRoutes(), pythonServer("scripted_http_server.py", {address, (dir_.Path() / "routes.json").string(),
+                                                                          (dir_.Path() / "log.json").string()}))),
+      port_(std::stoi(process_.ReadLine())) {}
+
+std::string ScriptedHttpServer::Url(std::string_view path) const {
+  return "http://" + address_ + ":" + std::to_string(port_) + std::string(path);
+}
+
+void ScriptedHttpServer::Route(const std::string& path, const std::string& script) {
+  for (auto& route : routes_) {
+    if (route.first == path) {
+      route.second = script;
+      writeRoutes();
+      return;
+    }
+  }
+  routes_.emplace_back(path, script);
+  writeRoutes();
+}
+
+void ScriptedHttpServer::writeRoutes() {
+  std::string json = "{";
+  for (const auto& [path, script] : routes_) json += (json.size() > 1 ? ", " : "") + JsonString(path) + ": " + script;
+  writeFile(dir_.Path() / "routes.json", json + "}");
+}
+
+std::vector<std::string> ScriptedHttpServer::Requests() const { return ReadJsonLines(dir_.Path() / "log.json"); }
+
+ScriptedSocksServer::ScriptedSocksServer(const std::string& script)
+    : process_((SetScript(script), pythonServer("scripted_socks_server.py", {(dir_.Path() / "script.json").string(),
+                                                                              (dir_.Path() / "log.json").string()}))),
+      port_(std::stoi(process_.ReadLine())) {}
+
+void ScriptedSocksServer::SetScript(const std::string& script) { writeFile(dir_.Path() / "script.json", script); }
+
+std::vector<std::string> ScriptedSocksServer::Messages() const { return ReadJsonLines(dir_.Path() / "log.json"); }
+
+Tinyproxy::Tinyproxy(const std::string& user, const std::string& password)
+    : port_(FreeLoopbackPort()),
+      process_((writeFile(dir_.Path() / "tinyproxy.conf",
+                          "Port " + std::to_string(port_) +
+                              "\nListen 127.0.0.1\nTimeout 30\nMaxClients 300\nAllow 127.0.0.1\nLogLevel Critical\n" +
+                              (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n")),
+                std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir_.Path() / "tinyproxy.conf").string()}),
+               true) {
+  WaitUntilListening(port_);
+}
+
+Microsocks::Microsocks(const std::string& user, const std::string& password)
+    : port_(FreeLoopbackPort()), process_([&] {
+        std::vector<std::string> argv{"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
+        if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+        return argv;
+      }(), true) {
+  WaitUntilListening(port_);
+}
+
+DanteServer::DanteServer()
+    : port_(FreeLoopbackPort()),
+      process_((writeFile(dir_.Path() / "danted.conf",
+                          "logoutput: /dev/null\ninternal: 127.0.0.1 port = " + std::to_string(port_) +
+                              "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
+                              "user.privileged: root\nuser.unprivileged: nobody\n"
+                              "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                              "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"),
+                std::vector<std::string>{"/usr/sbin/danted", "-f", (dir_.Path() / "danted.conf").string(), "-N", "1"}),
+               true) {
+  WaitUntilListening(port_);
+}
+
+}  // namespace wendrel::net::testpeers
