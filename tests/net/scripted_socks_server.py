@@ -122,6 +122,11 @@ def serve(conn, script, log):
         if script.get("relay") and reply == ok:
             target = socket.create_connection((host, int.from_bytes(port_bytes, "big")))
             relay(conn, target)
+        else:
+            # End the connection cleanly: whatever the client still sends is read, never reset.
+            conn.shutdown(socket.SHUT_WR)
+            while conn.recv(65536):
+                pass
     except OSError:
         pass
     finally:
