@@ -209,6 +209,11 @@ TEST_P(MessageLoopCases, LogsExpectedSequence) {
 INSTANTIATE_TEST_SUITE_P(Loop, MessageLoopCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A spinning wait burns about as much CPU as the wall time it waits; a sleeping one next to nothing.
+// The bound leaves room for scheduling noise on a loaded machine.
+constexpr auto kSleepWait = 300ms;
+constexpr double kSpinBoundSeconds = 0.1;
+
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
@@ -221,7 +226,7 @@ TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
   std::string log;
   WindowId a = loggingWindow(loop, log, 'a');
   std::thread poster([&] {
-    sleepFor(50ms);
+    sleepFor(kSleepWait);
     loop.postFromAnyThread(a, WM_USER + 4);
   });
   const double cpuBefore = cpuSeconds();
@@ -230,27 +235,27 @@ TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
   poster.join();
   loop.processMessages();
   EXPECT_EQ(log, "a4 ");
-  EXPECT_LT(cpuUsed, 0.02) << "waitForWork must sleep, not spin";
+  EXPECT_LT(cpuUsed, kSpinBoundSeconds) << "waitForWork must sleep, not spin";
 }
 
 TEST(MessageLoopWait, WakesForADueTimerAndSleepsMeanwhile) {
   MessageLoop loop;
   std::string log;
   WindowId a = loggingWindow(loop, log, 'a');
-  loop.setTimer(a, 1, 100ms);
+  loop.setTimer(a, 1, kSleepWait);
   const double cpuBefore = cpuSeconds();
   EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
   const double cpuUsed = cpuSeconds() - cpuBefore;
   loop.processMessages();
   EXPECT_EQ(log, "a0 ");
-  EXPECT_LT(cpuUsed, 0.02);
+  EXPECT_LT(cpuUsed, kSpinBoundSeconds);
 }
 
 TEST(MessageLoopWait, ReturnsFalseAtTheDeadlineWithoutWork) {
   MessageLoop loop;
   const double cpuBefore = cpuSeconds();
-  EXPECT_FALSE(loop.waitForWork(Clock::now() + 80ms));
-  EXPECT_LT(cpuSeconds() - cpuBefore, 0.02);
+  EXPECT_FALSE(loop.waitForWork(Clock::now() + kSleepWait));
+  EXPECT_LT(cpuSeconds() - cpuBefore, kSpinBoundSeconds);
 }
 
 TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
