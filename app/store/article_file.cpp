@@ -1,6 +1,6 @@
 #include "app/store/article_file.h"
 
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
 #include "xml/document.h"
 #include "xml/element.h"

@@ -6,7 +6,7 @@
 #include "app/feed/article_date.h"
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"

@@ -2,7 +2,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "app/store/stale_limit.h"
 #include "xml/attribute.h"
 #include "xml/document.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "xml/document.h"
 #include "xml/element.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "app/feed/text_filters.h"
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/utf8_text.h"

@@ -7,7 +7,7 @@
 #include "app/feed/show_age.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "app/store/list_file.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/app/store/temp_folder.h"

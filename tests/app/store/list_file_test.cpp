@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/app/store/temp_folder.h"
 #include "xml/document.h"

@@ -1,4 +1,4 @@
-#include "app/store/list_elements.h"
+#include "app/store/content_children.h"
 
 #include "xml/node.h"
 #include "xml/utf8_text.h"
