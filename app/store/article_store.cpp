@@ -76,7 +76,7 @@ class Merge {
     if (!date) {
       date = ParseArticleDate(ChildText(item, kItemFoundDate));
       if (!date) date = dates_.zone().toLocal(now_);
-      if (pubDate) SetElementText(*pubDate, FormatArticleDate(*date));
+      if (pubDate && pubDate->NodeType() == xml::ELEMENT_NODE) SetElementText(*pubDate, FormatArticleDate(*date));
     }
     std::chrono::seconds span = now_ - dates_.zone().toUtc(*date);
     return WholeHours(span < std::chrono::seconds::zero() ? -span : span);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wendrel::app {
@@ -61,6 +62,9 @@ const Disk& RealDisk() {
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk) {
   TemporaryFile file(path);
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(file.fd(), old.st_mode & 07777);
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t written = disk.Write(file.fd(), bytes.data() + done, bytes.size() - done);

@@ -38,6 +38,10 @@ std::string FeedsMenuCaption(std::string_view displayName, int itemCount) {
   return "[ " + std::string(displayName) + " contains " + std::to_string(itemCount) + " Feeds ]";
 }
 
+std::string FeedListPageAfterLoad(const ListTree& tree, const std::filesystem::path& sourceFile) {
+  return tree.selected() == 0 ? FileUrl(sourceFile) : std::string();
+}
+
 std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDocument& feedList,
                                          const std::filesystem::path& sourceFile, bool treeDragging) {
   const ListTreeNode* node = SelectedNode(tree);

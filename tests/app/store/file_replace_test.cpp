@@ -19,6 +19,15 @@ TEST(ReplaceFile, WritesNewFileAndReplacesOldOne) {
   EXPECT_EQ(folder.Listing(), "a.xml;");
 }
 
+TEST(ReplaceFile, ReplacementKeepsThePermissionsOfTheOldFile) {
+  TempFolder folder;
+  ReplaceFile(folder / "a.xml", "first");
+  std::filesystem::permissions(folder / "a.xml", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ReplaceFile(folder / "a.xml", "second");
+  EXPECT_EQ(std::filesystem::status(folder / "a.xml").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST(ReplaceFile, FullDiskHalfWayKeepsOldFileAndLeavesNoTemporaryFile) {
   TempFolder folder;
   folder.Write("a.xml", "old contents");

@@ -53,6 +53,12 @@ TEST_F(ListViewsTest, FeedNodeShowsTheArticlesOfTheFirstFeedWithItsTitle) {
   EXPECT_FALSE(LoadArticles(feedTree_, feeds_.dom().Document(), feeds_.fileName(), true));
 }
 
+TEST_F(ListViewsTest, FeedListPageShownAfterLoadOnlyWithTheTopNodeSelected) {
+  EXPECT_EQ(FeedListPageAfterLoad(feeds_.LoadTree(0), feeds_.fileName()), "file://" + feeds_.fileName().string());
+  EXPECT_EQ(FeedListPageAfterLoad(feeds_.LoadTree(2), feeds_.fileName()), "");
+  EXPECT_EQ(FeedListPageAfterLoad(feeds_.LoadTree(99), feeds_.fileName()), "");
+}
+
 TEST_F(ListViewsTest, FeedNodeWithoutMatchingItemClearsTheAddressAndShowsNothing) {
   ListTree tree;
   tree.Add(-1, "Gone", 0);
