@@ -35,7 +35,7 @@ bool XpIsValidNodeName(const std::u16string& name) {
 }
 
 TXpDocument::TXpDocument()
-    : TXpNode(DOCUMENT_NODE, u"#document"), FElementFactory(&TXpElementFactory::Preferred()) {
+    : TXpNode(DOCUMENT_NODE, u"#document"), elementFactory_(&TXpElementFactory::Preferred()) {
   SetDocumentLink(MakeRef<detail::DocumentLink>(this));
 }
 
@@ -47,7 +47,7 @@ TXpDocument::~TXpDocument() {
 
 Ref<TXpElement> TXpDocument::CreateElement(const std::u16string& name) {
   CheckName(name);
-  Ref<TXpElement> element = FElementFactory->CreateElement(name);
+  Ref<TXpElement> element = elementFactory_->CreateElement(name);
   element->SetOwnerDocument(this);
   return element;
 }

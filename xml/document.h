@@ -78,7 +78,7 @@ public:
   bool NeedsLineBreakTranslation() const { return LineBreakMode != lbmLF; }
 
   std::u16string GetLocationPath() const override { return u"/"; }
-  TXpElementFactory& ElementFactory() const { return *FElementFactory; }
+  TXpElementFactory& ElementFactory() const { return *elementFactory_; }
 
   // Settings read by the writer, the name tests and the expression evaluator.
   bool FormattedOutput = false;
@@ -99,7 +99,7 @@ public:
   TXpVariableLookupEvent OnVariableLookup;
 
 private:
-  TXpElementFactory* FElementFactory;
+  TXpElementFactory* elementFactory_;
 };
 
 // The creation name test: not empty; ASCII letters, digits, "_", "-", ".", ":" and any non-ASCII unit.

@@ -17,7 +17,7 @@ TXpDocumentType::TXpDocumentType(std::u16string name, int subsetKind)
     : TXpDocumentType(DOCUMENT_TYPE_NODE, std::move(name), subsetKind) {}
 
 TXpDocumentType::TXpDocumentType(int nodeType, std::u16string name, int subsetKind)
-    : TXpNode(nodeType, std::move(name)), FSubsetKind(subsetKind) {}
+    : TXpNode(nodeType, std::move(name)), subsetKind_(subsetKind) {}
 
 Ref<TXpDTDElement> TXpDocumentType::CreateDTDElement(const std::u16string& name, int contentType) {
   CheckDeclarationName(name);
@@ -54,10 +54,10 @@ Ref<TXpDTDConditional> TXpDocumentType::CreateDTDConditional(int type) {
 
 std::unique_ptr<TXpNodeList> TXpDocumentType::GetDescendants(int nodeType, const std::u16string& name) const {
   std::unique_ptr<TXpNodeList> list = TXpNode::GetDescendants(nodeType, name);
-  if (FExternalSubset) list->CopyList(FExternalSubset->GetDescendants(nodeType, name).get());
+  if (externalSubset_) list->CopyList(externalSubset_->GetDescendants(nodeType, name).get());
   return list;
 }
 
-TXpDTDConditional::TXpDTDConditional(int type) : TXpDocumentType(DTD_CONDITIONAL_NODE, u"", 0), FType(type) {}
+TXpDTDConditional::TXpDTDConditional(int type) : TXpDocumentType(DTD_CONDITIONAL_NODE, u"", 0), type_(type) {}
 
 }  // namespace wendrel::xml

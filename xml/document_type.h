@@ -21,10 +21,10 @@ public:
   // subsetKind: 0 for a document's own DTD, 1 for an external subset.
   TXpDocumentType(std::u16string name, int subsetKind);
 
-  int SubsetKind() const { return FSubsetKind; }
+  int SubsetKind() const { return subsetKind_; }
   // The declarations of the external DTD; nullptr when there is none.
-  TXpDocumentType* ExternalSubset() const { return FExternalSubset.get(); }
-  void SetExternalSubset(Ref<TXpDocumentType> subset) { FExternalSubset = std::move(subset); }
+  TXpDocumentType* ExternalSubset() const { return externalSubset_.get(); }
+  void SetExternalSubset(Ref<TXpDocumentType> subset) { externalSubset_ = std::move(subset); }
 
   // An empty name raises TXpDOMException code 5; a content type outside 0..4 code 11.
   Ref<TXpDTDElement> CreateDTDElement(const std::u16string& name, int contentType);
@@ -43,18 +43,18 @@ protected:
   TXpDocumentType(int nodeType, std::u16string name, int subsetKind);
 
 private:
-  Ref<TXpDocumentType> FExternalSubset;
-  int FSubsetKind;
+  Ref<TXpDocumentType> externalSubset_;
+  int subsetKind_;
 };
 
 // An INCLUDE or IGNORE section; holds declarations in turn.
 class TXpDTDConditional : public TXpDocumentType {
 public:
   explicit TXpDTDConditional(int type);
-  int Type() const { return FType; }
+  int Type() const { return type_; }
 
 private:
-  int FType;
+  int type_;
 };
 
 }  // namespace wendrel::xml

@@ -17,7 +17,7 @@ TXpDTDElement::TXpDTDElement(std::u16string name, int contentType) : TXpNode(DTD
 
 void TXpDTDElement::SetContentType(int value) {
   if (value < 0 || value > kMaxContentType) throw TXpDOMException(MISSING_NODE_ERR);
-  FContentType = value;
+  contentType_ = value;
 }
 
 Ref<TXpDTDElementGroup> TXpDTDElement::CreateElementGroup(int occurrence, int relation) {

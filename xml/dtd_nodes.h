@@ -23,14 +23,14 @@ public:
   TXpDTDElement(std::u16string name, int contentType);
 
   // 0 undeclared, 1 ANY, 2 EMPTY, 3 mixed, 4 element-only.
-  int ContentType() const { return FContentType; }
+  int ContentType() const { return contentType_; }
   // Any other value raises TXpDOMException code 11.
   void SetContentType(int value);
   // A new group in the same owner document; the caller appends it.
   Ref<TXpDTDElementGroup> CreateElementGroup(int occurrence, int relation);
 
 private:
-  int FContentType = 0;
+  int contentType_ = 0;
 };
 
 // A parenthesised group of a content model. Occurrence and relation as the parser reports them.

@@ -18,7 +18,7 @@ std::vector<std::unique_ptr<TXpElementFactory>>& TXpElementFactory::Registry() {
   static std::vector<std::unique_ptr<TXpElementFactory>> registry = [] {
     std::vector<std::unique_ptr<TXpElementFactory>> factories;
     factories.push_back(std::make_unique<TXpElementFactory>());
-    factories.back()->FKey = kDefaultKey;
+    factories.back()->key_ = kDefaultKey;
     return factories;
   }();
   return registry;
@@ -28,14 +28,14 @@ Ref<TXpElement> TXpElementFactory::CreateElement(const std::u16string& name) { r
 
 TXpElementFactory& TXpElementFactory::Add(std::unique_ptr<TXpElementFactory> factory, const std::u16string& key) {
   factory->Init();
-  factory->FKey = key;
+  factory->key_ = key;
   Registry().push_back(std::move(factory));
   return *Registry().back();
 }
 
 TXpElementFactory* TXpElementFactory::FindFactory(const std::u16string& key) {
   for (const auto& factory : Registry())
-    if (factory->FKey == key) return factory.get();
+    if (factory->key_ == key) return factory.get();
   return nullptr;
 }
 

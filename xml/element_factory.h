@@ -26,7 +26,7 @@ public:
   // Run once right after Register has created the factory.
   virtual void Init() {}
 
-  const std::u16string& Key() const { return FKey; }
+  const std::u16string& Key() const { return key_; }
 
   // Creates a Factory, runs Init, and appends it to the registry under key.
   template <class Factory>
@@ -49,7 +49,7 @@ private:
   static TXpElementFactory& Add(std::unique_ptr<TXpElementFactory> factory, const std::u16string& key);
   static void RemoveClass(const std::type_info& type);
 
-  std::u16string FKey;
+  std::u16string key_;
 };
 
 }  // namespace wendrel::xml

@@ -25,13 +25,13 @@ uint32_t XpElfHash(const void* buffer, int32_t length) {
 
 template <class Key>
 TXpHashTable<Key>::TXpHashTable(int sizeIndex)
-    : FSizeIndex(std::clamp(sizeIndex, 0, detail::kMaxHashSizeIndex)), FInitialSizeIndex(FSizeIndex) {
-  FBuckets.resize(detail::kHashSizes[FSizeIndex]);
+    : sizeIndex_(std::clamp(sizeIndex, 0, detail::kMaxHashSizeIndex)), initialSizeIndex_(sizeIndex_) {
+  buckets_.resize(detail::kHashSizes[sizeIndex_]);
 }
 
 template <class Key>
 typename TXpHashTable<Key>::Node* TXpHashTable<Key>::FindNode(const Key& key, uint32_t hash) const {
-  for (Node* node = FBuckets[hash % BucketCount()].get(); node; node = node->next.get())
+  for (Node* node = buckets_[hash % BucketCount()].get(); node; node = node->next.get())
     if (node->hash == hash && node->key == key) return node;
   return nullptr;
 }
@@ -42,8 +42,8 @@ bool TXpHashTable<Key>::Add(const Key& key, void* data) {
   if (FindNode(key, hash)) return false;
   auto& head = Bucket(hash);
   head = std::make_unique<Node>(key, hash, data, std::move(head));
-  ++FCount;
-  if (static_cast<uint64_t>(FCount) > uint64_t{BucketCount()} * detail::kHashLoadFactor) Resize(true);
+  ++count_;
+  if (static_cast<uint64_t>(count_) > uint64_t{BucketCount()} * detail::kHashLoadFactor) Resize(true);
   return true;
 }
 
@@ -66,17 +66,17 @@ bool TXpHashTable<Key>::Remove(const Key& key) {
   if (!*link) return false;
   std::unique_ptr<Node> removed = std::move(*link);
   *link = std::move(removed->next);
-  --FCount;
+  --count_;
   Dispose(removed->data);
-  if (AutoShrink && !FAtMinimum && FCount >= detail::kShrinkMinCount &&
-      BucketCount() > detail::kShrinkSparseness * static_cast<uint32_t>(FCount))
+  if (AutoShrink && !atMinimum_ && count_ >= detail::kShrinkMinCount &&
+      BucketCount() > detail::kShrinkSparseness * static_cast<uint32_t>(count_))
     Resize(false);
   return true;
 }
 
 template <class Key>
 void TXpHashTable<Key>::Clear() {
-  for (auto& bucket : FBuckets) {
+  for (auto& bucket : buckets_) {
     // Unlinked one node at a time so that a long chain never unwinds recursively.
     while (bucket) {
       std::unique_ptr<Node> node = std::move(bucket);
@@ -87,27 +87,27 @@ void TXpHashTable<Key>::Clear() {
         DisposeUnhandled(node->data);
     }
   }
-  FCount = 0;
+  count_ = 0;
 }
 
 template <class Key>
 void TXpHashTable<Key>::Resize(bool grow) {
-  FAtMinimum = false;
+  atMinimum_ = false;
   uint32_t newCount;
   if (!grow) {
-    if (FSizeIndex == FInitialSizeIndex) {
-      FAtMinimum = true;
+    if (sizeIndex_ == initialSizeIndex_) {
+      atMinimum_ = true;
       return;
     }
-    newCount = detail::kHashSizes[--FSizeIndex];
-  } else if (FSizeIndex == detail::kMaxHashSizeIndex) {
+    newCount = detail::kHashSizes[--sizeIndex_];
+  } else if (sizeIndex_ == detail::kMaxHashSizeIndex) {
     newCount = BucketCount() * 2 + 1;
     if (newCount % 3 == 0) newCount += 2;
   } else {
-    newCount = detail::kHashSizes[++FSizeIndex];
+    newCount = detail::kHashSizes[++sizeIndex_];
   }
   std::vector<std::unique_ptr<Node>> buckets(newCount);
-  for (auto& bucket : FBuckets) {
+  for (auto& bucket : buckets_) {
     while (bucket) {
       std::unique_ptr<Node> node = std::move(bucket);
       bucket = std::move(node->next);
@@ -116,7 +116,7 @@ void TXpHashTable<Key>::Resize(bool grow) {
       head = std::move(node);
     }
   }
-  FBuckets = std::move(buckets);
+  buckets_ = std::move(buckets);
 }
 
 template class TXpHashTable<int32_t>;

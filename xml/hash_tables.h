@@ -44,8 +44,8 @@ public:
   bool Remove(const Key& key);
   void Clear();
 
-  int32_t Count() const { return FCount; }
-  uint32_t BucketCount() const { return static_cast<uint32_t>(FBuckets.size()); }
+  int32_t Count() const { return count_; }
+  uint32_t BucketCount() const { return static_cast<uint32_t>(buckets_.size()); }
 
   DisposeEvent OnDisposeData;
   bool AutoShrink = false;
@@ -67,15 +67,15 @@ private:
   };
 
   Node* FindNode(const Key& key, uint32_t hash) const;
-  std::unique_ptr<Node>& Bucket(uint32_t hash) { return FBuckets[hash % BucketCount()]; }
+  std::unique_ptr<Node>& Bucket(uint32_t hash) { return buckets_[hash % BucketCount()]; }
   void Dispose(void* data);
   void Resize(bool grow);
 
-  std::vector<std::unique_ptr<Node>> FBuckets;
-  int32_t FCount = 0;
-  int FSizeIndex;
-  int FInitialSizeIndex;
-  bool FAtMinimum = false;
+  std::vector<std::unique_ptr<Node>> buckets_;
+  int32_t count_ = 0;
+  int sizeIndex_;
+  int initialSizeIndex_;
+  bool atMinimum_ = false;
 };
 
 // Hash table with 32-bit integer keys.

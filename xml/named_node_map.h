@@ -24,7 +24,7 @@ public:
   void Delete(int32_t index);
   void Clear();
   TXpNode* Item(int32_t index) const;
-  int32_t GetLength() const { return static_cast<int32_t>(FNodes.size()); }
+  int32_t GetLength() const { return static_cast<int32_t>(nodes_.size()); }
   int32_t IndexOf(const TXpNode* node) const;
   // "*" answers the first item; any other name the first item whose name matches it.
   TXpNode* GetNamedItem(const std::u16string& name) const;
@@ -33,14 +33,14 @@ public:
   // A new map of deep copies of every item, each copy with newOwner as its parent.
   std::unique_ptr<TXpNamedNodeMap> CloneMap(TXpNode* newOwner) const;
 
-  auto begin() const { return FNodes.begin(); }
-  auto end() const { return FNodes.end(); }
+  auto begin() const { return nodes_.begin(); }
+  auto end() const { return nodes_.end(); }
 
 private:
   void Left(TXpNode* node) const;
 
-  std::vector<Ref<TXpNode>> FNodes;
-  TXpNode* FOwner;
+  std::vector<Ref<TXpNode>> nodes_;
+  TXpNode* owner_;
 };
 
 }  // namespace wendrel::xml

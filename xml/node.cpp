@@ -71,12 +71,12 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
 }  // namespace
 
 TXpNode::TXpNode(int nodeType, std::u16string nodeName, std::u16string nodeValue)
-    : FChildNodes(this), FNodeName(std::move(nodeName)), FNodeValue(std::move(nodeValue)), FNodeType(nodeType) {}
+    : childNodes_(this), nodeName_(std::move(nodeName)), nodeValue_(std::move(nodeValue)), nodeType_(nodeType) {}
 
 TXpNode::~TXpNode() = default;
 
 void TXpNode::Release() {
-  if (--FRefCount > 0) return;
+  if (--refCount_ > 0) return;
   if (tDyingNodes) {
     tDyingNodes->push_back(this);
     return;
@@ -92,11 +92,11 @@ void TXpNode::Release() {
 }
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
-  FDocumentLink = document ? document->DocumentLinkRef() : Ref<detail::DocumentLink>();
+  documentLink_ = document ? document->DocumentLinkRef() : Ref<detail::DocumentLink>();
 }
 
 std::u16string TXpNode::GetBaseURI() const {
-  if (!FBaseURI.empty()) return FBaseURI;
+  if (!baseURI_.empty()) return baseURI_;
   const TXpDocument* document = GetOwnerDocument();
   return document ? document->DocumentURL : std::u16string();
 }
@@ -116,8 +116,8 @@ std::u16string TXpNode::GetNodeTypeName() const {
       u"ELEMENT_NODE",  u"ATTRIBUTE_NODE", u"TEXT_NODE",          u"CDATA_SECTION_NODE",
       u"ENTITY_REFERENCE_NODE", u"ENTITY_NODE", u"PROCESSING_INSTRUCTION_NODE", u"COMMENT_NODE",
       u"DOCUMENT_NODE", u"DOCUMENT_TYPE_NODE", u"DOCUMENT_FRAGMENT_NODE", u"NOTATION_NODE"};
-  if (FNodeType < 1 || FNodeType > static_cast<int>(kNames.size())) return u"UNKNOWN";
-  return kNames[FNodeType - 1];
+  if (nodeType_ < 1 || nodeType_ > static_cast<int>(kNames.size())) return u"UNKNOWN";
+  return kNames[nodeType_ - 1];
 }
 
 std::u16string TXpNode::GetText() const { return Concatenated(*this, false); }
@@ -132,10 +132,10 @@ Ref<TXpNode> TXpNode::CloneNode(bool deep) const {
   while (!pending.empty()) {
     auto [source, target] = pending.back();
     pending.pop_back();
-    for (const auto& child : source->FChildNodes) {
+    for (const auto& child : source->childNodes_) {
       Ref<TXpNode> childCopy = child->CloneShallow();
       if (!childCopy) continue;
-      target->FChildNodes.Add(childCopy.get());
+      target->childNodes_.Add(childCopy.get());
       if (child->HasChildNodes()) pending.emplace_back(child.get(), childCopy.get());
     }
   }
@@ -143,75 +143,75 @@ Ref<TXpNode> TXpNode::CloneNode(bool deep) const {
 }
 
 void TXpNode::CopyNodeFieldsTo(TXpNode& copy) const {
-  copy.FNodeType = FNodeType;
-  copy.FNodeName = FNodeName;
-  copy.FNodeValue = FNodeValue;
-  copy.FBaseURI = FBaseURI;
-  copy.FDocumentLink = FDocumentLink;
+  copy.nodeType_ = nodeType_;
+  copy.nodeName_ = nodeName_;
+  copy.nodeValue_ = nodeValue_;
+  copy.baseURI_ = baseURI_;
+  copy.documentLink_ = documentLink_;
 }
 
 std::u16string TXpNode::GetLocationPath() const {
   std::vector<const TXpNode*> steps;
   const TXpNode* top = this;
-  for (; top->FParentNode; top = top->FParentNode) steps.push_back(top);
-  std::u16string path = top == this ? FNodeName : top->GetLocationPath();
+  for (; top->parentNode_; top = top->parentNode_) steps.push_back(top);
+  std::u16string path = top == this ? nodeName_ : top->GetLocationPath();
   for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-    path += u"/" + (*step)->FNodeName + u"[" + ToU16((*step)->IndexInParent() + 1) + u"]";
+    path += u"/" + (*step)->nodeName_ + u"[" + ToU16((*step)->IndexInParent() + 1) + u"]";
   return path;
 }
 
-void TXpNode::ClearChildNodes() { FChildNodes.Clear(); }
+void TXpNode::ClearChildNodes() { childNodes_.Clear(); }
 
 int32_t TXpNode::IndexInParent() const {
-  if (!FParentNode) return -1;
-  const TXpNodeList& siblings = FParentNode->FChildNodes;
-  if (siblings.Item(FIndexHint) == this) return FIndexHint;
+  if (!parentNode_) return -1;
+  const TXpNodeList& siblings = parentNode_->childNodes_;
+  if (siblings.Item(indexHint_) == this) return indexHint_;
   const int32_t index = siblings.IndexOf(this);
-  if (index >= 0) FIndexHint = index;
+  if (index >= 0) indexHint_ = index;
   return index;
 }
 
 void TXpNode::CheckNewChild(const TXpNode* newChild, bool copiesFragment) const {
   if (!newChild) throw TXpDOMException(MISSING_NODE_ERR);
   if (newChild->GetOwnerDocument() != GetOwnerDocument()) throw TXpDOMException(WRONG_DOCUMENT_ERR);
-  if (!CanHaveChildren(FNodeType)) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
-  if (newChild->FNodeType == DOCUMENT_NODE) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
+  if (!CanHaveChildren(nodeType_)) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
+  if (newChild->nodeType_ == DOCUMENT_NODE) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
   // A fragment is never inserted itself, only copies of its children: it cannot close a cycle.
-  if (copiesFragment && newChild->FNodeType == DOCUMENT_FRAGMENT_NODE) return;
+  if (copiesFragment && newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) return;
   if (newChild == this) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
   // A node with nothing below it cannot be an ancestor of this one; skip the climb for it.
-  if (!newChild->HasChildNodes() && !newChild->FAttributes && !newChild->FNamespaceMap) return;
-  for (const TXpNode* ancestor = FParentNode; ancestor; ancestor = ancestor->FParentNode)
+  if (!newChild->HasChildNodes() && !newChild->attributes_ && !newChild->namespaceMap_) return;
+  for (const TXpNode* ancestor = parentNode_; ancestor; ancestor = ancestor->parentNode_)
     if (ancestor == newChild) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
 }
 
 void TXpNode::DetachFromParent() {
-  TXpNode* parent = FParentNode;
+  TXpNode* parent = parentNode_;
   if (!parent) return;
   if (const int32_t index = IndexInParent(); index >= 0)
-    parent->FChildNodes.Delete(index);
-  else if (parent->FAttributes && parent->FAttributes->IndexOf(this) >= 0)
-    parent->FAttributes->Delete(parent->FAttributes->IndexOf(this));
-  else if (parent->FNamespaceMap && parent->FNamespaceMap->IndexOf(this) >= 0)
-    parent->FNamespaceMap->Delete(parent->FNamespaceMap->IndexOf(this));
-  FParentNode = nullptr;
+    parent->childNodes_.Delete(index);
+  else if (parent->attributes_ && parent->attributes_->IndexOf(this) >= 0)
+    parent->attributes_->Delete(parent->attributes_->IndexOf(this));
+  else if (parent->namespaceMap_ && parent->namespaceMap_->IndexOf(this) >= 0)
+    parent->namespaceMap_->Delete(parent->namespaceMap_->IndexOf(this));
+  parentNode_ = nullptr;
 }
 
 void TXpNode::InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild) {
-  if (newChild->FNodeType == DOCUMENT_FRAGMENT_NODE) {
+  if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
     std::vector<Ref<TXpNode>> copies;
-    for (const auto& child : newChild->FChildNodes)
+    for (const auto& child : newChild->childNodes_)
       if (Ref<TXpNode> copy = child->CloneNode(true)) copies.push_back(std::move(copy));
-    int32_t index = refChild ? refChild->IndexInParent() : FChildNodes.GetLength();
-    for (const auto& copy : copies) FChildNodes.Insert(index++, copy.get());
+    int32_t index = refChild ? refChild->IndexInParent() : childNodes_.GetLength();
+    for (const auto& copy : copies) childNodes_.Insert(index++, copy.get());
     return;
   }
   // Taken out of its old place first; when that place is in this list, the reference index moves.
   newChild->DetachFromParent();
   if (refChild)
-    FChildNodes.Insert(refChild->IndexInParent(), newChild.get());
+    childNodes_.Insert(refChild->IndexInParent(), newChild.get());
   else
-    FChildNodes.Add(newChild.get());
+    childNodes_.Add(newChild.get());
 }
 
 TXpNode* TXpNode::AppendChild(const Ref<TXpNode>& newChild) {
@@ -222,29 +222,29 @@ TXpNode* TXpNode::AppendChild(const Ref<TXpNode>& newChild) {
 
 TXpNode* TXpNode::InsertBefore(const Ref<TXpNode>& newChild, TXpNode* refChild) {
   CheckNewChild(newChild.get(), true);
-  if (refChild && (refChild->FParentNode != this || refChild->IndexInParent() < 0))
+  if (refChild && (refChild->parentNode_ != this || refChild->IndexInParent() < 0))
     throw TXpDOMException(NOT_FOUND_ERR);
   if (newChild.get() != refChild) InsertChild(newChild, refChild);
   return newChild.get();
 }
 
 Ref<TXpNode> TXpNode::RemoveChild(TXpNode* oldChild) {
-  if (!oldChild || oldChild->FParentNode != this) throw TXpDOMException(NOT_FOUND_ERR);
+  if (!oldChild || oldChild->parentNode_ != this) throw TXpDOMException(NOT_FOUND_ERR);
   const int32_t index = oldChild->IndexInParent();
   if (index < 0) throw TXpDOMException(NOT_FOUND_ERR);
   Ref<TXpNode> removed(oldChild);
-  FChildNodes.Delete(index);
+  childNodes_.Delete(index);
   return removed;
 }
 
 Ref<TXpNode> TXpNode::ReplaceChild(const Ref<TXpNode>& newChild, TXpNode* oldChild) {
   CheckNewChild(newChild.get(), false);
-  if (!oldChild || oldChild->FParentNode != this || oldChild->IndexInParent() < 0)
+  if (!oldChild || oldChild->parentNode_ != this || oldChild->IndexInParent() < 0)
     throw TXpDOMException(NOT_FOUND_ERR);
   Ref<TXpNode> removed(oldChild);
   if (newChild.get() == oldChild) return removed;
   newChild->DetachFromParent();
-  FChildNodes.Replace(oldChild->IndexInParent(), newChild.get());
+  childNodes_.Replace(oldChild->IndexInParent(), newChild.get());
   return removed;
 }
 
@@ -253,17 +253,17 @@ void TXpNode::Normalize(bool spaced) {
   while (!pending.empty()) {
     TXpNode* node = pending.back();
     pending.pop_back();
-    TXpNodeList& children = node->FChildNodes;
+    TXpNodeList& children = node->childNodes_;
     for (int32_t i = 0; i < children.GetLength(); ++i) {
       TXpNode* child = children.Item(i);
-      if (child->FNodeType != TEXT_NODE) {
+      if (child->nodeType_ != TEXT_NODE) {
         if (child->HasChildNodes()) pending.push_back(child);
         continue;
       }
       while (TXpNode* next = children.Item(i + 1)) {
-        if (next->FNodeType != TEXT_NODE) break;
-        if (spaced) child->FNodeValue += u' ';
-        child->FNodeValue += next->FNodeValue;
+        if (next->nodeType_ != TEXT_NODE) break;
+        if (spaced) child->nodeValue_ += u' ';
+        child->nodeValue_ += next->nodeValue_;
         children.Delete(i + 1);
       }
     }
@@ -272,24 +272,24 @@ void TXpNode::Normalize(bool spaced) {
 
 TXpNode* TXpNode::GetNextSibling() const {
   const int32_t index = IndexInParent();
-  return index < 0 ? nullptr : FParentNode->FChildNodes.Item(index + 1);
+  return index < 0 ? nullptr : parentNode_->childNodes_.Item(index + 1);
 }
 
 TXpNode* TXpNode::GetPreviousSibling() const {
   const int32_t index = IndexInParent();
-  return index < 0 ? nullptr : FParentNode->FChildNodes.Item(index - 1);
+  return index < 0 ? nullptr : parentNode_->childNodes_.Item(index - 1);
 }
 
 TXpNode* TXpNode::GetNextInDocument() const {
   if (TXpNode* child = GetFirstChild()) return child;
-  for (const TXpNode* node = this; node; node = node->FParentNode)
+  for (const TXpNode* node = this; node; node = node->parentNode_)
     if (TXpNode* sibling = node->GetNextSibling()) return sibling;
   return nullptr;
 }
 
 TXpNode* TXpNode::GetPreviousInDocument() const {
   if (TXpNode* sibling = GetPreviousSibling()) return sibling->GetLastDescendant();
-  return FParentNode;
+  return parentNode_;
 }
 
 TXpNode* TXpNode::GetLastDescendant() const {
@@ -299,24 +299,24 @@ TXpNode* TXpNode::GetLastDescendant() const {
 }
 
 std::u16string TXpNode::GetPrefix() const {
-  const auto colon = FNodeName.find(u':');
-  return colon == std::u16string::npos ? std::u16string() : FNodeName.substr(0, colon);
+  const auto colon = nodeName_.find(u':');
+  return colon == std::u16string::npos ? std::u16string() : nodeName_.substr(0, colon);
 }
 
 std::u16string TXpNode::GetLocalName() const {
-  const auto colon = FNodeName.find(u':');
-  return colon == std::u16string::npos ? FNodeName : FNodeName.substr(colon + 1);
+  const auto colon = nodeName_.find(u':');
+  return colon == std::u16string::npos ? nodeName_ : nodeName_.substr(colon + 1);
 }
 
 std::u16string TXpNode::GetNamespaceURI() const { return LookupNamespace(GetPrefix()); }
 
 std::u16string TXpNode::LookupNamespace(const std::u16string& prefix) const {
-  for (const TXpNode* node = this; node && (node->FNodeType == ELEMENT_NODE || node->FNodeType == ATTRIBUTE_NODE);
-       node = node->FParentNode) {
+  for (const TXpNode* node = this; node && (node->nodeType_ == ELEMENT_NODE || node->nodeType_ == ATTRIBUTE_NODE);
+       node = node->parentNode_) {
     if (prefix.empty()) {
-      if (!node->FDefaultNamespaceURI.empty()) return node->FDefaultNamespaceURI;
-    } else if (node->FNamespaceMap) {
-      if (const TXpNode* declaration = node->FNamespaceMap->GetNamedItem(prefix)) return declaration->FNodeValue;
+      if (!node->defaultNamespaceURI_.empty()) return node->defaultNamespaceURI_;
+    } else if (node->namespaceMap_) {
+      if (const TXpNode* declaration = node->namespaceMap_->GetNamedItem(prefix)) return declaration->nodeValue_;
     }
   }
   return {};
@@ -324,12 +324,12 @@ std::u16string TXpNode::LookupNamespace(const std::u16string& prefix) const {
 
 std::unique_ptr<TXpNodeList> TXpNode::GetChildrenByTypeAndName(int nodeType, const std::u16string& name) const {
   auto list = std::make_unique<TXpNodeList>();
-  for (const auto& child : FChildNodes) {
+  for (const auto& child : childNodes_) {
     if (nodeType == ATTRIBUTE_NODE) {
-      if (!child->FAttributes) continue;
-      for (const auto& attribute : *child->FAttributes)
+      if (!child->attributes_) continue;
+      for (const auto& attribute : *child->attributes_)
         if (name.empty() || attribute->NodeNameMatches(name)) list->Add(attribute.get());
-    } else if ((nodeType == 0 || child->FNodeType == nodeType) && (name.empty() || child->NodeNameMatches(name))) {
+    } else if ((nodeType == 0 || child->nodeType_ == nodeType) && (name.empty() || child->NodeNameMatches(name))) {
       list->Add(child.get());
     }
   }
@@ -344,7 +344,7 @@ std::unique_ptr<TXpNodeList> TXpNode::GetDescendantNodesByType(int nodeType) con
   if (nodeType != ATTRIBUTE_NODE) return GetDescendants(nodeType, {});
   auto list = std::make_unique<TXpNodeList>();
   detail::WalkDescendants(*this, [&](TXpNode& node) {
-    list->AddNamedNodeMap(node.FAttributes.get());
+    list->AddNamedNodeMap(node.attributes_.get());
     return true;
   });
   return list;
@@ -353,10 +353,10 @@ std::unique_ptr<TXpNodeList> TXpNode::GetDescendantNodesByType(int nodeType) con
 void TXpNode::ForceOwnerDocument(TXpNode* node) const {
   if (!node) return;
   auto reown = [this](TXpNode& n) {
-    n.FDocumentLink = FDocumentLink;
-    for (const TXpNamedNodeMap* map : {n.FAttributes.get(), n.FNamespaceMap.get()})
+    n.documentLink_ = documentLink_;
+    for (const TXpNamedNodeMap* map : {n.attributes_.get(), n.namespaceMap_.get()})
       if (map)
-        for (const auto& item : *map) item->FDocumentLink = FDocumentLink;
+        for (const auto& item : *map) item->documentLink_ = documentLink_;
     return true;
   };
   reown(*node);
@@ -383,19 +383,19 @@ bool TXpNode::IsBeforeInDocument(const TXpNode* other) const {
 }
 
 bool TXpNode::NodeNameMatches(const std::u16string& name) const {
-  if (FNodeName == name) return true;
+  if (nodeName_ == name) return true;
   const TXpDocument* document = GetOwnerDocument();
-  return document && document->IgnoreCase && UpperAscii(FNodeName) == UpperAscii(name);
+  return document && document->IgnoreCase && UpperAscii(nodeName_) == UpperAscii(name);
 }
 
 TXpNamedNodeMap& TXpNode::EnsureAttributes() {
-  if (!FAttributes) FAttributes = std::make_unique<TXpNamedNodeMap>(this);
-  return *FAttributes;
+  if (!attributes_) attributes_ = std::make_unique<TXpNamedNodeMap>(this);
+  return *attributes_;
 }
 
 TXpNamedNodeMap& TXpNode::EnsureNamespaceMap() {
-  if (!FNamespaceMap) FNamespaceMap = std::make_unique<TXpNamedNodeMap>(this);
-  return *FNamespaceMap;
+  if (!namespaceMap_) namespaceMap_ = std::make_unique<TXpNamedNodeMap>(this);
+  return *namespaceMap_;
 }
 
 }  // namespace wendrel::xml

@@ -42,15 +42,15 @@ namespace detail {
 class DocumentLink {
 public:
   explicit DocumentLink(TXpDocument* document) : Document(document) {}
-  void AddRef() { ++FRefCount; }
+  void AddRef() { ++refCount_; }
   void Release() {
-    if (--FRefCount < 1) delete this;
+    if (--refCount_ < 1) delete this;
   }
 
   TXpDocument* Document;
 
 private:
-  int FRefCount = 1;
+  int refCount_ = 1;
 };
 
 }  // namespace detail
@@ -67,30 +67,30 @@ public:
 
   // Reference counting. Release destroys the node when its count falls below 1; a chain of nodes that
   // die together is destroyed one after the other, never recursively.
-  void AddRef() { ++FRefCount; }
+  void AddRef() { ++refCount_; }
   void Release();
-  int RefCount() const { return FRefCount; }
+  int RefCount() const { return refCount_; }
 
   // Fields.
-  int NodeType() const { return FNodeType; }
-  const std::u16string& NodeName() const { return FNodeName; }
-  void SetNodeName(std::u16string name) { FNodeName = std::move(name); }
-  const std::u16string& NodeValue() const { return FNodeValue; }
-  void SetNodeValue(std::u16string value) { FNodeValue = std::move(value); }
-  TXpNode* ParentNode() const { return FParentNode; }
-  const TXpNodeList& ChildNodes() const { return FChildNodes; }
+  int NodeType() const { return nodeType_; }
+  const std::u16string& NodeName() const { return nodeName_; }
+  void SetNodeName(std::u16string name) { nodeName_ = std::move(name); }
+  const std::u16string& NodeValue() const { return nodeValue_; }
+  void SetNodeValue(std::u16string value) { nodeValue_ = std::move(value); }
+  TXpNode* ParentNode() const { return parentNode_; }
+  const TXpNodeList& ChildNodes() const { return childNodes_; }
   // nullptr until the node gets its first attribute or namespace declaration.
-  TXpNamedNodeMap* Attributes() const { return FAttributes.get(); }
-  TXpNamedNodeMap* NamespaceMap() const { return FNamespaceMap.get(); }
-  const std::u16string& DefaultNamespaceURI() const { return FDefaultNamespaceURI; }
-  void SetDefaultNamespaceURI(std::u16string uri) { FDefaultNamespaceURI = std::move(uri); }
+  TXpNamedNodeMap* Attributes() const { return attributes_.get(); }
+  TXpNamedNodeMap* NamespaceMap() const { return namespaceMap_.get(); }
+  const std::u16string& DefaultNamespaceURI() const { return defaultNamespaceURI_; }
+  void SetDefaultNamespaceURI(std::u16string uri) { defaultNamespaceURI_ = std::move(uri); }
   // The writer escapes a text node's value only while this is set (the default).
-  bool Escape() const { return FEscape; }
-  void SetEscape(bool escape) { FEscape = escape; }
-  const std::u16string& BaseURI() const { return FBaseURI; }
-  void SetBaseURI(std::u16string uri) { FBaseURI = std::move(uri); }
+  bool Escape() const { return escape_; }
+  void SetEscape(bool escape) { escape_ = escape; }
+  const std::u16string& BaseURI() const { return baseURI_; }
+  void SetBaseURI(std::u16string uri) { baseURI_ = std::move(uri); }
   // nullptr when the node has no owner or its document has died.
-  TXpDocument* GetOwnerDocument() const { return FDocumentLink ? FDocumentLink->Document : nullptr; }
+  TXpDocument* GetOwnerDocument() const { return documentLink_ ? documentLink_->Document : nullptr; }
   void SetOwnerDocument(TXpDocument* document);
 
   virtual std::u16string GetBaseURI() const;
@@ -128,10 +128,10 @@ public:
   void Normalize(bool spaced);
 
   // Navigation; answers are borrowed, nullptr when there is none.
-  TXpNode* GetFirstChild() const { return FChildNodes.Item(0); }
-  TXpNode* GetLastChild() const { return FChildNodes.GetLastItem(); }
-  bool HasChildNodes() const { return FChildNodes.GetLength() > 0; }
-  bool HasAttributes() const { return FAttributes && FAttributes->GetLength() > 0; }
+  TXpNode* GetFirstChild() const { return childNodes_.Item(0); }
+  TXpNode* GetLastChild() const { return childNodes_.GetLastItem(); }
+  bool HasChildNodes() const { return childNodes_.GetLength() > 0; }
+  bool HasAttributes() const { return attributes_ && attributes_->GetLength() > 0; }
   TXpNode* GetNextSibling() const;
   TXpNode* GetPreviousSibling() const;
   TXpNode* GetNextInDocument() const;
@@ -165,13 +165,13 @@ protected:
   void CopyNodeFieldsTo(TXpNode& copy) const;
   TXpNamedNodeMap& EnsureAttributes();
   TXpNamedNodeMap& EnsureNamespaceMap();
-  void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { FAttributes = std::move(map); }
-  void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { FNamespaceMap = std::move(map); }
-  void SetNodeType(int nodeType) { FNodeType = nodeType; }
-  std::u16string& MutableNodeValue() { return FNodeValue; }
+  void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
+  void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { namespaceMap_ = std::move(map); }
+  void SetNodeType(int nodeType) { nodeType_ = nodeType; }
+  std::u16string& MutableNodeValue() { return nodeValue_; }
   // Document creation: the document is its own owner.
-  void SetDocumentLink(Ref<detail::DocumentLink> link) { FDocumentLink = std::move(link); }
-  const Ref<detail::DocumentLink>& DocumentLinkRef() const { return FDocumentLink; }
+  void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
+  const Ref<detail::DocumentLink>& DocumentLinkRef() const { return documentLink_; }
 
 private:
   friend class TXpElement;
@@ -184,19 +184,19 @@ private:
   // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
   void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
 
-  std::unique_ptr<TXpNamedNodeMap> FAttributes;
-  std::unique_ptr<TXpNamedNodeMap> FNamespaceMap;
-  TXpNodeList FChildNodes;
-  std::u16string FNodeName;
-  std::u16string FNodeValue;
-  std::u16string FBaseURI;
-  std::u16string FDefaultNamespaceURI;
-  Ref<detail::DocumentLink> FDocumentLink;
-  TXpNode* FParentNode = nullptr;
-  int FNodeType;
-  int FRefCount = 1;
-  mutable int32_t FIndexHint = 0;  // last known index in the parent's child list
-  bool FEscape = true;
+  std::unique_ptr<TXpNamedNodeMap> attributes_;
+  std::unique_ptr<TXpNamedNodeMap> namespaceMap_;
+  TXpNodeList childNodes_;
+  std::u16string nodeName_;
+  std::u16string nodeValue_;
+  std::u16string baseURI_;
+  std::u16string defaultNamespaceURI_;
+  Ref<detail::DocumentLink> documentLink_;
+  TXpNode* parentNode_ = nullptr;
+  int nodeType_;
+  int refCount_ = 1;
+  mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
+  bool escape_ = true;
 };
 
 }  // namespace wendrel::xml

@@ -3,12 +3,12 @@
 namespace wendrel::xml {
 
 TXpPrecedingAxis::TXpPrecedingAxis(TXpNode* startNode)
-    : TXpBaseAxis(startNode), FAncestor(startNode ? startNode->ParentNode() : nullptr) {}
+    : TXpBaseAxis(startNode), ancestor_(startNode ? startNode->ParentNode() : nullptr) {}
 
 TXpNode* TXpPrecedingAxis::Next(TXpNode* node) {
   TXpNode* previous = node ? node->GetPreviousInDocument() : nullptr;
-  while (previous && previous == FAncestor) {
-    FAncestor = FAncestor->ParentNode();
+  while (previous && previous == ancestor_) {
+    ancestor_ = ancestor_->ParentNode();
     previous = previous->GetPreviousInDocument();
   }
   return previous;

@@ -9,15 +9,15 @@ namespace wendrel::xml {
 // A walk over the nodes of an axis, one step at a time from its start node.
 class TXpBaseAxis {
 public:
-  explicit TXpBaseAxis(TXpNode* startNode) : FStartNode(startNode) {}
+  explicit TXpBaseAxis(TXpNode* startNode) : startNode_(startNode) {}
   virtual ~TXpBaseAxis() = default;
 
   // The node after node on the axis; nullptr at the end.
   virtual TXpNode* Next(TXpNode* node) = 0;
-  TXpNode* StartNode() const { return FStartNode; }
+  TXpNode* StartNode() const { return startNode_; }
 
 private:
-  TXpNode* FStartNode;
+  TXpNode* startNode_;
 };
 
 // Every node before the start node in document order, nearest first, its ancestors left out.
@@ -27,7 +27,7 @@ public:
   TXpNode* Next(TXpNode* node) override;
 
 private:
-  TXpNode* FAncestor;  // the nearest ancestor not yet passed
+  TXpNode* ancestor_;  // the nearest ancestor not yet passed
 };
 
 // Every node after the start node in document order, its descendants left out.

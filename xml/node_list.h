@@ -28,19 +28,19 @@ public:
   void Clear();
   int32_t IndexOf(const TXpNode* node) const;
   TXpNode* Item(int32_t index) const;
-  int32_t GetLength() const { return static_cast<int32_t>(FNodes.size()); }
+  int32_t GetLength() const { return static_cast<int32_t>(nodes_.size()); }
   TXpNode* GetLastItem() const;
   void CopyList(const TXpNodeList* other);
   void AddNamedNodeMap(const TXpNamedNodeMap* map);
 
-  auto begin() const { return FNodes.begin(); }
-  auto end() const { return FNodes.end(); }
+  auto begin() const { return nodes_.begin(); }
+  auto end() const { return nodes_.end(); }
 
 private:
   void Left(TXpNode* node) const;
 
-  std::vector<Ref<TXpNode>> FNodes;
-  TXpNode* FOwner = nullptr;
+  std::vector<Ref<TXpNode>> nodes_;
+  TXpNode* owner_ = nullptr;
 };
 
 }  // namespace wendrel::xml

@@ -4,12 +4,12 @@
 
 namespace wendrel::xml {
 
-TXpPointerList::TXpPointerList() : FSlots(kGrowBy, nullptr) {}
+TXpPointerList::TXpPointerList() : slots_(kGrowBy, nullptr) {}
 
 int32_t TXpPointerList::Add(void* pointer) {
-  if (FCount == GetCapacity()) Grow();
-  FSlots[FCount] = pointer;
-  return FCount++;
+  if (count_ == GetCapacity()) Grow();
+  slots_[count_] = pointer;
+  return count_++;
 }
 
 bool TXpPointerList::Append(void* pointer) {
@@ -20,46 +20,46 @@ bool TXpPointerList::Append(void* pointer) {
 void TXpPointerList::Insert(void* pointer, int32_t index) {
   if (index < 0) return;
   // An index past the end appends: there is no slot to open beyond the count.
-  if (index >= FCount) {
+  if (index >= count_) {
     Add(pointer);
     return;
   }
-  if (FCount == GetCapacity()) Grow();
-  std::move_backward(FSlots.begin() + index, FSlots.begin() + FCount, FSlots.begin() + FCount + 1);
-  FSlots[index] = pointer;
-  ++FCount;
+  if (count_ == GetCapacity()) Grow();
+  std::move_backward(slots_.begin() + index, slots_.begin() + count_, slots_.begin() + count_ + 1);
+  slots_[index] = pointer;
+  ++count_;
 }
 
 void TXpPointerList::Delete(int32_t index) {
   if (!InRange(index)) return;
-  std::move(FSlots.begin() + index + 1, FSlots.begin() + FCount, FSlots.begin() + index);
-  FSlots[--FCount] = nullptr;
+  std::move(slots_.begin() + index + 1, slots_.begin() + count_, slots_.begin() + index);
+  slots_[--count_] = nullptr;
 }
 
 void TXpPointerList::Clear() {
-  std::fill(FSlots.begin(), FSlots.end(), nullptr);
-  FCount = 0;
+  std::fill(slots_.begin(), slots_.end(), nullptr);
+  count_ = 0;
 }
 
 void TXpPointerList::Grow() { SetCapacity(GetCapacity() + kGrowBy); }
 
-void* TXpPointerList::GetPointer(int32_t index) const { return InRange(index) ? FSlots[index] : nullptr; }
+void* TXpPointerList::GetPointer(int32_t index) const { return InRange(index) ? slots_[index] : nullptr; }
 
 void TXpPointerList::SetPointer(int32_t index, void* pointer) {
-  if (InRange(index)) FSlots[index] = pointer;
+  if (InRange(index)) slots_[index] = pointer;
 }
 
 void TXpPointerList::SetCount(int32_t count) {
   if (count < 0) return;
   if (count > GetCapacity()) SetCapacity(count);
   // Slots hidden by a smaller count are cleared so that they read as nullptr when shown again.
-  std::fill(FSlots.begin() + std::min(count, FCount), FSlots.begin() + std::max(count, FCount), nullptr);
-  FCount = count;
+  std::fill(slots_.begin() + std::min(count, count_), slots_.begin() + std::max(count, count_), nullptr);
+  count_ = count;
 }
 
 void TXpPointerList::SetCapacity(int32_t capacity) {
-  if (capacity < FCount || capacity == GetCapacity()) return;
-  FSlots.resize(capacity, nullptr);
+  if (capacity < count_ || capacity == GetCapacity()) return;
+  slots_.resize(capacity, nullptr);
 }
 
 void TXpPointerList::Assign(const TXpPointerList& source) {

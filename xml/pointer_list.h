@@ -20,8 +20,8 @@ public:
   void Clear();
   void Grow();
 
-  int32_t GetCount() const { return FCount; }
-  int32_t GetCapacity() const { return static_cast<int32_t>(FSlots.size()); }
+  int32_t GetCount() const { return count_; }
+  int32_t GetCapacity() const { return static_cast<int32_t>(slots_.size()); }
   void* GetPointer(int32_t index) const;
   void SetPointer(int32_t index, void* pointer);
   void SetCount(int32_t count);
@@ -29,10 +29,10 @@ public:
   void Assign(const TXpPointerList& source);
 
 private:
-  bool InRange(int32_t index) const { return index >= 0 && index < FCount; }
+  bool InRange(int32_t index) const { return index >= 0 && index < count_; }
 
-  std::vector<void*> FSlots;  // size() is the capacity; slots at and beyond FCount hold nullptr
-  int32_t FCount = 0;
+  std::vector<void*> slots_;  // size() is the capacity; slots at and beyond count_ hold nullptr
+  int32_t count_ = 0;
 };
 
 }  // namespace wendrel::xml

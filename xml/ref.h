@@ -14,46 +14,46 @@ public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   // Takes an additional reference on a borrowed object.
-  Ref(T* object) : FObject(object) {
-    if (FObject) FObject->AddRef();
+  Ref(T* object) : object_(object) {
+    if (object_) object_->AddRef();
   }
-  Ref(const Ref& other) : Ref(other.FObject) {}
-  Ref(Ref&& other) noexcept : FObject(std::exchange(other.FObject, nullptr)) {}
+  Ref(const Ref& other) : Ref(other.object_) {}
+  Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
   template <class U>
   Ref(const Ref<U>& other) : Ref(other.get()) {}
   template <class U>
-  Ref(Ref<U>&& other) noexcept : FObject(other.detach()) {}
+  Ref(Ref<U>&& other) noexcept : object_(other.detach()) {}
   ~Ref() {
-    if (FObject) FObject->Release();
+    if (object_) object_->Release();
   }
 
   Ref& operator=(Ref other) noexcept {
-    std::swap(FObject, other.FObject);
+    std::swap(object_, other.object_);
     return *this;
   }
 
   // Wraps an object whose creation reference the caller hands over.
   static Ref Adopt(T* object) {
     Ref ref;
-    ref.FObject = object;
+    ref.object_ = object;
     return ref;
   }
   // Gives up ownership without releasing: the caller now owns that reference.
-  T* detach() { return std::exchange(FObject, nullptr); }
+  T* detach() { return std::exchange(object_, nullptr); }
   void reset() { Ref().swap(*this); }
-  void swap(Ref& other) noexcept { std::swap(FObject, other.FObject); }
+  void swap(Ref& other) noexcept { std::swap(object_, other.object_); }
 
-  T* get() const { return FObject; }
-  T* operator->() const { return FObject; }
-  T& operator*() const { return *FObject; }
-  explicit operator bool() const { return FObject != nullptr; }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  T& operator*() const { return *object_; }
+  explicit operator bool() const { return object_ != nullptr; }
 
-  friend bool operator==(const Ref& a, const Ref& b) { return a.FObject == b.FObject; }
-  friend bool operator==(const Ref& a, const T* b) { return a.FObject == b; }
-  friend bool operator==(const Ref& a, std::nullptr_t) { return a.FObject == nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.object_ == b.object_; }
+  friend bool operator==(const Ref& a, const T* b) { return a.object_ == b; }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.object_ == nullptr; }
 
 private:
-  T* FObject = nullptr;
+  T* object_ = nullptr;
 };
 
 template <class T, class... Args>
