@@ -40,6 +40,7 @@ void TXpFilterBase::ForgetResultPositions() {
   FCurrentFOParent = nullptr;
   FCurrentPageMaster = nullptr;
   FCurrentPageSequence = nullptr;
+  FCurrentPageSequenceMaster = nullptr;
   FCurrentRegionDoc = nullptr;
 }
 

@@ -135,6 +135,16 @@ class TXpFilterBase : public xml::TXpComponent {
   xml::TXpElement* CurrentPageMaster() const { return FCurrentPageMaster; }
   xml::TXpElement* CurrentPageSequence() const { return FCurrentPageSequence; }
   int32_t PageSequenceCount() const { return FPageSequenceCount; }
+  // Set by the paginating filters while they lay out pages.
+  xml::TXpElement* CurrentPageSequenceMaster() const { return FCurrentPageSequenceMaster; }
+  void SetCurrentPageSequenceMaster(xml::TXpElement* master) { FCurrentPageSequenceMaster = master; }
+  int32_t PageCount() const { return FPageCount; }
+  void SetPageCount(int32_t count) { FPageCount = count; }
+  // Makes the page master of a page current. With a page-sequence master: the master that its sub-sequence
+  // at subSequenceIndex names for pageNumber (by position first/last/rest and odd/even among alternatives),
+  // answering 1 for a single-page reference, else the sub-sequence's maximum-repeats (-1 when unlimited).
+  // Without one: the master the current page sequence names, answering -1.
+  int32_t SelectPageMaster(int32_t subSequenceIndex, int32_t pageNumber);
   // Builds the formatting-object tree of an XSL-FO document from node down; False when a part of it
   // could not be built.
   bool BuildFOTree(xml::TXpNode* node);
@@ -163,6 +173,8 @@ class TXpFilterBase : public xml::TXpComponent {
 
   void AppendFormattingObject(xml::TXpNode* copy, int kind);
   xml::TXpNode* LayoutMasterSet() const;
+  // The simple page master of that master-name in the layout-master-set; nullptr when none.
+  xml::TXpElement* FindPageMaster(const std::u16string& masterName) const;
   double EmPoints() const;
   // Builds the formatting-object tree of a loaded document; False when loading failed.
   bool RenderLoaded(xml::TXpObjModel& model, bool loaded);
@@ -175,7 +187,9 @@ class TXpFilterBase : public xml::TXpComponent {
   xml::TXpNode* FCurrentFOParent = nullptr;
   xml::TXpElement* FCurrentPageMaster = nullptr;
   xml::TXpElement* FCurrentPageSequence = nullptr;
+  xml::TXpElement* FCurrentPageSequenceMaster = nullptr;
   int32_t FPageSequenceCount = 0;
+  int32_t FPageCount = 0;
   int32_t FHorizontalResolution = kDefaultResolution;
   int32_t FVerticalResolution = kDefaultResolution;
   std::string FFilterKind;

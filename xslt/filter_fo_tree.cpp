@@ -80,6 +80,53 @@ TXpNode* TXpFilterBase::LayoutMasterSet() const {
   return FirstChildOfKind(ResultDocument()->GetDocumentElement(), foLayoutMasterSet);
 }
 
+xml::TXpElement* TXpFilterBase::FindPageMaster(const std::u16string& masterName) const {
+  if (TXpNode* masters = LayoutMasterSet())
+    for (const auto& master : masters->ChildNodes())
+      if (KindOf(master.get()) == foSimplePageMaster && AttributeOf(master.get(), u"master-name") == masterName)
+        return static_cast<xml::TXpElement*>(master.get());
+  return nullptr;
+}
+
+int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNumber) {
+  if (!FCurrentPageSequenceMaster) {
+    FCurrentPageMaster = FindPageMaster(AttributeOf(FCurrentPageSequence, u"master-name"));
+    return -1;
+  }
+  const xml::TXpNodeList& subSequences = FCurrentPageSequenceMaster->ChildNodes();
+  TXpNode* subSequence = subSequences.Item(subSequenceIndex);
+  if (!subSequence) return -1;
+  switch (KindOf(subSequence)) {
+    case foSinglePageRef:
+      FCurrentPageMaster = FindPageMaster(AttributeOf(subSequence, u"master-name"));
+      return 1;
+    case foAlternatingPageRef: {
+      const std::u16string position = pageNumber == 1 ? u"first" : pageNumber == FPageCount ? u"last" : u"rest";
+      const std::u16string parity = pageNumber % 2 == 1 ? u"odd" : u"even";
+      for (const auto& condition : subSequence->ChildNodes()) {
+        if (KindOf(condition.get()) != foPageMasterCondition) continue;
+        const std::u16string wantedPosition = AttributeOf(condition.get(), u"page-position");
+        const std::u16string wantedParity = AttributeOf(condition.get(), u"odd-or-even");
+        // Pages laid out here are never blank.
+        const bool blank = AttributeOf(condition.get(), u"blank-or-not-blank") == u"blank";
+        if (!wantedPosition.empty() && wantedPosition != u"any" && wantedPosition != position) continue;
+        if (!wantedParity.empty() && wantedParity != u"any" && wantedParity != parity) continue;
+        if (blank) continue;
+        FCurrentPageMaster = FindPageMaster(AttributeOf(condition.get(), u"master-name"));
+        break;
+      }
+      break;
+    }
+    default:
+      FCurrentPageMaster = FindPageMaster(AttributeOf(subSequence, u"master-name"));
+      break;
+  }
+  const std::u16string repeats = AttributeOf(subSequence, u"maximum-repeats");
+  if (repeats.empty() || repeats.find_first_not_of(u"0123456789") != std::u16string::npos || repeats.size() > 9)
+    return -1;  // "no-limit" or none
+  return static_cast<int32_t>(std::stol(std::string(repeats.begin(), repeats.end())));
+}
+
 void TXpFilterBase::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
   const TXpFormattingObjectLink* source = XpAsFormattingObject(Object);
   if (!source) return;

@@ -10,14 +10,18 @@ namespace wendrel::xslt {
 
 // Kind numbers of the formatting objects the output filters' base treats specially.
 enum TXpFOKind : int {
+  foPageMasterCondition = 102,
   foBlock = 101,
   foFlow = 104,
   foInline = 105,
   foLayoutMasterSet = 106,
   foPageSequence = 113,
   foPageSequenceMaster = 114,
+  foAlternatingPageRef = 120,
+  foRepeatingPageRef = 121,
   foRoot = 122,
   foSimplePageMaster = 123,
+  foSinglePageRef = 124,
   foStaticContent = 125,
   foTitle = 131,
 };

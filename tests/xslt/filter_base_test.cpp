@@ -261,3 +261,48 @@ TEST(LayoutAreas, CurrentRowAndCellStopAtTheEnd) {
 
 }  // namespace
 }  // namespace wendrel::xslt
+
+namespace wendrel::xslt {
+namespace {
+
+TEST_F(FOTree, SelectPageMasterFollowsThePageSequenceMaster) {
+  Open(foRoot, u"fo:root");
+  Open(foLayoutMasterSet, u"fo:layout-master-set");
+  for (const char16_t* name : {u"first", u"odd", u"even", u"plain"}) {
+    Open(foSimplePageMaster, u"fo:simple-page-master", {{u"master-name", name}});
+    Close();
+  }
+  Open(foPageSequenceMaster, u"fo:page-sequence-master", {{u"master-name", u"book"}});
+  Open(foSinglePageRef, u"fo:single-page-master-reference", {{u"master-name", u"first"}});
+  Close();
+  Open(foAlternatingPageRef, u"fo:repeatable-page-master-alternatives", {{u"maximum-repeats", u"7"}});
+  Open(foPageMasterCondition, u"fo:conditional-page-master-reference",
+       {{u"master-name", u"odd"}, {u"odd-or-even", u"odd"}, {u"page-position", u"rest"}});
+  Close();
+  Open(foPageMasterCondition, u"fo:conditional-page-master-reference",
+       {{u"master-name", u"even"}, {u"odd-or-even", u"even"}});
+  Close();
+  Close();
+  Close();
+  Close();
+  Open(foPageSequence, u"fo:page-sequence", {{u"master-name", u"plain"}});
+  Close();
+  Close();
+
+  auto masterName = [&] { return XpToUtf8(filter.CurrentPageMaster()->GetAttribute(u"master-name")); };
+  EXPECT_EQ(filter.SelectPageMaster(0, 1), -1);  // no page-sequence master: the sequence's own
+  EXPECT_EQ(masterName(), "plain");
+  auto* sequenceMaster = static_cast<xml::TXpElement*>(
+      filter.ResultDocument()->GetDocumentElement()->GetFirstChild()->GetLastChild());
+  filter.SetCurrentPageSequenceMaster(sequenceMaster);
+  filter.SetPageCount(4);
+  EXPECT_EQ(filter.SelectPageMaster(0, 1), 1);
+  EXPECT_EQ(masterName(), "first");
+  EXPECT_EQ(filter.SelectPageMaster(1, 3), 7);
+  EXPECT_EQ(masterName(), "odd");
+  EXPECT_EQ(filter.SelectPageMaster(1, 2), 7);
+  EXPECT_EQ(masterName(), "even");
+}
+
+}  // namespace
+}  // namespace wendrel::xslt
