@@ -148,6 +148,12 @@ TEST(FilterOutput, PrepareDocumentWritesTheDeclaration) {
        [](TXpFilterXML& f) { f.ProcessingInstruction(nullptr, u"xml-stylesheet", u"href=\"s.xsl\""); },
        "?xml version=\"1.0\" encoding=\"ISO-8859-1\"??xml-stylesheet href=\"s.xsl\"?a{}"},
       {"omitted", [](TXpFilterXML& f) { f.OmitXMLDeclaration = true; }, "a{}"},
+      {"a document type before the first element, once",
+       [](TXpFilterXML& f) {
+         f.DocTypeSystem = u"a.dtd";
+         f.Comment(nullptr, u"c");
+       },
+       "?xml version=\"1.0\" encoding=\"ISO-8859-1\"?<!c>#10a{}"},
   };
   for (const DeclarationCase& c : cases) {
     TXpFilterXML filter;
