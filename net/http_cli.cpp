@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "net/base64.h"
 #include "net/http_request_text.h"
 #include "net/http_url.h"
 #include "net/socket_errors.h"
@@ -188,18 +189,33 @@ void THttpCli::aimAt(const Target& target) {
   target_.path = path;
   targetHost_ = target.host;
   docName_ = DocNameFromPath(path);
+  origin_ = HttpTransportOrigin{target.host, originPort(target), !Proxy.empty(), {}};
   if (Proxy.empty()) {
     path_ = path;
     hostname_ = target.host;
-    connectPort_ = target.port.empty() ? "80" : target.port;
+    connectPort_ = origin_.port;
     return;
   }
-  path_ = (target.proto.empty() ? "http" : target.proto) + "://" + target.host +
-          (target.port.empty() ? "" : ":" + target.port) + path;
+  if (tunnelled()) {
+    // The proxy only opens a tunnel; the request inside it is the server's own.
+    path_ = path;
+    if (!ProxyUsername.empty())
+      origin_.proxyHeader.push_back("Proxy-Authorization: Basic " + Base64Encode(ProxyUsername + ":" + ProxyPassword));
+  } else {
+    path_ = (target.proto.empty() ? "http" : target.proto) + "://" + target.host +
+            (target.port.empty() ? "" : ":" + target.port) + path;
+  }
   const Target proxy = parseTarget(Proxy, "");
   hostname_ = proxy.host;
   connectPort_ = proxy.port.empty() ? ProxyPort : proxy.port;
 }
+
+std::string THttpCli::originPort(const Target& target) {
+  if (!target.port.empty()) return target.port;
+  return target.proto == "https" ? "443" : "80";
+}
+
+bool THttpCli::tunnelled() const { return !Proxy.empty() && target_.proto == "https"; }
 
 void THttpCli::DoRequestAsync(THttpRequest Rq) {
   if (state_ != httpReady) throw EHttpException("HTTP component is busy", httperrBusy);
@@ -256,6 +272,7 @@ void THttpCli::dnsLookupDone(int error) {
       HttpTransportAvailable(target_.proto) ? target_.proto : "http", *ctrlSocket_,
       HttpTransport::Events{[this](int e) { socketSessionConnected(e); }, [this] { socketDataAvailable(); },
                             [this](int e) { socketDataSent(e); }, [this](int e) { socketSessionClosed(e); }});
+  transport_->SetOrigin(origin_);
   try {
     transport_->Connect(ctrlSocket_->DnsResult(), connectPort_, LocalAddr);
   } catch (const std::exception& e) {
@@ -273,7 +290,11 @@ void THttpCli::fail(int error, std::string reason) {
 
 void THttpCli::socketSessionConnected(int error) {
   if (ended_ || state_ != httpDnsLookupDone) return;
-  if (error != 0) return fail(error, WSocketErrorDesc(error) + " (Error #" + std::to_string(error) + ")");
+  if (error != 0) {
+    std::string reason = transport_ ? transport_->ErrorText() : "";
+    if (reason.empty()) reason = WSocketErrorDesc(error) + " (Error #" + std::to_string(error) + ")";
+    return fail(error, std::move(reason));
+  }
   const std::uint64_t serial = serial_;
   connected_ = true;
   stateChange(httpConnected);
@@ -322,7 +343,8 @@ void THttpCli::sendRequest(const std::string& method) {
   fields.ModifiedSince = ModifiedSince;
   fields.Username = requestUser_;
   fields.Password = requestPass_;
-  fields.ViaProxy = !Proxy.empty();
+  // Proxy credentials go to the proxy: inside a tunnel the request is read by the server.
+  fields.ViaProxy = !Proxy.empty() && !tunnelled();
   fields.ProxyUsername = ProxyUsername;
   fields.ProxyPassword = ProxyPassword;
   fields.Cookie = Cookie;
@@ -466,8 +488,7 @@ bool THttpCli::followLocation() {
     return false;
 
   ++redirects_;
-  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) &&
-                        (next.port.empty() ? "80" : next.port) == (target_.port.empty() ? "80" : target_.port);
+  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) && originPort(next) == originPort(target_);
   if (!next.user.empty()) {
     requestUser_ = next.user;
     requestPass_ = next.pass;

@@ -191,6 +191,10 @@ class THttpCli : private HttpResponseReader::Sink {
   void BodyBlock(const char* data, std::size_t len) override;
 
   static Target parseTarget(const std::string& url, const std::string& basePath);
+  // The server's port: the URL's, else the scheme's default.
+  static std::string originPort(const Target& target);
+  // "https" through an HTTP proxy goes through a tunnel that the proxy opens.
+  bool tunnelled() const;
   void wndProc(unsigned msg, std::uintptr_t wparam);
   void post(unsigned msg);
   void checkRequestText(const Target& target) const;
@@ -249,6 +253,7 @@ class THttpCli : private HttpResponseReader::Sink {
   std::string path_;
   Target target_;
   Target nextTarget_;  // where an accepted redirection goes
+  HttpTransportOrigin origin_;  // the server the transport of the current target is for
   std::string requestUser_;
   std::string requestPass_;
   int redirects_ = 0;

@@ -1,5 +1,6 @@
 #include "net/http_transport.h"
 
+#include "net/tls_transport.h"
 #include "net/wsocket.h"
 
 namespace wendrel::net {
@@ -46,9 +47,11 @@ class PlainTransport final : public HttpTransport {
 
 }  // namespace
 
-bool HttpTransportAvailable(std::string_view scheme) { return scheme.empty() || scheme == "http"; }
+bool HttpTransportAvailable(std::string_view scheme) { return scheme.empty() || scheme == "http" || scheme == "https"; }
 
-std::unique_ptr<HttpTransport> CreateHttpTransport(std::string_view, TWSocket& socket, HttpTransport::Events events) {
+std::unique_ptr<HttpTransport> CreateHttpTransport(std::string_view scheme, TWSocket& socket,
+                                                   HttpTransport::Events events) {
+  if (scheme == "https") return std::make_unique<TlsTransport>(socket, std::move(events));
   return std::make_unique<PlainTransport>(socket, std::move(events));
 }
 

@@ -4,10 +4,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wendrel::net {
 
 class TWSocket;
+
+// Where a stream goes beyond the address it connects to.
+struct HttpTransportOrigin {
+  std::string host;  // the server's host as the URL names it
+  std::string port;  // the server's port
+  // The connection goes to an HTTP proxy; a secure stream asks it for a tunnel (CONNECT) first,
+  // with these extra header lines (Proxy-Authorization, User-Agent).
+  bool viaProxy = false;
+  std::vector<std::string> proxyHeader;
+};
 
 // The byte stream under the HTTP client, laid over its control socket. Plain TCP carries "http";
 // an encrypting transport slots in here for "https" without the client changing.
@@ -21,6 +32,8 @@ class HttpTransport {
   };
 
   virtual ~HttpTransport() = default;
+  // Names the server before Connect (a secure stream checks its certificate against the host).
+  virtual void SetOrigin(const HttpTransportOrigin&) {}
   // Opens the stream to addr:port (through the socket's SOCKS server when it has one).
   virtual void Connect(const std::string& addr, const std::string& port, const std::string& localAddr) = 0;
   virtual int Send(const void* data, int len) = 0;
@@ -30,6 +43,8 @@ class HttpTransport {
   virtual void Close() = 0;
   // Drops the stream at once without any further event.
   virtual void Drop() = 0;
+  // The text of a failure the transport reported with an error of its own; empty otherwise.
+  virtual std::string ErrorText() const { return {}; }
 };
 
 // True when a transport can fetch documents of this scheme ("" counts as "http").

@@ -12,6 +12,7 @@ struct TlsErrorEntry {
 };
 
 constexpr std::array kTlsErrors{
+    TlsErrorEntry{tlserrProxyTunnel, "Proxy tunnel"},
     TlsErrorEntry{tlserrCertDate, "Certificate date check"},
     TlsErrorEntry{tlserrCertHost, "Certificate host name check"},
     TlsErrorEntry{tlserrUntrustedChain, "Certificate chain check"},

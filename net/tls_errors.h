@@ -8,6 +8,7 @@ namespace wendrel::net {
 // Errors of an encrypted connection, reported as request-done errors beside the WinSock numbers.
 // They take the numbers of the platform's own secure-channel errors, so a caller that knows those
 // reads them the same way.
+inline constexpr int tlserrProxyTunnel = 12020;     // the HTTP proxy opened no tunnel to the host
 inline constexpr int tlserrCertDate = 12037;        // certificate expired or not yet valid
 inline constexpr int tlserrCertHost = 12038;        // certificate names another host
 inline constexpr int tlserrUntrustedChain = 12045;  // chain does not end at a trusted authority

@@ -274,7 +274,7 @@ TEST_F(HttpCliTest, RedirectsAreFollowedOnlyWhereTheyShouldBe) {
       {"absolute", "http://127.0.0.1:{port}/abs", 302, "/abs"},
       {"scheme in capitals", "HTTP://127.0.0.1:{port}/caps", 302, "/caps"},
       {"scheme-relative", "//127.0.0.1:{port}/schemeless", 307, "/schemeless"},
-      {"https not yet", "https://127.0.0.1:{port}/tls", 301, ""},
+      {"scheme without a transport", "ftp://127.0.0.1:{port}/file", 301, ""},
       {"not a redirect status", "/elsewhere", 201, ""},
   };
   for (const auto& c : cases) {
@@ -296,11 +296,11 @@ TEST_F(HttpCliTest, RedirectsAreFollowedOnlyWhereTheyShouldBe) {
     }
   }
   ScriptedHttpServer s;
-  s.Route("/dir/start", Script({Send("HTTP/1.0 301 Moved\r\nLocation: https://secure.example/feed\r\n\r\n")}));
+  s.Route("/dir/start", Script({Send("HTTP/1.0 301 Moved\r\nLocation: ftp://files.example/feed\r\n\r\n")}));
   THttpCli client;
   fetch(client, s.Url("/dir/start"));
   EXPECT_EQ(client.StatusCode(), 301);
-  EXPECT_EQ(client.Location(), "https://secure.example/feed");
+  EXPECT_EQ(client.Location(), "ftp://files.example/feed");
 }
 
 TEST_F(HttpCliTest, RedirectLoopStopsAfterTwentyAndPostBecomesGet) {

@@ -101,8 +101,8 @@ TEST_F(TlsEngineTest, GoodCertificateCarriesTheRequestBothWays) {
     std::string host;
     std::string expectedAnswerEnd;  // the server names what it received, and the SNI
   } cases[] = {
-      {"localhost", "GET /feed.xml HTTP/1.0|localhost|tls:localhost"},
-      {"127.0.0.1", "GET /feed.xml HTTP/1.0|localhost|tls:"},  // no SNI for an address
+      {"localhost", "GET /feed.xml HTTP/1.0|localhost|tls:localhost|"},
+      {"127.0.0.1", "GET /feed.xml HTTP/1.0|localhost|tls:|"},  // no SNI for an address
   };
   for (const auto& c : cases) {
     BlockingTlsClient client(server_->Port("good"), c.host);

@@ -11,7 +11,8 @@ closes:
 
 Every HTTP listener answers a GET for "/redirect?to=URL" with 302 and that location, a GET for
 "/big?n=N" with N bytes of a repeating pattern, and anything else with a line naming the request
-line, the Host field and "tls:" with the name the client sent as SNI, or "plain". The answer has no length: the body ends at close.
+line, the Host field, "tls:" with the name the client sent as SNI (or "plain"), and the names of
+the other header fields. The answer has no length: the body ends at close.
 """
 import json
 import os
@@ -36,6 +37,7 @@ def read_request(conn):
 def answer(request, sni):
     lines = request.split("\r\n")
     request_line = lines[0]
+    fields = [line.split(":", 1)[0].strip().lower() for line in lines[1:] if ":" in line]
     host = next((line[5:].strip() for line in lines[1:] if line.lower().startswith("host:")), "")
     parts = request_line.split(" ")
     target = parts[1] if len(parts) > 1 else "/"
@@ -47,7 +49,8 @@ def answer(request, sni):
         pattern = b"0123456789abcdefghijklmnopqrstuvwxyz\n"
         body = (pattern * (size // len(pattern) + 1))[:size]
         return b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body
-    body = "%s|%s|%s" % (request_line, host, "plain" if sni is None else "tls:" + sni)
+    others = ",".join(name for name in fields if name != "host")
+    body = "%s|%s|%s|%s" % (request_line, host, "plain" if sni is None else "tls:" + sni, others)
     return ("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body).encode("latin-1")
 
 

@@ -1,0 +1,244 @@
+#include "net/tls_transport.h"
+
+#include "net/tls_errors.h"
+#include "net/wsocket.h"
+
+namespace wendrel::net {
+
+namespace {
+
+// Largest block read from the socket or handed out at once.
+constexpr int kReceiveBlock = 16384;
+// Longest answer a proxy may give to CONNECT before the tunnel opens.
+constexpr std::size_t kMaxTunnelAnswer = 16384;
+
+// The end of a header in an answer, LF alone accepted beside CR LF; npos while incomplete.
+std::size_t HeaderEnd(const std::string& text, std::size_t& endLength) {
+  const auto crlf = text.find("\r\n\r\n");
+  const auto lf = text.find("\n\n");
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
+    endLength = 4;
+    return crlf;
+  }
+  endLength = 2;
+  return lf;
+}
+
+}  // namespace
+
+TlsTransport::TlsTransport(TWSocket& socket, Events events) : socket_(socket), events_(std::move(events)) {
+  socket_.OnSessionConnected = [this](TCustomWSocket&, Word error) { socketConnected(error); };
+  socket_.OnDataAvailable = [this](TCustomWSocket&, Word) { socketDataAvailable(); };
+  socket_.OnDataSent = [this](TCustomWSocket&, Word error) { socketDataSent(error); };
+  socket_.OnSessionClosed = [this](TCustomWSocket&, Word error) { socketClosed(error); };
+}
+
+// The socket's handlers may belong to a later transport by now: Drop took ours off.
+TlsTransport::~TlsTransport() = default;
+
+void TlsTransport::SetOrigin(const HttpTransportOrigin& origin) { origin_ = origin; }
+
+void TlsTransport::Connect(const std::string& addr, const std::string& port, const std::string& localAddr) {
+  socket_.SetAddr(addr);
+  socket_.SetPort(port);
+  socket_.SetLocalAddr(localAddr);
+  socket_.Connect();
+}
+
+int TlsTransport::Send(const void* data, int len) {
+  if (phase_ != Phase::Open || len < 0) return -1;
+  if (!engine_->Write(static_cast<const char*>(data), static_cast<std::size_t>(len))) return -1;
+  flush();
+  return len;
+}
+
+int TlsTransport::Receive(void* buffer, int len) {
+  const int count = std::min<int>(len, static_cast<int>(received_.size()));
+  if (count <= 0) return 0;
+  received_.copy(static_cast<char*>(buffer), static_cast<std::size_t>(count));
+  received_.erase(0, static_cast<std::size_t>(count));
+  return count;
+}
+
+void TlsTransport::Close() {
+  closing_ = true;
+  if (phase_ == Phase::Open) {
+    engine_->Shutdown();
+    flush();
+  }
+  socket_.Close();  // its SessionClosed ends the stream
+}
+
+void TlsTransport::Drop() {
+  detach();
+  phase_ = Phase::Done;
+  if (socket_.State() != wsClosed) socket_.Abort();
+}
+
+void TlsTransport::detach() {
+  socket_.OnSessionConnected = nullptr;
+  socket_.OnDataAvailable = nullptr;
+  socket_.OnDataSent = nullptr;
+  socket_.OnSessionClosed = nullptr;
+}
+
+void TlsTransport::socketConnected(int error) {
+  if (phase_ != Phase::Connecting) return;
+  if (error != 0) {
+    // The socket closes itself; the client reports the socket's error as for plain HTTP.
+    phase_ = Phase::Done;
+    detach();
+    events_.SessionConnected(error);
+    return;
+  }
+  if (origin_.viaProxy) {
+    openTunnel();
+  } else {
+    startHandshake(nullptr, 0);
+  }
+}
+
+void TlsTransport::openTunnel() {
+  phase_ = Phase::Tunnel;
+  const std::string authority = origin_.host + ":" + origin_.port;
+  std::string request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n";
+  for (const auto& line : origin_.proxyHeader) request += line + "\r\n";
+  request += "\r\n";
+  socket_.Send(request.data(), static_cast<int>(request.size()));
+}
+
+void TlsTransport::readTunnelAnswer(const char* data, std::size_t len) {
+  tunnelAnswer_.append(data, len);
+  std::size_t endLength = 0;
+  const auto end = HeaderEnd(tunnelAnswer_, endLength);
+  if (end == std::string::npos) {
+    if (tunnelAnswer_.size() > kMaxTunnelAnswer)
+      failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy's answer is too long"));
+    return;
+  }
+  std::string statusLine = tunnelAnswer_.substr(0, tunnelAnswer_.find('\n'));
+  if (!statusLine.empty() && statusLine.back() == '\r') statusLine.pop_back();
+  // "HTTP/1.x 200 ...": any 2xx opens the tunnel.
+  const bool opened = statusLine.rfind("HTTP/1.", 0) == 0 && statusLine.size() >= 12 && statusLine[9] == '2';
+  if (!opened) {
+    failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy answered \"" + statusLine + "\""));
+    return;
+  }
+  const std::string early = tunnelAnswer_.substr(end + endLength);
+  tunnelAnswer_.clear();
+  startHandshake(early.data(), early.size());
+}
+
+void TlsTransport::startHandshake(const char* early, std::size_t len) {
+  phase_ = Phase::Handshake;
+  engine_ = std::make_unique<TlsEngine>(origin_.host);
+  if (len > 0) engine_->PutReceived(early, len);
+  continueHandshake();
+}
+
+void TlsTransport::continueHandshake() {
+  const TlsEngine::Status status = engine_->Handshake();
+  flush();
+  if (status == TlsEngine::Status::Handshaking) return;
+  if (status != TlsEngine::Status::Established) return failConnect(engine_->Error(), engine_->ErrorText());
+  phase_ = Phase::Open;
+  events_.SessionConnected(0);
+  if (phase_ == Phase::Open) deliverReceived();
+}
+
+void TlsTransport::socketDataAvailable() {
+  char buffer[kReceiveBlock];
+  const int count = socket_.Receive(buffer, sizeof buffer);
+  if (count <= 0) return;
+  switch (phase_) {
+    case Phase::Tunnel:
+      readTunnelAnswer(buffer, static_cast<std::size_t>(count));
+      break;
+    case Phase::Handshake:
+      engine_->PutReceived(buffer, static_cast<std::size_t>(count));
+      continueHandshake();
+      break;
+    case Phase::Open:
+      engine_->PutReceived(buffer, static_cast<std::size_t>(count));
+      deliverReceived();
+      break;
+    case Phase::Connecting:
+    case Phase::Done:
+      break;  // nothing is expected: the bytes are dropped
+  }
+}
+
+void TlsTransport::deliverReceived() {
+  char buffer[kReceiveBlock];
+  while (const int count = engine_->Read(buffer, sizeof buffer)) received_.append(buffer, static_cast<std::size_t>(count));
+  flush();  // reading may have produced protocol answers for the server
+  while (!received_.empty() && phase_ == Phase::Open) {
+    const std::size_t before = received_.size();
+    events_.DataAvailable();
+    if (received_.size() == before) break;  // the client takes no more now
+  }
+  if (phase_ != Phase::Open) return;
+  const TlsEngine::Status status = engine_->State();
+  if (status == TlsEngine::Status::Established) return;
+  // The server's goodbye, the end of its stream, or a broken channel ends the connection.
+  if (status == TlsEngine::Status::Failed) {
+    errorText_ = engine_->ErrorText();
+    return endStream(engine_->Error());
+  }
+  endStream(closeError_);
+}
+
+void TlsTransport::endStream(int error) {
+  phase_ = Phase::Done;
+  detach();
+  if (socket_.State() != wsClosed) socket_.Close();
+  events_.SessionClosed(error);
+}
+
+void TlsTransport::socketDataSent(int error) {
+  if (phase_ == Phase::Open) events_.DataSent(error);
+}
+
+void TlsTransport::socketClosed(int error) {
+  switch (phase_) {
+    case Phase::Connecting:
+      phase_ = Phase::Done;
+      detach();
+      events_.SessionClosed(error);
+      break;
+    case Phase::Tunnel:
+      failConnect(tlserrProxyTunnel,
+                  TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy closed the connection without opening it"));
+      break;
+    case Phase::Handshake:
+      engine_->PutEndOfStream();
+      continueHandshake();
+      if (phase_ == Phase::Open) socketClosed(error);
+      break;
+    case Phase::Open:
+      if (closing_) return endStream(error);  // the client asked for the end: nothing more for it
+      closeError_ = error;
+      engine_->PutEndOfStream();
+      deliverReceived();
+      break;
+    case Phase::Done:
+      break;
+  }
+}
+
+void TlsTransport::flush() {
+  if (!engine_ || !engine_->HasToSend()) return;
+  const std::string bytes = engine_->TakeToSend();
+  socket_.Send(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void TlsTransport::failConnect(int error, std::string text) {
+  errorText_ = std::move(text);
+  phase_ = Phase::Done;
+  flush();  // the alert that tells the server why
+  detach();
+  if (socket_.State() != wsClosed) socket_.Close();
+  events_.SessionConnected(error);
+}
+
+}  // namespace wendrel::net
