@@ -5,6 +5,7 @@
 #   expired.pem/.key        localhost, valid only in 2020
 #   wronghost.pem/.key      wrong.example only
 #   untrusted.pem/.key      localhost, issued by an authority nobody trusts
+#   trusted/                the test authority as a hashed folder, for SSL_CERT_DIR
 set -euo pipefail
 cd "$1"
 
@@ -66,3 +67,7 @@ issue ca expired "/CN=localhost" "$(server_extensions DNS:localhost,IP:127.0.0.1
   -startdate 20200101000000Z -enddate 20201231000000Z
 issue ca wronghost "/CN=wrong.example" "$(server_extensions DNS:wrong.example)"
 issue stranger untrusted "/CN=localhost" "$(server_extensions DNS:localhost,IP:127.0.0.1)"
+
+mkdir -p trusted
+cp ca.pem trusted/
+openssl rehash trusted

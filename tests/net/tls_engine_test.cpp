@@ -155,6 +155,13 @@ TEST_F(TlsEngineTest, FailedCheckNamesTheCheckAndTheHost) {
   }
 }
 
+TEST_F(TlsEngineTest, AuthorityInTheFolderNamedBySslCertDirIsTrusted) {
+  ScopedTrust noFile("/nonexistent/ca.pem");
+  ScopedTrust folder(server_->AuthorityFolder(), "SSL_CERT_DIR");
+  BlockingTlsClient client(server_->Port("good"), "localhost");
+  EXPECT_EQ(client.Handshake(), Status::Established) << client.Engine().ErrorText();
+}
+
 TEST_F(TlsEngineTest, AuthorityOutsideTheTrustedStoreIsRefused) {
   // Without SSL_CERT_FILE naming the test authority only the system's store is trusted.
   ScopedTrust trust("/nonexistent/ca.pem");

@@ -77,19 +77,19 @@ void TlsTestServer::stop() {
 
 TlsTestServer::~TlsTestServer() { stop(); }
 
-ScopedTrust::ScopedTrust(const std::filesystem::path& file) {
-  if (const char* value = std::getenv("SSL_CERT_FILE")) {
+ScopedTrust::ScopedTrust(const std::filesystem::path& path, std::string variable) : variable_(std::move(variable)) {
+  if (const char* value = std::getenv(variable_.c_str())) {
     had_ = true;
     previous_ = value;
   }
-  setenv("SSL_CERT_FILE", file.c_str(), 1);
+  setenv(variable_.c_str(), path.c_str(), 1);
 }
 
 ScopedTrust::~ScopedTrust() {
   if (had_) {
-    setenv("SSL_CERT_FILE", previous_.c_str(), 1);
+    setenv(variable_.c_str(), previous_.c_str(), 1);
   } else {
-    unsetenv("SSL_CERT_FILE");
+    unsetenv(variable_.c_str());
   }
 }
 

@@ -18,8 +18,9 @@ class TlsTestServer {
   TlsTestServer& operator=(const TlsTestServer&) = delete;
 
   int Port(const std::string& listener) const { return ports_.at(listener); }
-  // The test authority's certificate, for SSL_CERT_FILE.
+  // The test authority's certificate, for SSL_CERT_FILE, and a folder holding it, for SSL_CERT_DIR.
   std::filesystem::path AuthorityFile() const { return folder_ / "ca.pem"; }
+  std::filesystem::path AuthorityFolder() const { return folder_ / "trusted"; }
 
  private:
   void start();
@@ -30,15 +31,16 @@ class TlsTestServer {
   std::map<std::string, int> ports_;
 };
 
-// Sets SSL_CERT_FILE for the life of the object and restores what was there.
+// Sets SSL_CERT_FILE (or another variable) for the life of the object and restores what was there.
 class ScopedTrust {
  public:
-  explicit ScopedTrust(const std::filesystem::path& file);
+  explicit ScopedTrust(const std::filesystem::path& path, std::string variable = "SSL_CERT_FILE");
   ~ScopedTrust();
   ScopedTrust(const ScopedTrust&) = delete;
   ScopedTrust& operator=(const ScopedTrust&) = delete;
 
  private:
+  std::string variable_;
   bool had_ = false;
   std::string previous_;
 };
