@@ -5,6 +5,7 @@
 
 #include "net/http_cli.h"
 #include "net/tls_errors.h"
+#include "net/wsocket.h"
 #include "tests/net/client_recorder.h"
 #include "tests/net/peers.h"
 #include "tests/net/tls_test_server.h"
@@ -89,6 +90,20 @@ TEST_F(HttpsClientTest, FailedCheckEndsTheRequestWithTheCheckAndTheHostOnly) {
     EXPECT_TRUE(recorder->body.empty()) << c.url;
     EXPECT_TRUE(cli.RcvdHeader().empty()) << c.url;
   }
+}
+
+TEST_F(HttpsClientTest, AbortDuringTheHandshakeEndsTheRequestAsAbortedOnly) {
+  ClientRecorder recorder(cli);
+  cli.URL = Url("https", "stall", "/feed.xml");
+  cli.GetASync();
+  ASSERT_TRUE(PumpUntil([&] { return cli.State() == httpDnsLookupDone && cli.CtrlSocket().State() == wsConnected; }));
+  cli.Abort();
+  EXPECT_TRUE(recorder.WaitDone());
+  EXPECT_EQ(recorder.events, "state1 state3 state4 state7 state0 done(1,3) ");
+  EXPECT_EQ(cli.ReasonPhrase(), "Connection aborted on request");
+  // Nothing of the dropped connection arrives later.
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(recorder.doneCount, 1);
 }
 
 TEST_F(HttpsClientTest, RedirectsGoFromHttpToHttpsAndBack) {

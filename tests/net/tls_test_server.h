@@ -9,7 +9,8 @@ namespace wendrel::net::testpeers {
 
 // The HTTPS test server (tls_test_server.py) with a fresh test authority and certificates
 // (make_test_pki.sh) in a temporary folder; the server stops and the folder goes with the object.
-// Listeners: "good", "expired", "wronghost", "untrusted", "abort" (closes mid-handshake), "plain".
+// Listeners: "good", "expired", "wronghost", "untrusted", "abort" (closes mid-handshake), "stall"
+// (never answers), "plain".
 class TlsTestServer {
  public:
   TlsTestServer();

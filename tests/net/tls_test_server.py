@@ -7,6 +7,7 @@ Writes PKI_DIR/ports.json with the port of each listener, then serves until its 
 closes:
   good, expired, wronghost, untrusted  TLS with that certificate
   abort                                reads the client's first bytes and closes mid-handshake
+  stall                                reads the client's bytes and never answers
   plain                                plain HTTP
 
 Every HTTP listener answers a GET for "/redirect?to=URL" with 302 and that location, a GET for
@@ -75,6 +76,15 @@ def serve_abort(conn, _context):
     conn.close()
 
 
+def serve_stall(conn, _context):
+    try:
+        while conn.recv(4096):
+            pass
+    except OSError:
+        pass
+    conn.close()
+
+
 def listen(handler, context):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -107,6 +117,7 @@ def main():
     ports = {name: listen(serve_http, tls_context(pki, name))
              for name in ("good", "expired", "wronghost", "untrusted")}
     ports["abort"] = listen(serve_abort, None)
+    ports["stall"] = listen(serve_stall, None)
     ports["plain"] = listen(serve_http, None)
     with open(os.path.join(pki, "ports.json.tmp"), "w") as out:
         json.dump(ports, out)
