@@ -55,7 +55,9 @@ int32_t TXpElement::GetAttributeInt(const std::u16string& name) const {
   if (text.empty()) return 0;
   const std::string narrow(text.begin(), text.end());
   const bool asciiOnly = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
-  const char* first = narrow.data() + (narrow.starts_with('+') ? 1 : 0);
+  // One optional sign: from_chars takes a minus itself; a plus is skipped only before a digit.
+  const bool plus = narrow.size() > 1 && narrow[0] == '+' && narrow[1] >= '0' && narrow[1] <= '9';
+  const char* first = narrow.data() + (plus ? 1 : 0);
   int32_t value = 0;
   const auto [end, error] = std::from_chars(first, narrow.data() + narrow.size(), value);
   if (!asciiOnly || error != std::errc() || end != narrow.data() + narrow.size())

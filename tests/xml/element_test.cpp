@@ -40,11 +40,17 @@ TEST_F(ElementTest, AttributeLookups) {
   TXpElement* e = Root();
   e->SetAttribute(u"n", u"-42");
   e->SetAttribute(u"bad", u"12x");
+  e->SetAttribute(u"plus", u"+7");
   e->SetAttribute(u"empty", u"");
   EXPECT_EQ(e->GetAttribute(u"missing"), u"");
   EXPECT_EQ(e->GetAttributeInt(u"missing"), 0);
   EXPECT_EQ(e->GetAttributeInt(u"empty"), 0);
   EXPECT_EQ(e->GetAttributeInt(u"n"), -42);
+  EXPECT_EQ(e->GetAttributeInt(u"plus"), 7);
+  for (const char16_t* bad : {u"+-5", u" 5", u"5 ", u"99999999999", u"\u0665"}) {
+    e->SetAttribute(u"other", bad);
+    EXPECT_THROW(e->GetAttributeInt(u"other"), EXpException) << XpToUtf8(bad);
+  }
   EXPECT_TRUE(e->HasAttribute(u"n"));
   EXPECT_FALSE(e->HasAttribute(u"N"));
   try {
