@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,11 @@ class TXpInCharFilter : public TXpBaseCharFilter {
 
   // Next character with line ends normalised, not counted; kXpEndOfInput at the end.
   char32_t ReadChar();
+  // Reads a run of up to `max` characters at once, as ReadChar would, while they are ASCII other
+  // than CR and U+0001 and no character is pushed back; answers how many (0 where the next one
+  // needs ReadChar). Such bytes read the same in every single-byte format, so a later switch of
+  // the format never changes what was read ahead, and a malformed byte is never passed.
+  std::size_t ReadAsciiRun(char32_t* out, std::size_t max);
   // ReadChar, counting: the end sets EndOfInput, LF starts a new line, any other adds a column.
   char32_t ReadCharCounted();
   // The next character, whole (characters above U+FFFF included), without consuming it.

@@ -176,6 +176,21 @@ char32_t TXpInCharFilter::ReadChar() {
   return U'\n';
 }
 
+std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
+  if (pushBack_ || IsUtf16(format_)) return 0;
+  EnsureAhead(kRefillMargin + 1);
+  const std::uint8_t* bytes = buffer_.data() + bufferPos_;
+  const std::size_t available = std::min(max, static_cast<std::size_t>(Unread()));
+  std::size_t count = 0;
+  while (count < available) {
+    const std::uint8_t byte = bytes[count];
+    if (byte >= 0x80 || byte == '\r' || byte <= kXpEndOfInput) break;
+    out[count++] = byte;
+  }
+  bufferPos_ += static_cast<std::int32_t>(count);
+  return count;
+}
+
 void TXpInCharFilter::Count(char32_t ch) {
   if (ch == kXpEndOfInput) {
     endOfInput_ = true;

@@ -26,13 +26,51 @@ bool IsNameChar(char32_t c) {
   return c != kEnd && XpIsNameChar(c);
 }
 
-inline bool IsXmlChar(char32_t c) { return (c >= 0x20 && c < 0xD800) || XpIsChar(c); }
+inline bool IsXmlChar(char32_t c) {
+  if (c >= 0x20) return c < 0xD800 || XpIsChar(c);
+  return c == U'\n' || c == U'\t' || c == U'\r';
+}
 
 void Append(std::u16string& text, char32_t c) {
   if (c < 0x10000) {
     text.push_back(static_cast<char16_t>(c));
   } else {
     XpAppendUcs4(text, c);
+  }
+}
+
+// Appends a run of characters with one growth of the text.
+void AppendRun(std::u16string& text, std::u32string_view run) {
+  std::size_t size = text.size();
+  text.resize(size + run.size());
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const char32_t c = run[i];
+    if (c >= 0x10000) {
+      // Characters beyond U+FFFF take two units each.
+      text.resize(size);
+      for (; i < run.size(); ++i) Append(text, run[i]);
+      return;
+    }
+    text[size++] = static_cast<char16_t>(c);
+  }
+}
+
+// Consumes the characters that `take` accepts (never the end), appending them to text, and answers
+// the first one it refuses, not consumed. The loops of the grammar call it for their plain
+// characters, which thus pass in runs, and handle the character it stops at one by one.
+template <typename Take>
+char32_t TakeWhile(Source& source, std::u16string& text, Take take) {
+  for (;;) {
+    const std::u32string_view run = source.Run();
+    std::size_t n = 0;
+    while (n < run.size() && take(run[n])) ++n;
+    AppendRun(text, run.substr(0, n));
+    if (n < run.size()) {
+      const char32_t stop = run[n];
+      source.AdvanceRun(n);
+      return stop;
+    }
+    source.AdvanceRun(n);
   }
 }
 
@@ -62,6 +100,17 @@ std::u16string NormaliseWhitespace(std::u16string_view text) {
     }
   }
   return result;
+}
+
+// True when NormaliseWhitespace would answer the text unchanged.
+bool IsNormalisedWhitespace(std::u16string_view text) {
+  if (text.front() == u' ' || text.back() == u' ') return false;
+  char16_t previous = 0;
+  for (const char16_t c : text) {
+    if (c == u'\t' || c == u'\n' || c == u'\r' || (c == u' ' && previous == u' ')) return false;
+    previous = c;
+  }
+  return true;
 }
 
 bool IsAllWhitespace(std::u16string_view text) {
@@ -118,11 +167,9 @@ std::u16string ParseRun::ParseName() {
     if (c == kEnd || IsSpace(c) || c < 0x80) return name;
     Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   }
-  do {
-    Append(name, c);
-    cur_->AdvancePast(c);
-    c = Peek();
-  } while (IsNameChar(c));
+  Append(name, c);
+  cur_->AdvancePast(c);
+  c = TakeWhile(*cur_, name, IsNameChar);
   if (c >= 0x80 && c != kEnd && !IsSpace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   return name;
 }
@@ -183,6 +230,7 @@ std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
   Advance();
   std::u16string text;
   for (;;) {
+    TakeWhile(*cur_, text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == quote) break;
     if (c == kEnd) Fail(std::u16string(kExpectedDelimiter) + CharText(quote));
@@ -200,6 +248,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
   std::u16string text;
   const char32_t first = static_cast<unsigned char>(delimiter[0]);
   for (;;) {
+    TakeWhile(*cur_, text, [&](char32_t d) { return d != first && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) {
       Fail(Message(MessageId::EndOfInputBeforeDelimiter) +
@@ -327,6 +376,7 @@ void ParseRun::ParseProcessingInstruction() {
 void ParseRun::ParseComment() {
   std::u16string text;
   for (;;) {
+    TakeWhile(*cur_, text, [](char32_t d) { return d != U'-' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"'-->'");
     if (c == U'-' && PeekAt(1) == U'-') {
@@ -568,7 +618,8 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = Peek();
+        d = TakeWhile(*cur_, charData_,
+                      [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
@@ -578,6 +629,7 @@ void ParseRun::ParseCDataSection() {
   FlushCharData();
   std::u16string text;
   for (;;) {
+    TakeWhile(*cur_, text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
     if (c == U']' && TryRead("]]>")) break;
@@ -635,19 +687,17 @@ void ParseRun::ParseReferenceInContent() {
 
 void ParseRun::FlushCharData() {
   if (charData_.empty()) return;
-  std::u16string text;
-  if (parser_.NormalizeData && !preserveSpace_) {
-    text = NormaliseWhitespace(charData_);
+  // The text is handed on from charData_ itself, which keeps its capacity for the next run.
+  if (parser_.NormalizeData && !preserveSpace_ && !IsNormalisedWhitespace(charData_)) {
+    charData_ = NormaliseWhitespace(charData_);
+  }
+  if (charData_.empty()) return;
+  if (contentType_ == ctElements && IsAllWhitespace(charData_)) {
+    Fire(parser_.OnIgnorableWhitespace, parser_, charData_);
   } else {
-    text.swap(charData_);
+    Fire(parser_.OnCharData, parser_, charData_);
   }
   charData_.clear();
-  if (text.empty()) return;
-  if (contentType_ == ctElements && IsAllWhitespace(text)) {
-    Fire(parser_.OnIgnorableWhitespace, parser_, text);
-  } else {
-    Fire(parser_.OnCharData, parser_, text);
-  }
 }
 
 }  // namespace wendrel::xml::detail

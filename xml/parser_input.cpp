@@ -1,5 +1,7 @@
 // The parser's input stack: documents, external entities and entity replacement texts.
 
+#include <algorithm>
+
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
@@ -33,16 +35,42 @@ char32_t Source::ReadRaw() {
 }
 
 void Source::Fill(unsigned n) {
-  while (count_ < n) {
-    const unsigned tail = (head_ + count_) % kAhead;
-    // Once the end is met it stays in the look-ahead; nothing more is read.
-    if (count_ > 0 && ahead_[(tail + kAhead - 1) % kAhead] == kEnd) {
-      ahead_[tail] = kEnd;
-    } else {
-      ahead_[tail] = ReadRaw();
-    }
-    ++count_;
+  if (head_ + n > kAhead) {
+    std::copy(ahead_ + head_, ahead_ + head_ + count_, ahead_);
+    head_ = 0;
+  } else if (count_ == 0) {
+    head_ = 0;
   }
+  while (count_ < n) {
+    const unsigned tail = head_ + count_;
+    // Once the end is met it stays in the look-ahead; nothing more is read.
+    if (count_ > 0 && ahead_[tail - 1] == kEnd) {
+      ahead_[tail] = kEnd;
+      ++count_;
+    } else {
+      count_ += ReadRun(tail);
+    }
+  }
+}
+
+unsigned Source::ReadRun(unsigned tail) {
+  const unsigned room = kAhead - tail;
+  if (data_.filter) {
+    const auto read = static_cast<unsigned>(data_.filter->ReadAsciiRun(ahead_ + tail, room));
+    if (read > 0) return read;
+  } else {
+    // Entity text: units outside the surrogates are characters of their own.
+    unsigned read = 0;
+    while (read < room && textPos_ < text_.size()) {
+      const char16_t unit = text_[textPos_];
+      if (unit >= 0xD800 && unit <= 0xDFFF) break;
+      ahead_[tail + read++] = unit;
+      ++textPos_;
+    }
+    if (read > 0) return read;
+  }
+  ahead_[tail] = ReadRaw();
+  return 1;
 }
 
 bool Source::TryRead(std::string_view keyword) {

@@ -106,16 +106,13 @@ class Source {
   Source(Kind kind, std::u16string text, const EntityInfo* entity);
 
   char32_t Peek() {
-    if (count_ == 0) {
-      // Nothing consumed the end, so reading on at the end answers the end again.
-      ahead_[head_] = ReadRaw();
-      count_ = 1;
-    }
+    // Nothing consumed the end, so reading on at the end answers the end again.
+    if (count_ == 0) Fill(1);
     return ahead_[head_];
   }
   char32_t PeekAt(unsigned n) {
     if (count_ <= n) Fill(n + 1);
-    return ahead_[(head_ + n) % kAhead];
+    return ahead_[head_ + n];
   }
   void Advance() {
     const char32_t c = Peek();
@@ -124,7 +121,7 @@ class Source {
   }
   // Consumes c, the character Peek() has just answered (not the end).
   void AdvancePast(char32_t c) {
-    head_ = (head_ + 1) % kAhead;
+    ++head_;
     --count_;
     ++offset_;
     if (c == U'\n') {
@@ -133,6 +130,25 @@ class Source {
     } else {
       ++column_;
     }
+  }
+  // The characters read ahead, from the next one on: at least one (the end when nothing follows).
+  std::u32string_view Run() {
+    if (count_ == 0) Fill(1);
+    return {ahead_ + head_, count_};
+  }
+  // Consumes the first n characters of Run(), none of them the end.
+  void AdvanceRun(std::size_t n) {
+    for (const char32_t* c = ahead_ + head_; c != ahead_ + head_ + n; ++c) {
+      if (*c == U'\n') {
+        ++line_;
+        column_ = 1;
+      } else {
+        ++column_;
+      }
+    }
+    head_ += static_cast<unsigned>(n);
+    count_ -= static_cast<unsigned>(n);
+    offset_ += n;
   }
   // Consumes the ASCII keyword when it follows exactly; consumes nothing otherwise.
   bool TryRead(std::string_view keyword);
@@ -158,8 +174,13 @@ class Source {
   bool insideDeclaration = false;
 
  private:
-  static constexpr unsigned kAhead = 16;
+  // Characters are read ahead in runs, so that the grammar takes them from here without a call
+  // into the input for each one; a look-ahead never needs more than a keyword's length.
+  static constexpr unsigned kAhead = 256;
+  // Makes at least n characters (n well below kAhead) available from head_.
   void Fill(unsigned n);
+  // Appends what the input holds next at ahead_[tail]: one character, or a run of simple ones.
+  unsigned ReadRun(unsigned tail);
   char32_t ReadRaw();
 
   Kind kind_;
@@ -168,7 +189,7 @@ class Source {
   std::u16string text_;
   std::size_t textPos_ = 0;
   const EntityInfo* entity_ = nullptr;
-  char32_t ahead_[kAhead] = {};
+  char32_t ahead_[kAhead];  // ahead_[head_] up to head_ + count_ is valid
   unsigned head_ = 0;
   unsigned count_ = 0;
   int line_ = 1;
