@@ -415,6 +415,34 @@ TEST_F(HttpCliTest, AbortInEveryStateThenANewRequest) {
   platform::WSASetHostResolver(nullptr);
 }
 
+// A request that has ended but whose ready message is still queued: Abort makes the client ready at
+// once, keeps the outcome, and a new request can start.
+TEST_F(HttpCliTest, AbortBetweenTheEndAndReadyThenANewRequest) {
+  server.Route("/first", Script({Send("HTTP/1.0 200 OK\r\n\r\nfirst")}));
+  server.Route("/second", Script({Send(kHello)}));
+  auto& loop = platform::MessageLoop::current();
+  ClientRecorder rec(cli);
+  std::string seen;
+  const platform::WindowId helper = loop.createWindow([&](unsigned, std::uintptr_t, std::intptr_t) {
+    cli.Abort();
+    seen = std::to_string(cli.State()) + " " + std::to_string(cli.StatusCode()) + " " + rec.body;
+    cli.URL = server.Url("/second");
+    cli.GetASync();
+  });
+  // Posted before the client posts its own ready message, for the first request only.
+  cli.OnDocEnd = [&](THttpCli&) {
+    if (seen.empty()) loop.postMessage(helper, platform::WM_USER);
+  };
+  cli.URL = server.Url("/first");
+  cli.GetASync();
+  ASSERT_TRUE(rec.WaitDone());
+  loop.destroyWindow(helper);
+  EXPECT_EQ(seen, "0 200 first");
+  EXPECT_EQ(rec.Outcome(), "200 [text/xml] 21 bytes, error 0");
+  EXPECT_EQ(rec.body, "first<rss>hello</rss>");
+  EXPECT_EQ(rec.doneCount, 1);
+}
+
 TEST_F(HttpCliTest, AbortReportsAbortedRequest) {
   server.Route("/hang", Script({Send("HTTP/1.0 200 OK\r\n\r\nsome body"), Hang()}));
   ClientRecorder rec(cli);
