@@ -91,6 +91,7 @@ class LocalServer {
 struct Cost {
   double wall = 0;
   double cpu = 0;
+  bool complete = false;  // every document arrived whole
 };
 
 // Runs count fetches, at most parallel at a time, with THttpCli on this thread's loop.
@@ -98,7 +99,7 @@ Cost fetchWithClient(const LocalServer& server, int count, int parallel) {
   const double cpuBefore = cpuSeconds(RUSAGE_SELF);
   const auto start = std::chrono::steady_clock::now();
   auto& loop = platform::MessageLoop::current();
-  int started = 0, finished = 0;
+  int started = 0, finished = 0, complete = 0;
   std::vector<std::unique_ptr<net::THttpCli>> clients;
   std::function<void(net::THttpCli&)> next = [&](net::THttpCli& cli) {
     cli.URL = server.Url(started++);
@@ -107,15 +108,16 @@ Cost fetchWithClient(const LocalServer& server, int count, int parallel) {
   for (int i = 0; i < parallel && started < count; ++i) {
     clients.push_back(std::make_unique<net::THttpCli>());
     clients.back()->OnDocData = [](net::THttpCli&, const char* data, int len) { benchmark::DoNotOptimize(data[len - 1]); };
-    clients.back()->OnRequestDone = [&](net::THttpCli& cli, net::THttpRequest, int) {
+    clients.back()->OnRequestDone = [&](net::THttpCli& cli, net::THttpRequest, int error) {
       ++finished;
+      if (error == 0 && cli.RcvdCount() == static_cast<long long>(kBodyBytes)) ++complete;
       if (started < count) next(cli);
     };
     next(*clients.back());
   }
   loop.pumpUntil([&] { return finished >= count; });
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {wall, cpuSeconds(RUSAGE_SELF) - cpuBefore};
+  return {wall, cpuSeconds(RUSAGE_SELF) - cpuBefore, complete == count};
 }
 
 Cost fetchWithCurl(const LocalServer& server, int count, bool parallel) {
@@ -132,10 +134,11 @@ Cost fetchWithCurl(const LocalServer& server, int count, bool parallel) {
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::remove(config.c_str());
   if (status != 0) return {};
-  return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
+  return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, true};
 }
 
 void report(benchmark::State& state, const Cost& ours, const Cost& curl) {
+  if (!ours.complete || !curl.complete) state.SkipWithError("a fetch failed");
   state.SetIterationTime(ours.wall);
   state.counters["wendrel_wall_ms"] = ours.wall * 1e3;
   state.counters["curl_wall_ms"] = curl.wall * 1e3;
