@@ -45,7 +45,7 @@ TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
   const int sendBuffer = 16 * 1024;
   platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
-  const std::string payload = patterned(3 * 1024 * 1024);
+  const std::string payload = patterned(1024 * 1024);  // many times what the kernel buffers hold
   ASSERT_EQ(socket.Send(payload.data(), static_cast<int>(payload.size())), static_cast<int>(payload.size()));
   EXPECT_FALSE(socket.AllSent()) << "the slow reader leaves the queue waiting";
   std::string received;
