@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,8 @@ class TXpXSLContext {
   xml::TXpNode* CurrentNode = nullptr;
   // The list position() and last() refer to (borrowed from whoever pushed it).
   xml::TXpNodeList* CurrentNodeList = nullptr;
+  // The current node's place in CurrentNodeList, from 1.
+  std::size_t CurrentPosition = 1;
   // The template being run (xsl:apply-imports); nullptr inside for-each.
   TXpXSLTemplate* CurrentTemplate = nullptr;
   // The processor's resolved global variables and parameters (not owned).

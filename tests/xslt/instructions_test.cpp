@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "tests/xslt/transform_support.h"
+
+namespace wendrel::xslt {
+namespace {
+
+using test::Sheet;
+using test::Transformation;
+
+struct Case {
+  const char* Name;
+  const char* Source;
+  std::string Style;
+  const char* Expected;
+};
+
+const char* const kItems = "<list><item n='2'>b</item><item n='1'>a</item><item n='3'>c</item></list>";
+
+const Case kCases[] = {
+    {"ValueOfAndApplyTemplates", kItems,
+     Sheet("<xsl:template match='/'><r><xsl:apply-templates select='list/item'/></r></xsl:template>"
+           "<xsl:template match='item'><i><xsl:value-of select='.'/></i></xsl:template>"),
+     "<r><i>b</i><i>a</i><i>c</i></r>"},
+    {"BuiltInRulesCopyText", kItems, Sheet(""), "bac"},
+    {"ForEachWithPosition", kItems,
+     Sheet("<xsl:template match='/'><xsl:for-each select='//item'><xsl:value-of select='position()'/>/<xsl:value-of "
+           "select='last()'/>;</xsl:for-each></xsl:template>"),
+     "1/3;2/3;3/3;"},
+    {"SortNumberDescending", kItems,
+     Sheet("<xsl:template match='/'><xsl:for-each select='//item'><xsl:sort select='@n' data-type='number' "
+           "order='descending'/><xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
+     "cba"},
+    {"AttributeValueTemplates", "<a/>",
+     Sheet("<xsl:template match='/'><e w='{1+1}px' b='a{{b}}c'/></xsl:template>"), "<e w=\"2px\" b=\"a{b}c\"/>"},
+    {"ChooseTakesFirstTrueWhen", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:choose><xsl:when test='1'>one</xsl:when><xsl:when "
+           "test='1'>two</xsl:when><xsl:otherwise>none</xsl:otherwise></xsl:choose></xsl:template>"),
+     "one"},
+    {"OtherwiseWhenNoWhenHolds", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:choose><xsl:when test='0'>one</xsl:when><xsl:otherwise>none</xsl:otherwise>"
+           "</xsl:choose></xsl:template>"),
+     "none"},
+    {"CallTemplateWithParam", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:call-template name='t'><xsl:with-param name='p' select='5'/>"
+           "</xsl:call-template></xsl:template><xsl:template name='t'><xsl:param name='p' select='1'/><xsl:param "
+           "name='q' select='7'/><xsl:value-of select='$p * 10 + $q'/></xsl:template>"),
+     "57"},
+    {"TextOnlyVariableIsItsText", "<a/>",
+     Sheet("<xsl:variable name='v'>abc</xsl:variable><xsl:template match='/'><xsl:value-of "
+           "select='string-length($v)'/>:<xsl:copy-of select='$v'/></xsl:template>"),
+     "3:abc"},
+    {"FragmentKeepsEveryTopLevelNode", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:variable name='v'><x/>t<y/></xsl:variable><r><xsl:copy-of "
+           "select='$v'/></r></xsl:template>"),
+     "<r><x/>t<y/></r>"},
+    {"EmptyVariableIsEmptyString", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:variable name='v'/>[<xsl:value-of select='$v'/>]</xsl:template>"), "[]"},
+    {"GlobalsEvaluatedLazilyInAnyOrder", "<a>x</a>",
+     Sheet("<xsl:variable name='b' select='concat($a, \"!\")'/><xsl:variable name='a' select='string(/a)'/>"
+           "<xsl:template match='/'><xsl:value-of select='$b'/></xsl:template>"),
+     "x!"},
+    {"CircularGlobalsFail", "<a/>",
+     Sheet("<xsl:variable name='a' select='$b'/><xsl:variable name='b' select='$a'/><xsl:template "
+           "match='/'><xsl:value-of select='$a'/></xsl:template>"),
+     "ERROR: The global variable or parameter 'a' is defined in terms of itself."},
+    {"ElementAndAttribute", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:element name='e{1}'><xsl:attribute "
+           "name='k'>v<xsl:value-of select='2'/></xsl:attribute></xsl:element></xsl:template>"),
+     "<e1 k=\"v2\"/>"},
+    {"CopyAndCopyOf", "<a x='1'><b>t</b><!--c--></a>",
+     Sheet("<xsl:template match='a'><xsl:copy><xsl:copy-of select='@*|node()'/></xsl:copy></xsl:template>"),
+     "<a x=\"1\"><b>t</b><!--c--></a>"},
+    {"CommentAndProcessingInstruction", "<a/>",
+     Sheet("<xsl:template match='/'><r><xsl:comment>c</xsl:comment><xsl:processing-instruction "
+           "name='p'>d</xsl:processing-instruction></r></xsl:template>"),
+     "<r><!--c--><?p d?></r>"},
+    {"ModesPickTheirTemplates", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:apply-templates select='a' mode='m'/></xsl:template><xsl:template "
+           "match='a'>plain</xsl:template><xsl:template match='a' mode='m'>moded</xsl:template>"),
+     "moded"},
+    {"PriorityBeatsLaterDefault", "<a/>",
+     Sheet("<xsl:template match='a' priority='1'>high</xsl:template><xsl:template match='a'>low</xsl:template>"),
+     "high"},
+    {"LaterTemplateWinsEqualRank", "<a/>",
+     Sheet("<xsl:template match='a'>first</xsl:template><xsl:template match='a'>second</xsl:template>"), "second"},
+    {"NumberFormats", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:number value='3' format='a'/>,<xsl:number value='14' format='I'/>,"
+           "<xsl:number value='7' format='001'/>,<xsl:number value='1234567' grouping-separator=',' "
+           "grouping-size='3'/></xsl:template>"),
+     "c,XIV,007,1,234,567"},
+    {"NumberCountsSiblings", kItems,
+     Sheet("<xsl:template match='item'><xsl:number/>.</xsl:template>"), "1.2.3."},
+    {"FormatNumberPatterns", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:value-of select='format-number(1234.5, \"#,##0.00\")'/>|<xsl:value-of "
+           "select='format-number(0.25, \"#%\")'/>|<xsl:value-of select='format-number(-3, \"0;(0)\")'/></xsl:template>"),
+     "1,234.50|25%|(3)"},
+    {"KeyLookup", "<l><i k='x'>1</i><i k='y'>2</i><i k='x'>3</i></l>",
+     Sheet("<xsl:key name='k' match='i' use='@k'/><xsl:template match='/'><xsl:for-each select='key(\"k\",\"x\")'>"
+           "<xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
+     "13"},
+    {"StripSpace", "<a> <b>x</b> </a>",
+     Sheet("<xsl:strip-space elements='a'/><xsl:template match='a'>[<xsl:value-of select='count(node())'/>]"
+           "</xsl:template>"),
+     "[1]"},
+    {"MessageTerminates", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:message terminate='yes'>stop</xsl:message></xsl:template>"),
+     "ERROR: XSL processor execution terminated by xsl:message element."},
+    {"RecursionHasALimit", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:call-template name='r'/></xsl:template><xsl:template name='r'>"
+           "<xsl:call-template name='r'/></xsl:template>"),
+     "ERROR: Templates call each other too deeply (more than 3000 levels); the style sheet probably recurses "
+     "without end."},
+    {"AttributeSets", "<a/>",
+     Sheet("<xsl:attribute-set name='s'><xsl:attribute name='k'>v</xsl:attribute></xsl:attribute-set>"
+           "<xsl:template match='/'><e xsl:use-attribute-sets='s'/></xsl:template>"),
+     "<e k=\"v\"/>"},
+};
+
+class Instructions : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Instructions, GiveTheStandardResult) {
+  const Case& c = GetParam();
+  Transformation t;
+  t.LoadSource(c.Source);
+  // Results without markup are compared as text.
+  const bool text = std::string(c.Expected).find('<') == std::string::npos;
+  EXPECT_EQ(text ? t.RunText(c.Style) : t.Run(c.Style), c.Expected) << "style: " << c.Style << "\nsource: " << c.Source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace wendrel::xslt

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "xml/document.h"
+#include "xml/ref.h"
+#include "xslt/filter_base.h"
+
+namespace wendrel::xslt {
+
+// Collects what a template body writes into a document of its own: a result tree fragment whose root holds
+// every top-level node as written (text alone, several elements), with no generated element around them.
+class TXpFragmentFilter : public TXpFilterBase {
+ public:
+  TXpFragmentFilter();
+  // The fragment's root; it stays alive as long as a reference is held.
+  const xml::Ref<xml::TXpDocument>& Fragment() const { return FFragment; }
+  // True when something other than text was written.
+  bool WroteNonText() const { return FNonText; }
+
+  void Attribute(xml::TXpComponent* Sender, const std::u16string& Name, const std::u16string& Value) override;
+  void CDATASection(xml::TXpComponent* Sender, const std::u16string& Text, bool Escape) override;
+  void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
+  void ElementEnd(xml::TXpComponent* Sender, const std::u16string& Name) override;
+  void ElementStart(xml::TXpComponent* Sender, const std::u16string& Name) override;
+  void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
+                             const std::u16string& Value) override;
+  void Text(xml::TXpComponent* Sender, const std::u16string& Text) override;
+  void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
+  xml::TXpNode* Current() const { return FCurrent; }
+
+ private:
+  void Append(const xml::Ref<xml::TXpNode>& node);
+  xml::Ref<xml::TXpDocument> FFragment;
+  xml::TXpNode* FCurrent;
+  bool FNonText = false;
+};
+
+}  // namespace wendrel::xslt

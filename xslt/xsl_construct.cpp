@@ -1,0 +1,287 @@
+// The instructions that build result nodes from names and source nodes: xsl:element, xsl:attribute,
+// xsl:attribute-set, xsl:copy and xsl:copy-of.
+#include "xml/attribute.h"
+#include "xml/named_node_map.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_messages.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel::xslt {
+
+using xml::TXpNode;
+
+namespace {
+
+std::u16string PrefixOf(const std::u16string& name) {
+  const std::size_t colon = name.find(u':');
+  return colon == std::u16string::npos ? std::u16string() : name.substr(0, colon);
+}
+
+std::u16string LocalOf(const std::u16string& name) {
+  const std::size_t colon = name.find(u':');
+  return colon == std::u16string::npos ? name : name.substr(colon + 1);
+}
+
+bool IsQName(const std::u16string& name) {
+  if (name.empty() || name.front() == u':' || name.back() == u':') return false;
+  int colons = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c > 0x7F;
+    const bool other = (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+    if (c == u':') {
+      ++colons;
+    } else if (!letter && !(other && i > 0 && name[i - 1] != u':')) {
+      return false;
+    }
+  }
+  return colons <= 1;
+}
+
+// The element open in the result: nullptr when there is none.
+xml::TXpElement* OpenResultElement(TXpXSLProcessor& processor) {
+  TXpNode* node = processor.GetResultNode();
+  return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<xml::TXpElement*>(node) : nullptr;
+}
+
+void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node);
+
+void CopyAttribute(TXpXSLProcessor& processor, const TXpNode& attr) {
+  processor.DoAttribute(attr.NodeName(), attr.NodeValue());
+}
+
+void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
+  TXpXSLProcessor& processor = owner.Mediator().Processor();
+  switch (node->NodeType()) {
+    case xml::ELEMENT_NODE: {
+      processor.DoElementStart(node->NodeName());
+      if (const xml::TXpNamedNodeMap* attrs = node->Attributes())
+        for (std::int32_t i = 0; i < attrs->GetLength(); ++i) CopyAttribute(processor, *attrs->Item(i));
+      for (const auto& child : node->ChildNodes()) CopyNode(owner, context, child.get());
+      processor.DoElementEnd(node->NodeName());
+      break;
+    }
+    case xml::ATTRIBUTE_NODE:
+      CopyAttribute(processor, *node);
+      break;
+    case xml::TEXT_NODE:
+      processor.DoTextNode(node);
+      break;
+    case xml::CDATA_SECTION_NODE:
+      processor.DoText(node->NodeValue());
+      break;
+    case xml::COMMENT_NODE:
+      processor.DoComment(node->NodeValue());
+      break;
+    case xml::PROCESSING_INSTRUCTION_NODE:
+      processor.DoProcessingInstruction(node->NodeName(), node->NodeValue());
+      break;
+    case xml::DOCUMENT_NODE:
+    case xml::DOCUMENT_FRAGMENT_NODE:
+      for (const auto& child : node->ChildNodes()) CopyNode(owner, context, child.get());
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- xsl:element -----------------------------------------------------------------------------------------
+
+bool TXpXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
+  return ValidateBodyRequired(message) && ValidateRequired(message, {u"name"});
+}
+
+void TXpXSLElement::Execute(TXpXSLContext& context) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
+  if (!IsQName(name)) throw EXpXSLException(u"Invalid element name " + XslQuote(name) + u" for xsl:element.");
+  std::u16string declaration, uri;
+  if (HasAttribute(u"namespace")) {
+    uri = ExpandAttrValueTemplate(context, GetAttribute(u"namespace"));
+    std::u16string prefix = PrefixOf(name);
+    if (!uri.empty()) {
+      if (prefix.empty() && LookupNamespace(u"") != uri) {
+        prefix = GetStylesheet()->Namespaces.GeneratePrefix();
+        name = prefix + u":" + name;
+      }
+      declaration = prefix.empty() ? u"xmlns" : u"xmlns:" + prefix;
+    } else if (!prefix.empty()) {
+      name = LocalOf(name);
+    }
+  } else if (const std::u16string prefix = PrefixOf(name); !prefix.empty()) {
+    uri = LookupNamespace(prefix);
+    if (uri.empty())
+      throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
+                            u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
+    declaration = u"xmlns:" + prefix;
+  }
+  TXpNamespaceManager& namespaces = GetStylesheet()->Namespaces;
+  processor.DoElementStart(name);
+  namespaces.PushResultElement();
+  try {
+    if (!declaration.empty() && namespaces.FixUpNamespaces) {
+      processor.DoAttribute(declaration, uri);
+      namespaces.NoteResultDeclaration(declaration == u"xmlns" ? u"" : declaration.substr(6), uri);
+    }
+    if (HasAttribute(u"use-attribute-sets")) processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"));
+    ExecuteChildren(context);
+  } catch (...) {
+    namespaces.PopResultElement();
+    throw;
+  }
+  namespaces.PopResultElement();
+  processor.DoElementEnd(name);
+}
+
+// ---- xsl:attribute ---------------------------------------------------------------------------------------
+
+bool TXpXSLAttribute::Validate(TXpXSLContext&, std::u16string& message) {
+  return ValidateBodyRequired(message) && ValidateRequired(message, {u"name"});
+}
+
+void TXpXSLAttribute::Execute(TXpXSLContext& context) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
+  const bool hasNamespace = HasAttribute(u"namespace");
+  const std::u16string uri = hasNamespace ? ExpandAttrValueTemplate(context, GetAttribute(u"namespace")) : u"";
+  const std::u16string described = XslQuote(name) + u" and namespace " + XslQuote(uri);
+  xml::TXpElement* target = OpenResultElement(processor);
+  if (!target)
+    throw EXpXSLException(u"No current element in result tree when executing xsl:attribute with name " + described + u".");
+  if (target->HasChildNodes())
+    throw EXpXSLException(
+        u"The current element in the result tree already has child nodes when trying to execute xsl:attribute with name " +
+        described + u".");
+  if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0 || !IsQName(name))
+    throw EXpXSLException(u"Invalid attribute name: The xsl:attribute element with attributes name " +
+                          XslQuote(GetAttribute(u"name")) + u" and namespace " + XslQuote(GetAttribute(u"namespace")) +
+                          u" generated the attribute name " + XslQuote(name) + u".");
+  std::u16string prefix = PrefixOf(name);
+  if (!hasNamespace) {
+    if (!prefix.empty() && LookupNamespace(prefix).empty())
+      throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
+                            u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
+  } else if (uri.empty()) {
+    name = LocalOf(name);
+    prefix.clear();
+  } else if (prefix.empty() || (!target->LookupNamespace(prefix).empty() && target->LookupNamespace(prefix) != uri)) {
+    prefix = GetStylesheet()->Namespaces.GeneratePrefix();
+    name = prefix + u":" + LocalOf(name);
+  }
+  bool nonText = false;
+  const std::u16string value = CollectText(context, nonText);
+  processor.DoAttribute(name, value);
+  if (hasNamespace && !uri.empty() && GetStylesheet()->Namespaces.FixUpNamespaces &&
+      target->LookupNamespace(prefix) != uri) {
+    processor.DoAttribute(u"xmlns:" + prefix, uri);
+    GetStylesheet()->Namespaces.NoteResultDeclaration(prefix, uri);
+  }
+}
+
+// ---- xsl:attribute-set -------------------------------------------------------------------------------------
+
+bool TXpXSLAttributeSet::Validate(TXpXSLContext&, std::u16string& message) {
+  return ValidateTopLevel(message) && ValidateRequired(message, {u"name"});
+}
+
+void TXpXSLAttributeSet::Prepare(TXpXSLContext& context) {
+  if (Prepared()) return;
+  TXpBaseXSLElement::Prepare(context);
+  SetPrepared();
+  TXpAttributeSetEntry entry;
+  entry.Set = this;
+  entry.Name = ResolveQName(GetAttribute(u"name"));
+  for (const std::u16string& used : SplitWhitespaceList(GetAttribute(u"use-attribute-sets")))
+    entry.UsedSets.push_back(ResolveQName(used));
+  entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
+  Mediator().Processor().AttributeSets().Add(entry);
+}
+
+void TXpXSLAttributeSet::Execute(TXpXSLContext& context) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  const std::u16string name = ResolveQName(GetAttribute(u"name"));
+  if (processor.AttributeSets().CheckCircular(name))
+    throw EXpXSLException(u"xsl:attribute-set " + XslQuote(name) + u" contains a circular reference to itself.");
+  processor.AttributeSets().ApplyUsedSets(this, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
+  // Attribute sets are evaluated as if at the top level: only global variables are visible.
+  for (const auto& child : ChildNodes())
+    if (dynamic_cast<TXpXSLAttribute*>(child.get())) ExecuteNode(child.get(), context);
+}
+
+// ---- xsl:copy, xsl:copy-of ----------------------------------------------------------------------------------
+
+bool TXpXSLCopy::Validate(TXpXSLContext&, std::u16string& message) { return ValidateBodyRequired(message); }
+
+void TXpXSLCopy::Execute(TXpXSLContext& context) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpNode* node = context.CurrentNode;
+  switch (node->NodeType()) {
+    case xml::ELEMENT_NODE: {
+      TXpNamespaceManager& namespaces = GetStylesheet()->Namespaces;
+      processor.DoElementStart(node->NodeName());
+      namespaces.PushResultElement();
+      try {
+        if (namespaces.FixUpNamespaces) {
+          const std::u16string prefix = node->GetPrefix();
+          const std::u16string uri = node->GetNamespaceURI();
+          if (!uri.empty()) {
+            processor.DoAttribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, uri);
+            namespaces.NoteResultDeclaration(prefix, uri);
+          }
+        }
+        if (HasAttribute(u"use-attribute-sets"))
+          processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"));
+        ExecuteChildren(context);
+      } catch (...) {
+        namespaces.PopResultElement();
+        throw;
+      }
+      namespaces.PopResultElement();
+      processor.DoElementEnd(node->NodeName());
+      break;
+    }
+    case xml::ATTRIBUTE_NODE: {
+      xml::TXpElement* target = OpenResultElement(processor);
+      if (!target)
+        throw EXpXSLException(u"No current element in result tree when executing xsl:copy on attribute " +
+                              XslQuote(node->NodeName()) + u".");
+      if (target->HasChildNodes())
+        throw EXpXSLException(
+            u"The current element in the result tree already has child nodes when trying to execute xsl:copy on "
+            u"attribute " +
+            XslQuote(node->NodeName()) + u".");
+      processor.DoAttribute(node->NodeName(), node->NodeValue());
+      break;
+    }
+    case xml::DOCUMENT_NODE:
+    case xml::DOCUMENT_FRAGMENT_NODE:
+      ExecuteChildren(context);
+      break;
+    default:
+      CopyNode(*this, context, node);
+      break;
+  }
+}
+
+bool TXpXSLCopyOf::Validate(TXpXSLContext&, std::u16string& message) {
+  if (!ValidateBodyRequired(message)) return false;
+  if (HasAttribute(u"select")) return true;
+  message = XslQuote(NodeName()) + u" does not have a mandatory select attribute.";
+  return false;
+}
+
+void TXpXSLCopyOf::Execute(TXpXSLContext& context) {
+  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, Compile(GetAttribute(u"select")));
+  if (value->Kind() != xml::vkNodeSet) {
+    const std::u16string text = xml::XpValueToString(*value);
+    if (!text.empty()) Mediator().Processor().DoText(text);
+    return;
+  }
+  if (const xml::TXpNodeList* nodes = value->GetAsNodeList())
+    for (const auto& node : *nodes) CopyNode(*this, context, node.get());
+}
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,435 @@
+#include "xslt/xsl_element.h"
+
+#include <map>
+#include <mutex>
+
+#include "xml/attribute.h"
+#include "xml/document.h"
+#include "xml/named_node_map.h"
+#include "xml/xpath_evaluator.h"
+#include "xslt/fo_object.h"
+#include "xslt/fragment_filter.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_messages.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel::xslt {
+
+using xml::Ref;
+using xml::TXpNode;
+
+namespace {
+
+constexpr char16_t kFallback[] = u"fallback";
+
+// Opens a namespace scope of the style sheet for the time of one element, when it declares anything.
+class NamespaceScope {
+ public:
+  NamespaceScope(TXpXSLStylesheet* sheet, const TXpNode& element) {
+    if (sheet && (element.NamespaceMap() || element.HasAttributes())) {
+      FManager = &sheet->Namespaces;
+      FManager->PushScope();
+    }
+  }
+  ~NamespaceScope() {
+    if (FManager) FManager->PopScope();
+  }
+  NamespaceScope(const NamespaceScope&) = delete;
+  NamespaceScope& operator=(const NamespaceScope&) = delete;
+  TXpNamespaceManager* Manager() const { return FManager; }
+
+ private:
+  TXpNamespaceManager* FManager = nullptr;
+};
+
+class InstructionStackEntry {
+ public:
+  InstructionStackEntry(TXpXSLContext& context, TXpNode* node) : FContext(context) { context.PushCurrentNode(node); }
+  ~InstructionStackEntry() { FContext.PopCurrentNode(); }
+  InstructionStackEntry(const InstructionStackEntry&) = delete;
+  InstructionStackEntry& operator=(const InstructionStackEntry&) = delete;
+
+ private:
+  TXpXSLContext& FContext;
+};
+
+// Declares the namespaces an element of the style sheet binds, except the XSLT namespace itself.
+void DeclareElementNamespaces(TXpNamespaceManager& manager, const TXpNode& element) {
+  if (const xml::TXpNamedNodeMap* map = element.NamespaceMap())
+    for (int32_t i = 0; i < map->GetLength(); ++i) {
+      const TXpNode* decl = map->Item(i);
+      if (decl->NodeValue() != kXslNamespaceURI) manager.AddNamespace(decl->NodeName(), decl->NodeValue());
+    }
+  if (const xml::TXpNamedNodeMap* attrs = element.Attributes())
+    for (int32_t i = 0; i < attrs->GetLength(); ++i)
+      if (attrs->Item(i)->NodeName() == u"xmlns" && attrs->Item(i)->NodeValue() != kXslNamespaceURI)
+        manager.AddNamespace(u"", attrs->Item(i)->NodeValue());
+}
+
+}  // namespace
+
+TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, bool holdsTemplateBody)
+    : TXpElement(std::move(name)), FHoldsTemplateBody(holdsTemplateBody) {}
+
+TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
+
+bool XpIsXslElement(const TXpNode* node, const char16_t* localName) {
+  return dynamic_cast<const TXpBaseXSLElement*>(node) && node->GetLocalName() == localName;
+}
+
+void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
+  InstructionStackEntry entry(context, node);
+  switch (node->NodeType()) {
+    case xml::ELEMENT_NODE: {
+      if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
+        NamespaceScope scope(GetStylesheet(), *node);
+        if (!instruction->Prepared()) instruction->Prepare(context);
+        instruction->Execute(context);
+      } else if (node->GetPrefix() == u"xsl" || node->GetNamespaceURI() == kXslNamespaceURI) {
+        if (GetXSLVersion(node) == u"1.0" || !ExecuteFallbacks(node, context))
+          throw EXpXSLException(XslQuote(node->NodeName()) + u" is not a supported XSLT element.");
+      } else {
+        ExecuteLiteral(*static_cast<xml::TXpElement*>(node), context);
+      }
+      break;
+    }
+    case xml::TEXT_NODE:
+      Mediator().Processor().DoTextNode(node);
+      break;
+    case xml::CDATA_SECTION_NODE:
+      Mediator().Processor().DoCDATASection(node);
+      break;
+    default:  // comments and processing instructions of the style sheet are not output
+      break;
+  }
+}
+
+void TXpBaseXSLElement::ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLStylesheet* sheet = GetStylesheet();
+  TXpNamespaceManager& namespaces = sheet->Namespaces;
+  namespaces.PushScope();
+  processor.DoLiteralElementStart(element);
+  namespaces.PushResultElement();
+  try {
+    CopyLiteralAttributes(context, element, true);
+    const bool scoped = context.HasFrame();
+    if (scoped) context.PushInnerScope();
+    for (const auto& child : element.ChildNodes()) ExecuteNode(child.get(), context);
+    if (scoped) context.PopInnerScope();
+  } catch (...) {
+    namespaces.PopResultElement();
+    namespaces.PopScope();
+    throw;
+  }
+  namespaces.PopResultElement();
+  namespaces.PopScope();
+  processor.DoElementEnd(element.NodeName());
+}
+
+void TXpBaseXSLElement::ExecuteChildren(TXpXSLContext& context) {
+  const bool scoped = context.HasFrame();
+  if (scoped) context.PushInnerScope();
+  try {
+    for (const auto& child : ChildNodes())
+      if (!XpIsXslElement(child.get(), kFallback)) ExecuteNode(child.get(), context);
+  } catch (...) {
+    if (scoped) context.PopInnerScope();
+    throw;
+  }
+  if (scoped) context.PopInnerScope();
+}
+
+bool TXpBaseXSLElement::ExecuteFallbacks(TXpNode* element, TXpXSLContext& context) {
+  bool found = false;
+  for (const auto& child : element->ChildNodes())
+    if (auto* fallback = dynamic_cast<TXpXSLFallback*>(child.get()); fallback && XpIsXslElement(fallback, kFallback)) {
+      found = true;
+      fallback->ExecuteChildren(context);
+    }
+  return found;
+}
+
+std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
+  for (const TXpNode* n = node; n; n = n->ParentNode())
+    if (n->NodeType() == xml::ELEMENT_NODE) {
+      const auto* element = static_cast<const xml::TXpElement*>(n);
+      std::u16string version = element->GetAttribute(dynamic_cast<const TXpXSLStylesheet*>(n) ? u"version" : u"xsl:version");
+      if (!version.empty()) return version;
+    }
+  return u"1.0";
+}
+
+void TXpBaseXSLElement::CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  const xml::TXpNamedNodeMap* attrs = literal.Attributes();
+  if (attrs) {
+    for (int32_t i = 0; i < attrs->GetLength(); ++i)
+      if (attrs->Item(i)->NodeName() == u"xsl:use-attribute-sets")
+        processor.ApplyAttributeSets(context, attrs->Item(i)->NodeValue());
+    for (int32_t i = 0; i < attrs->GetLength(); ++i) OutputLiteralAttribute(context, *attrs->Item(i), expand);
+  }
+  TXpXSLStylesheet* sheet = GetStylesheet();
+  if (!sheet || !sheet->Namespaces.FixUpNamespaces) return;
+  DeclareElementNamespaces(sheet->Namespaces, literal);
+  sheet->Namespaces.OutputDeclarations(
+      [&](const std::u16string& name, const std::u16string& uri) { processor.DoAttribute(name, uri); });
+}
+
+void TXpBaseXSLElement::OutputLiteralAttribute(TXpXSLContext& context, const TXpNode& attr, bool expand) {
+  const std::u16string prefix = attr.GetPrefix();
+  if (prefix == u"xsl") {
+    if (attr.GetLocalName() == u"exclude-result-prefixes")
+      if (TXpXSLStylesheet* sheet = GetStylesheet()) sheet->Namespaces.AddExcludedPrefixes(attr.NodeValue());
+    return;
+  }
+  if (prefix == u"xmlns" || attr.NodeName() == u"xmlns") return;
+  Mediator().Processor().DoAttribute(attr.NodeName(),
+                                     expand ? ExpandAttrValueTemplate(context, attr.NodeValue()) : attr.NodeValue());
+}
+
+bool TXpBaseXSLElement::CanExecute(std::u16string& message) {
+  message.clear();
+  return true;
+}
+
+void TXpBaseXSLElement::DeclareNamespaces(TXpXSLContext&) {
+  if (TXpXSLStylesheet* sheet = GetStylesheet(); sheet && sheet->Namespaces.FixUpNamespaces)
+    DeclareElementNamespaces(sheet->Namespaces, *this);
+}
+
+bool TXpBaseXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
+  message.clear();
+  return true;
+}
+
+void TXpBaseXSLElement::Execute(TXpXSLContext& context) {
+  std::u16string message;
+  if (CanExecute(message)) {
+    DeclareNamespaces(context);
+    ExecuteChildren(context);
+  } else if (!ExecuteFallbacks(this, context)) {
+    throw EXpXSLException(message);
+  }
+}
+
+void TXpBaseXSLElement::Prepare(TXpXSLContext& context) {
+  std::u16string message;
+  if (!Validate(context, message)) throw EXpXSLException(message);
+}
+
+bool TXpBaseXSLElement::InTemplateBody() const {
+  const auto* parent = dynamic_cast<const TXpBaseXSLElement*>(ParentNode());
+  return !parent || parent->FHoldsTemplateBody;
+}
+
+bool TXpBaseXSLElement::IsTopLevel() const { return dynamic_cast<const TXpXSLStylesheet*>(ParentNode()) != nullptr; }
+
+TXpXSLStylesheet* TXpBaseXSLElement::GetStylesheet() const {
+  for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
+    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n)) return sheet;
+  return nullptr;
+}
+
+TXpElementMediator& TXpBaseXSLElement::Mediator() const {
+  // Imported modules sit inside the importing style sheet; the outermost root holds the mediator.
+  for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
+    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->FMediator) return *sheet->FMediator;
+  throw EXpXSLException(u"The style sheet is not bound to a processor.");
+}
+
+std::u16string TXpBaseXSLElement::MissingAttrMessage(const std::u16string& attrName) const {
+  return u"The mandatory " + XslQuote(attrName) + u" attribute is missing for element " + XslQuote(NodeName()) + u".";
+}
+
+std::vector<std::u16string> TXpBaseXSLElement::SplitWhitespaceList(const std::u16string& text) {
+  std::vector<std::u16string> tokens;
+  std::u16string token;
+  for (char16_t c : text) {
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+      if (!token.empty()) tokens.push_back(std::move(token));
+      token.clear();
+    } else {
+      token.push_back(c);
+    }
+  }
+  if (!token.empty()) tokens.push_back(std::move(token));
+  return tokens;
+}
+
+std::u16string TXpBaseXSLElement::ResolveQName(const std::u16string& name) const {
+  const std::size_t colon = name.find(u':');
+  if (colon == std::u16string::npos) return name;
+  const std::u16string prefix = name.substr(0, colon);
+  const std::u16string uri = LookupNamespace(prefix);
+  if (uri.empty())
+    throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) + u" for name attribute having value " +
+                          XslQuote(name) + u" for " + NodeName() + u" element.");
+  return uri + u":" + name.substr(colon + 1);
+}
+
+std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text) const {
+  if (text.find_first_of(u"{}") == std::u16string::npos) return text;
+  std::u16string result;
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    if ((c == u'{' || c == u'}') && i + 1 < text.size() && text[i + 1] == c) {
+      result.push_back(c);
+      i += 2;
+    } else if (c == u'{') {
+      const std::size_t close = text.find(u'}', i + 1);
+      if (close == std::u16string::npos)
+        throw EXpXSLException(u"The attribute value template " + XslQuote(text) + u" has no closing brace.");
+      result += EvaluateString(context, Compile(text.substr(i + 1, close - i - 1)));
+      i = close + 1;
+    } else {
+      result.push_back(c);
+      ++i;
+    }
+  }
+  return result;
+}
+
+xml::TXpExpression TXpBaseXSLElement::Compile(const std::u16string& text) { return xml::TXpExpression::Compile(text); }
+
+std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& context,
+                                                           const xml::TXpExpression& expression) const {
+  xml::TXpContext at;
+  at.Node = context.CurrentNode;
+  at.Position = context.CurrentPosition;
+  at.Size = context.CurrentNodeList ? std::max<std::size_t>(context.CurrentNodeList->GetLength(), 1) : 1;
+  std::unique_ptr<xml::TXpValue> value = xml::XpEvaluate(expression, at, Mediator().Processor().CallbackDocument());
+  if (!value) value = std::make_unique<xml::TXpValue>();
+  return value;
+}
+
+std::u16string TXpBaseXSLElement::EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const {
+  return xml::XpValueToString(*Evaluate(context, expression));
+}
+
+bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const {
+  return Evaluate(context, expression)->GetAsBoolean();
+}
+
+std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText) {
+  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpFragmentFilter filter;
+  processor.PushFilter(&filter);
+  try {
+    ExecuteChildren(context);
+  } catch (...) {
+    processor.PopFilter();
+    throw;
+  }
+  processor.PopFilter();
+  nonText = filter.WroteNonText();
+  return filter.Fragment()->GetText();
+}
+
+bool TXpBaseXSLElement::ValidateBodyRequired(std::u16string& message) const {
+  if (InTemplateBody()) return true;
+  message = u"Element " + XslQuote(NodeName()) + u" must be in a template body.";
+  return false;
+}
+
+bool TXpBaseXSLElement::ValidateTopLevel(std::u16string& message) const {
+  if (IsTopLevel()) return true;
+  message = XslQuote(NodeName()) + u" must be a top-level element.";
+  return false;
+}
+
+bool TXpBaseXSLElement::ValidateEmpty(std::u16string& message) const {
+  for (const auto& child : ChildNodes())
+    if (child->NodeType() != xml::COMMENT_NODE && child->NodeType() != xml::PROCESSING_INSTRUCTION_NODE) {
+      message = u"Element " + XslQuote(NodeName()) + u" must be empty (i.e., it may not have any child nodes).";
+      return false;
+    }
+  return true;
+}
+
+bool TXpBaseXSLElement::ValidateRequired(std::u16string& message, std::initializer_list<const char16_t*> names) const {
+  for (const char16_t* name : names)
+    if (!HasAttribute(name)) {
+      message = MissingAttrMessage(name);
+      return false;
+    }
+  return true;
+}
+
+namespace {
+
+using Maker = Ref<xml::TXpElement> (*)(const std::u16string&);
+
+template <class T>
+Ref<xml::TXpElement> Make(const std::u16string& name) {
+  return xml::MakeRef<T>(name);
+}
+
+const std::map<std::u16string, Maker>& InstructionTable() {
+  static const std::map<std::u16string, Maker> table = {
+      {u"apply-imports", Make<TXpXSLApplyImports>},
+      {u"apply-templates", Make<TXpXSLApplyTemplates>},
+      {u"attribute", Make<TXpXSLAttribute>},
+      {u"attribute-set", Make<TXpXSLAttributeSet>},
+      {u"call-template", Make<TXpXSLCallTemplate>},
+      {u"choose", Make<TXpXSLChoose>},
+      {u"comment", Make<TXpXSLComment>},
+      {u"copy", Make<TXpXSLCopy>},
+      {u"copy-of", Make<TXpXSLCopyOf>},
+      {u"decimal-format", Make<TXpXSLDecimalFormat>},
+      {u"element", Make<TXpXSLElement>},
+      {u"fallback", Make<TXpXSLFallback>},
+      {u"for-each", Make<TXpXSLForEach>},
+      {u"if", Make<TXpXSLIf>},
+      {u"import", Make<TXpXSLImport>},
+      {u"include", Make<TXpXSLInclude>},
+      {u"key", Make<TXpXSLKey>},
+      {u"message", Make<TXpXSLMessage>},
+      {u"namespace-alias", Make<TXpXSLNamespaceAlias>},
+      {u"number", Make<TXpXSLNumber>},
+      {u"otherwise", Make<TXpXSLOtherwise>},
+      {u"output", Make<TXpXSLOutput>},
+      {u"param", Make<TXpXSLParam>},
+      {u"preserve-space", Make<TXpXSLPreserveSpace>},
+      {u"processing-instruction", Make<TXpXSLProcessingInstruction>},
+      {u"sort", Make<TXpXSLSort>},
+      {u"strip-space", Make<TXpXSLStripSpace>},
+      {u"stylesheet", Make<TXpXSLStylesheet>},
+      {u"template", Make<TXpXSLTemplate>},
+      {u"text", Make<TXpXSLText>},
+      {u"transform", Make<TXpXSLTransform>},
+      {u"value-of", Make<TXpXSLValueOf>},
+      {u"variable", Make<TXpXSLVariable>},
+      {u"when", Make<TXpXSLWhen>},
+      {u"with-param", Make<TXpXSLWithParam>},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool TXpXSLElementFactory::IsInstructionName(const std::u16string& name) {
+  return name.rfind(u"xsl:", 0) == 0 && InstructionTable().count(name.substr(4)) > 0;
+}
+
+Ref<xml::TXpElement> TXpXSLElementFactory::CreateElement(const std::u16string& name) {
+  if (name.rfind(u"xsl:", 0) == 0) {
+    const auto found = InstructionTable().find(name.substr(4));
+    if (found != InstructionTable().end()) return found->second(name);
+  } else if (name.rfind(u"fo:", 0) == 0) {
+    if (TXpFOClassTable::Maker maker = TXpFOClassTable::Find(name)) {
+      Ref<xml::TXpElement> element = maker();
+      element->SetNodeName(name);
+      return element;
+    }
+  }
+  return xml::TXpElementFactory::CreateElement(name);
+}
+
+void XpRegisterXslElementFactory() {
+  static std::once_flag once;
+  std::call_once(once, [] { xml::TXpElementFactory::Register<TXpXSLElementFactory>(u"dovodoz"); });
+}
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/element.h"
+#include "xml/element_factory.h"
+#include "xml/xpath_expression.h"
+#include "xml/xpath_value.h"
+#include "xslt/xsl_context.h"
+
+namespace wendrel::xslt {
+
+class TXpElementMediator;
+class TXpXSLStylesheet;
+
+inline constexpr char16_t kXslNamespaceURI[] = u"http://www.w3.org/1999/XSL/Transform";
+
+// Base of every instruction of a style sheet: validated and prepared once, executed any number of times in a
+// run-time context. Instructions never write a tree; every piece of output is an event sent through the
+// style sheet's mediator.
+class TXpBaseXSLElement : public xml::TXpElement {
+ public:
+  TXpBaseXSLElement(std::u16string name, bool holdsTemplateBody);
+  ~TXpBaseXSLElement() override;
+
+  virtual void ExecuteNode(xml::TXpNode* node, TXpXSLContext& context);
+  // Runs every child but xsl:fallback, in an inner variable scope of its own.
+  virtual void ExecuteChildren(TXpXSLContext& context);
+  // Runs the xsl:fallback children of element; False when it has none.
+  virtual bool ExecuteFallbacks(xml::TXpNode* element, TXpXSLContext& context);
+  virtual std::u16string GetXSLVersion(const xml::TXpNode* node) const;
+  // Outputs a literal result element's attribute sets, attributes and namespace declarations.
+  virtual void CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand);
+  virtual bool CanExecute(std::u16string& message);
+  virtual void DeclareNamespaces(TXpXSLContext& context);
+  virtual bool Validate(TXpXSLContext& context, std::u16string& message);
+  virtual void Cleanup() {}
+  virtual void Execute(TXpXSLContext& context);
+  // Validates (a failure raises EXpXSLException) and reads the attributes once.
+  virtual void Prepare(TXpXSLContext& context);
+  virtual void ResetPrepared() { FPrepared = false; }
+
+  bool HoldsTemplateBody() const { return FHoldsTemplateBody; }
+  bool Prepared() const { return FPrepared; }
+  bool InTemplateBody() const;
+  bool IsEmpty() const { return !HasChildNodes(); }
+  bool IsTopLevel() const;
+  TXpXSLStylesheet* GetStylesheet() const;
+  TXpElementMediator& Mediator() const;
+  std::u16string MissingAttrMessage(const std::u16string& attrName) const;
+  static std::vector<std::u16string> SplitWhitespaceList(const std::u16string& text);
+  // A prefixed name as namespace URI ":" local name; an unbound prefix raises.
+  std::u16string ResolveQName(const std::u16string& name) const;
+  // Expands "{expr}" parts; "{{" and "}}" stand for single braces.
+  std::u16string ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text) const;
+  void OutputLiteralAttribute(TXpXSLContext& context, const xml::TXpNode& attr, bool expand);
+
+  // Expression helpers: evaluated at the context's current node and position.
+  std::unique_ptr<xml::TXpValue> Evaluate(TXpXSLContext& context, const xml::TXpExpression& expression) const;
+  std::u16string EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const;
+  bool EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const;
+  static xml::TXpExpression Compile(const std::u16string& text);
+
+ protected:
+  void SetPrepared() { FPrepared = true; }
+  // The text a template body writes, collected through a private filter. nonText tells whether it wrote
+  // anything but text.
+  std::u16string CollectText(TXpXSLContext& context, bool& nonText);
+  bool ValidateBodyRequired(std::u16string& message) const;
+  bool ValidateTopLevel(std::u16string& message) const;
+  bool ValidateEmpty(std::u16string& message) const;
+  bool ValidateRequired(std::u16string& message, std::initializer_list<const char16_t*> names) const;
+
+ private:
+  void ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context);
+  bool FHoldsTemplateBody;
+  bool FPrepared = false;
+};
+
+// True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.
+bool XpIsXslElement(const xml::TXpNode* node, const char16_t* localName);
+
+// Creates "xsl:" elements as instruction objects and "fo:" elements as formatting objects.
+class TXpXSLElementFactory : public xml::TXpElementFactory {
+ public:
+  xml::Ref<xml::TXpElement> CreateElement(const std::u16string& name) override;
+  static bool IsInstructionName(const std::u16string& name);
+};
+
+// Registers the factory under "dovodoz" on first call; documents created afterwards take it.
+void XpRegisterXslElementFactory();
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xml/node_sorter.h"
+#include "xslt/namespace_manager.h"
+#include "xslt/pattern.h"
+#include "xslt/xsl_element.h"
+
+namespace wendrel::xslt {
+
+// The root of a style sheet: holds its mediator, import precedence and namespace scopes.
+class TXpXSLStylesheet : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext& context) override { ExecuteChildren(context); }
+  bool IsSkippedNode(const xml::TXpNode* node) const;
+  TXpElementMediator* FMediator = nullptr;
+  int ImportPrecedence = 0;
+  TXpNamespaceManager Namespaces;
+};
+class TXpXSLTransform : public TXpXSLStylesheet {
+ public:
+  using TXpXSLStylesheet::TXpXSLStylesheet;
+};
+
+class TXpXSLTemplate : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext& context) override;
+  const std::u16string& Mode() const { return FMode; }
+
+ private:
+  std::unique_ptr<TXpPattern> FPattern;
+  std::u16string FMode;
+};
+
+// Base of apply-templates and for-each: the sort keys of the xsl:sort children.
+class TXpSortableXSLElement : public TXpBaseXSLElement {
+ public:
+  using TXpBaseXSLElement::TXpBaseXSLElement;
+  xml::TXpSortKeyDefinitions SortKeys;
+  std::vector<const class TXpXSLSort*> Sorts;
+
+ protected:
+  // The nodes in sorted order (a copy of nodes when there is no key).
+  std::unique_ptr<xml::TXpNodeList> SortNodes(TXpXSLContext& context, const xml::TXpNodeList& nodes);
+  xml::TXpExpression FSelect;
+};
+
+class TXpXSLApplyTemplates : public TXpSortableXSLElement {
+ public:
+  explicit TXpXSLApplyTemplates(std::u16string name) : TXpSortableXSLElement(std::move(name), false) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext& context) override;
+
+ private:
+  std::u16string FMode;
+  bool FHasSelect = false;
+};
+
+class TXpXSLForEach : public TXpSortableXSLElement {
+ public:
+  explicit TXpXSLForEach(std::u16string name) : TXpSortableXSLElement(std::move(name), true) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext& context) override;
+};
+
+class TXpXSLSort : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLSort(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override {
+    TXpBaseXSLElement::Prepare(context);
+    SetPrepared();
+  }
+  void Execute(TXpXSLContext&) override {}
+  // The key of this element with its attribute value templates expanded at the current node.
+  xml::TXpSortKeyDefinition MakeKey(TXpXSLContext& context) const;
+};
+
+// xsl:variable, xsl:param and xsl:with-param.
+class TXpXSLBaseVar : public TXpBaseXSLElement {
+ public:
+  TXpXSLBaseVar(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  // The value: the select expression's, or the result tree fragment of the body.
+  std::unique_ptr<xml::TXpValue> EvaluateValue(TXpXSLContext& context);
+  const std::u16string& VarName() const { return FVarName; }
+
+ protected:
+  std::u16string FVarName;
+  xml::TXpExpression FSelect;
+  bool FHasSelect = false;
+};
+class TXpXSLVariable : public TXpXSLBaseVar {
+ public:
+  using TXpXSLBaseVar::TXpXSLBaseVar;
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLParam : public TXpXSLBaseVar {
+ public:
+  using TXpXSLBaseVar::TXpXSLBaseVar;
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLWithParam : public TXpXSLBaseVar {
+ public:
+  using TXpXSLBaseVar::TXpXSLBaseVar;
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext&) override {}
+};
+
+// The with-param values of an apply-templates or call-template, computed in the caller's context.
+TXpParamList XpEvaluateWithParams(TXpBaseXSLElement& caller, TXpXSLContext& context);
+
+#define WENDREL_XSL_SIMPLE_INSTRUCTION(Class, body)                                    \
+  class Class : public TXpBaseXSLElement {                                             \
+   public:                                                                            \
+    explicit Class(std::u16string name) : TXpBaseXSLElement(std::move(name), body) {} \
+    bool Validate(TXpXSLContext& context, std::u16string& message) override;          \
+    void Execute(TXpXSLContext& context) override;                                    \
+  };
+
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLApplyImports, false)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLAttribute, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCallTemplate, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLChoose, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLComment, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCopy, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCopyOf, false)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLElement, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLFallback, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLIf, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLMessage, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLNumber, false)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLOtherwise, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLProcessingInstruction, true)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLText, false)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLValueOf, false)
+WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLWhen, true)
+
+// Top-level declarations: registered with their manager when prepared; executing them does nothing.
+#define WENDREL_XSL_DECLARATION(Class)                                                  \
+  class Class : public TXpBaseXSLElement {                                             \
+   public:                                                                            \
+    explicit Class(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {} \
+    bool Validate(TXpXSLContext& context, std::u16string& message) override;          \
+    void Prepare(TXpXSLContext& context) override;                                    \
+    void Execute(TXpXSLContext&) override {}                                          \
+  };
+
+WENDREL_XSL_DECLARATION(TXpXSLDecimalFormat)
+WENDREL_XSL_DECLARATION(TXpXSLKey)
+WENDREL_XSL_DECLARATION(TXpXSLNamespaceAlias)
+WENDREL_XSL_DECLARATION(TXpXSLOutput)
+WENDREL_XSL_DECLARATION(TXpXSLWhitespaceControl)
+WENDREL_XSL_DECLARATION(TXpXSLMerger)
+
+class TXpXSLStripSpace : public TXpXSLWhitespaceControl {
+ public:
+  using TXpXSLWhitespaceControl::TXpXSLWhitespaceControl;
+};
+class TXpXSLPreserveSpace : public TXpXSLWhitespaceControl {
+ public:
+  using TXpXSLWhitespaceControl::TXpXSLWhitespaceControl;
+};
+class TXpXSLImport : public TXpXSLMerger {
+ public:
+  using TXpXSLMerger::TXpXSLMerger;
+};
+class TXpXSLInclude : public TXpXSLMerger {
+ public:
+  using TXpXSLMerger::TXpXSLMerger;
+};
+
+class TXpXSLAttributeSet : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLAttributeSet(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext& context) override;
+};
+
+#undef WENDREL_XSL_SIMPLE_INSTRUCTION
+#undef WENDREL_XSL_DECLARATION
+
+}  // namespace wendrel::xslt

@@ -1,0 +1,669 @@
+#include "xslt/xsl_processor.h"
+
+#include <filesystem>
+
+#include "xml/character_data.h"
+#include "xml/dir_context.h"
+#include "xml/element.h"
+#include "xml/xpath_evaluator.h"
+#include "xml/utf8_text.h"
+#include "xml/xpath_number.h"
+#include "xslt/filter_xml.h"
+#include "xslt/fo_object.h"
+#include "xslt/format_number.h"
+#include "xslt/fragment_filter.h"
+#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_messages.h"
+
+namespace wendrel::xslt {
+
+using xml::Ref;
+using xml::TXpNode;
+
+namespace {
+
+// Saves a value and puts it back when the scope ends, whichever way it ends.
+template <class T>
+class Restore {
+ public:
+  Restore(T& target, T value) : FTarget(target), FSaved(std::move(target)) { FTarget = std::move(value); }
+  ~Restore() { FTarget = std::move(FSaved); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& FTarget;
+  T FSaved;
+};
+
+class ContextEntry {
+ public:
+  ContextEntry(TXpXSLProcessor& processor, TXpXSLContext& context) : FProcessor(processor) {
+    processor.PushContext(context);
+  }
+  ~ContextEntry() { FProcessor.PopContext(); }
+  ContextEntry(const ContextEntry&) = delete;
+  ContextEntry& operator=(const ContextEntry&) = delete;
+
+ private:
+  TXpXSLProcessor& FProcessor;
+};
+
+std::u16string ResolveLocation(const std::u16string& href, const std::u16string& base) {
+  if (base.empty()) return xml::TXpDirContext(nullptr, href).GetFullName();
+  const xml::TXpDirContext parent(nullptr, base);
+  return xml::TXpDirContext(&parent, href).GetFullName();
+}
+
+TXpParamList CloneParams(const TXpParamList& params) {
+  TXpParamList copy;
+  for (const auto& [name, value] : params) copy.emplace_back(name, value->Clone());
+  return copy;
+}
+
+}  // namespace
+
+TXpXSLProcessor::TXpXSLProcessor() {
+  XpRegisterXslElementFactory();
+  FTemplates.OnResolveConflict = [this](TXpNode* node, int code, bool& raise) { DoResolveConflict(node, code, raise); };
+  FStrip.OnResolveConflict = FTemplates.OnResolveConflict;
+  FDocumentCache.OnDocumentLoaded = [this](xml::TXpObjModel& model) {
+    FStrip.StripDocument(model.Document());
+    BindCallbacks(model.Document());
+  };
+}
+
+TXpXSLProcessor::~TXpXSLProcessor() { ClearStyle(); }
+
+// ---- the style sheet --------------------------------------------------------------------------------------
+
+std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::NewStyleModel() {
+  auto model = std::make_unique<xml::TXpObjModel>();
+  model->NormalizeData = NormalizeStylesheet;
+  model->RaiseErrors = true;
+  model->OnPreserveSpace = [](xml::TXpParser&, const std::u16string& name, bool& preserve) {
+    if (name == u"xsl:text") preserve = true;
+  };
+  return model;
+}
+
+void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
+  if (NormalizeStylesheet) return;
+  model.Document().Normalize(false);
+  if (xml::TXpElement* root = model.GetDocumentElement()) root->StripWhitespace(true);
+}
+
+void TXpXSLProcessor::SetStyleText(const std::u16string& text) {
+  FStyleURL.clear();
+  ClearStyle();
+  if (text.empty()) return;
+  std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
+  std::u16string data = text;
+  if (data[0] != u'\uFEFF' && data[0] != u'\uFFFE') data.insert(data.begin(), u'\uFEFF');
+  model->LoadMemory(data.data(), data.size() * sizeof(char16_t));
+  PrepareStyleModel(*model);
+  FStyle = std::move(model);
+}
+
+void TXpXSLProcessor::SetStyleURL(const std::u16string& url) {
+  FStyleURL.clear();
+  ClearStyle();
+  if (url.empty()) return;
+  std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
+  model->LoadDataSource(url);
+  PrepareStyleModel(*model);
+  FStyle = std::move(model);
+  FStyleURL = url;
+}
+
+std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href, const std::u16string& base) {
+  const std::u16string location = ResolveLocation(href, base);
+  for (const std::u16string& loading : FLoadingModules)
+    if (loading == location)
+      throw EXpXSLException(u"The style sheet " + XslQuote(location) + u" imports or includes itself.");
+  if (FLoadingModules.size() > 64) throw EXpXSLException(u"Style sheets are imported or included too deeply.");
+  std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
+  model->LoadDataSource(location);
+  PrepareStyleModel(*model);
+  return model;
+}
+
+void TXpXSLProcessor::ClearStyle() {
+  RestoreFilter();
+  FStyle.reset();
+  FDecimalFormats.Clear();
+  FDocumentCache.Clear();
+  FStrip.Clear();
+  FTemplates.Clear();
+  FAttributeSets.Clear();
+  FGlobalDefinitions.clear();
+  FResolvedGlobals.clear();
+  FKeys.Clear();
+  FAliases.Clear();
+  FOutput.Clear();
+}
+
+// ---- filters ------------------------------------------------------------------------------------------------
+
+void TXpXSLProcessor::BindFilterEvents(TXpFilterBase* f) {
+  if (!f) {
+    OnApplyStyleEnd = OnApplyStyleStart = OnFormatObjectEnd = nullptr;
+    OnAttribute = OnProcessingInstruction = nullptr;
+    OnCDATASection = nullptr;
+    OnComment = OnElementEnd = OnElementStart = OnText = nullptr;
+    OnFormatObject = OnTextNode = nullptr;
+    OnQueryFilter = nullptr;
+    return;
+  }
+  using C = TXpComponent;
+  using S = const std::u16string&;
+  OnApplyStyleEnd = [f](C* s) { f->ApplyStyleEnd(s); };
+  OnApplyStyleStart = [f](C* s) { f->ApplyStyleStart(s); };
+  OnAttribute = [f](C* s, S n, S v) { f->Attribute(s, n, v); };
+  OnCDATASection = [f](C* s, S t, bool e) { f->CDATASection(s, t, e); };
+  OnComment = [f](C* s, S t) { f->Comment(s, t); };
+  OnElementEnd = [f](C* s, S n) { f->ElementEnd(s, n); };
+  OnElementStart = [f](C* s, S n) { f->ElementStart(s, n); };
+  OnFormatObject = [f](C* s, TXpNode* o) { f->FormatObject(s, o); };
+  OnFormatObjectEnd = [f](C* s) { f->FormatObjectEnd(s); };
+  OnProcessingInstruction = [f](C* s, S n, S v) { f->ProcessingInstruction(s, n, v); };
+  OnQueryFilter = [f](C* s, std::string& k) { f->QueryFilter(s, k); };
+  OnText = [f](C* s, S t) { f->Text(s, t); };
+  OnTextNode = [f](C* s, TXpNode* n) { f->TextNode(s, n); };
+}
+
+void TXpXSLProcessor::SetFilter(TXpFilterBase* filter) {
+  FFilter = filter;
+  BindFilterEvents(filter);
+}
+
+void TXpXSLProcessor::PushFilter(TXpFilterBase* filter) {
+  FFilterStack.push_back(FFilter);
+  SetFilter(filter);
+}
+
+TXpFilterBase* TXpXSLProcessor::PopFilter() {
+  TXpFilterBase* current = FFilter;
+  SetFilter(FFilterStack.back());
+  FFilterStack.pop_back();
+  return current;
+}
+
+void TXpXSLProcessor::InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter) {
+  if (!FInstalledFilter) FSavedUserFilter = FFilter;
+  FInstalledFilter = std::move(filter);
+  SetFilter(FInstalledFilter.get());
+  FInstalledFilter->Reset();
+}
+
+void TXpXSLProcessor::RestoreFilter() {
+  if (!FInstalledFilter) return;
+  SetFilter(FSavedUserFilter);
+  FInstalledFilter.reset();
+  FSavedUserFilter = nullptr;
+}
+
+TXpNode* TXpXSLProcessor::GetResultNode() const {
+  if (auto* fragment = dynamic_cast<TXpFragmentFilter*>(FFilter)) return fragment->Current();
+  return FFilter ? FFilter->CurrentResultNode() : nullptr;
+}
+
+// ---- output events ------------------------------------------------------------------------------------------
+
+void TXpXSLProcessor::DoElementStart(const std::u16string& name) {
+  if (OnElementStart) OnElementStart(this, name);
+}
+
+void TXpXSLProcessor::DoLiteralElementStart(const TXpNode& element) {
+  if (FAliases.HasAliases())
+    DoElementStart(FAliases.AliasElementPrefix(element) + element.GetLocalName());
+  else
+    DoElementStart(element.NodeName());
+}
+
+void TXpXSLProcessor::DoElementEnd(const std::u16string& name) {
+  if (OnElementEnd) OnElementEnd(this, name);
+}
+
+void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16string& value) {
+  if (!OnAttribute) return;
+  if (!FAliases.HasAliases()) return OnAttribute(this, name, value);
+  std::u16string aliasedName = name, aliasedValue = value;
+  if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0) {
+    if (const TXpXSLContext* context = ActiveContext(); context && context->GetCurrentNode())
+      FAliases.AliasAttribute(aliasedName, aliasedValue, *context->GetCurrentNode());
+  } else {
+    aliasedName = FAliases.AliasQName(name);
+  }
+  OnAttribute(this, aliasedName, aliasedValue);
+}
+
+void TXpXSLProcessor::DoText(const std::u16string& text) {
+  if (OnText) OnText(this, text);
+}
+
+void TXpXSLProcessor::DoTextNode(TXpNode* node) {
+  if (OnTextNode)
+    OnTextNode(this, node);
+  else if (OnText)
+    OnText(this, node->NodeValue());
+}
+
+void TXpXSLProcessor::DoCDATASection(TXpNode* node) {
+  if (OnCDATASection) OnCDATASection(this, node->NodeValue(), false);
+}
+
+void TXpXSLProcessor::DoComment(const std::u16string& text) {
+  if (OnComment) OnComment(this, text);
+}
+
+void TXpXSLProcessor::DoProcessingInstruction(const std::u16string& name, const std::u16string& value) {
+  if (OnProcessingInstruction) OnProcessingInstruction(this, name, value);
+}
+
+void TXpXSLProcessor::DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) {
+  if (OnXSLMessage) OnXSLMessage(element, text, terminate);
+}
+
+void TXpXSLProcessor::DoResolveConflict(TXpNode* node, int code, bool& raiseError) {
+  if (OnResolveConflict) OnResolveConflict(this, node, code, raiseError);
+}
+
+// ---- templates ---------------------------------------------------------------------------------------------
+
+void TXpXSLProcessor::RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params) {
+  if (FTemplateDepth >= kMaxTemplateDepth)
+    throw EXpXSLException(u"Templates call each other too deeply (more than " +
+                          xml::XpFloatToText(kMaxTemplateDepth) + u" levels); the style sheet probably recurses "
+                                                                   u"without end.");
+  Restore<int> depth(FTemplateDepth, FTemplateDepth + 1);
+  Restore<TXpXSLTemplate*> current(context.CurrentTemplate, &tmpl);
+  context.PushScope(std::move(params));
+  context.PushCurrentNode(&tmpl);
+  try {
+    if (!tmpl.Prepared()) tmpl.Prepare(context);
+    tmpl.Execute(context);
+  } catch (...) {
+    context.PopCurrentNode();
+    context.PopScope();
+    throw;
+  }
+  context.PopCurrentNode();
+  context.PopScope();
+}
+
+void TXpXSLProcessor::RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, const std::u16string& mode) {
+  TXpNode* node = context.CurrentNode;
+  switch (rule) {
+    case TXpBuiltInRule::ApplyTemplates: {
+      if (!node->HasChildNodes()) return;
+      xml::TXpNodeList children;
+      for (const auto& child : node->ChildNodes()) children.Add(child.get());
+      if (FTemplateDepth >= kMaxTemplateDepth) throw EXpXSLException(u"Templates call each other too deeply.");
+      Restore<int> depth(FTemplateDepth, FTemplateDepth + 1);
+      ApplyTemplates(context, children, mode, {});
+      break;
+    }
+    case TXpBuiltInRule::CopyText:
+      if (node->NodeType() == xml::ATTRIBUTE_NODE)
+        DoText(node->NodeValue());
+      else
+        DoTextNode(node);
+      break;
+    default:
+      break;
+  }
+}
+
+void TXpXSLProcessor::ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeList& nodes, const std::u16string& mode,
+                                     const TXpParamList& params) {
+  Restore<TXpNode*> node(context.CurrentNode, context.CurrentNode);
+  Restore<xml::TXpNodeList*> list(context.CurrentNodeList, const_cast<xml::TXpNodeList*>(&nodes));
+  Restore<std::size_t> position(context.CurrentPosition, context.CurrentPosition);
+  Restore<TXpXSLTemplate*> current(context.CurrentTemplate, context.CurrentTemplate);
+  for (std::int32_t i = 0; i < nodes.GetLength(); ++i) {
+    TXpNode* item = nodes.Item(i);
+    context.CurrentNode = item;
+    context.CurrentPosition = static_cast<std::size_t>(i) + 1;
+    const TXpTemplateChoice choice = FTemplates.FindTemplate(item, mode);
+    if (choice.Template)
+      RunTemplate(context, *choice.Template, CloneParams(params));
+    else
+      RunBuiltIn(context, choice.BuiltIn, mode);
+  }
+}
+
+void TXpXSLProcessor::ApplyImports(TXpXSLContext& context) {
+  if (!context.CurrentTemplate) return;
+  const TXpTemplateChoice choice = FTemplates.FindImportedTemplate(context.CurrentTemplate, context.CurrentNode);
+  if (choice.Template)
+    RunTemplate(context, *choice.Template, {});
+  else
+    RunBuiltIn(context, choice.BuiltIn, context.CurrentTemplate->Mode());
+}
+
+void TXpXSLProcessor::CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params) {
+  TXpXSLTemplate* tmpl = FTemplates.FindNamedTemplate(name);
+  if (!tmpl) throw EXpXSLException(u"There is no template named " + XslQuote(name) + u".");
+  Restore<TXpXSLTemplate*> current(context.CurrentTemplate, context.CurrentTemplate);
+  RunTemplate(context, *tmpl, std::move(params));
+}
+
+void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names) {
+  for (const std::u16string& name : TXpBaseXSLElement::SplitWhitespaceList(names)) {
+    if (!FAttributeSets.Find(name))
+      throw EXpXSLException(u"The attribute set " + XslQuote(name) + u" does not exist in the stylesheet.");
+    FAttributeSets.ApplySets(name, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
+  }
+}
+
+// ---- globals -----------------------------------------------------------------------------------------------
+
+void TXpXSLProcessor::AddGlobal(TXpXSLBaseVar& element, bool isParam) {
+  const std::u16string name = element.VarName();
+  auto found = FGlobalDefinitions.find(name);
+  if (found != FGlobalDefinitions.end()) {
+    auto* existing = dynamic_cast<TXpBaseXSLElement*>(found->second.Element);
+    const int oldPrecedence = existing->GetStylesheet()->ImportPrecedence;
+    const int newPrecedence = element.GetStylesheet()->ImportPrecedence;
+    if (newPrecedence == oldPrecedence)
+      throw EXpXSLException(u"The global variable or parameter " + XslQuote(name) + u" is declared twice.");
+    if (newPrecedence < oldPrecedence) return;
+  }
+  FGlobalDefinitions[name] = GlobalEntry{&element, isParam};
+}
+
+void TXpXSLProcessor::SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value) {
+  FVariableOverrides[name] = std::move(value);
+}
+
+const xml::TXpValue* TXpXSLProcessor::ResolveGlobal(const std::u16string& name) {
+  if (const auto resolved = FResolvedGlobals.find(name); resolved != FResolvedGlobals.end())
+    return resolved->second.get();
+  const auto found = FGlobalDefinitions.find(name);
+  if (found == FGlobalDefinitions.end()) return nullptr;
+  GlobalEntry& entry = found->second;
+  if (!entry.IsParam)
+    if (const auto over = FVariableOverrides.find(name); over != FVariableOverrides.end())
+      return (FResolvedGlobals[name] = over->second->Clone()).get();
+  if (entry.Resolving)
+    throw EXpXSLException(u"The global variable or parameter " + XslQuote(name) + u" is defined in terms of itself.");
+  entry.Resolving = true;
+  // A global is evaluated at the root of the source, with only other globals in sight.
+  TXpXSLContext context;
+  xml::TXpDocument* source = FCallbackDocument;
+  xml::TXpNodeList list;
+  if (source) list.Add(source);
+  context.CurrentNode = source;
+  context.CurrentNodeList = &list;
+  context.Globals = &FResolvedGlobals;
+  context.PushScope();
+  std::unique_ptr<xml::TXpValue> value;
+  try {
+    ContextEntry active(*this, context);
+    context.PushCurrentNode(entry.Element);
+    value = entry.Element->EvaluateValue(context);
+    context.PopCurrentNode();
+  } catch (...) {
+    entry.Resolving = false;
+    throw;
+  }
+  entry.Resolving = false;
+  return (FResolvedGlobals[name] = std::move(value)).get();
+}
+
+// ---- callbacks -------------------------------------------------------------------------------------------
+
+std::u16string TXpXSLProcessor::FormatNumber(double number, const std::u16string& pattern, const std::u16string& format) {
+  std::u16string name = format;
+  if (const TXpXSLContext* context = ActiveContext(); context && !name.empty())
+    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) name = element->ResolveQName(name);
+  const TXpDecimalFormatSymbols* symbols = FDecimalFormats.Find(name);
+  if (!symbols) throw EXpXSLException(u"Could not find a xsl:decimal-format element having name " + XslQuote(format));
+  return XpFormatDecimal(number, pattern, *symbols);
+}
+
+void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root) {
+  const TXpXSLContext* context = ActiveContext();
+  TXpNode* styleNode = context ? context->GetCurrentNode() : nullptr;
+  if (href.empty()) {
+    root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
+    return;
+  }
+  std::u16string from = base;
+  if (from.empty() && styleNode) from = styleNode->GetBaseURI();
+  if (from.empty()) from = FStyleURL;
+  std::error_code error;
+  const std::u16string location =
+      std::filesystem::exists(std::filesystem::path(href), error) ? href : ResolveLocation(href, from);
+  root = &FDocumentCache.GetDocument(location).Document();
+}
+
+void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
+  document.OnCurrentNode = [this](void*, TXpNode*& node) {
+    node = ActiveContext() ? ActiveContext()->CurrentNode : nullptr;
+  };
+  document.OnElementAvailable = [](TXpNode*, const std::u16string& name, bool& available) {
+    available = TXpXSLElementFactory::IsInstructionName(name) ||
+                (name.rfind(u"fo:", 0) == 0 && static_cast<bool>(TXpFOClassTable::Find(name)));
+  };
+  document.OnFormatNumber = [this](TXpNode*, const std::u16string& number, const std::u16string& pattern,
+                                   const std::u16string& format, std::u16string& result) {
+    result = FormatNumber(xml::XpTextToFloat(number), pattern, format);
+  };
+  document.OnFunction = OnFunction;
+  document.OnKeyLookup = [this](xml::TXpDocument* doc, const std::u16string& name, const std::u16string& value,
+                                xml::TXpNodeList& list) {
+    TXpXSLContext* context = ActiveContext();
+    if (!context || !doc) return;
+    std::u16string keyName = name;
+    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
+    FKeys.Lookup(keyName, *doc, value, *context, list);
+  };
+  document.OnResolveDocument = [this](TXpNode*, const std::u16string& href, const std::u16string& base,
+                                      xml::TXpDocument*& root) { ResolveDocument(href, base, root); };
+  document.OnVariableLookup = [this](void*, const std::u16string& name, std::unique_ptr<xml::TXpValue>& value) {
+    const TXpXSLContext* context = ActiveContext();
+    std::u16string key = name;
+    if (context && name.find(u':') != std::u16string::npos)
+      if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) key = element->ResolveQName(name);
+    const xml::TXpValue* found = context ? context->FindVariable(key) : nullptr;
+    if (!found) found = ResolveGlobal(key);
+    if (!found) throw EXpXSLException(u"The variable or parameter " + XslQuote(name) + u" is not defined.");
+    value = found->Clone();
+  };
+}
+
+// ---- transforming -------------------------------------------------------------------------------------------
+
+void TXpXSLProcessor::ResetTransformationState() {
+  FResolvedGlobals.clear();
+  for (auto& [name, entry] : FGlobalDefinitions) entry.Resolving = false;
+  FKeys.EndTransformation();
+  FTemplateDepth = 0;
+  FFilterStack.clear();
+  FContexts.clear();
+}
+
+bool TXpXSLProcessor::ApplyStyle() {
+  FErrors.clear();
+  bool result = false;
+  Restore<bool> transforming(FTransforming, true);
+  xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
+  struct SavedCallbacks {
+    xml::TXpCurrentNodeEvent CurrentNode;
+    xml::TXpElementAvailableEvent ElementAvailable;
+    xml::TXpFormatNumberEvent FormatNumber;
+    xml::TXpFunctionEvent Function;
+    xml::TXpKeyLookupEvent KeyLookup;
+    xml::TXpResolveDocumentEvent ResolveDocument;
+    xml::TXpVariableLookupEvent VariableLookup;
+  } saved;
+  TXpFilterBase* userFilter = FFilter;
+  try {
+    if (!source) throw EXpXSLException(u"No XML document was specified for processing.");
+    saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber, source->OnFunction,
+             source->OnKeyLookup,   source->OnResolveDocument,  source->OnVariableLookup};
+    BindCallbacks(*source);
+    FCallbackDocument = source;
+    ResetTransformationState();
+    FDocumentCache.BeginTransformation();
+    if (OnQueryFilter) {
+      std::string kind;
+      OnQueryFilter(this, kind);
+      auto value = std::make_unique<xml::TXpValue>();
+      value->SetAsString(std::u16string(kind.begin(), kind.end()));
+      SetVariableOverride(u"filter", std::move(value));
+    }
+    if (OnApplyStyleStart) OnApplyStyleStart(this);
+    Transform(source);
+    if (OnApplyStyleEnd) OnApplyStyleEnd(this);
+    result = true;
+  } catch (const std::exception& error) {
+    const auto* xp = dynamic_cast<const xml::EXpException*>(&error);
+    FErrors.push_back(xp ? xp->Message() : xml::XpFromUtf8(error.what()));
+    // Private filters pushed by instructions are gone; the bound filter is the one before the run.
+    if (!FFilterStack.empty()) SetFilter(FFilterStack.front());
+    if (!FInstalledFilter && FFilter != userFilter) SetFilter(userFilter);
+  }
+  if (source) {
+    source->OnCurrentNode = saved.CurrentNode;
+    source->OnElementAvailable = saved.ElementAvailable;
+    source->OnFormatNumber = saved.FormatNumber;
+    source->OnFunction = saved.Function;
+    source->OnKeyLookup = saved.KeyLookup;
+    source->OnResolveDocument = saved.ResolveDocument;
+    source->OnVariableLookup = saved.VariableLookup;
+  }
+  ResetTransformationState();
+  FDocumentCache.EndTransformation();
+  FCallbackDocument = nullptr;
+  if (!result && RaiseErrors) throw EXpXSLException(FErrors.back());
+  return result;
+}
+
+xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<xml::TXpDocument>& holder) {
+  xml::TXpElement* documentElement = source.GetDocumentElement();
+  const xml::TXpNodeList* instructions = XmlObjModel ? &XmlObjModel->StyleSheetInstructions() : nullptr;
+  auto embedded = [&](const std::u16string& id) -> xml::TXpElement* {
+    if (!documentElement) return nullptr;
+    const std::unique_ptr<xml::TXpNodeList> all = documentElement->GetElementsByTagName(u"xsl:stylesheet");
+    if (documentElement->NodeName() == u"xsl:stylesheet") all->Insert(0, documentElement);
+    for (const auto& node : *all)
+      if (id.empty() || static_cast<xml::TXpElement*>(node.get())->GetAttribute(u"id") == id)
+        return static_cast<xml::TXpElement*>(node.get());
+    return nullptr;
+  };
+  if (!instructions || instructions->GetLength() == 0) return embedded(u"");
+  int index = 0;
+  if (instructions->GetLength() > 1 && OnChooseStylesheet) OnChooseStylesheet(this, *instructions, index);
+  if (index < 0 || index >= instructions->GetLength()) return nullptr;
+  const std::u16string data = instructions->Item(index)->NodeValue();
+  // The href pseudo-attribute: its first occurrence, then blanks and "=", then a quoted value.
+  std::u16string href;
+  if (const std::size_t at = data.find(u"href"); at != std::u16string::npos) {
+    std::size_t i = at + 4;
+    while (i < data.size() && (data[i] == u' ' || data[i] == u'=')) ++i;
+    if (i >= data.size() || (data[i] != u'"' && data[i] != u'\''))
+      throw EXpXSLException(u"Invalid values (" + data + u") specified xml-stylesheet element.");
+    const std::size_t close = data.find(data[i], i + 1);
+    if (close == std::u16string::npos)
+      throw EXpXSLException(u"Invalid values (" + data + u") specified xml-stylesheet element.");
+    href = data.substr(i + 1, close - i - 1);
+  }
+  if (href.empty()) return nullptr;
+  if (href[0] == u'#') return embedded(href.substr(1));
+  std::unique_ptr<xml::TXpObjModel> model = LoadStyleModule(href, source.DocumentURL);
+  holder = Ref<xml::TXpDocument>(&model->Document());
+  FStyle = std::move(model);
+  FStyleURL = FStyle->GetDocumentURL();
+  return FStyle->GetDocumentElement();
+}
+
+void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
+  xml::TXpDocument* source = sourceNode->NodeType() == xml::DOCUMENT_NODE ? static_cast<xml::TXpDocument*>(sourceNode)
+                                                                           : sourceNode->GetOwnerDocument();
+  Ref<xml::TXpDocument> holder;
+  xml::TXpElement* rootElement = nullptr;
+  if (FStyle) {
+    rootElement = FStyle->GetDocumentElement();
+    if (!rootElement)
+      throw EXpXSLException(u"The root element of the stylesheet is '' but should be an xsl:stylesheet element.");
+    if (!dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
+  } else {
+    rootElement = FindStylesheet(*source, holder);
+    if (rootElement && !dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
+  }
+  auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
+  if (!root) return;
+  root->FMediator = &FMediator;
+  const bool fixUp = OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
+                     dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr;
+  root->Namespaces.FixUpNamespaces = fixUp;
+
+  xml::TXpNodeList list;
+  list.Add(sourceNode);
+  TXpXSLContext context;
+  context.Globals = &FResolvedGlobals;
+  context.CurrentNode = sourceNode;
+  context.CurrentNodeList = &list;
+  ContextEntry active(*this, context);
+  struct ScopeGuard {
+    TXpNamespaceManager& Namespaces;
+    ~ScopeGuard() { Namespaces.Clear(); }
+  } scope{root->Namespaces};
+  root->Namespaces.PushScope();
+  root->Prepare(context);
+  if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
+    InstallOutputFilter(FOutput.CreateFilter());
+    root->Namespaces.FixUpNamespaces = OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr;
+  }
+  sourceNode->Normalize(false);
+  if (source) FStrip.StripDocument(*source);
+  const TXpTemplateChoice choice = FTemplates.FindTemplate(sourceNode, u"");
+  if (choice.Template)
+    RunTemplate(context, *choice.Template, {});
+  else
+    RunBuiltIn(context, choice.BuiltIn, u"");
+}
+
+void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
+  xml::TXpDocument& styleDocument = FStyle->Document();
+  Ref<TXpNode> literal(FStyle->GetDocumentElement());
+  Ref<xml::TXpElement> wrapper = styleDocument.CreateElement(u"xsl:stylesheet");
+  wrapper->SetAttribute(u"version", u"1.0");
+  wrapper->SetAttribute(u"xmlns:xsl", kXslNamespaceURI);
+  auto* root = dynamic_cast<TXpXSLStylesheet*>(wrapper.get());
+  if (!root) throw EXpXSLException(u"The literal result element style sheet cannot be wrapped.");
+  styleDocument.ReplaceChild(wrapper, literal.get());
+  wrapper->AppendChild(literal);
+  struct PutBack {
+    xml::TXpDocument& Document;
+    Ref<TXpNode> Wrapper, Literal;
+    ~PutBack() {
+      Wrapper->RemoveChild(Literal.get());
+      Document.ReplaceChild(Literal, Wrapper.get());
+    }
+  } putBack{styleDocument, wrapper, literal};
+  root->FMediator = &FMediator;
+  root->Namespaces.FixUpNamespaces = dynamic_cast<TXpFilterXML*>(FFilter) != nullptr;
+  xml::TXpNodeList list;
+  list.Add(sourceNode);
+  TXpXSLContext context;
+  context.Globals = &FResolvedGlobals;
+  context.CurrentNode = sourceNode;
+  context.CurrentNodeList = &list;
+  ContextEntry active(*this, context);
+  root->Namespaces.PushScope();
+  struct ScopeGuard {
+    TXpNamespaceManager& Namespaces;
+    ~ScopeGuard() { Namespaces.Clear(); }
+  } scope{root->Namespaces};
+  root->Prepare(context);
+  context.PushScope();
+  root->ExecuteNode(literal.get(), context);
+  context.PopScope();
+}
+
+}  // namespace wendrel::xslt
