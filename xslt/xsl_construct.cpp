@@ -75,6 +75,7 @@ void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
       processor.DoComment(node->NodeValue());
       break;
     case xml::PROCESSING_INSTRUCTION_NODE:
+      if (node->NodeName() == u"xml") break;  // the XML declaration
       processor.DoProcessingInstruction(node->NodeName(), node->NodeValue());
       break;
     case xml::DOCUMENT_NODE:
@@ -112,11 +113,11 @@ void TXpXSLElement::Execute(TXpXSLContext& context) {
       name = LocalOf(name);
     }
   } else if (const std::u16string prefix = PrefixOf(name); !prefix.empty()) {
-    uri = LookupNamespace(prefix);
+    uri = NamespaceOfPrefix(prefix);
     if (uri.empty())
       throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
                             u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
-    declaration = u"xmlns:" + prefix;
+    if (prefix != u"xml") declaration = u"xmlns:" + prefix;
   }
   TXpNamespaceManager& namespaces = GetStylesheet()->Namespaces;
   processor.DoElementStart(name);
@@ -161,7 +162,7 @@ void TXpXSLAttribute::Execute(TXpXSLContext& context) {
                           u" generated the attribute name " + XslQuote(name) + u".");
   std::u16string prefix = PrefixOf(name);
   if (!hasNamespace) {
-    if (!prefix.empty() && LookupNamespace(prefix).empty())
+    if (!prefix.empty() && NamespaceOfPrefix(prefix).empty())
       throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
                             u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
   } else if (uri.empty()) {

@@ -135,7 +135,7 @@ void TXpXSLMerger::Prepare(TXpXSLContext& context) {
   SetPrepared();
   TXpXSLProcessor& processor = Mediator().Processor();
   TXpXSLStylesheet* sheet = GetStylesheet();
-  std::u16string base = GetBaseURI();
+  std::u16string base = ModuleBaseURI();
   if (base.empty()) base = processor.GetBaseURL();
   const std::u16string href = GetAttribute(u"href");
   std::unique_ptr<xml::TXpObjModel> model = processor.LoadStyleModule(href, base);

@@ -232,6 +232,12 @@ TXpXSLStylesheet* TXpBaseXSLElement::GetStylesheet() const {
   return nullptr;
 }
 
+std::u16string TXpBaseXSLElement::ModuleBaseURI() const {
+  for (const TXpNode* n = this; n; n = n->ParentNode())
+    if (!n->BaseURI().empty()) return n->BaseURI();
+  return GetBaseURI();
+}
+
 TXpElementMediator& TXpBaseXSLElement::Mediator() const {
   // Imported modules sit inside the importing style sheet; the outermost root holds the mediator.
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
@@ -258,11 +264,15 @@ std::vector<std::u16string> TXpBaseXSLElement::SplitWhitespaceList(const std::u1
   return tokens;
 }
 
+std::u16string TXpBaseXSLElement::NamespaceOfPrefix(const std::u16string& prefix) const {
+  return prefix == u"xml" ? u"http://www.w3.org/XML/1998/namespace" : LookupNamespace(prefix);
+}
+
 std::u16string TXpBaseXSLElement::ResolveQName(const std::u16string& name) const {
   const std::size_t colon = name.find(u':');
   if (colon == std::u16string::npos) return name;
   const std::u16string prefix = name.substr(0, colon);
-  const std::u16string uri = LookupNamespace(prefix);
+  const std::u16string uri = NamespaceOfPrefix(prefix);
   if (uri.empty())
     throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) + u" for name attribute having value " +
                           XslQuote(name) + u" for " + NodeName() + u" element.");

@@ -48,9 +48,13 @@ class TXpBaseXSLElement : public xml::TXpElement {
   bool IsEmpty() const { return !HasChildNodes(); }
   bool IsTopLevel() const;
   TXpXSLStylesheet* GetStylesheet() const;
+  // The location of the style-sheet module this element came from (imported modules keep their own).
+  std::u16string ModuleBaseURI() const;
   TXpElementMediator& Mediator() const;
   std::u16string MissingAttrMessage(const std::u16string& attrName) const;
   static std::vector<std::u16string> SplitWhitespaceList(const std::u16string& text);
+  // The namespace URI the prefix is bound to here ("xml" always to the XML namespace); "" when unbound.
+  std::u16string NamespaceOfPrefix(const std::u16string& prefix) const;
   // A prefixed name as namespace URI ":" local name; an unbound prefix raises.
   std::u16string ResolveQName(const std::u16string& name) const;
   // Expands "{expr}" parts; "{{" and "}}" stand for single braces.

@@ -332,7 +332,7 @@ std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& conte
     throw;
   }
   processor.PopFilter();
-  filter.Fragment()->SetBaseURI(GetBaseURI());
+  filter.Fragment()->SetBaseURI(ModuleBaseURI());
   value->SetAsNodes({filter.Fragment().get()});
   return value;
 }

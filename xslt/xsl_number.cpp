@@ -96,7 +96,11 @@ FormatParts SplitFormat(const std::u16string& format) {
 
 std::u16string XpFormatNumberList(const std::vector<long long>& numbers, const std::u16string& format,
                                   const std::u16string& separator, int groupSize) {
+  if (numbers.empty()) return u"";
   const FormatParts parts = SplitFormat(format);
+  // Letters and Roman numerals have no zero: such a number is written in decimal, alone.
+  if (numbers.size() == 1 && numbers[0] < 1 && !parts.Tokens[0].empty() && parts.Tokens[0].back() != u'1')
+    return ToDecimal(numbers[0], 1, u"", 0);
   std::u16string text = parts.Leading;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0)
@@ -150,7 +154,7 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
         if (from && from->Matches(node)) break;
         if (counts(node)) ++n;
       }
-      if (n > 0) numbers.push_back(n);
+      numbers.push_back(n);
     } else {
       for (TXpNode* node = current; node && node->NodeType() != xml::DOCUMENT_NODE; node = node->ParentNode()) {
         if (counts(node)) {
@@ -158,12 +162,6 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
           if (level != u"multiple") break;
         }
         if (from && from->Matches(node)) break;
-      }
-      if (from && level != u"multiple" && !numbers.empty()) {
-        // With from, the counted node must lie below a node that from matches.
-        bool inside = false;
-        for (TXpNode* node = current; node; node = node->ParentNode()) inside = inside || from->Matches(node);
-        if (!inside) numbers.clear();
       }
     }
   }

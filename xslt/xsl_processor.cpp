@@ -324,6 +324,8 @@ void TXpXSLProcessor::ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeL
   Restore<TXpXSLTemplate*> current(context.CurrentTemplate, context.CurrentTemplate);
   for (std::int32_t i = 0; i < nodes.GetLength(); ++i) {
     TXpNode* item = nodes.Item(i);
+    // The XML declaration is kept in the tree as an instruction named "xml"; it is no node of the source.
+    if (item->NodeType() == xml::PROCESSING_INSTRUCTION_NODE && item->NodeName() == u"xml") continue;
     context.CurrentNode = item;
     context.CurrentPosition = static_cast<std::size_t>(i) + 1;
     const TXpTemplateChoice choice = FTemplates.FindTemplate(item, mode);
@@ -432,7 +434,10 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     return;
   }
   std::u16string from = base;
-  if (from.empty() && styleNode) from = styleNode->GetBaseURI();
+  if (from.empty() && styleNode) {
+    auto* element = dynamic_cast<TXpBaseXSLElement*>(styleNode);
+    from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
+  }
   if (from.empty()) from = FStyleURL;
   std::error_code error;
   const std::u16string location =

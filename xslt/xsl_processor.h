@@ -45,7 +45,7 @@ class TXpElementMediator {
 class TXpXSLProcessor : public xml::TXpComponent {
  public:
   // Templates may call each other this deep before the transformation stops with an error.
-  static constexpr int kMaxTemplateDepth = 3000;
+  static constexpr int kMaxTemplateDepth = 1000;
 
   TXpXSLProcessor();
   ~TXpXSLProcessor() override;

@@ -109,7 +109,7 @@ const Case kCases[] = {
     {"RecursionHasALimit", "<a/>",
      Sheet("<xsl:template match='/'><xsl:call-template name='r'/></xsl:template><xsl:template name='r'>"
            "<xsl:call-template name='r'/></xsl:template>"),
-     "ERROR: Templates call each other too deeply (more than 3000 levels); the style sheet probably recurses "
+     "ERROR: Templates call each other too deeply (more than 1000 levels); the style sheet probably recurses "
      "without end."},
     {"AttributeSets", "<a/>",
      Sheet("<xsl:attribute-set name='s'><xsl:attribute name='k'>v</xsl:attribute></xsl:attribute-set>"

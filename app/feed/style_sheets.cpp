@@ -1,0 +1,172 @@
+#include "app/feed/style_sheets.h"
+
+#include <stdexcept>
+
+#include "xml/utf8_text.h"
+#include "xslt/filter_xml.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel::app {
+
+namespace {
+
+void FillSheet(std::vector<std::string>& sheet, std::initializer_list<const char*> body) {
+  sheet = {
+      R"~(<?xml version="1.0"?>)~",
+      R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)~",
+      R"~(<xsl:template match="/">)~",
+  };
+  sheet.insert(sheet.end(), body.begin(), body.end());
+  sheet.emplace_back("</xsl:template>");
+  sheet.emplace_back("</xsl:stylesheet>");
+}
+
+}  // namespace
+
+void CreateStyleSheet() {
+  FillSheet(NormaliseSheet, {
+      R"~(<rss version="2.0">)~",
+      R"~(<channel>)~",
+      R"~( <xsl:for-each select="//channel">)~",
+      R"~(  <title><xsl:value-of select="title"/></title>)~",
+      R"~(    <xsl:if test="skipDays/day">)~",
+      R"~(     <skipDays>)~",
+      R"~(      <xsl:for-each select="//day">)~",
+      R"~(      <day><xsl:value-of select="."/></day>)~",
+      R"~(      </xsl:for-each>)~",
+      R"~(     </skipDays>)~",
+      R"~(    </xsl:if>)~",
+      R"~(    <xsl:if test="skipHours/hour">)~",
+      R"~(     <skipHours>)~",
+      R"~(      <xsl:for-each select="//hour">)~",
+      R"~(      <hour><xsl:value-of select="."/></hour>)~",
+      R"~(      </xsl:for-each>)~",
+      R"~(     </skipHours>)~",
+      R"~(    </xsl:if>)~",
+      R"~( </xsl:for-each>)~",
+      R"~( <image>)~",
+      R"~(  <xsl:for-each select="//image">)~",
+      R"~(   <url><xsl:value-of select="url"/></url>)~",
+      R"~(   <title><xsl:value-of select="title"/></title>)~",
+      R"~(   <link><xsl:value-of select="link"/></link>)~",
+      R"~(  </xsl:for-each>)~",
+      R"~( </image>)~",
+      R"~( <xsl:for-each select="//item">)~",
+      R"~( <item>)~",
+      "\t" R"~(<title><xsl:value-of select="title" /></title>)~",
+      "\t" R"~(<description><xsl:value-of select="description" /></description>)~",
+      "\t" R"~(<link><xsl:value-of select="link" /></link>)~",
+      "\t" R"~(<pubDate><xsl:value-of select="pubDate" /></pubDate>)~",
+      "\t" R"~(<age><xsl:value-of select="age" /></age>)~",
+      "\t" R"~(<foundDate><xsl:value-of select="foundDate" /></foundDate>)~",
+      R"~(    <xsl:if test="enclosure">)~",
+      R"~(     <enclosure url="{enclosure/@url}" type="{enclosure/@type}" length="{enclosure/@length}" />)~",
+      R"~(    </xsl:if>)~",
+      R"~( </item>)~",
+      R"~( </xsl:for-each>)~",
+      R"~(</channel>)~",
+      R"~(</rss>)~",
+  });
+}
+
+void CreateHeadlineStyleSheet() {
+  FillSheet(HeadlineSheet, {
+      R"~(<html>)~",
+      R"~(<body style="font:bold 10pt Arial; color: #000000">)~",
+      R"~(<table border="0" width="100%">)~",
+      R"~(<xsl:for-each select="//image">)~",
+      R"~(<tr>)~",
+      R"~(<td align="left" valign="bottom"><strong><xsl:value-of select="title"/></strong></td>)~",
+      R"~(<td align="right" valign="bottom"><a href="{link}"><img src="{url}" border="0" align="bottom" /></a></td>)~",
+      R"~(</tr>)~",
+      R"~(</xsl:for-each>)~",
+      R"~(<tr>)~",
+      R"~(<td colspan="2"><hr style="color: #882222" /></td>)~",
+      R"~(</tr>)~",
+      R"~(</table>)~",
+      R"~(<table border="0" cellpadding="4">)~",
+      R"~(<xsl:for-each select="//item">)~",
+      R"~(<xsl:if test="(position() mod 2) = 1">)~",
+      R"~(<tr>)~",
+      R"~(<td valign="top" width="50%">)~",
+      R"~(<a href="{link}"><strong><xsl:value-of select="title" disable-output-escaping="yes" /></strong></a>)~",
+      R"~(<xsl:if test="enclosure/@url !=''">)~",
+      R"~(&#160;<a href="{enclosure/@url}"><img src="pod.gif" border="0" title="{enclosure/@type} {enclosure/@length}" /></a>)~",
+      R"~(</xsl:if>)~",
+      R"~(<br />)~",
+      R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="pubDate" /></span><xsl:value-of select="age" disable-output-escaping="yes" /><br />)~",
+      R"~(<xsl:value-of select="description" disable-output-escaping="yes" />)~",
+      R"~(</td> )~",
+      R"~(<td valign="top" width="50%">)~",
+      R"~(<a href="{following-sibling::item/link}"><strong><xsl:value-of select="following-sibling::item/title" disable-output-escaping="yes" /></strong></a>)~",
+      R"~(<xsl:if test="(following-sibling::item/enclosure/@url != '') and (following-sibling::item/enclosure/@url != enclosure/@url)">)~",
+      R"~(&#160;<a href="{following-sibling::item/enclosure/@url}"><img src="pod.gif" border="0" title="{following-sibling::item/enclosure/@type} {following-sibling::item/enclosure/@length}" /></a>)~",
+      R"~(</xsl:if>)~",
+      R"~(<br />)~",
+      R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="following-sibling::item/pubDate" /></span><xsl:value-of select="following-sibling::item/age" disable-output-escaping="yes" /><br />)~",
+      R"~(<xsl:value-of select="following-sibling::item/description" disable-output-escaping="yes" />)~",
+      R"~(</td>)~",
+      R"~(</tr>)~",
+      R"~(<tr>)~",
+      R"~(<td>&#160;</td>)~",
+      R"~(<td>&#160;</td>)~",
+      R"~(</tr>)~",
+      R"~(</xsl:if>)~",
+      R"~(</xsl:for-each>)~",
+      R"~(<tr >)~",
+      R"~(<td colspan="2" align="center" style="font:bold 16pt verdana; color: #226688">)~",
+      R"~(<a href="||Wendrel||">)~",
+      R"~(<img align="bottom" alt="Wendrel" src="WendrelIcon.gif" height="32" width="32" border="0" />)~",
+      R"~(<img align="top" alt="Wendrel" src="WendrelLogo.gif" border="0" />)~",
+      R"~(</a>)~",
+      R"~(<br />)~",
+      R"~(<span style="font:bold 8pt verdana">Wendrel, the news that finds you</span>)~",
+      R"~(</td>)~",
+      R"~(</tr>)~",
+      R"~(</table>)~",
+      R"~(</body>)~",
+      R"~(</html>)~",
+  });
+}
+
+void CreateOPMLStyleSheet() {
+  FillSheet(OpmlSheet, {
+      R"~(<opml>)~",
+      R"~(<head>)~",
+      R"~(<title>Feeds exported by Wendrel</title>)~",
+      R"~(</head>)~",
+      R"~(<body>)~",
+      R"~(  <xsl:for-each select="//category">)~",
+      R"~(   <outline text="{title}" title="{title}">)~",
+      R"~(    <xsl:for-each select="item">)~",
+      R"~(     <outline text="{title}" title="{title}" description="" htmlUrl="" xmlUrl="{xmlurl}" />)~",
+      R"~(    </xsl:for-each>)~",
+      R"~(   </outline>)~",
+      R"~(  </xsl:for-each>)~",
+      R"~(</body>)~",
+      R"~(</opml>)~",
+  });
+}
+
+std::string StyleSheetText(const std::vector<std::string>& sheet) {
+  std::string text;
+  for (const std::string& line : sheet) {
+    if (!text.empty()) text += "\r\n";
+    text += line;
+  }
+  return text;
+}
+
+std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet) {
+  xslt::TXpFilterXML filter;
+  filter.OmitXMLDeclaration = true;
+  xslt::TXpXSLProcessor processor;
+  processor.RaiseErrors = false;
+  processor.XmlObjModel = &source;
+  processor.SetFilter(&filter);
+  processor.SetStyleText(xml::XpFromUtf8(StyleSheetText(sheet)));
+  if (!processor.ApplyStyle()) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
+  return filter.GetResultText();
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+// The reader's three built-in style sheets, one line per entry: the normalising sheet run over every
+// normalised feed before it is stored, the headline sheet saved as headlines.xsl for the browser, and the
+// OPML sheet run over the feed list to export it.
+inline std::vector<std::string> NormaliseSheet;
+inline std::vector<std::string> HeadlineSheet;
+inline std::vector<std::string> OpmlSheet;
+
+// Each fills its sheet anew; called once at start-up.
+void CreateStyleSheet();
+void CreateHeadlineStyleSheet();
+void CreateOPMLStyleSheet();
+
+// A sheet's text: its lines joined by CR LF.
+std::string StyleSheetText(const std::vector<std::string>& sheet);
+
+// Transforms source with a sheet as the reader always does: the processor collects errors instead of
+// raising, and the result goes to an XML filter. The result's markup without an XML declaration; the
+// processor's first error raises as std::runtime_error.
+std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
+
+}  // namespace wendrel::app

@@ -1,0 +1,211 @@
+// Runs the XSLT conformance cases whose output method is xml or text and compares each result with its gold
+// file: text results as text, XML results after parsing both sides. Cases known to depart are listed, with the
+// reason, in data/conformance_departures.txt.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "xml/attribute.h"
+#include "xml/character_data.h"
+#include "xml/named_node_map.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+#include "xslt/filter_xml.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel::xslt {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kRoot = fs::path(WENDREL_TESTDATA) / "xslt-conf";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// "name  # reason" lines; the names of the cases expected to fail.
+std::set<std::string> KnownDepartures() {
+  std::set<std::string> names;
+  const fs::path list = fs::path(WENDREL_TEST_SOURCE_DIR) / "data/conformance_departures.txt";
+  EXPECT_TRUE(fs::exists(list)) << list;
+  std::istringstream lines(ReadFile(list));
+  for (std::string line; std::getline(lines, line);) {
+    line = line.substr(0, line.find('#'));
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+               line.end());
+    if (!line.empty()) names.insert(line);
+  }
+  return names;
+}
+
+// The output method the style sheet asks for: "xml" unless an xsl:output names another, "html" for a literal
+// html document element (which the standard's default rule sends to the HTML method).
+std::string OutputMethod(const std::string& style) {
+  for (const char* method : {"text", "html"}) {
+    for (const char quote : {'"', '\''}) {
+      const std::string attr = std::string("method=") + quote + method + quote;
+      if (style.find(attr) != std::string::npos) return method;
+    }
+  }
+  return "xml";
+}
+
+// A canonical form of a parsed tree: whitespace-only text dropped, attributes sorted, namespace declarations
+// left out (processors differ in where they put them).
+void Canonical(const xml::TXpNode& node, std::string& out) {
+  switch (node.NodeType()) {
+    case xml::ELEMENT_NODE: {
+      out += "<" + xml::XpToUtf8(node.NodeName());
+      std::map<std::string, std::string> attrs;
+      if (const xml::TXpNamedNodeMap* map = node.Attributes())
+        for (int32_t i = 0; i < map->GetLength(); ++i) {
+          const std::string name = xml::XpToUtf8(map->Item(i)->NodeName());
+          if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attrs[name] = xml::XpToUtf8(map->Item(i)->NodeValue());
+        }
+      for (const auto& [name, value] : attrs) out += " " + name + "=\"" + value + "\"";
+      out += ">";
+      for (const auto& child : node.ChildNodes()) Canonical(*child, out);
+      out += "</" + xml::XpToUtf8(node.NodeName()) + ">";
+      break;
+    }
+    case xml::TEXT_NODE:
+    case xml::CDATA_SECTION_NODE:
+      if (!static_cast<const xml::TXpText&>(node).IsWhitespace()) out += xml::XpToUtf8(node.NodeValue());
+      break;
+    case xml::COMMENT_NODE:
+      out += "<!--" + xml::XpToUtf8(node.NodeValue()) + "-->";
+      break;
+    case xml::PROCESSING_INSTRUCTION_NODE:
+      if (node.NodeName() == u"xml") break;  // the XML declaration
+      out += "<?" + xml::XpToUtf8(node.NodeName()) + " " + xml::XpToUtf8(node.NodeValue()) + "?>";
+      break;
+    case xml::DOCUMENT_NODE:
+      for (const auto& child : node.ChildNodes()) Canonical(*child, out);
+      break;
+    default:
+      break;
+  }
+}
+
+// Parses text as a document; false when it is not well-formed.
+bool CanonicalXml(const std::u16string& text, std::string& out) {
+  xml::TXpObjModel model;
+  model.NormalizeData = false;
+  std::u16string data = u"\uFEFF" + text;
+  if (!model.LoadMemory(data.data(), data.size() * sizeof(char16_t))) return false;
+  model.Document().Normalize(false);
+  Canonical(model.Document(), out);
+  return true;
+}
+
+std::string StripDeclaration(std::string text) {
+  if (text.rfind("<?xml", 0) == 0) text = text.substr(std::min(text.size(), text.find("?>") + 2));
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+struct Outcome {
+  bool Passed = false;
+  std::string Detail;
+};
+
+Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& gold, const std::string& method) {
+  xml::TXpObjModel sourceModel;
+  sourceModel.NormalizeData = false;
+  TXpFilterXML filter;
+  filter.SetFormattedOutput(false);
+  TXpXSLProcessor processor;
+  processor.XmlObjModel = &sourceModel;
+  processor.SetFilter(&filter);
+  processor.OverrideFilter = true;
+  std::u16string actual;
+  try {
+    if (!sourceModel.LoadDataSource(xml::XpFromUtf8(source.string()))) return {false, "source does not load"};
+    processor.SetStyleURL(xml::XpFromUtf8(style.string()));
+    if (!processor.ApplyStyle()) return {false, "error: " + xml::XpToUtf8(processor.Errors().front())};
+  } catch (const std::exception& error) {
+    return {false, std::string("exception: ") + error.what()};
+  }
+  const std::string expected = ReadFile(gold);
+  auto* text = dynamic_cast<TXpFilterText*>(processor.Filter());
+  auto* xmlFilter = dynamic_cast<TXpFilterXML*>(processor.Filter());
+  if (method == "text" || !xmlFilter) {
+    const std::string got = text ? xml::XpToUtf8(text->GetText()) : "";
+    if (Trim(got) == Trim(expected)) return {true, ""};
+    return {false, "text differs\nexpected: " + expected + "\nactual:   " + got};
+  }
+  const std::u16string markup = xmlFilter->GetResultText();
+  std::string expectedCanonical, actualCanonical;
+  if (!CanonicalXml(xml::XpFromUtf8(expected), expectedCanonical)) {
+    // A gold file that is not a document (text, several elements) is compared by its text.
+    const std::string got = StripDeclaration(xml::XpToUtf8(markup));
+    const std::string want = StripDeclaration(expected);
+    std::string a, b;
+    for (char c : got) if (!std::isspace(static_cast<unsigned char>(c))) a.push_back(c);
+    for (char c : want) if (!std::isspace(static_cast<unsigned char>(c))) b.push_back(c);
+    if (a == b || a == "<root>" + b + "</root>") return {true, ""};
+    return {false, "differs\nexpected: " + want + "\nactual:   " + got};
+  }
+  if (!CanonicalXml(markup, actualCanonical)) actualCanonical = "not well-formed: " + xml::XpToUtf8(markup);
+  // The XML filter puts text written before the first element (here only layout) into a "root" element.
+  if (expectedCanonical != actualCanonical && actualCanonical.rfind("<root>", 0) == 0 && actualCanonical.size() >= 13 &&
+      actualCanonical.compare(actualCanonical.size() - 7, 7, "</root>") == 0)
+    actualCanonical = actualCanonical.substr(6, actualCanonical.size() - 13);
+  if (expectedCanonical == actualCanonical) return {true, ""};
+  return {false, "XML differs\nexpected: " + expectedCanonical + "\nactual:   " + actualCanonical};
+}
+
+TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
+  const std::set<std::string> departures = KnownDepartures();
+  std::map<std::string, std::pair<int, int>> perCategory;  // passed, run
+  std::vector<std::string> unexpected, nowPassing;
+  for (const auto& categoryDir : fs::directory_iterator(kRoot / "conf")) {
+    const std::string category = categoryDir.path().filename().string();
+    std::vector<fs::path> styles;
+    for (const auto& entry : fs::directory_iterator(categoryDir.path()))
+      if (entry.path().extension() == ".xsl") styles.push_back(entry.path());
+    std::sort(styles.begin(), styles.end());
+    for (const fs::path& style : styles) {
+      const std::string name = category + "/" + style.stem().string();
+      const fs::path source = fs::path(style).replace_extension(".xml");
+      const fs::path gold = kRoot / "gold" / category / (style.stem().string() + ".out");
+      if (!fs::exists(source) || !fs::exists(gold)) continue;
+      const std::string method = OutputMethod(ReadFile(style));
+      if (method == "html") continue;
+      const Outcome outcome = RunCase(style, source, gold, method);
+      auto& [passed, run] = perCategory[category];
+      ++run;
+      if (outcome.Passed) ++passed;
+      const bool known = departures.count(name) > 0;
+      if (!outcome.Passed && !known) unexpected.push_back(name + ": " + outcome.Detail);
+      if (outcome.Passed && known) nowPassing.push_back(name);
+    }
+  }
+  int passed = 0, run = 0;
+  for (const auto& [category, counts] : perCategory) {
+    std::cout << category << ": " << counts.first << "/" << counts.second << "\n";
+    passed += counts.first;
+    run += counts.second;
+  }
+  std::cout << "total: " << passed << "/" << run << "\n";
+  for (const std::string& name : nowPassing) std::cout << "passes now, drop from the departures: " << name << "\n";
+  for (const std::string& failure : unexpected) ADD_FAILURE() << failure;
+}
+
+}  // namespace
+}  // namespace wendrel::xslt
