@@ -1,5 +1,6 @@
 #include "net/tls_transport.h"
 
+#include "net/http_tunnel_answer.h"
 #include "net/tls_errors.h"
 #include "net/wsocket.h"
 
@@ -9,20 +10,6 @@ namespace {
 
 // Largest block read from the socket or handed out at once.
 constexpr int kReceiveBlock = 16384;
-// Longest answer a proxy may give to CONNECT before the tunnel opens.
-constexpr std::size_t kMaxTunnelAnswer = 16384;
-
-// The end of a header in an answer, LF alone accepted beside CR LF; npos while incomplete.
-std::size_t HeaderEnd(const std::string& text, std::size_t& endLength) {
-  const auto crlf = text.find("\r\n\r\n");
-  const auto lf = text.find("\n\n");
-  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf)) {
-    endLength = 4;
-    return crlf;
-  }
-  endLength = 2;
-  return lf;
-}
 
 }  // namespace
 
@@ -109,22 +96,20 @@ void TlsTransport::openTunnel() {
 
 void TlsTransport::readTunnelAnswer(const char* data, std::size_t len) {
   tunnelAnswer_.append(data, len);
-  std::size_t endLength = 0;
-  const auto end = HeaderEnd(tunnelAnswer_, endLength);
-  if (end == std::string::npos) {
-    if (tunnelAnswer_.size() > kMaxTunnelAnswer)
-      failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy's answer is too long"));
-    return;
+  const HttpTunnelAnswer answer = ReadHttpTunnelAnswer(tunnelAnswer_);
+  switch (answer.result) {
+    case HttpTunnelAnswer::Result::Incomplete:
+      return;
+    case HttpTunnelAnswer::Result::TooLong:
+      return failConnect(tlserrProxyTunnel,
+                         TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy's answer is too long"));
+    case HttpTunnelAnswer::Result::Refused:
+      return failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host,
+                                                         "the proxy answered \"" + answer.statusLine + "\""));
+    case HttpTunnelAnswer::Result::Opened:
+      break;
   }
-  std::string statusLine = tunnelAnswer_.substr(0, tunnelAnswer_.find('\n'));
-  if (!statusLine.empty() && statusLine.back() == '\r') statusLine.pop_back();
-  // "HTTP/1.x 200 ...": any 2xx opens the tunnel.
-  const bool opened = statusLine.rfind("HTTP/1.", 0) == 0 && statusLine.size() >= 12 && statusLine[9] == '2';
-  if (!opened) {
-    failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy answered \"" + statusLine + "\""));
-    return;
-  }
-  const std::string early = tunnelAnswer_.substr(end + endLength);
+  const std::string early = tunnelAnswer_.substr(answer.headerBytes);
   tunnelAnswer_.clear();
   startHandshake(early.data(), early.size());
 }
