@@ -182,6 +182,18 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
   const std::uint8_t* bytes = buffer_.data() + bufferPos_;
   const std::size_t available = std::min(max, static_cast<std::size_t>(Unread()));
   std::size_t count = 0;
+  // Eight bytes at a time while none of them is at or above 0x80, below 0x02 or a CR.
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  while (count + 8 <= available) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + count, 8);
+    const std::uint64_t crs = word ^ (kOnes * '\r');
+    const std::uint64_t stops = word | ((word - kOnes * 2) & ~word) | ((crs - kOnes) & ~crs);
+    if ((stops & kHighBits) != 0) break;
+    for (std::size_t i = 0; i < 8; ++i) out[count + i] = bytes[count + i];
+    count += 8;
+  }
   while (count < available) {
     const std::uint8_t byte = bytes[count];
     if (byte >= 0x80 || byte == '\r' || byte <= kXpEndOfInput) break;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
@@ -89,7 +91,21 @@ void TXpOutCharFilter::WriteChar(char32_t ch) {
 }
 
 void TXpOutCharFilter::PutString(std::u16string_view text) {
+  // ASCII is one byte of the same value in UTF-8 and ISO-8859-1: runs of it are copied at once.
+  const bool asciiAsBytes = format_ == sfUTF8 || format_ == sfISO88591 || format_ == sfWindows1252;
   for (std::size_t i = 0; i < text.size();) {
+    if (asciiAsBytes && text[i] < 0x80) {
+      if (bufferPos_ == static_cast<std::int32_t>(buffer_.size())) Flush();
+      const std::size_t room = std::min(text.size() - i, buffer_.size() - static_cast<std::size_t>(bufferPos_));
+      std::size_t n = 0;
+      while (n < room && text[i + n] < 0x80) {
+        buffer_[bufferPos_ + n] = static_cast<std::uint8_t>(text[i + n]);
+        ++n;
+      }
+      bufferPos_ += static_cast<std::int32_t>(n);
+      i += n;
+      continue;
+    }
     const char16_t next = i + 1 < text.size() ? text[i + 1] : text[i];
     char32_t ch = 0;
     bool secondUsed = false;

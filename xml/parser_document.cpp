@@ -41,18 +41,17 @@ void Append(std::u16string& text, char32_t c) {
 
 // Appends a run of characters with one growth of the text.
 void AppendRun(std::u16string& text, std::u32string_view run) {
-  std::size_t size = text.size();
-  text.resize(size + run.size());
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const char32_t c = run[i];
-    if (c >= 0x10000) {
-      // Characters beyond U+FFFF take two units each.
-      text.resize(size);
-      for (; i < run.size(); ++i) Append(text, run[i]);
-      return;
-    }
-    text[size++] = static_cast<char16_t>(c);
+  char32_t all = 0;
+  for (const char32_t c : run) all |= c;
+  if (all >= 0x10000) {
+    // Characters beyond U+FFFF take two units each.
+    for (const char32_t c : run) Append(text, c);
+    return;
   }
+  const std::size_t size = text.size();
+  text.resize(size + run.size());
+  char16_t* out = text.data() + size;
+  for (std::size_t i = 0; i < run.size(); ++i) out[i] = static_cast<char16_t>(run[i]);
 }
 
 // Consumes the characters that `take` accepts (never the end), appending them to text, and answers

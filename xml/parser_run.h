@@ -138,13 +138,17 @@ class Source {
   }
   // Consumes the first n characters of Run(), none of them the end.
   void AdvanceRun(std::size_t n) {
-    for (const char32_t* c = ahead_ + head_; c != ahead_ + head_ + n; ++c) {
-      if (*c == U'\n') {
-        ++line_;
-        column_ = 1;
-      } else {
-        ++column_;
-      }
+    const char32_t* begin = ahead_ + head_;
+    const char32_t* end = begin + n;
+    int lines = 0;
+    for (const char32_t* c = begin; c != end; ++c) lines += *c == U'\n';
+    if (lines == 0) {
+      column_ += static_cast<int>(n);
+    } else {
+      line_ += lines;
+      const char32_t* last = end - 1;
+      while (*last != U'\n') --last;
+      column_ = static_cast<int>(end - last);
     }
     head_ += static_cast<unsigned>(n);
     count_ -= static_cast<unsigned>(n);

@@ -405,6 +405,15 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
   const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
   const bool replace = document != nullptr && document->LineBreakCharReplace;
   for (std::size_t i = 0; i < text.size();) {
+    // A run of printable ASCII that needs no reference is copied at once.
+    std::size_t plain = i;
+    while (plain < text.size() && text[plain] >= 32 && text[plain] <= 126 &&
+           (!escape || (text[plain] != u'&' && text[plain] != u'<' && text[plain] != u'>' && text[plain] != u'"'))) {
+      ++plain;
+    }
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     std::size_t step = 1;
     const char32_t c = CharAt(text, i, step);
     i += step;

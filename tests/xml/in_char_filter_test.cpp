@@ -226,6 +226,49 @@ TEST(InCharFilter, TinyBuffersLoseNoByteAtARefill) {
   }
 }
 
+// Reading in runs, with ReadChar wherever a run stops, gives what ReadChar alone gives: every kind
+// of byte a run must stop at, at every offset of an eight-byte step, with small buffers too.
+TEST(InCharFilter, AsciiRunsReadTheSameAsSingleCharacters) {
+  const std::string stops[] = {"\r\n", "\r", std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9", "\x80"};
+  for (const std::string& stop : stops) {
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      const std::string text = std::string(offset, 'a') + stop + "bcdefghijklmnopqrstuvwxyz\n" + stop + "z";
+      for (const std::int32_t bufferSize : {0, 300, 4096}) {
+        constexpr std::size_t kRunLength = 13;
+        auto single = FilterOver(text, bufferSize);
+        auto runs = FilterOver(text, bufferSize);
+        std::u32string expected;
+        std::u32string actual;
+        std::string expectedError;
+        std::string actualError;
+        try {
+          for (char32_t ch = single->ReadChar(); ch != kXpEndOfInput; ch = single->ReadChar()) expected.push_back(ch);
+        } catch (const EXpFilterError& error) {
+          expectedError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
+        }
+        try {
+          char32_t run[kRunLength];
+          for (;;) {
+            const std::size_t read = runs->ReadAsciiRun(run, kRunLength);
+            actual.append(run, read);
+            if (read > 0) continue;
+            const char32_t ch = runs->ReadChar();
+            if (ch == kXpEndOfInput) break;
+            actual.push_back(ch);
+          }
+        } catch (const EXpFilterError& error) {
+          actualError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
+        }
+        std::string where = "stop bytes";
+        for (const char byte : stop) where += " " + std::to_string(static_cast<unsigned char>(byte));
+        where += " after " + std::to_string(offset) + " bytes, buffer " + std::to_string(bufferSize);
+        EXPECT_EQ(Show(actual), Show(expected)) << where;
+        EXPECT_EQ(actualError, expectedError) << where;
+      }
+    }
+  }
+}
+
 TEST(InCharFilter, TinyBufferStillDetectsTheByteOrderMark) {
   auto filter = FilterOver(std::string("\xFF\xFE<\0", 4), 2);
   EXPECT_EQ(filter->Format(), sfUTF16LE);
