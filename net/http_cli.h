@@ -50,7 +50,7 @@ class EHttpException : public std::runtime_error {
 // Non-blocking HTTP/1.0 client: one request per connection, the body ends when the server closes.
 // Every event arrives from the message loop of the thread that created the client; the change to
 // httpReady and then OnRequestDone come as separate messages after the event that ended a request.
-class THttpCli : private HttpResponseReader::Sink {
+class THttpCli final : private HttpResponseReader::Sink {
  public:
   // Longest chain of redirections followed for one request.
   static constexpr int kMaxRedirects = 20;
