@@ -463,8 +463,11 @@ void ParseRun::ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u1
       type = info->attributes[found->second].type;
     }
   }
-  const std::u16string raw = ReadQuoted(true);
-  std::u16string value = NormaliseAttribute(raw, type);
+  std::u16string raw = ReadQuoted(true);
+  // A value without references or white space other than blanks is its own normal form.
+  const bool plain = (type == atUndeclared || type == atCDATA) &&
+                     raw.find_first_of(u"&\t\n\r") == std::u16string::npos;
+  std::u16string value = plain ? std::move(raw) : NormaliseAttribute(raw, type);
   if (name == u"xml:space") {
     xmlSpace = value;
     xmlSpaceGiven = true;
