@@ -42,8 +42,36 @@ void XpDocumentOrder::AppendKey(TXpNode* node, std::vector<std::uint32_t>& key) 
   std::reverse(key.begin(), key.end());
 }
 
+bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
+  // Attributes and children of one parent (as "@*|node()" selects) are ordered by their place in the parent
+  // alone, without learning the path from the root: a wide ancestor would make that cost its whole width.
+  TXpNode* parent = nodes[0]->ParentNode();
+  if (!parent) return false;
+  std::vector<std::pair<std::int64_t, TXpNode*>> keyed;
+  keyed.reserve(nodes.size());
+  for (TXpNode* node : nodes) {
+    if (node->ParentNode() != parent) return false;
+    const std::int32_t index = node->IndexInParent();
+    if (index >= 0) {
+      keyed.emplace_back(std::int64_t{1} << 32 | static_cast<std::uint32_t>(index), node);
+    } else {
+      const TXpNamedNodeMap* attributes = parent->Attributes();
+      const std::int32_t at = attributes ? attributes->IndexOf(node) : -1;
+      if (at < 0) return false;
+      keyed.emplace_back(at, node);
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  nodes.clear();
+  for (const auto& [key, node] : keyed)
+    if (nodes.empty() || nodes.back() != node) nodes.push_back(node);
+  return true;
+}
+
 void XpDocumentOrder::SortUnique(std::vector<TXpNode*>& nodes) {
   if (nodes.size() < 2) return;
+  if (SortSiblings(nodes)) return;
   std::vector<std::vector<std::uint32_t>> keys(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) AppendKey(nodes[i], keys[i]);
   std::vector<std::size_t> order(nodes.size());

@@ -19,6 +19,8 @@ class XpDocumentOrder {
   void SortUnique(std::vector<TXpNode*>& nodes);
 
  private:
+  // The quick order of nodes that share one parent; False (nodes unchanged) when they do not.
+  bool SortSiblings(std::vector<TXpNode*>& nodes);
   // The path of child indexes from the root: 2 + index for a child, 1 and the index for an attribute, so
   // that an element's attributes come after it and before its children.
   void AppendKey(TXpNode* node, std::vector<std::uint32_t>& key);
