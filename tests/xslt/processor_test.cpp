@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/xslt/transform_support.h"
+#include "xslt/fragment_filter.h"
+#include "xslt/xsl_exceptions.h"
+
+namespace wendrel::xslt {
+namespace {
+
+using test::Sheet;
+using test::Transformation;
+
+struct Case {
+  const char* Name;
+  std::string Style;
+  const char* Expected;
+};
+
+// Each style sheet breaks one rule; the transformation fails with the message.
+const Case kValidation[] = {
+    {"ValueOfNeedsSelect", Sheet("<xsl:template match='/'><xsl:value-of/></xsl:template>"),
+     "ERROR: 'xsl:value-of' does not have a mandatory select attribute."},
+    {"ForEachNeedsSelect", Sheet("<xsl:template match='/'><xsl:for-each/></xsl:template>"),
+     "ERROR: The mandatory 'select' attribute is missing for element 'xsl:for-each'."},
+    {"TemplateNeedsNameOrMatch", Sheet("<xsl:template/>"),
+     "ERROR: The xsl:template element must have a name or match attribute."},
+    {"ChooseNeedsWhen", Sheet("<xsl:template match='/'><xsl:choose><xsl:otherwise/></xsl:choose></xsl:template>"),
+     "ERROR: An xsl:choose element must contain at least one xsl:when element."},
+    {"WhenOutsideChoose", Sheet("<xsl:template match='/'><xsl:when test='1'/></xsl:template>"),
+     "ERROR: Element 'xsl:when' must be contained within an xsl:choose element."},
+    {"DisableOutputEscapingIsYesOrNo",
+     Sheet("<xsl:template match='/'><xsl:value-of select='1' disable-output-escaping='maybe'/></xsl:template>"),
+     "ERROR: The value 'maybe' may not be specified for attribute 'disable-output-escaping' of element "
+     "'xsl:value-of'."},
+    {"SortOrderValue",
+     Sheet("<xsl:template match='/'><xsl:for-each select='*'><xsl:sort order='up'/></xsl:for-each></xsl:template>"),
+     "ERROR: The 'order' attribute of xsl:sort has the value 'up'. It must have the value 'ascending' or "
+     "'descending'."},
+    {"VariableSelectAndBody", Sheet("<xsl:variable name='v' select='1'>x</xsl:variable>"),
+     "ERROR: xsl:variable 'v' must have a select attribute or template body but not both."},
+    {"ParamAfterOtherChildren", Sheet("<xsl:template match='/'><a/><xsl:param name='p'/></xsl:template>"),
+     "ERROR: xsl:param 'p' must be positioned as either a top-level element or before all other sibling "
+     "elements."},
+    {"TopLevelOnly", Sheet("<xsl:template match='/'><xsl:key name='k' match='a' use='.'/></xsl:template>"),
+     "ERROR: 'xsl:key' must be a top-level element."},
+    {"UnknownXsltElement", Sheet("<xsl:template match='/'><xsl:frobnicate/></xsl:template>"),
+     "ERROR: 'xsl:frobnicate' is not a supported XSLT element."},
+    {"UnknownElementFallsBackUnderNewerVersion",
+     Sheet("<xsl:template match='/'><r xsl:version='2.0'><xsl:frobnicate><xsl:fallback>fb</xsl:fallback>"
+           "</xsl:frobnicate></r></xsl:template>"),
+     "<r>fb</r>"},
+    {"FallbackOfSupportedInstructionIsSkipped",
+     Sheet("<xsl:template match='/'><r><xsl:if test='1'>x<xsl:fallback>fb</xsl:fallback></xsl:if></r></xsl:template>"),
+     "<r>x</r>"},
+    {"CommentsInStylesheetAreIgnored",
+     Sheet("<!-- c --><?pi x?><xsl:template match='/'><xsl:choose><!-- c --><xsl:when test='1'><r/></xsl:when>"
+           "</xsl:choose></xsl:template>"),
+     "<r/>"},
+    {"CommentWithDoubleHyphen", Sheet("<xsl:template match='/'><xsl:comment>a--b</xsl:comment></xsl:template>"),
+     "ERROR: An xsl:comment element generates a comment that either contains the characters \"--\" or ends with "
+     "\"-\"."},
+    {"ProcessingInstructionNamedXml",
+     Sheet("<xsl:template match='/'><xsl:processing-instruction name='XmL'/></xsl:template>"),
+     "ERROR: An xsl:processing-instruction has a name attribute evaluating to the value \"xml\" or a variant "
+     "thereof."},
+    {"AttributeAfterChildren",
+     Sheet("<xsl:template match='/'><r><c/><xsl:attribute name='a'>v</xsl:attribute></r></xsl:template>"),
+     "ERROR: The current element in the result tree already has child nodes when trying to execute "
+     "xsl:attribute with name 'a' and namespace ''."},
+    {"UnknownNamedTemplate", Sheet("<xsl:template match='/'><xsl:call-template name='none'/></xsl:template>"),
+     "ERROR: There is no template named 'none'."},
+};
+
+class Validation : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Validation, ReportsTheRuleThatIsBroken) {
+  Transformation t;
+  t.LoadSource("<a/>");
+  EXPECT_EQ(t.Run(GetParam().Style), GetParam().Expected) << GetParam().Style;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Validation, ::testing::ValuesIn(kValidation),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Processor, ApplyStyleWithoutSourceAnswersFalseAndRaisesWhenAsked) {
+  TXpXSLProcessor processor;
+  processor.SetStyleText(u"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'/>");
+  EXPECT_FALSE(processor.ApplyStyle());
+  ASSERT_EQ(processor.Errors().size(), 1u);
+  EXPECT_EQ(processor.Errors()[0], u"No XML document was specified for processing.");
+  processor.RaiseErrors = true;
+  EXPECT_THROW(processor.ApplyStyle(), EXpXSLException);
+}
+
+TEST(Processor, SecondApplyStyleAfterAFailureWorksAndRestoresTheFilter) {
+  Transformation t;
+  t.LoadSource("<a>x</a>");
+  const std::string failing = Sheet(
+      "<xsl:template match='/'><r><xsl:variable name='v'><b><xsl:value-of select='$missing'/></b></xsl:variable>"
+      "</r></xsl:template>");
+  EXPECT_EQ(t.Run(failing), "ERROR: The variable or parameter 'missing' is not defined.");
+  EXPECT_EQ(t.Processor.Filter(), &t.Filter);
+  EXPECT_EQ(t.Source.Document().OnVariableLookup, nullptr);
+  EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><r><xsl:value-of select='a'/></r></xsl:template>")), "<r>x</r>");
+}
+
+TEST(Processor, LiteralResultElementStyleSheetRunsOnceAtTheRoot) {
+  Transformation t;
+  t.LoadSource("<a><b>1</b><b>2</b></a>");
+  EXPECT_EQ(t.Run("<out xsl:version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:value-of "
+                  "select='count(//b)'/></out>"),
+            "<out>2</out>");
+}
+
+TEST(Processor, EmbeddedStyleSheetChosenByIdentifier) {
+  Transformation t;
+  t.LoadSource(
+      "<?xml-stylesheet type='text/xsl' href='#two'?><doc><xsl:stylesheet id='one' version='1.0' "
+      "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:template match='/'><one/></xsl:template>"
+      "</xsl:stylesheet><xsl:stylesheet id='two' version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+      "<xsl:template match='/'><two/></xsl:template></xsl:stylesheet></doc>");
+  EXPECT_EQ(t.Apply(), "<two/>");
+}
+
+TEST(Processor, TopLevelVariableFilterHoldsTheFilterKind) {
+  Transformation t;
+  t.LoadSource("<a/>");
+  EXPECT_EQ(t.Run(Sheet("<xsl:variable name='filter' select='\"none\"'/><xsl:template match='/'><r "
+                        "k='{$filter}'/></xsl:template>")),
+            "<r k=\"XML\"/>");
+}
+
+TEST(Processor, ResultTreeFragmentOutlivesItsTransformation) {
+  // A fragment's nodes stay readable while a value holds them: the fragment keeps its document alive.
+  xml::Ref<xml::TXpDocument> fragment;
+  {
+    TXpFragmentFilter filter;
+    filter.Text(nullptr, u"t");
+    filter.ElementStart(nullptr, u"e");
+    filter.ElementEnd(nullptr, u"e");
+    fragment = filter.Fragment();
+  }
+  ASSERT_EQ(fragment->ChildNodes().GetLength(), 2);
+  EXPECT_EQ(fragment->GetFirstChild()->NodeValue(), u"t");
+  EXPECT_EQ(fragment->GetLastChild()->NodeName(), u"e");
+}
+
+class Imports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("wendrel-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder / name) << text;
+    return (folder / name).string();
+  }
+  std::string RunFile(const std::string& style) {
+    Transformation t;
+    t.LoadSource("<a/>");
+    try {
+      t.Processor.SetStyleURL(xml::XpFromUtf8(style));
+    } catch (const std::exception& error) {
+      return std::string("LOAD: ") + error.what();
+    }
+    return t.Apply();
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(Imports, ImportingSheetRanksAboveWhatItImports) {
+  Write("low.xsl", Sheet("<xsl:template match='a' priority='9'><low/></xsl:template>"
+                         "<xsl:template match='a' mode='m'><imported/></xsl:template>"));
+  const std::string main = Write(
+      "main.xsl", Sheet("<xsl:import href='low.xsl'/><xsl:template match='a'><high><xsl:apply-templates select='.' "
+                        "mode='m'/><xsl:apply-imports/></high></xsl:template>"));
+  EXPECT_EQ(RunFile(main), "<high><imported/><low/></high>");
+}
+
+TEST_F(Imports, IncludedTemplatesShareThePrecedence) {
+  Write("inc.xsl", Sheet("<xsl:template match='a'><included/></xsl:template>"));
+  const std::string main =
+      Write("main.xsl", Sheet("<xsl:template match='a'><own/></xsl:template><xsl:include href='inc.xsl'/>"));
+  EXPECT_EQ(RunFile(main), "<included/>");
+}
+
+TEST_F(Imports, MissingAndCircularImportsFail) {
+  const std::string missing = Write("missing.xsl", Sheet("<xsl:import href='nowhere.xsl'/>"));
+  EXPECT_EQ(RunFile(missing).rfind("ERROR: ", 0), 0u) << RunFile(missing);
+  Write("b.xsl", Sheet("<xsl:import href='a.xsl'/>"));
+  const std::string a = Write("a.xsl", Sheet("<xsl:import href='b.xsl'/>"));
+  EXPECT_NE(RunFile(a).find("imports or includes itself"), std::string::npos) << RunFile(a);
+}
+
+}  // namespace
+}  // namespace wendrel::xslt
