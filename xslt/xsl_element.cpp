@@ -442,4 +442,12 @@ void XpRegisterXslElementFactory() {
   std::call_once(once, [] { xml::TXpElementFactory::Register<TXpXSLElementFactory>(u"dovodoz"); });
 }
 
+namespace {
+
+// The factory is registered when the engine is loaded, so documents made before the first processor (a
+// source holding an embedded style sheet) get instruction objects too.
+const bool kFactoryRegistered = (XpRegisterXslElementFactory(), true);
+
+}  // namespace
+
 }  // namespace wendrel::xslt

@@ -598,7 +598,11 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
     if (!dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
   } else {
     rootElement = FindStylesheet(*source, holder);
-    if (rootElement && !dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
+    if (rootElement && !dynamic_cast<TXpXSLStylesheet*>(rootElement)) {
+      if (FStyle && rootElement == FStyle->GetDocumentElement()) return TransformSimplified(sourceNode);
+      throw EXpXSLException(u"The root element of the stylesheet is " + XslQuote(rootElement->NodeName()) +
+                            u" but should be an xsl:stylesheet element.");
+    }
   }
   auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
   if (!root) return;
