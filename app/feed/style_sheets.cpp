@@ -169,4 +169,9 @@ std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<st
   return filter.GetResultText();
 }
 
+std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
+  if (NormaliseSheet.empty()) CreateStyleSheet();
+  return TransformWithSheet(normalisedFeed, NormaliseSheet);
+}
+
 }  // namespace wendrel::app

@@ -27,4 +27,8 @@ std::string StyleSheetText(const std::vector<std::string>& sheet);
 // processor's first error raises as std::runtime_error.
 std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
 
+// The article document of a parsed normalised feed through the normalising sheet (made on first use): the
+// transform the store takes when it writes a feed's articles.
+std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
+
 }  // namespace wendrel::app

@@ -52,8 +52,7 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
       "<item><link>http://x/1</link><title>One &amp; two</title><description><![CDATA[<b>bold</b>]]></description>"
       "<enclosure url='http://x/a.mp3' type='audio/mpeg' length='12'/></item>"
       "<item><title>Second</title></item></channel></rss>";
-  const std::optional<std::string> stored = NewArticleDocument(
-      feed, [](xml::TXpObjModel& model) { return TransformWithSheet(model, NormaliseSheet); });
+  const std::optional<std::string> stored = NewArticleDocument(feed, NormaliseBySheet);
   ASSERT_TRUE(stored.has_value());
   const std::string& text = *stored;
   EXPECT_NE(text.find("<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>"), std::string::npos) << text;
