@@ -4,6 +4,7 @@
 
 #include "xml/character_data.h"
 #include "xml/dir_context.h"
+#include "xml/named_node_map.h"
 #include "xml/element.h"
 #include "xml/xpath_evaluator.h"
 #include "xml/utf8_text.h"
@@ -88,7 +89,36 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::NewStyleModel() {
   return model;
 }
 
+namespace {
+
+// Elements of the XSLT namespace written with another prefix become the instructions they name, under the
+// usual "xsl:" name (so that whitespace stripping keeps the content of a text instruction).
+void RecogniseXslElements(TXpNode& parent) {
+  TXpXSLElementFactory factory;
+  for (std::int32_t i = 0; i < parent.ChildNodes().GetLength(); ++i) {
+    TXpNode* child = parent.ChildNodes().Item(i);
+    if (child->NodeType() != xml::ELEMENT_NODE) continue;
+    if (!dynamic_cast<TXpBaseXSLElement*>(child) && child->GetPrefix() != u"xsl" &&
+        child->GetNamespaceURI() == kXslNamespaceURI) {
+      Ref<xml::TXpElement> instruction = factory.CreateElement(u"xsl:" + child->GetLocalName());
+      if (dynamic_cast<TXpBaseXSLElement*>(instruction.get())) {
+        instruction->SetOwnerDocument(child->GetOwnerDocument());
+        if (const xml::TXpNamedNodeMap* attrs = child->Attributes())
+          for (std::int32_t a = 0; a < attrs->GetLength(); ++a)
+            instruction->SetAttribute(attrs->Item(a)->NodeName(), attrs->Item(a)->NodeValue());
+        while (TXpNode* grandchild = child->GetFirstChild()) instruction->AppendChild(Ref<TXpNode>(grandchild));
+        parent.ReplaceChild(instruction, child);
+        child = instruction.get();
+      }
+    }
+    RecogniseXslElements(*child);
+  }
+}
+
+}  // namespace
+
 void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
+  RecogniseXslElements(model.Document());
   if (NormalizeStylesheet) return;
   model.Document().Normalize(false);
   if (xml::TXpElement* root = model.GetDocumentElement()) root->StripWhitespace(true);

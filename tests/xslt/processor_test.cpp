@@ -125,6 +125,14 @@ TEST(Processor, EmbeddedStyleSheetChosenByIdentifier) {
   EXPECT_EQ(t.Apply(), "<two/>");
 }
 
+TEST(Processor, XsltElementsAreRecognisedByNamespaceWhateverTheirPrefix) {
+  Transformation t;
+  t.LoadSource("<a/>");
+  EXPECT_EQ(t.Run("<t:stylesheet version='1.0' xmlns:t='http://www.w3.org/1999/XSL/Transform'><t:template "
+                  "match='/'><r><t:value-of select='1+1'/><t:text> </t:text></r></t:template></t:stylesheet>"),
+            "<r>2 </r>");
+}
+
 TEST(Processor, TopLevelVariableFilterHoldsTheFilterKind) {
   Transformation t;
   t.LoadSource("<a/>");
