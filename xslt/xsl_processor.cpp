@@ -635,7 +635,8 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
     }
   }
   auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
-  if (!root) return;
+  // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
+  if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
   root->FMediator = &FMediator;
   const bool fixUp = OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
                      dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr;

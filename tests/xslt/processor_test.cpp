@@ -95,6 +95,12 @@ TEST(Processor, ApplyStyleWithoutSourceAnswersFalseAndRaisesWhenAsked) {
   EXPECT_THROW(processor.ApplyStyle(), EXpXSLException);
 }
 
+TEST(Processor, ApplyStyleWithoutAnyStyleSheetFails) {
+  Transformation t;
+  t.LoadSource("<a/>");
+  EXPECT_EQ(t.Apply(), "ERROR: No style sheet was specified for processing.");
+}
+
 TEST(Processor, SecondApplyStyleAfterAFailureWorksAndRestoresTheFilter) {
   Transformation t;
   t.LoadSource("<a>x</a>");
