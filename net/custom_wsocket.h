@@ -230,6 +230,8 @@ class TCustomWSocket {
   void FailConnectWithSocket(const std::string& funcName);
   void ResolveForConnect();
   bool ApplyOption(int level, int option, int value);
+  // Counts what a receive call handed out, or keeps its error for LastError; returns got.
+  int CountReceived(int got);
 
   platform::MessageLoop& loop_;
   platform::WindowId window_ = platform::kNoWindow;

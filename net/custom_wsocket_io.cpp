@@ -157,8 +157,7 @@ int TCustomWSocket::DoRecvFrom(void* Buf, int Len, int Flags, sockaddr_in& From,
   return ws::recvfrom(hSocket_, Buf, Len, Flags, reinterpret_cast<sockaddr*>(&From), &FromLen);
 }
 
-int TCustomWSocket::Receive(void* Buf, int Len) {
-  const int got = DoRecv(Buf, Len, 0);
+int TCustomWSocket::CountReceived(int got) {
   if (got < 0) {
     lastError_ = ws::WSAGetLastError();
   } else {
@@ -168,15 +167,10 @@ int TCustomWSocket::Receive(void* Buf, int Len) {
   return got;
 }
 
+int TCustomWSocket::Receive(void* Buf, int Len) { return CountReceived(DoRecv(Buf, Len, 0)); }
+
 int TCustomWSocket::ReceiveFrom(void* Buf, int Len, sockaddr_in& From, int& FromLen) {
-  const int got = DoRecvFrom(Buf, Len, 0, From, FromLen);
-  if (got < 0) {
-    lastError_ = ws::WSAGetLastError();
-  } else {
-    readCount_ += got;
-    bytesTaken_ += static_cast<std::uint64_t>(got);
-  }
-  return got;
+  return CountReceived(DoRecvFrom(Buf, Len, 0, From, FromLen));
 }
 
 std::string TCustomWSocket::ReceiveStr() {
