@@ -232,6 +232,11 @@ class TCustomWSocket {
   bool ApplyOption(int level, int option, int value);
   // Counts what a receive call handed out, or keeps its error for LastError; returns got.
   int CountReceived(int got);
+  // Raises text, then reports the look-up done with WSAEINVAL unless the handler freed the socket.
+  void RefuseLookup(const std::string& text);
+  // Loads the socket library and forgets a pending look-up and its answers: a new look-up
+  // replaces a pending one quietly, its answer is simply never delivered.
+  void DropPendingLookup();
 
   platform::MessageLoop& loop_;
   platform::WindowId window_ = platform::kNoWindow;

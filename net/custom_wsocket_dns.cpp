@@ -14,19 +14,23 @@ constexpr const char* kBroadcastAddress = "255.255.255.255";
 
 }  // namespace
 
-void TCustomWSocket::DnsLookup(const std::string& HostName) {
-  if (HostName.empty()) {
-    const AliveToken alive = alive_;
-    RaiseException("DNS lookup: invalid host name.");
-    if (*alive) TriggerDNSLookupDone(ws::WSAEINVAL);
-    return;
-  }
+void TCustomWSocket::RefuseLookup(const std::string& text) {
+  const AliveToken alive = alive_;
+  RaiseException(text);
+  if (*alive) TriggerDNSLookupDone(ws::WSAEINVAL);
+}
+
+void TCustomWSocket::DropPendingLookup() {
   WSocketLoadWinsock();
-  // A new look-up replaces a pending one quietly: its answer is simply never delivered.
   if (dnsTask_ != 0) ws::WSACancelAsyncRequest(dnsTask_);
   dnsTask_ = 0;
   dnsResult_.clear();
   dnsResultList_.clear();
+}
+
+void TCustomWSocket::DnsLookup(const std::string& HostName) {
+  if (HostName.empty()) return RefuseLookup("DNS lookup: invalid host name.");
+  DropPendingLookup();
 
   const std::uint32_t address = ws::inet_addr(HostName);
   if (address != INADDR_NONE || HostName == kBroadcastAddress) {
@@ -44,17 +48,9 @@ void TCustomWSocket::DnsLookup(const std::string& HostName) {
 }
 
 void TCustomWSocket::ReverseDnsLookup(const std::string& HostAddr) {
-  if (HostAddr.empty() || HostAddr.size() > kMaxReverseAddressLength) {
-    const AliveToken alive = alive_;
-    RaiseException("ReverseDnsLookup: Invalid host name.");
-    if (*alive) TriggerDNSLookupDone(ws::WSAEINVAL);
-    return;
-  }
-  WSocketLoadWinsock();
-  if (dnsTask_ != 0) ws::WSACancelAsyncRequest(dnsTask_);
-  dnsTask_ = 0;
-  dnsResult_.clear();
-  dnsResultList_.clear();
+  if (HostAddr.empty() || HostAddr.size() > kMaxReverseAddressLength)
+    return RefuseLookup("ReverseDnsLookup: Invalid host name.");
+  DropPendingLookup();
   if (Handle() == ws::kNoWindow) return RaiseException("ReverseDnsLookup: Window not assigned");
   in_addr address{};
   address.s_addr = ws::inet_addr(HostAddr);
