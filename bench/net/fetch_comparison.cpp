@@ -1,0 +1,101 @@
+#include "bench/net/fetch_comparison.h"
+
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "net/http_cli.h"
+
+namespace wendrel::bench {
+
+namespace {
+
+double cpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int listenOnLoopback(int& port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(listener, 512);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return listener;
+}
+
+std::string documentAnswer() {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(kBodyBytes) +
+         "\r\nConnection: close\r\n\r\n" + std::string(kBodyBytes, 'x');
+}
+
+Cost fetchWithClient(const UrlOf& url, int count, int parallel) {
+  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+  const auto start = std::chrono::steady_clock::now();
+  auto& loop = platform::MessageLoop::current();
+  int started = 0, finished = 0, failed = 0;
+  std::vector<std::unique_ptr<net::THttpCli>> clients;
+  const std::function<void(net::THttpCli&)> next = [&](net::THttpCli& cli) {
+    cli.URL = url(started++);
+    cli.GetASync();
+  };
+  for (int i = 0; i < parallel && started < count; ++i) {
+    clients.push_back(std::make_unique<net::THttpCli>());
+    clients.back()->OnDocData = [](net::THttpCli&, const char* data, int len) { benchmark::DoNotOptimize(data[len - 1]); };
+    clients.back()->OnRequestDone = [&](net::THttpCli& cli, net::THttpRequest, int error) {
+      ++finished;
+      if (error != 0 || cli.RcvdCount() != static_cast<long long>(kBodyBytes)) ++failed;
+      if (started < count) next(cli);
+    };
+    next(*clients.back());
+  }
+  loop.pumpUntil([&] { return finished >= count; });
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {wall, cpuSeconds(RUSAGE_SELF) - cpuBefore, failed};
+}
+
+Cost fetchWithCurl(const UrlOf& url, int count, const std::string& curlOptions) {
+  const std::string config = "/tmp/wendrel-bench-curl-" + std::to_string(getpid()) + ".conf";
+  {
+    std::ofstream out(config);
+    for (int i = 0; i < count; ++i) out << "url = \"" << url(i) << "\"\noutput = \"/dev/null\"\n";
+  }
+  const std::string command = "curl " + curlOptions + " -K " + config + " >/dev/null 2>&1";
+  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::remove(config.c_str());
+  return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, status == 0 ? 0 : count};
+}
+
+void report(benchmark::State& state, const Cost& ours, const Cost& curl) {
+  if (ours.failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
+  state.SetIterationTime(ours.wall);
+  state.counters["wendrel_wall_ms"] = ours.wall * 1e3;
+  state.counters["curl_wall_ms"] = curl.wall * 1e3;
+  state.counters["wall_ratio"] = curl.wall > 0 ? ours.wall / curl.wall : 0;
+  state.counters["wendrel_cpu_ms"] = ours.cpu * 1e3;
+  state.counters["curl_cpu_ms"] = curl.cpu * 1e3;
+  state.counters["cpu_ratio"] = curl.cpu > 0 ? ours.cpu / curl.cpu : 0;
+}
+
+}  // namespace wendrel::bench

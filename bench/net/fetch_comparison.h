@@ -1,0 +1,38 @@
+// What the fetch benchmarks share: a loopback listener for the forked servers, the document they
+// serve, the fetches by THttpCli and by curl, and the report of one against the other.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace wendrel::bench {
+
+constexpr std::size_t kBodyBytes = 50 * 1024;
+
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+  int failed = 0;
+};
+
+// The URL of the i-th fetch.
+using UrlOf = std::function<std::string(int)>;
+
+// A listening TCP socket on a free loopback port; port receives its number.
+int listenOnLoopback(int& port);
+
+// The HTTP/1.0 answer to every request: a kBodyBytes document and a close.
+std::string documentAnswer();
+
+// Runs count fetches, at most parallel at a time, with THttpCli on this thread's loop.
+Cost fetchWithClient(const UrlOf& url, int count, int parallel);
+
+// Runs count fetches by one curl process; curlOptions come first on its command line.
+Cost fetchWithCurl(const UrlOf& url, int count, const std::string& curlOptions);
+
+void report(benchmark::State& state, const Cost& ours, const Cost& curl);
+
+}  // namespace wendrel::bench
