@@ -98,6 +98,17 @@ PeerListener::PeerListener(int backlog) {
 
 PeerListener::~PeerListener() { ::close(fd_); }
 
+void connectToLoopback(TCustomWSocket& socket, const std::string& port) {
+  socket.SetAddr("127.0.0.1");
+  socket.SetPort(port);
+  socket.Connect();
+}
+
+PeerConnection connectToPeer(TCustomWSocket& socket, PeerListener& listener) {
+  connectToLoopback(socket, listener.portText());
+  return listener.accept();
+}
+
 PeerConnection PeerListener::accept() {
   pollfd ready{fd_, POLLIN, 0};
   if (::poll(&ready, 1, 2000) != 1) return PeerConnection();

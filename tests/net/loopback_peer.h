@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "net/custom_wsocket.h"
 #include "platform/message_loop.h"
 
 // Plain POSIX peers on 127.0.0.1 for the socket tests, driven from the test's own thread: the
@@ -48,6 +49,11 @@ class PeerListener {
   int fd_ = -1;
   unsigned short port_ = 0;
 };
+
+// Starts socket connecting to 127.0.0.1:port.
+void connectToLoopback(TCustomWSocket& socket, const std::string& port);
+// Starts socket connecting to the listener and returns the peer end (invalid if none came).
+PeerConnection connectToPeer(TCustomWSocket& socket, PeerListener& listener);
 
 // A loopback port on which nobody listens.
 unsigned short unusedPort();

@@ -77,9 +77,7 @@ struct ConnectedSocket : ::testing::Test {
   SocketRecorder recorder;
   void connect() {
     recorder.attach(socket);
-    socket.SetAddr("127.0.0.1");
-    socket.SetPort(listener.portText());
-    socket.Connect();
+    testing::connectToLoopback(socket, listener.portText());
     ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   }
 };
@@ -204,9 +202,7 @@ TEST(WSocketLibrary, LastSocketUnloadsAndTheNextOneLoadsAgain) {
 
   PeerListener listener;
   TWSocket again;
-  again.SetAddr("127.0.0.1");
-  again.SetPort(listener.portText());
-  again.Connect();
+  testing::connectToLoopback(again, listener.portText());
   EXPECT_TRUE(WSocketIsLoaded());
   EXPECT_TRUE(pumpUntil(loop, [&] { return again.State() == wsConnected; }));
 }

@@ -31,14 +31,11 @@ struct Scenario {
   PeerConnection peer;
 
   void connectTo(const std::string& port) {
-    socket->SetAddr("127.0.0.1");
-    socket->SetPort(port);
-    socket->Connect();
+    testing::connectToLoopback(*socket, port);
   }
   // Connects to the listener and takes the peer end once the client sees the connection.
   void connectToPeer() {
-    connectTo(listener.portText());
-    peer = listener.accept();
+    peer = testing::connectToPeer(*socket, listener);
     ASSERT_TRUE(peer.valid());
     ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
   }

@@ -17,6 +17,7 @@
 namespace wendrel::net {
 namespace {
 
+using testing::connectToPeer;
 using testing::PeerConnection;
 using testing::PeerListener;
 using testing::pumpFor;
@@ -35,10 +36,7 @@ TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
   TWSocket socket;
   SocketRecorder recorder;
   recorder.attach(socket);
-  socket.SetAddr("127.0.0.1");
-  socket.SetPort(listener.portText());
-  socket.Connect();
-  PeerConnection peer = listener.accept();
+  PeerConnection peer = connectToPeer(socket, listener);
   peer.setReceiveBuffer(16 * 1024);
   ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
   // Small kernel buffers on both sides, so most of the payload waits in the socket's own queue.
@@ -186,10 +184,7 @@ TEST(WSocketTransfer, FlushWaitsUntilTheQueueIsInTheKernelAndCloseLosesNothing) 
   platform::MessageLoop& loop = platform::MessageLoop::current();
   PeerListener listener;
   TWSocket socket;
-  socket.SetAddr("127.0.0.1");
-  socket.SetPort(listener.portText());
-  socket.Connect();
-  PeerConnection peer = listener.accept();
+  PeerConnection peer = connectToPeer(socket, listener);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   const int sendBuffer = 16 * 1024;
   platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
@@ -222,10 +217,7 @@ TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken
     sent = true;
     sender.Close();
   };
-  socket.SetAddr("127.0.0.1");
-  socket.SetPort(listener.portText());
-  socket.Connect();
-  PeerConnection peer = listener.accept();
+  PeerConnection peer = connectToPeer(socket, listener);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   // A slow reader: most of the payload still waits in the kernel's buffers when Close runs.
   const std::string payload = patterned(8 * 1024 * 1024);
@@ -244,10 +236,7 @@ TEST(WSocketTransfer, CloseWithALingerTimeNeverBlocksTheThread) {
   PeerListener listener;
   TWSocket socket;
   socket.LingerTimeout = 3;  // seconds
-  socket.SetAddr("127.0.0.1");
-  socket.SetPort(listener.portText());
-  socket.Connect();
-  PeerConnection peer = listener.accept();
+  PeerConnection peer = connectToPeer(socket, listener);
   peer.setReceiveBuffer(4 * 1024);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   // A reader that takes nothing, and more data than the kernel can hand over meanwhile.
