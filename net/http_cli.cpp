@@ -235,7 +235,7 @@ void THttpCli::DoRequestAsync(THttpRequest Rq) {
   const std::uint64_t serial = serial_;
   ended_ = false;
   stateChange(httpNotConnected);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   requestType_ = Rq;
   clearRequestState();
   location_ = URL;
@@ -257,7 +257,7 @@ void THttpCli::DoRequestSync(THttpRequest Rq) {
 void THttpCli::login() {
   const std::uint64_t serial = serial_;
   stateChange(httpDnsLookup);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   ctrlSocket_->SetLocalAddr(LocalAddr);
   ctrlSocket_->DnsLookup(hostname_);
 }
@@ -267,7 +267,7 @@ void THttpCli::dnsLookupDone(int error) {
   if (error != 0) return fail(error, kReasonDnsFailed);
   const std::uint64_t serial = serial_;
   stateChange(httpDnsLookupDone);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   transport_ = CreateTransport(
       HttpTransportAvailable(target_.proto) ? target_.proto : "http", *ctrlSocket_,
       HttpTransport::Events{[this](int e) { socketSessionConnected(e); }, [this] { socketDataAvailable(); },
@@ -277,7 +277,7 @@ void THttpCli::dnsLookupDone(int error) {
     transport_->Connect(ctrlSocket_->DnsResult(), connectPort_, LocalAddr);
   } catch (const std::exception& e) {
     // A name or number that does not resolve; the socket may have reported it already.
-    if (serial == serial_ && !ended_) fail(platform::WSAEINVAL, e.what());
+    if (!superseded(serial)) fail(platform::WSAEINVAL, e.what());
   }
 }
 
@@ -299,14 +299,14 @@ void THttpCli::socketSessionConnected(int error) {
   connected_ = true;
   stateChange(httpConnected);
   fire(OnSessionConnected, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   stateChange(httpWaitingHeader);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   static constexpr const char* kMethods[] = {"", "GET", "POST", "HEAD"};
   sendRequest(kMethods[requestType_]);
-  if (serial != serial_ || ended_ || requestType_ != httpPOST) return;
+  if (superseded(serial) || requestType_ != httpPOST) return;
   fire(OnSendBegin, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   allowedToSend_ = true;
   socketDataSent(0);
 }
@@ -320,7 +320,7 @@ void THttpCli::sendCommand(std::string line, std::string& request) {
 void THttpCli::sendRequest(const std::string& method) {
   const std::uint64_t serial = serial_;
   fire(OnRequestHeaderBegin, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   HttpRequestFields fields;
   fields.Method = method;
   fields.Path = path_;
@@ -355,13 +355,13 @@ void THttpCli::sendRequest(const std::string& method) {
   acceptRanges_.clear();
   std::vector<std::string> lines = BuildRequestHeader(fields);
   if (OnBeforeHeaderSend) OnBeforeHeaderSend(*this, method, lines);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   std::string request;
   for (auto& line : lines) sendCommand(std::move(line), request);
   fire(OnRequestHeaderEnd, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   sendCommand("", request);
-  if (serial != serial_ || ended_ || !transport_) return;
+  if (superseded(serial) || !transport_) return;
   transport_->Send(request.data(), static_cast<int>(request.size()));
 }
 
@@ -379,7 +379,7 @@ void THttpCli::socketDataSent(int) {
   const std::uint64_t serial = serial_;
   sentCount_ += count;
   if (OnSendData) OnSendData(*this, block, static_cast<int>(count));
-  if (serial != serial_ || ended_ || !transport_) return;
+  if (superseded(serial) || !transport_) return;
   transport_->Send(block, static_cast<int>(count));
 }
 
@@ -390,12 +390,12 @@ void THttpCli::socketDataAvailable() {
   if (count <= 0 || ended_ || requestType_ == httpNone) return;
   const std::uint64_t serial = serial_;
   if (reader_.Feed(buffer, static_cast<std::size_t>(count)) == HttpResponseReader::Result::Overflow) {
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
     dropConnection();
     socketSessionClosed(httperrOverflow);
     return;
   }
-  if (serial == serial_ && !ended_ && closeAfterBuffered_ && transport_) {
+  if (!superseded(serial) && closeAfterBuffered_ && transport_) {
     closeAfterBuffered_ = false;
     transport_->Close();
   }
@@ -407,17 +407,17 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
   if (headerLines_++ == 0) {
     headerInProgress_ = true;
     fire(OnHeaderBegin, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
   }
   if (line.size() >= 6 && LowerCase(line.substr(0, 6)) == "<html>") {
     // No header at all: the answer is the document, this line included with its line end.
     if (contentType_.empty()) contentType_ = "text/html";
     stateChange(httpWaitingBody);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
     fire(OnHeaderEnd, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
     const std::string block = std::string(line) + std::string(lineEnd);
     BodyBlock(block.data(), block.size());
     return;
@@ -455,7 +455,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     } else if (name == "set-cookie") {
       bool accept = true;
       if (OnCookie) OnCookie(*this, std::string(value), accept);
-      if (serial != serial_ || ended_) return;
+      if (superseded(serial)) return;
     }
   }
   fire(OnHeaderData, *this);
@@ -506,7 +506,7 @@ void THttpCli::headerEnd() {
   if (!locationValue_.empty() && followLocation()) {
     headerInProgress_ = false;
     fire(OnHeaderEnd, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
     dropConnection();
     return locationSessionClosed();
   }
@@ -516,17 +516,17 @@ void THttpCli::headerEnd() {
     if ((extension == ".exe" || extension.empty()) && contentType_ == "text/html")
       docName_ = (dot == std::string::npos ? docName_ : docName_.substr(0, dot)) + ".htm";
     stateChange(httpWaitingBody);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
     fire(OnHeaderEnd, *this);
     // An error page is read no further than what came with its header.
-    if (serial == serial_ && !ended_ && statusCode_ >= 400) closeAfterBuffered_ = true;
+    if (!superseded(serial) && statusCode_ >= 400) closeAfterBuffered_ = true;
     return;
   }
   headerInProgress_ = false;
   fire(OnHeaderEnd, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   // Nothing follows the header: the request is done, and the connection is not kept.
   dropConnection();
   setReady();
@@ -538,7 +538,7 @@ void THttpCli::locationSessionClosed() {
   const std::uint64_t serial = serial_;
   aimAt(nextTarget_);
   fire(OnLocationChange, *this);
-  if (serial != serial_ || ended_) return;
+  if (superseded(serial)) return;
   rcvdHeader_.clear();
   authorizationRequest_.clear();
   rcvdCount_ = 0;
@@ -559,7 +559,7 @@ void THttpCli::BodyBlock(const char* data, std::size_t len) {
   if (!docBegun_) {
     docBegun_ = true;
     fire(OnDocBegin, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
   }
   rcvdCount_ += static_cast<long long>(len);
   if (RcvdStream != nullptr) RcvdStream->write(data, static_cast<std::streamsize>(len));
@@ -574,11 +574,11 @@ void THttpCli::socketSessionClosed(int error) {
   if (headerInProgress_) {
     headerInProgress_ = false;
     fire(OnHeaderEnd, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
   }
   if (docBegun_) {
     fire(OnDocEnd, *this);
-    if (serial != serial_ || ended_) return;
+    if (superseded(serial)) return;
   }
   setReady();
 }

@@ -215,6 +215,8 @@ class THttpCli final : private HttpResponseReader::Sink {
   void setReady();
   void dropConnection();
   void clearRequestState();
+  // The request that began as serial has ended or given way to another (a handler may do either).
+  bool superseded(std::uint64_t serial) const { return serial != serial_ || ended_; }
 
   platform::MessageLoop& loop_;
   platform::WindowId window_ = platform::kNoWindow;
