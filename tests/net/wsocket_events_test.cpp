@@ -242,15 +242,13 @@ const FreeInEventCase kFreeInEvent[] = {
     {"DataAvailable",
      [](TWSocket& s, std::function<void()> free) { s.OnDataAvailable = [free](auto&, Word) { free(); }; },
      [](Scenario& s) {
-       s.connectTo(s.listener.portText());
-       s.peer = s.listener.accept();
+       s.peer = testing::connectToPeer(*s.socket, s.listener);
        s.peer.sendAndFinish("x");
      }},
     {"SessionClosed",
      [](TWSocket& s, std::function<void()> free) { s.OnSessionClosed = [free](auto&, Word) { free(); }; },
      [](Scenario& s) {
-       s.connectTo(s.listener.portText());
-       s.peer = s.listener.accept();
+       s.peer = testing::connectToPeer(*s.socket, s.listener);
        s.peer.sendAndFinish("bye");
      }},
     {"DataSent",
@@ -266,8 +264,7 @@ const FreeInEventCase kFreeInEvent[] = {
        };
      },
      [](Scenario& s) {
-       s.connectTo(s.listener.portText());
-       s.peer = s.listener.accept();
+       s.peer = testing::connectToPeer(*s.socket, s.listener);
        s.peer.reset();
      }},
     {"DnsLookupDone",
