@@ -42,7 +42,6 @@ class HttpResponseReader {
   void StartBody() { inBody_ = true; }
   // Back to an empty header; safe inside the sink's calls (the rest of that feed is dropped).
   void Reset();
-  bool InBody() const { return inBody_; }
 
  private:
   void deliverBody();
