@@ -23,7 +23,7 @@ class MemoryTransport final : public HttpTransport {
   ~MemoryTransport() override {
     if (currentEvents == &events_) currentEvents = nullptr;
   }
-  void Connect(const std::string&, const std::string&, const std::string&) override { connected = false; }
+  void Connect(const std::string&, const std::string&, const std::string&) override {}
   int Send(const void*, int len) override { return len; }
   int Receive(void* buffer, int len) override {
     const std::size_t count = std::min(pending.size(), static_cast<std::size_t>(len));
@@ -38,7 +38,6 @@ class MemoryTransport final : public HttpTransport {
   void Drop() override {
     if (currentEvents == &events_) currentEvents = nullptr;
   }
-  bool connected = false;
 
  private:
   Events events_;
