@@ -26,6 +26,10 @@ public:
   TXpDocumentType* ExternalSubset() const { return externalSubset_.get(); }
   void SetExternalSubset(Ref<TXpDocumentType> subset) { externalSubset_ = std::move(subset); }
 
+  // The external identifiers of the declaration; both empty when it names no external DTD.
+  std::u16string PublicId;
+  std::u16string SystemId;
+
   // An empty name raises TXpDOMException code 5; a content type outside 0..4 code 11.
   Ref<TXpDTDElement> CreateDTDElement(const std::u16string& name, int contentType);
   Ref<TXpDTDAttlist> CreateDTDAttlist(const std::u16string& elementName);

@@ -256,8 +256,12 @@ void TXpObjModel::BindParser() {
     if (OnResolveEntity) OnResolveEntity(parser, name, publicId, systemId, value);
   };
 
-  p.OnDTDStart = [this](TXpParser&, const std::u16string& name, const std::u16string&, const std::u16string&) {
-    Push(document_->CreateDocumentType(name, 0));
+  p.OnDTDStart = [this](TXpParser&, const std::u16string& name, const std::u16string& publicId,
+                        const std::u16string& systemId) {
+    Ref<TXpDocumentType> doctype = document_->CreateDocumentType(name, 0);
+    doctype->PublicId = publicId;
+    doctype->SystemId = systemId;
+    Push(doctype);
   };
   p.OnDTDExternalStart = [this](TXpParser&, std::u16string& file) {
     TXpDocumentType* doctype = CurrentDocType();

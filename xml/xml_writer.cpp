@@ -90,9 +90,10 @@ class Writer {
   void WriteElement(const TXpElement& element);
   void AppendTranslated(const TXpNode& node, std::u16string_view text);
   void WriteCData(const TXpNode& node);
-  void WriteDocumentType(const TXpNode& node);
+  void WriteDocumentType(const TXpDocumentType& doctype);
   void WriteDeclarations(const TXpNode& node);
   void WriteQuoted(std::u16string_view text);
+  void WriteSystemLiteral(std::u16string_view systemId);
   void WriteExternalId(std::u16string_view publicId, std::u16string_view systemId);
   void WriteGroup(const TXpNode& group, int occurrence);
   void WriteDeclaration(const TXpNode& node);
@@ -138,7 +139,7 @@ void Writer::Write(const TXpNode& node) {
       WriteJoined(node.ChildNodes(), u"");
       break;
     case DOCUMENT_TYPE_NODE:
-      WriteDocumentType(node);
+      WriteDocumentType(static_cast<const TXpDocumentType&>(node));
       break;
     default:
       WriteDeclaration(node);
@@ -240,11 +241,12 @@ void Writer::WriteCData(const TXpNode& node) {
   out_ += u"]]>";
 }
 
-void Writer::WriteDocumentType(const TXpNode& node) {
-  out_ += u"<!DOCTYPE " + node.NodeName();
-  if (node.HasChildNodes()) {
+void Writer::WriteDocumentType(const TXpDocumentType& doctype) {
+  out_ += u"<!DOCTYPE " + doctype.NodeName();
+  if (!doctype.PublicId.empty() || !doctype.SystemId.empty()) WriteExternalId(doctype.PublicId, doctype.SystemId);
+  if (doctype.HasChildNodes()) {
     out_ += u" [";
-    WriteDeclarations(node);
+    WriteDeclarations(doctype);
     out_ += kCrLf;
     out_ += u']';
   }
@@ -266,17 +268,28 @@ void Writer::WriteQuoted(std::u16string_view text) {
   out_ += u'"';
 }
 
+// A system literal cannot escape its quote: one holding a double quote stands between single quotes.
+void Writer::WriteSystemLiteral(std::u16string_view systemId) {
+  if (systemId.find(u'"') == std::u16string_view::npos) {
+    WriteQuoted(systemId);
+    return;
+  }
+  out_ += u'\'';
+  out_ += systemId;
+  out_ += u'\'';
+}
+
 void Writer::WriteExternalId(std::u16string_view publicId, std::u16string_view systemId) {
   if (!publicId.empty()) {
     out_ += u" PUBLIC ";
     WriteQuoted(publicId);
     if (!systemId.empty()) {
       out_ += u' ';
-      WriteQuoted(systemId);
+      WriteSystemLiteral(systemId);
     }
   } else {
     out_ += u" SYSTEM ";
-    WriteQuoted(systemId);
+    WriteSystemLiteral(systemId);
   }
 }
 

@@ -78,6 +78,8 @@ void TXpFilterXML::PrepareDocument() {
     if (child->NodeType() == xml::DOCUMENT_TYPE_NODE) return;
     if (child->NodeType() == xml::ELEMENT_NODE) {
       Ref<xml::TXpDocumentType> doctype = document.CreateDocumentType(child->NodeName(), 0);
+      doctype->PublicId = DocTypePublic;
+      doctype->SystemId = DocTypeSystem;
       document.InsertBefore(doctype, child.get());
       return;
     }

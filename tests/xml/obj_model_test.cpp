@@ -93,6 +93,41 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   EXPECT_FALSE(model.GetDocumentElement()->HasAttribute(u"v"));
 }
 
+TEST_F(XmlObjModel, SavedDocumentTypeKeepsItsExternalIdentifiers) {
+  struct Case {
+    const char* input;
+    const char* saved;
+  } const cases[] = {
+      {"<!DOCTYPE a PUBLIC '-//W//DTD  A//EN' \"ext.dtd\"><a>&e;</a>",
+       "<!DOCTYPE a PUBLIC \"-//W//DTD A//EN\" \"ext.dtd\">\r\n<a>ext</a>"},
+      {"<!DOCTYPE a SYSTEM 'ext.dtd'><a>&e;</a>", "<!DOCTYPE a SYSTEM \"ext.dtd\">\r\n<a>ext</a>"},
+      {"<!DOCTYPE a PUBLIC '-//W//DTD A//EN' 'ext.dtd' [<!ENTITY i 'int'>]><a>&i;&e;</a>",
+       "<!DOCTYPE a PUBLIC \"-//W//DTD A//EN\" \"ext.dtd\" [\r\n  <!ENTITY i \"int\">\r\n]>\r\n<a>intext</a>"},
+      {"<!DOCTYPE a SYSTEM 'ext.dtd' [<!ENTITY i 'int'>]><a>&i;&e;</a>",
+       "<!DOCTYPE a SYSTEM \"ext.dtd\" [\r\n  <!ENTITY i \"int\">\r\n]>\r\n<a>intext</a>"},
+      {"<!DOCTYPE a SYSTEM 'q\"t.dtd'><a>&e;</a>", "<!DOCTYPE a SYSTEM 'q\"t.dtd'>\r\n<a>ext</a>"},
+      {"<!DOCTYPE a PUBLIC '-//W//DTD A//EN' 'q\"t.dtd'><a>&e;</a>",
+       "<!DOCTYPE a PUBLIC \"-//W//DTD A//EN\" 'q\"t.dtd'>\r\n<a>ext</a>"},
+  };
+  Write("ext.dtd", "<!ENTITY e 'ext'>");
+  Write("q\"t.dtd", "<!ENTITY e 'ext'>");
+  for (const Case& c : cases) {
+    Write("doc.xml", c.input);
+    TXpObjModel model;
+    model.WriteUTF8Signature = false;
+    ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << c.input << ": " << XpToUtf8(model.Errors().front());
+    ASSERT_TRUE(model.SaveToFile(Path("saved.xml")));
+    EXPECT_EQ(Read("saved.xml"), c.saved) << "input: " << c.input;
+
+    // The saved file names the same external DTD, so its entities are declared again.
+    TXpObjModel reread;
+    ASSERT_TRUE(reread.LoadDataSource(Path("saved.xml"))) << c.saved << ": " << XpToUtf8(reread.Errors().front());
+    const TXpDocumentType* doctype = reread.Document().GetDocType();
+    ASSERT_NE(doctype, nullptr) << c.saved;
+    EXPECT_EQ(doctype->GetDescendants(DTD_ENTITY_NODE, u"e")->GetLength(), 1) << c.saved;
+  }
+}
+
 TEST_F(XmlObjModel, SavedDocumentsLoadBackInEveryEncoding) {
   const std::u16string value = u"caf\u00E9 \U0001F600 ]]> <&> \u20AC";
   for (const TXpCharEncoding encoding : {ceUTF8, ceUTF16LE, ceUTF16BE, ceISO88591, ceUnknown}) {

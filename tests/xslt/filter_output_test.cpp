@@ -295,6 +295,29 @@ TEST(FilterOutput, XmlFilterWritesExactText) {
   }
 }
 
+TEST(FilterOutput, XmlFilterWritesTheDocumentTypeItsIdentifiersAskFor) {
+  struct Case {
+    const char* publicId;
+    const char* systemId;
+    const char* expected;
+  } const cases[] = {
+      {"", "a.dtd", "<!DOCTYPE a SYSTEM \"a.dtd\">\r\n<a/>"},
+      {"-//W//DTD A//EN", "http://h/a.dtd", "<!DOCTYPE a PUBLIC \"-//W//DTD A//EN\" \"http://h/a.dtd\">\r\n<a/>"},
+      {"", "q\"t.dtd", "<!DOCTYPE a SYSTEM 'q\"t.dtd'>\r\n<a/>"},
+      {"-//W//DTD A//EN", "", "<a/>"},
+  };
+  for (const Case& c : cases) {
+    TXpFilterXML filter;
+    filter.DocTypePublic = xml::XpFromUtf8(c.publicId);
+    filter.DocTypeSystem = xml::XpFromUtf8(c.systemId);
+    filter.ElementStart(nullptr, u"a");
+    filter.ElementEnd(nullptr, u"a");
+    EXPECT_EQ(XpToUtf8(filter.GetResultText()),
+              std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n") + c.expected)
+        << "public '" << c.publicId << "', system '" << c.systemId << "'";
+  }
+}
+
 TEST(FilterOutput, XmlFilterKeepsDisabledEscapingOfCopiedText) {
   xml::TXpDocument source;
   auto element = source.CreateElement(u"p");
