@@ -89,13 +89,19 @@ Ref<TXpNode> TXpElement::SetAttributeNode(const Ref<TXpAttribute>& attr) {
   return replaced;
 }
 
-void TXpElement::RegisterNamespace(const TXpNode& attr) {
+void TXpElement::AppendUniqueAttribute(const Ref<TXpAttribute>& attr) {
+  if (!attr) throw TXpDOMException(MISSING_NODE_ERR);
+  EnsureAttributes().Add(attr.get());
+  RegisterNamespace(*attr, false);
+}
+
+void TXpElement::RegisterNamespace(const TXpNode& attr, bool mayRedeclare) {
   if (attr.NodeName() == kNamespacePrefix) {
     SetDefaultNamespaceURI(attr.NodeValue());
   } else if (attr.GetPrefix() == kNamespacePrefix) {
     TXpNamedNodeMap& declarations = EnsureNamespaceMap();
     // A redeclared prefix takes the new URI.
-    declarations.RemoveNamedItem(attr.GetLocalName());
+    if (mayRedeclare) declarations.RemoveNamedItem(attr.GetLocalName());
     declarations.Add(CreateOwned<TXpAttribute>(attr.GetLocalName(), attr.NodeValue()).get());
   }
 }

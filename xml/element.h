@@ -28,6 +28,10 @@ public:
   // Adds attr, taking it out of any element that held it; answers the replaced attribute of the same name
   // (the caller owns that reference) or nullptr.
   Ref<TXpNode> SetAttributeNode(const Ref<TXpAttribute>& attr);
+  // Adds a new, parentless attr whose name this element does not hold yet, as a parser that refuses
+  // repeated attributes guarantees. Skips the search for a same-named one, so an element with many
+  // attributes is built in linear time.
+  void AppendUniqueAttribute(const Ref<TXpAttribute>& attr);
 
   std::u16string GetBaseURI() const override;
 
@@ -63,8 +67,9 @@ protected:
   Ref<TXpNode> CloneShallow() const override;
 
 private:
-  // Records a namespace declaration (xmlns:prefix or xmlns) held by attr.
-  void RegisterNamespace(const TXpNode& attr);
+  // Records a namespace declaration (xmlns:prefix or xmlns) held by attr; replacing one of the same
+  // prefix only when `mayRedeclare`.
+  void RegisterNamespace(const TXpNode& attr, bool mayRedeclare = true);
   std::unique_ptr<TXpNodeList> MatchingDescendants(const std::u16string* namespaceURI,
                                                    const std::u16string& name) const;
 };

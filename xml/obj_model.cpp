@@ -234,7 +234,8 @@ void TXpObjModel::BindParser() {
   p.OnStartElement = [this](TXpParser&, const std::u16string& name) {
     if (TrackElements) trackedElements_.insert(name);
     Ref<TXpElement> element = document_->CreateElement(name);
-    for (const Ref<TXpAttribute>& attribute : pendingAttributes_) element->SetAttributeNode(attribute);
+    // The parser has refused repeated attribute names already.
+    for (const Ref<TXpAttribute>& attribute : pendingAttributes_) element->AppendUniqueAttribute(attribute);
     pendingAttributes_.clear();
     Push(element);
   };

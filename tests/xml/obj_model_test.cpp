@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,37 @@ TEST_F(XmlObjModel, FailedLoadLeavesAnEmptyDocumentAndTheNextLoadWorks) {
   ASSERT_TRUE(model.LoadMemory(good.data(), good.size()));
   EXPECT_TRUE(model.Errors().empty());
   EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), "text");
+}
+
+// Elements with very many attributes or namespace declarations are built in linear time: each used to
+// search the element's attributes for a repeat the parser had already refused.
+TEST_F(XmlObjModel, ManyAttributesAndNamespaceDeclarationsLoadIntoTheTree) {
+  struct Case {
+    const char* attribute;
+    const char16_t* last;
+    const char16_t* lastValue;
+  };
+  constexpr int kCount = 30000;
+  for (const Case& c : {Case{" n%d='v%d'", u"n29999", u"v29999"},
+                        Case{" xmlns:p%d='urn:%d'", u"xmlns:p29999", u"urn:29999"}}) {
+    std::string tag = "<a";
+    char attribute[64];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(attribute, sizeof attribute, c.attribute, i, i);
+      tag += attribute;
+    }
+    tag += "><b/></a>";
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(tag.data(), tag.size())) << c.attribute;
+    TXpElement* root = model.GetDocumentElement();
+    EXPECT_EQ(root->Attributes()->GetLength(), kCount) << c.attribute;
+    EXPECT_EQ(root->GetAttribute(c.last), c.lastValue) << c.attribute;
+  }
+  const std::string ns = "<a xmlns:p='urn:first'><p:b xmlns:p='urn:second'/></a>";
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(ns.data(), ns.size()));
+  auto* inner = static_cast<TXpElement*>(model.GetDocumentElement()->GetFirstChild());
+  EXPECT_EQ(XpToUtf8(inner->GetNamespaceURI()), "urn:second");
 }
 
 TEST_F(XmlObjModel, StyleSheetInstructionsAreListedAndKeptInTheTree) {
