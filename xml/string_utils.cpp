@@ -67,6 +67,21 @@ std::u16string XpUpperCase(std::u16string_view s) {
   return out;
 }
 
+std::vector<std::u16string> XpSplitWhitespace(std::u16string_view s) {
+  std::vector<std::u16string> tokens;
+  std::u16string token;
+  for (char16_t c : s) {
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+      if (!token.empty()) tokens.push_back(std::move(token));
+      token.clear();
+    } else {
+      token.push_back(c);
+    }
+  }
+  if (!token.empty()) tokens.push_back(std::move(token));
+  return tokens;
+}
+
 std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText,
                             std::u16string_view newText) {
   if (s.empty() || oldText.empty()) return std::u16string(s);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wendrel::xml {
 
@@ -34,6 +35,8 @@ std::u16string XpUpperCase(std::u16string_view s);
 // when s or oldText is empty.
 std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText,
                             std::u16string_view newText);
+// The tokens of s separated by XML whitespace (blank, tab, CR, LF); empty tokens are dropped.
+std::vector<std::u16string> XpSplitWhitespace(std::u16string_view s);
 // The leading part of s up to (not including) the first blank or carriage return.
 std::u16string XpFirstWord(std::u16string_view s);
 // dir + "/" + file; "./" + file for an empty dir; no second "/" when dir ends in one.

@@ -12,27 +12,12 @@ namespace {
 
 constexpr int kStripConflictCode = 3;
 
-std::vector<std::u16string> SplitWhitespace(const std::u16string& text) {
-  std::vector<std::u16string> tokens;
-  std::u16string token;
-  for (char16_t c : text) {
-    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-      if (!token.empty()) tokens.push_back(std::move(token));
-      token.clear();
-    } else {
-      token.push_back(c);
-    }
-  }
-  if (!token.empty()) tokens.push_back(std::move(token));
-  return tokens;
-}
-
 }  // namespace
 
 void TXpStripManager::AddElement(xml::TXpElement* element, bool strip, int importPrecedence) {
   if (!element) return;
   if (strip) FHasStripRules = true;
-  for (const std::u16string& name : SplitWhitespace(element->GetAttribute(u"elements"))) {
+  for (const std::u16string& name : xml::XpSplitWhitespace(element->GetAttribute(u"elements"))) {
     Item item{xml::Ref<xml::TXpElement>(element), TXpPatternMaker().MakePattern(name, element), importPrecedence, 0,
               strip};
     item.Priority = item.Pattern->DefaultPriority();

@@ -2,6 +2,7 @@
 // xsl:attribute-set, xsl:copy and xsl:copy-of.
 #include "xml/attribute.h"
 #include "xml/named_node_map.h"
+#include "xml/string_utils.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -195,7 +196,7 @@ void TXpXSLAttributeSet::Prepare(TXpXSLContext& context) {
   TXpAttributeSetEntry entry;
   entry.Set = this;
   entry.Name = ResolveQName(GetAttribute(u"name"));
-  for (const std::u16string& used : SplitWhitespaceList(GetAttribute(u"use-attribute-sets")))
+  for (const std::u16string& used : xml::XpSplitWhitespace(GetAttribute(u"use-attribute-sets")))
     entry.UsedSets.push_back(ResolveQName(used));
   entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
   Mediator().Processor().AttributeSets().Add(entry);

@@ -249,21 +249,6 @@ std::u16string TXpBaseXSLElement::MissingAttrMessage(const std::u16string& attrN
   return u"The mandatory " + XslQuote(attrName) + u" attribute is missing for element " + XslQuote(NodeName()) + u".";
 }
 
-std::vector<std::u16string> TXpBaseXSLElement::SplitWhitespaceList(const std::u16string& text) {
-  std::vector<std::u16string> tokens;
-  std::u16string token;
-  for (char16_t c : text) {
-    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
-      if (!token.empty()) tokens.push_back(std::move(token));
-      token.clear();
-    } else {
-      token.push_back(c);
-    }
-  }
-  if (!token.empty()) tokens.push_back(std::move(token));
-  return tokens;
-}
-
 std::u16string TXpBaseXSLElement::NamespaceOfPrefix(const std::u16string& prefix) const {
   return prefix == u"xml" ? u"http://www.w3.org/XML/1998/namespace" : LookupNamespace(prefix);
 }
@@ -323,16 +308,11 @@ bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpEx
 }
 
 std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText) {
-  TXpXSLProcessor& processor = Mediator().Processor();
   TXpFragmentFilter filter;
-  processor.PushFilter(&filter);
-  try {
+  {
+    TXpPushedFilter pushed(Mediator().Processor(), &filter);
     ExecuteChildren(context);
-  } catch (...) {
-    processor.PopFilter();
-    throw;
   }
-  processor.PopFilter();
   nonText = filter.WroteNonText();
   return filter.Fragment()->GetText();
 }

@@ -52,7 +52,6 @@ class TXpBaseXSLElement : public xml::TXpElement {
   std::u16string ModuleBaseURI() const;
   TXpElementMediator& Mediator() const;
   std::u16string MissingAttrMessage(const std::u16string& attrName) const;
-  static std::vector<std::u16string> SplitWhitespaceList(const std::u16string& text);
   // The namespace URI the prefix is bound to here ("xml" always to the XML namespace); "" when unbound.
   std::u16string NamespaceOfPrefix(const std::u16string& prefix) const;
   // A prefixed name as namespace URI ":" local name; an unbound prefix raises.

@@ -322,16 +322,11 @@ std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& conte
     value->SetAsString(u"");
     return value;
   }
-  TXpXSLProcessor& processor = Mediator().Processor();
   TXpFragmentFilter filter;
-  processor.PushFilter(&filter);
-  try {
+  {
+    TXpPushedFilter pushed(Mediator().Processor(), &filter);
     ExecuteChildren(context);
-  } catch (...) {
-    processor.PopFilter();
-    throw;
   }
-  processor.PopFilter();
   filter.Fragment()->SetBaseURI(ModuleBaseURI());
   value->SetAsNodes({filter.Fragment().get()});
   return value;

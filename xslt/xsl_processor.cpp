@@ -7,6 +7,7 @@
 #include "xml/named_node_map.h"
 #include "xml/element.h"
 #include "xml/xpath_evaluator.h"
+#include "xml/string_utils.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_number.h"
 #include "xslt/filter_xml.h"
@@ -383,7 +384,7 @@ void TXpXSLProcessor::CallTemplate(TXpXSLContext& context, const std::u16string&
 }
 
 void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names) {
-  for (const std::u16string& name : TXpBaseXSLElement::SplitWhitespaceList(names)) {
+  for (const std::u16string& name : xml::XpSplitWhitespace(names)) {
     if (!FAttributeSets.Find(name))
       throw EXpXSLException(u"The attribute set " + XslQuote(name) + u" does not exist in the stylesheet.");
     FAttributeSets.ApplySets(name, [&](TXpXSLAttributeSet* set) { set->Execute(context); });

@@ -185,4 +185,18 @@ class TXpXSLProcessor : public xml::TXpComponent {
   bool FTransforming = false;
 };
 
+// Sends the processor's output to a filter for as long as it lives, on every path out.
+class TXpPushedFilter {
+ public:
+  TXpPushedFilter(TXpXSLProcessor& processor, TXpFilterBase* filter) : processor_(processor) {
+    processor_.PushFilter(filter);
+  }
+  ~TXpPushedFilter() { processor_.PopFilter(); }
+  TXpPushedFilter(const TXpPushedFilter&) = delete;
+  TXpPushedFilter& operator=(const TXpPushedFilter&) = delete;
+
+ private:
+  TXpXSLProcessor& processor_;
+};
+
 }  // namespace wendrel::xslt
