@@ -1,13 +1,9 @@
 #include "xml/obj_model.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <string_view>
 
+#include "platform/file_replace.h"
 #include "xml/attribute.h"
 #include "xml/char_filters.h"
 #include "xml/character_data.h"
@@ -17,6 +13,7 @@
 #include "xml/exceptions.h"
 #include "xml/messages.h"
 #include "xml/net_access.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 #include "xml/xml_writer.h"
 
@@ -168,31 +165,16 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
 
   std::u16string path = fileName;
   if (path.size() >= 7 && ContainsNoCase(path.substr(0, 7), u"FILE://")) path.erase(0, 7);
-  const std::string target = XpToUtf8(path);
-  // The new text goes to a temporary file beside the target, which then replaces the target in
-  // one step: a failure on the way leaves the old file untouched.
-  std::string pattern = target + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    throw EXpStreamError(0, XpFromUtf8("Cannot create " + pattern + ": " + std::strerror(errno)));
+  TMemoryStream bytes;
+  WriteText(bytes, text, WriteUTF8Signature, OutCharSet);
+  try {
+    // A failure on the way leaves the old file untouched.
+    platform::ReplaceFile(XpToUtf8(path),
+                          std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
+                                           static_cast<std::size_t>(bytes.Size())));
+  } catch (const platform::FileError& error) {
+    throw EXpStreamError(0, XpFromUtf8(error.what()));
   }
-  TempFile temp{pattern};
-  struct stat existing {};
-  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : [] {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  ::fchmod(fd, mode);
-  ::close(fd);
-  {
-    TFileStream stream(XpFromUtf8(temp.name), fmOpenReadWrite);
-    WriteText(stream, text, WriteUTF8Signature, OutCharSet);
-  }
-  if (std::rename(temp.name.c_str(), target.c_str()) != 0) {
-    throw EXpStreamError(0, XpFromUtf8("Cannot replace " + target + ": " + std::strerror(errno)));
-  }
-  temp.name.clear();
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "app/store/file_replace.h"
+#include "platform/file_replace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace wendrel::app {
+namespace wendrel::platform {
 
 namespace {
 
@@ -26,7 +26,7 @@ class TemporaryFile {
       name_ = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && (errno != EEXIST || attempt > 100))
-        throw StoreError(Reason(target, "Cannot create a temporary file for", errno));
+        throw FileError(Reason(target, "Cannot create a temporary file for", errno));
     }
   }
   ~TemporaryFile() {
@@ -41,7 +41,7 @@ class TemporaryFile {
   void Close() {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw StoreError(Reason(name_, "Cannot close", errno));
+    if (::close(fd) != 0) throw FileError(Reason(name_, "Cannot close", errno));
   }
   void Commit() { committed_ = true; }
 
@@ -69,22 +69,22 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, cons
   while (done < bytes.size()) {
     ssize_t written = disk.Write(file.fd(), bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw StoreError(Reason(path, "Cannot write", written < 0 ? errno : ENOSPC));
+    if (written <= 0) throw FileError(Reason(path, "Cannot write", written < 0 ? errno : ENOSPC));
     done += static_cast<std::size_t>(written);
   }
-  if (::fsync(file.fd()) != 0) throw StoreError(Reason(path, "Cannot write", errno));
+  if (::fsync(file.fd()) != 0) throw FileError(Reason(path, "Cannot write", errno));
   file.Close();
-  if (::rename(file.name().c_str(), path.c_str()) != 0) throw StoreError(Reason(path, "Cannot replace", errno));
+  if (::rename(file.name().c_str(), path.c_str()) != 0) throw FileError(Reason(path, "Cannot replace", errno));
   file.Commit();
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw StoreError(Reason(path, "Cannot read", errno ? errno : ENOENT));
+  if (!in) throw FileError(Reason(path, "Cannot read", errno ? errno : ENOENT));
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw StoreError(Reason(path, "Cannot read", EIO));
+  if (in.bad()) throw FileError(Reason(path, "Cannot read", EIO));
   return std::move(bytes).str();
 }
 
-}  // namespace wendrel::app
+}  // namespace wendrel::platform
