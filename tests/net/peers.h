@@ -7,28 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/peer_process.h"
+
 // Real peers for the network tests: processes started on free loopback ports, stopped with the
 // object that started them.
 namespace wendrel::net::testpeers {
 
-// A child process; it is ended (and reaped) when the object dies, and also when the test process
-// dies, so no peer outlives a crashed test.
-class PeerProcess {
- public:
-  // quiet sends the process's diagnostics to /dev/null (daemons that chat about every client).
-  explicit PeerProcess(const std::vector<std::string>& argv, bool quiet = false);
-  ~PeerProcess();
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
-
-  // The first line the process prints (the scripted servers print their port there).
-  std::string ReadLine();
-
- private:
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-};
+using testsupport::PeerProcess;
 
 // A folder under the system's temporary folder, removed with the object.
 class TempDir {

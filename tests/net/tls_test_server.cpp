@@ -56,10 +56,8 @@ TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
 void TlsTestServer::start() {
   const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_);
   if (std::system(makePki.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
-  const std::string serve =
-      "exec /usr/bin/python3 " + Quoted(SourceFile("tls_test_server.py")) + " " + Quoted(folder_);
-  server_ = popen(serve.c_str(), "w");
-  if (!server_) throw std::runtime_error("cannot start the TLS test server");
+  server_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
+      "/usr/bin/python3", SourceFile("tls_test_server.py").string(), folder_.string()});
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (!std::filesystem::exists(folder_ / "ports.json")) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the TLS test server did not start");
@@ -69,8 +67,7 @@ void TlsTestServer::start() {
 }
 
 void TlsTestServer::stop() {
-  if (server_) pclose(server_);
-  server_ = nullptr;
+  server_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "tests/support/peer_process.h"
 
 namespace wendrel::net::testpeers {
 
@@ -28,7 +30,7 @@ class TlsTestServer {
   void stop();
 
   std::filesystem::path folder_;
-  std::FILE* server_ = nullptr;  // the server's standard input; closing it stops the server
+  std::unique_ptr<testsupport::PeerProcess> server_;
   std::map<std::string, int> ports_;
 };
 
