@@ -127,9 +127,11 @@ bool IsPathNode(const TXpNode& node) {
     case TEXT_NODE:
     case CDATA_SECTION_NODE:
     case ENTITY_REFERENCE_NODE:
-    case PROCESSING_INSTRUCTION_NODE:
     case COMMENT_NODE:
       return true;
+    case PROCESSING_INSTRUCTION_NODE:
+      // The tree keeps the XML declaration as an instruction named "xml"; it is no node of the data model.
+      return node.NodeName() != u"xml";
     default:
       return false;
   }

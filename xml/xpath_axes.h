@@ -11,7 +11,8 @@ class TXpNode;
 namespace wendrel::xml::detail {
 
 // True for the nodes that expressions see in the tree: elements, text, CDATA sections, entity
-// references, processing instructions and comments (not the document type and its declarations).
+// references, processing instructions and comments (not the XML declaration, the document type and its
+// declarations).
 bool IsPathNode(const TXpNode& node);
 
 // True when the node passes the step's node test on the step's axis (the principal node type of the

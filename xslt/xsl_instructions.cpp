@@ -5,6 +5,7 @@
 #include "xml/document.h"
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
+#include "xml/xpath_axes.h"
 #include "xml/xpath_number.h"
 #include "xslt/fragment_filter.h"
 #include "xslt/xsl_exceptions.h"
@@ -207,7 +208,8 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
     nodes = NodesOf(*value);
   } else {
     nodes = std::make_unique<xml::TXpNodeList>();
-    for (const auto& child : context.CurrentNode->ChildNodes()) nodes->Add(child.get());
+    for (const auto& child : context.CurrentNode->ChildNodes())
+      if (xml::detail::IsPathNode(*child)) nodes->Add(child.get());
   }
   if (nodes->GetLength() == 0) return;
   DeclareNamespaces(context);

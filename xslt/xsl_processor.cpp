@@ -6,6 +6,7 @@
 #include "xml/dir_context.h"
 #include "xml/named_node_map.h"
 #include "xml/element.h"
+#include "xml/xpath_axes.h"
 #include "xml/xpath_evaluator.h"
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
@@ -330,7 +331,9 @@ void TXpXSLProcessor::RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, co
     case TXpBuiltInRule::ApplyTemplates: {
       if (!node->HasChildNodes()) return;
       xml::TXpNodeList children;
-      for (const auto& child : node->ChildNodes()) children.Add(child.get());
+      // The children as expressions see them: without the XML declaration and the document type.
+      for (const auto& child : node->ChildNodes())
+        if (xml::detail::IsPathNode(*child)) children.Add(child.get());
       if (FTemplateDepth >= kMaxTemplateDepth) throw EXpXSLException(u"Templates call each other too deeply.");
       Restore<int> depth(FTemplateDepth, FTemplateDepth + 1);
       ApplyTemplates(context, children, mode, {});
@@ -355,8 +358,6 @@ void TXpXSLProcessor::ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeL
   Restore<TXpXSLTemplate*> current(context.CurrentTemplate, context.CurrentTemplate);
   for (std::int32_t i = 0; i < nodes.GetLength(); ++i) {
     TXpNode* item = nodes.Item(i);
-    // The XML declaration is kept in the tree as an instruction named "xml"; it is no node of the source.
-    if (item->NodeType() == xml::PROCESSING_INSTRUCTION_NODE && item->NodeName() == u"xml") continue;
     context.CurrentNode = item;
     context.CurrentPosition = static_cast<std::size_t>(i) + 1;
     const TXpTemplateChoice choice = FTemplates.FindTemplate(item, mode);
