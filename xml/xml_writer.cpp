@@ -99,9 +99,19 @@ class Writer {
   void WriteDeclaration(const TXpNode& node);
   void WriteAttDefinition(const TXpDTDAttDefinition& definition);
 
+  bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
+
   std::u16string& out_;
   int depth_ = 0;
+  // Inside an element that holds text, added line breaks would become part of that text.
+  bool inMixedContent_ = false;
 };
+
+bool HoldsText(const TXpElement& element) {
+  for (const auto& child : element.ChildNodes())
+    if (child->NodeType() == TEXT_NODE || child->NodeType() == CDATA_SECTION_NODE) return true;
+  return false;
+}
 
 void Writer::Write(const TXpNode& node) {
   switch (node.NodeType()) {
@@ -111,12 +121,9 @@ void Writer::Write(const TXpNode& node) {
     case ATTRIBUTE_NODE:
       XpWriteEscaped(node, out_, node.NodeValue(), false);
       break;
-    case TEXT_NODE: {
-      const TXpNode* previous = node.GetPreviousSibling();
-      if (Formatted(node) && previous != nullptr && previous->NodeType() == COMMENT_NODE) out_ += kCrLf;
+    case TEXT_NODE:
       XpWriteEscaped(node, out_, node.NodeValue(), false);
       break;
-    }
     case CDATA_SECTION_NODE:
       WriteCData(node);
       break;
@@ -127,7 +134,7 @@ void Writer::Write(const TXpNode& node) {
       out_ += u"<?" + node.NodeName() + u" " + node.NodeValue() + u"?>";
       break;
     case COMMENT_NODE:
-      if (Formatted(node)) WriteIndent(node);
+      if (Breaks(node)) WriteIndent(node);
       out_ += u"<!--";
       AppendTranslated(node, node.NodeValue());
       out_ += u"-->";
@@ -162,7 +169,7 @@ void Writer::WriteIndent(const TXpNode& node) {
 }
 
 void Writer::WriteElement(const TXpElement& element) {
-  if (Formatted(element) && !out_.empty()) out_ += LineBreakOf(element);
+  if (Breaks(element) && !out_.empty()) out_ += LineBreakOf(element);
   out_ += u'<';
   out_ += element.NodeName();
   if (const TXpNamedNodeMap* attributes = element.Attributes()) {
@@ -185,11 +192,13 @@ void Writer::WriteElement(const TXpElement& element) {
     return;
   }
   out_ += u'>';
+  const bool outerMixed = inMixedContent_;
+  inMixedContent_ = HoldsText(element);
   ++depth_;
   for (const auto& child : element.ChildNodes()) Write(*child);
   --depth_;
-  const int lastType = element.GetLastChild()->NodeType();
-  if (Formatted(element) && lastType != TEXT_NODE && lastType != CDATA_SECTION_NODE) out_ += kCrLf;
+  if (Breaks(element)) out_ += kCrLf;
+  inMixedContent_ = outerMixed;
   out_ += u"</" + element.NodeName() + u">";
 }
 

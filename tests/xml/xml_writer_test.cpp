@@ -59,9 +59,22 @@ TEST(XmlWriter, LineFeedsFollowTheLineBreakMode) {
   EXPECT_EQ(Rewritten(text, lbmLF, true), "<a>x&#10;y<!--p\nq--></a>");
 }
 
-TEST(XmlWriter, FormattedOutputBreaksLines) {
-  EXPECT_EQ(Rewritten("<a><b>t</b><c/><!--n--></a>", lbmDefault, false, true),
-            "<a>\r\n<b>t</b>\r\n<c/>\r\n  <!--n-->\r\n</a>");
+// Line breaks go only between nodes of element content: inside an element that holds text they would change
+// the text.
+TEST(XmlWriter, FormattedOutputBreaksLinesOutsideMixedContent) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  } const cases[] = {
+      {"<a><b>t</b><c/><!--n--></a>", "<a>\r\n<b>t</b>\r\n<c/>\r\n  <!--n-->\r\n</a>"},
+      {"<a>x<!--n-->y</a>", "<a>x<!--n-->y</a>"},
+      {"<a>x<b>t</b>y<c/></a>", "<a>x<b>t</b>y<c/></a>"},
+      {"<a><![CDATA[x]]><b/></a>", "<a><![CDATA[x]]><b/></a>"},
+      {"<a>x<b><c/></b></a>", "<a>x<b>\r\n<c/>\r\n</b></a>"},
+      {"<a><b>x<c/></b><d/></a>", "<a>\r\n<b>x<c/></b>\r\n<d/>\r\n</a>"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Rewritten(c.input, lbmDefault, false, true), c.expected) << "input: " << c.input;
 }
 
 TEST(XmlWriter, NonXmlCharactersAndLoneSurrogatesBecomeReplacementCharacters) {
