@@ -7,8 +7,6 @@
 namespace wendrel::xml {
 namespace {
 
-constexpr int kSignificantDigits = 15;
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -20,11 +18,10 @@ std::u16string XpFloatToText(double value) {
   if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
   if (value == 0) return u"0";
 
-  // Scientific form with 15 significant digits gives the digits and the decimal exponent; they are then
-  // laid out in plain decimal notation.
+  // The shortest scientific form that reads back as the same number gives the digits and the decimal
+  // exponent; they are then laid out in plain decimal notation.
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
-                              kSignificantDigits - 1);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
   std::string_view scientific(buffer, result.ptr - buffer);
   const std::size_t ePos = scientific.find('e');
   std::string digits;

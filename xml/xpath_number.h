@@ -6,8 +6,9 @@
 
 namespace wendrel::xml {
 
-// Number to text as expressions write it: integers without a decimal point, other values with up to 15
-// significant digits and never in exponent form; "NaN", "Infinity", "-Infinity"; negative zero is "0".
+// Number to text as expressions write it: integers without a decimal point, other values with as many
+// significant digits as tell the number apart from every other double and never in exponent form; "NaN",
+// "Infinity", "-Infinity"; negative zero is "0".
 std::u16string XpFloatToText(double value);
 
 // Text to number as expressions read it: optional blanks, an optional "-", digits with an optional

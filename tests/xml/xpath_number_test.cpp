@@ -13,7 +13,7 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST(XPathNumber, NumbersAreWrittenInPlainDecimalWithFifteenDigits) {
+TEST(XPathNumber, NumbersAreWrittenInPlainDecimalWithTheDigitsThatTellThemApart) {
   struct Case {
     double value;
     std::u16string_view text;
@@ -24,11 +24,14 @@ TEST(XPathNumber, NumbersAreWrittenInPlainDecimalWithFifteenDigits) {
       {-42, u"-42"},
       {1.5, u"1.5"},
       {-0.25, u"-0.25"},
-      {0.1 + 0.2, u"0.3"},
-      {1.0 / 3, u"0.333333333333333"},
-      {2.0 / 3, u"0.666666666666667"},
+      {0.1 + 0.2, u"0.30000000000000004"},
+      {0.3, u"0.3"},
+      {1.0 / 3, u"0.3333333333333333"},
+      {2.0 / 3, u"0.6666666666666666"},
       {123456789012345, u"123456789012345"},
-      {1234567890123456789.0, u"1234567890123460000"},
+      {12345678901234567.0, u"12345678901234568"},
+      {1234567890123456789.0, u"1234567890123456800"},
+      {1e-13 + 1e-28, u"0.0000000000001000000000000001"},
       {1e20, u"100000000000000000000"},
       {1e-7, u"0.0000001"},
       {1.5e-10, u"0.00000000015"},
@@ -72,9 +75,9 @@ TEST(XPathNumber, HugeAndTinyTextsSaturate) {
   EXPECT_EQ(XpTextToFloat(tiny), 0);
 }
 
-TEST(XPathNumber, TextRoundTripsThroughFifteenDigits) {
-  for (double value : {3.14159265358979, -2.5e-5, 98765.4321, 1e15, 7e-300}) {
-    EXPECT_DOUBLE_EQ(XpTextToFloat(XpFloatToText(value)), value) << value;
+TEST(XPathNumber, TextRoundTripsExactly) {
+  for (double value : {3.141592653589793, -2.5e-5, 98765.4321, 1e15, 7e-300, 0.1 + 0.2, 2.0 / 3}) {
+    EXPECT_EQ(XpTextToFloat(XpFloatToText(value)), value) << value;
   }
 }
 
