@@ -116,9 +116,13 @@ std::u16string XpFormatDecimal(double number, const std::u16string& pattern, con
   if (std::isnan(number)) return s.NaN;
   const bool isNegative = number < 0;
   std::u16string prefix, suffix;
+  // A negative subpattern that repeats the positive affixes tells negative numbers apart by nothing, so it
+  // counts as absent.
+  const bool negativeAffixes =
+      hasNegative && (negative.Prefix != positive.Prefix || negative.Suffix != positive.Suffix);
   if (isNegative) {
-    prefix = hasNegative ? negative.Prefix : std::u16string(1, s.MinusSign) + positive.Prefix;
-    suffix = hasNegative ? negative.Suffix : positive.Suffix;
+    prefix = negativeAffixes ? negative.Prefix : std::u16string(1, s.MinusSign) + positive.Prefix;
+    suffix = negativeAffixes ? negative.Suffix : positive.Suffix;
   } else {
     prefix = positive.Prefix;
     suffix = positive.Suffix;

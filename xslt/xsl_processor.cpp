@@ -1,6 +1,7 @@
 #include "xslt/xsl_processor.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "xml/character_data.h"
 #include "xml/dir_context.h"
@@ -487,7 +488,11 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
   };
   document.OnFormatNumber = [this](TXpNode*, const std::u16string& number, const std::u16string& pattern,
                                    const std::u16string& format, std::u16string& result) {
-    result = FormatNumber(xml::XpTextToFloat(number), pattern, format);
+    // The number arrives as its XPath text, where the infinities are words that number() does not read.
+    const double value = number == u"Infinity"    ? std::numeric_limits<double>::infinity()
+                         : number == u"-Infinity" ? -std::numeric_limits<double>::infinity()
+                                                  : xml::XpTextToFloat(number);
+    result = FormatNumber(value, pattern, format);
   };
   document.OnFunction = OnFunction;
   document.OnKeyLookup = [this](xml::TXpDocument* doc, const std::u16string& name, const std::u16string& value,

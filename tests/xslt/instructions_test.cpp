@@ -95,6 +95,13 @@ const Case kCases[] = {
      Sheet("<xsl:template match='/'><xsl:value-of select='format-number(1234.5, \"#,##0.00\")'/>|<xsl:value-of "
            "select='format-number(0.25, \"#%\")'/>|<xsl:value-of select='format-number(-3, \"0;(0)\")'/></xsl:template>"),
      "1,234.50|25%|(3)"},
+    {"FormatNumberInfinitiesAndRepeatedNegativeAffixes", "<a/>",
+     Sheet("<xsl:decimal-format name='u' minus-sign='_'/><xsl:template match='/'><xsl:value-of "
+           "select='format-number(1 div 0, \"#\")'/>|<xsl:value-of select='format-number(-1 div 0, \"#\")'/>|"
+           "<xsl:value-of select='format-number(-26931.4, \"#,###.#;#,###.#\", \"u\")'/>|<xsl:value-of "
+           "select='format-number(-2, \"x#;x#\")'/>|<xsl:value-of select='format-number(0.0125, \"#.#\u2030\")'/>"
+           "</xsl:template>"),
+     "Infinity|-Infinity|_26,931.4|-x2|12.5\u2030"},
     {"KeyLookup", "<l><i k='x'>1</i><i k='y'>2</i><i k='x'>3</i></l>",
      Sheet("<xsl:key name='k' match='i' use='@k'/><xsl:template match='/'><xsl:for-each select='key(\"k\",\"x\")'>"
            "<xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
