@@ -156,12 +156,17 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
       }
       numbers.push_back(n);
     } else {
+      // "multiple" counts the current node and its ancestors below the nearest ancestor that from matches;
+      // "single" may still take that ancestor itself.
+      const bool multiple = level == u"multiple";
       for (TXpNode* node = current; node && node->NodeType() != xml::DOCUMENT_NODE; node = node->ParentNode()) {
+        const bool atFrom = from && from->Matches(node);
+        if (atFrom && multiple && node != current) break;
         if (counts(node)) {
           numbers.insert(numbers.begin(), siblingNumber(node));
-          if (level != u"multiple") break;
+          if (!multiple) break;
         }
-        if (from && from->Matches(node)) break;
+        if (atFrom && !multiple) break;
       }
     }
   }

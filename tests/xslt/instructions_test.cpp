@@ -89,6 +89,10 @@ const Case kCases[] = {
            "<xsl:number value='7' format='001'/>,<xsl:number value='1234567' grouping-separator=',' "
            "grouping-size='3'/></xsl:template>"),
      "c,XIV,007,1,234,567"},
+    {"NumberFromBoundsTheCountedAncestors", "<d><a><t/><b><t/><c><t/></c></b><b><c/><c><t/></c></b></a></d>",
+     Sheet("<xsl:template match='t'>[<xsl:number level='multiple' from='b' count='a|b|c'/>/<xsl:number "
+           "level='single' from='b' count='b|c'/>/<xsl:number level='single' from='a' count='c'/>]</xsl:template>"),
+     "[1//][/1/][1/1/1][2/2/2]"},
     {"NumberCountsSiblings", kItems,
      Sheet("<xsl:template match='item'><xsl:number/>.</xsl:template>"), "1.2.3."},
     {"FormatNumberPatterns", "<a/>",
