@@ -79,7 +79,11 @@ TXpDirContext::TXpDirContext(const TXpBaseDirContext* parent, std::u16string_vie
   }
 
   std::u16string_view s = location;
-  if (StartsWithNoCase(s, u"file://")) s.remove_prefix(7);
+  if (StartsWithNoCase(s, u"file://")) {
+    s.remove_prefix(7);
+  } else if (StartsWithNoCase(s, u"file:")) {
+    s.remove_prefix(5);  // "file:name" is relative, "file:/path" absolute
+  }
 
   if (IsDrivePath(s)) {
     if (internetParent) {

@@ -34,6 +34,8 @@ TEST(XmlDirContext, LocationsResolveAgainstTheirParent) {
       {u"/srv/data/doc.xml", u"x.dtd", TXpLocationKind::Local, "/srv/data/", "x.dtd"},
       {u"/srv/data/doc.xml", u"sub\\x.dtd", TXpLocationKind::Local, "/srv/data/sub/", "x.dtd"},
       {u"/srv/data/doc.xml", u"/etc/x.dtd", TXpLocationKind::Local, "/etc/", "x.dtd"},
+      {u"/srv/data/doc.xml", u"file:sub/x.dtd", TXpLocationKind::Local, "/srv/data/sub/", "x.dtd"},
+      {u"/srv/data/doc.xml", u"FILE:/etc/x.dtd", TXpLocationKind::Local, "/etc/", "x.dtd"},
   };
   for (const LocationCase& c : cases) {
     std::unique_ptr<TXpDirContext> parent;
