@@ -52,10 +52,14 @@ void TXpTemplateManager::AddTemplate(const TXpTemplateEntry& entry) {
   }
 }
 
-TXpTemplateChoice TXpTemplateManager::Choose(const std::vector<Rule>& rules, std::size_t first, TXpNode* node) const {
+TXpTemplateChoice TXpTemplateManager::Choose(const std::vector<Rule>& rules, std::size_t first, TXpNode* node,
+                                             int lowestPrecedence) const {
   std::size_t candidate = first;
-  while (candidate < rules.size() && !rules[candidate].Matches(node)) ++candidate;
-  if (candidate == rules.size()) return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
+  while (candidate < rules.size() && rules[candidate].Entry->ImportPrecedence >= lowestPrecedence &&
+         !rules[candidate].Matches(node))
+    ++candidate;
+  if (candidate == rules.size() || rules[candidate].Entry->ImportPrecedence < lowestPrecedence)
+    return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
   const Rule& best = rules[candidate];
   const TXpTemplateEntry* winner = best.Entry.get();
   const TXpTemplateEntry* firstRival = nullptr;
@@ -94,7 +98,7 @@ TXpTemplateChoice TXpTemplateManager::FindImportedTemplate(const TXpXSLTemplate*
   const std::vector<Rule>& rules = found->second;
   std::size_t first = 0;
   while (first < rules.size() && rules[first].Entry->ImportPrecedence >= entry->ImportPrecedence) ++first;
-  return Choose(rules, first, node);
+  return Choose(rules, first, node, entry->LowestImportedPrecedence);
 }
 
 TXpXSLTemplate* TXpTemplateManager::FindNamedTemplate(const std::u16string& name) const {

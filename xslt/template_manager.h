@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@ struct TXpTemplateEntry {
   const TXpPattern* Pattern = nullptr;  // owned by the template; nullptr without a match
   std::optional<double> Priority;       // the priority attribute, when given
   int ImportPrecedence = 0;
+  int LowestImportedPrecedence = 0;  // of the templates its style sheet imports
 };
 
 // The rule that handles a node when no template of the style sheet does.
@@ -49,8 +51,8 @@ class TXpTemplateManager {
  public:
   void AddTemplate(const TXpTemplateEntry& entry);
   TXpTemplateChoice FindTemplate(xml::TXpNode* node, const std::u16string& mode) const;
-  // For xsl:apply-imports: the best template of lower import precedence than current that matches node in
-  // current's mode; the built-in rule when none does.
+  // For xsl:apply-imports: the best template among those that current's style sheet imports that matches
+  // node in current's mode; the built-in rule when none does.
   TXpTemplateChoice FindImportedTemplate(const TXpXSLTemplate* current, xml::TXpNode* node) const;
   // The template of that name with the highest import precedence; nullptr when none.
   TXpXSLTemplate* FindNamedTemplate(const std::u16string& name) const;
@@ -69,7 +71,9 @@ class TXpTemplateManager {
     bool Matches(xml::TXpNode* node) const;
   };
 
-  TXpTemplateChoice Choose(const std::vector<Rule>& rules, std::size_t first, xml::TXpNode* node) const;
+  // The best rule from rules[first] on, among those of at least lowestPrecedence, that matches node.
+  TXpTemplateChoice Choose(const std::vector<Rule>& rules, std::size_t first, xml::TXpNode* node,
+                           int lowestPrecedence = std::numeric_limits<int>::min()) const;
   const TXpTemplateEntry* EntryOf(const TXpXSLTemplate* tmpl) const;
 
   std::map<std::u16string, std::vector<std::shared_ptr<const TXpTemplateEntry>>> FNamed;

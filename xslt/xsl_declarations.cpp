@@ -129,10 +129,9 @@ bool TXpXSLMerger::Validate(TXpXSLContext&, std::u16string& message) {
   return true;
 }
 
-void TXpXSLMerger::Prepare(TXpXSLContext& context) {
-  if (Prepared()) return;
+void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
+  if (FModule) return;
   TXpBaseXSLElement::Prepare(context);
-  SetPrepared();
   TXpXSLProcessor& processor = Mediator().Processor();
   TXpXSLStylesheet* sheet = GetStylesheet();
   std::u16string base = ModuleBaseURI();
@@ -149,18 +148,26 @@ void TXpXSLMerger::Prepare(TXpXSLContext& context) {
   ForceOwnerDocument(moved.get());
   moved->SetBaseURI(model->GetDocumentURL());
   AppendChild(moved);
+  FModule = module;
   module->ImportPrecedence = sheet->ImportPrecedence;
   module->Namespaces.FixUpNamespaces = sheet->Namespaces.FixUpNamespaces;
   std::vector<std::u16string>& loading = processor.LoadingModules();
   loading.push_back(model->GetDocumentURL());
   try {
-    module->Prepare(context);
+    module->LoadModules(context);
   } catch (...) {
     loading.pop_back();
     throw;
   }
   loading.pop_back();
   sheet->ImportPrecedence = module->ImportPrecedence + (dynamic_cast<TXpXSLImport*>(this) ? 1 : 0);
+}
+
+void TXpXSLMerger::Prepare(TXpXSLContext& context) {
+  if (Prepared()) return;
+  LoadModule(context);
+  SetPrepared();
+  FModule->Prepare(context);
 }
 
 }  // namespace wendrel::xslt

@@ -95,10 +95,40 @@ bool TXpXSLStylesheet::IsSkippedNode(const TXpNode* node) const {
          (node->NodeType() == xml::TEXT_NODE && static_cast<const xml::TXpText*>(node)->IsWhitespace());
 }
 
+void TXpXSLStylesheet::LoadModules(TXpXSLContext& context) {
+  LowestImportedPrecedence = ImportPrecedence;
+  for (std::int32_t i = 0; i < ChildNodes().GetLength(); ++i) {
+    auto* merger = dynamic_cast<TXpXSLMerger*>(ChildNodes().Item(i));
+    if (!merger) continue;
+    context.PushCurrentNode(merger);
+    try {
+      merger->LoadModule(context);
+    } catch (...) {
+      context.PopCurrentNode();
+      throw;
+    }
+    context.PopCurrentNode();
+  }
+  ShareRankWithIncludes();
+}
+
+// Included sheets share this sheet's precedences; the sheet at the top of the includes, whose loading ends
+// last, settles them.
+void TXpXSLStylesheet::ShareRankWithIncludes() {
+  for (const auto& child : ChildNodes()) {
+    auto* include = dynamic_cast<TXpXSLInclude*>(child.get());
+    if (!include || !include->Module()) continue;
+    include->Module()->ImportPrecedence = ImportPrecedence;
+    include->Module()->LowestImportedPrecedence = LowestImportedPrecedence;
+    include->Module()->ShareRankWithIncludes();
+  }
+}
+
 void TXpXSLStylesheet::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
+  if (!dynamic_cast<TXpXSLMerger*>(ParentNode())) LoadModules(context);
   DeclareNamespaces(context);
   if (HasAttribute(u"exclude-result-prefixes")) Namespaces.AddExcludedPrefixes(GetAttribute(u"exclude-result-prefixes"));
   for (std::int32_t i = 0; i < ChildNodes().GetLength(); ++i) {
@@ -162,6 +192,7 @@ void TXpXSLTemplate::Prepare(TXpXSLContext& context) {
     entry.Priority = priority;
   }
   entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
+  entry.LowestImportedPrecedence = GetStylesheet()->LowestImportedPrecedence;
   processor.Templates().AddTemplate(entry);
 }
 

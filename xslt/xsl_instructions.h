@@ -20,9 +20,20 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override { ExecuteChildren(context); }
   bool IsSkippedNode(const xml::TXpNode* node) const;
+  // Loads every module this sheet imports or includes, and the modules below them, and settles the import
+  // precedences before anything registers: a sheet ranks above all it imports, and an included sheet ranks
+  // with the sheet that includes it. ImportPrecedence is the first free precedence on entry and the next free
+  // one on return.
+  void LoadModules(TXpXSLContext& context);
   TXpElementMediator* FMediator = nullptr;
   int ImportPrecedence = 0;
+  // The lowest precedence among the templates this sheet imports: xsl:apply-imports looks from here up to
+  // below ImportPrecedence.
+  int LowestImportedPrecedence = 0;
   TXpNamespaceManager Namespaces;
+
+ private:
+  void ShareRankWithIncludes();
 };
 class TXpXSLTransform : public TXpXSLStylesheet {
  public:
@@ -166,7 +177,21 @@ WENDREL_XSL_DECLARATION(TXpXSLKey)
 WENDREL_XSL_DECLARATION(TXpXSLNamespaceAlias)
 WENDREL_XSL_DECLARATION(TXpXSLOutput)
 WENDREL_XSL_DECLARATION(TXpXSLWhitespaceControl)
-WENDREL_XSL_DECLARATION(TXpXSLMerger)
+
+// xsl:import and xsl:include: the module's tree is loaded under the element, then prepared with the rest.
+class TXpXSLMerger : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLMerger(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  // Loads the module (once) with the modules below it and moves the including sheet's precedence past it.
+  void LoadModule(TXpXSLContext& context);
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+  TXpXSLStylesheet* Module() const { return FModule; }
+
+ private:
+  TXpXSLStylesheet* FModule = nullptr;
+};
 
 class TXpXSLStripSpace : public TXpXSLWhitespaceControl {
  public:

@@ -204,6 +204,25 @@ TEST_F(Imports, IncludedTemplatesShareThePrecedence) {
   EXPECT_EQ(RunFile(main), "<included/>");
 }
 
+// Precedences are settled before anything registers: templates written before an xsl:include rank with the
+// including sheet, and xsl:apply-imports looks only at what the current template's sheet imports, even when
+// the import comes through an included sheet.
+TEST_F(Imports, ApplyImportsLooksOnlyBelowTheCurrentSheet) {
+  std::filesystem::create_directories(folder / "sub");
+  Write("sub/deep.xsl", Sheet("<xsl:template match='a'><deep/></xsl:template>"));
+  Write("sub/inc.xsl", Sheet("<xsl:import href='file:deep.xsl'/><xsl:template match='a' priority='5'><inc>"
+                             "<xsl:apply-imports/></inc></xsl:template>"));
+  Write("sibling.xsl", Sheet("<xsl:template match='a'><sibling><xsl:apply-imports/></sibling></xsl:template>"));
+  const std::string main = Write(
+      "main.xsl", Sheet("<xsl:import href='sibling.xsl'/><xsl:template match='a'><own/></xsl:template>"
+                        "<xsl:include href='file:sub/inc.xsl'/>"));
+  EXPECT_EQ(RunFile(main), "<inc><deep/></inc>");
+  const std::string later = Write(
+      "later.xsl", Sheet("<xsl:import href='sub/deep.xsl'/><xsl:import href='sibling.xsl'/><xsl:template "
+                         "match='/'><xsl:apply-templates select='a'/></xsl:template>"));
+  EXPECT_EQ(RunFile(later), "<sibling/>");
+}
+
 TEST_F(Imports, MissingAndCircularImportsFail) {
   const std::string missing = Write("missing.xsl", Sheet("<xsl:import href='nowhere.xsl'/>"));
   EXPECT_EQ(RunFile(missing).rfind("ERROR: ", 0), 0u) << RunFile(missing);
