@@ -111,6 +111,51 @@ std::u16string TXpElement::GetBaseURI() const {
   return base.empty() ? TXpNode::GetBaseURI() : base;
 }
 
+const TXpNodeList& TXpElement::GetNamespaceNodes() const {
+  static const std::u16string kXmlPrefix = u"xml";
+  static const std::u16string kXmlNamespace = u"http://www.w3.org/XML/1998/namespace";
+  // The bindings in scope, nearest first; an undeclaration (an empty URI) only hides outer bindings.
+  std::vector<std::pair<std::u16string_view, std::u16string>> bindings;
+  auto bound = [&](std::u16string_view prefix) {
+    return std::any_of(bindings.begin(), bindings.end(), [&](const auto& b) { return b.first == prefix; });
+  };
+  for (const TXpNode* element = this; element && element->NodeType() == ELEMENT_NODE; element = element->ParentNode()) {
+    if (!element->Attributes()) continue;
+    for (const auto& attr : *element->Attributes()) {
+      std::u16string_view name = attr->NodeName();
+      if (name != kNamespacePrefix && !(name.starts_with(kNamespacePrefix) && name.size() > 6 && name[5] == u':'))
+        continue;
+      const std::u16string_view prefix = name.size() > 6 ? name.substr(6) : std::u16string_view();
+      if (bound(prefix)) continue;
+      // A declaration built from parsed content may keep its value in children.
+      bindings.emplace_back(prefix, attr->NodeValue().empty() ? attr->GetText() : attr->NodeValue());
+    }
+  }
+  if (!bound(kXmlPrefix)) bindings.emplace_back(kXmlPrefix, kXmlNamespace);
+  std::erase_if(bindings, [](const auto& b) { return b.second.empty(); });
+
+  if (!namespaceNodes_) namespaceNodes_ = std::make_unique<TXpNodeList>(const_cast<TXpElement*>(this));
+  TXpNodeList& kept = *namespaceNodes_;
+  const bool unchanged =
+      kept.GetLength() == static_cast<int32_t>(bindings.size()) &&
+      std::equal(bindings.begin(), bindings.end(), kept.begin(), [](const auto& b, const Ref<TXpNode>& node) {
+        return node->NodeName() == b.first && node->NodeValue() == b.second;
+      });
+  if (unchanged) return kept;
+  // Nodes of bindings that still hold are kept; the others leave the element (their holders keep them alive).
+  std::vector<Ref<TXpNode>> nodes;
+  for (const auto& [prefix, uri] : bindings) {
+    Ref<TXpNode> node;
+    for (const auto& old : kept)
+      if (old->NodeName() == prefix && old->NodeValue() == uri) node = old;
+    if (!node) node = CreateOwned<TXpNode>(NAMESPACE_NODE, std::u16string(prefix), uri);
+    nodes.push_back(std::move(node));
+  }
+  kept.Clear();
+  for (const auto& node : nodes) kept.Add(node.get());
+  return kept;
+}
+
 TXpElement* TXpElement::CreateChildElement(const std::u16string& name) {
   TXpDocument* document = GetOwnerDocument();
   if (!document) throw TXpDOMException(WRONG_DOCUMENT_ERR);

@@ -35,6 +35,13 @@ public:
 
   std::u16string GetBaseURI() const override;
 
+  // The namespace nodes that expressions see on this element: one for each namespace in scope (the nearest
+  // declaration of each prefix here or on an ancestor, a default namespace undeclared by xmlns="" left
+  // out), then the "xml" prefix. Each has this element as parent, the prefix as name ("" for the default
+  // namespace) and the URI as value. The element keeps them, so a prefix answers the same node for as long
+  // as it stays bound to the same URI.
+  const TXpNodeList& GetNamespaceNodes() const;
+
   // Create a node through the owner document, append it and answer it (borrowed: the tree holds it).
   // An element without an owner document raises TXpDOMException code 4.
   TXpElement* CreateChildElement(const std::u16string& name);
@@ -72,6 +79,8 @@ private:
   void RegisterNamespace(const TXpNode& attr, bool mayRedeclare = true);
   std::unique_ptr<TXpNodeList> MatchingDescendants(const std::u16string* namespaceURI,
                                                    const std::u16string& name) const;
+
+  mutable std::unique_ptr<TXpNodeList> namespaceNodes_;  // made on the first request
 };
 
 }  // namespace wendrel::xml

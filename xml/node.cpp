@@ -112,10 +112,10 @@ std::unique_ptr<TXpNodeList> TXpNode::GetDescendants(int nodeType, const std::u1
 }
 
 std::u16string TXpNode::GetNodeTypeName() const {
-  static constexpr std::array<const char16_t*, 12> kNames = {
+  static constexpr std::array<const char16_t*, 13> kNames = {
       u"ELEMENT_NODE",  u"ATTRIBUTE_NODE", u"TEXT_NODE",          u"CDATA_SECTION_NODE",
       u"ENTITY_REFERENCE_NODE", u"ENTITY_NODE", u"PROCESSING_INSTRUCTION_NODE", u"COMMENT_NODE",
-      u"DOCUMENT_NODE", u"DOCUMENT_TYPE_NODE", u"DOCUMENT_FRAGMENT_NODE", u"NOTATION_NODE"};
+      u"DOCUMENT_NODE", u"DOCUMENT_TYPE_NODE", u"DOCUMENT_FRAGMENT_NODE", u"NOTATION_NODE", u"NAMESPACE_NODE"};
   if (nodeType_ < 1 || nodeType_ > static_cast<int>(kNames.size())) return u"UNKNOWN";
   return kNames[nodeType_ - 1];
 }
@@ -163,7 +163,7 @@ std::u16string TXpNode::GetLocationPath() const {
 void TXpNode::ClearChildNodes() { childNodes_.Clear(); }
 
 int32_t TXpNode::IndexInParent() const {
-  if (!parentNode_) return -1;
+  if (!parentNode_ || nodeType_ == ATTRIBUTE_NODE || nodeType_ == NAMESPACE_NODE) return -1;
   const TXpNodeList& siblings = parentNode_->childNodes_;
   if (siblings.Item(indexHint_) == this) return indexHint_;
   const int32_t index = siblings.IndexOf(this);

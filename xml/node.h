@@ -25,6 +25,8 @@ inline constexpr int DOCUMENT_NODE = 9;
 inline constexpr int DOCUMENT_TYPE_NODE = 10;
 inline constexpr int DOCUMENT_FRAGMENT_NODE = 11;
 inline constexpr int NOTATION_NODE = 12;
+// A namespace node of expressions: never in a tree, kept by the element it belongs to (see TXpElement).
+inline constexpr int NAMESPACE_NODE = 13;
 inline constexpr int DTD_ELEMENT_NODE = 50;
 inline constexpr int DTD_ELEMENT_GROUP_NODE = 51;
 inline constexpr int DTD_ELEMENT_CONTENT_NODE = 52;
@@ -136,7 +138,8 @@ public:
   TXpNode* GetPreviousSibling() const;
   TXpNode* GetNextInDocument() const;
   TXpNode* GetPreviousInDocument() const;
-  // Index in the parent's child list; -1 without a parent and for attributes, which are no children.
+  // Index in the parent's child list; -1 without a parent and for attributes and namespace nodes, which are
+  // no children.
   int32_t IndexInParent() const;
   // Follows last children down to a leaf; the node itself when it has no children.
   TXpNode* GetLastDescendant() const;

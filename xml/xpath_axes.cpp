@@ -1,21 +1,18 @@
 #include "xml/xpath_axes.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 
 #include "xml/document.h"
+#include "xml/element.h"
 #include "xml/node.h"
 
 namespace wendrel::xml::detail {
 namespace {
 
-bool IsAttributeLike(const TXpNode& node) { return node.NodeType() == ATTRIBUTE_NODE; }
-
-// The prefix a namespace node declares: "" for "xmlns", "p" for "xmlns:p".
-std::u16string_view DeclaredPrefix(const TXpNode& declaration) {
-  std::u16string_view name = declaration.NodeName();
-  return name.size() > 6 ? name.substr(6) : std::u16string_view();
+// Attributes and namespace nodes: they belong to an element without being among its children.
+bool IsAttributeLike(const TXpNode& node) {
+  return node.NodeType() == ATTRIBUTE_NODE || node.NodeType() == NAMESPACE_NODE;
 }
 
 class AxisWalker {
@@ -92,20 +89,10 @@ class AxisWalker {
     }
   }
 
-  // The namespace declarations in scope: the nearest declaration of each prefix; an empty default
-  // declaration hides the outer default namespace.
   void Namespaces(const TXpNode& node) {
     if (node.NodeType() != ELEMENT_NODE) return;
-    std::set<std::u16string_view> seen;
-    for (const TXpNode* element = &node; element && element->NodeType() == ELEMENT_NODE;
-         element = element->ParentNode()) {
-      if (!element->Attributes()) continue;
-      for (const auto& attribute : *element->Attributes()) {
-        if (!IsNamespaceDeclaration(*attribute)) continue;
-        if (!seen.insert(DeclaredPrefix(*attribute)).second) continue;
-        if (!attribute->NodeValue().empty()) Visit(attribute.get());
-      }
-    }
+    for (const auto& namespaceNode : static_cast<const TXpElement&>(node).GetNamespaceNodes())
+      Visit(namespaceNode.get());
   }
 
  private:
@@ -115,7 +102,8 @@ class AxisWalker {
 };
 
 bool PrincipalTypeMatches(const TXpNode& node, int axis) {
-  if (axis == tkAxisAttribute || axis == tkAxisNamespace) return node.NodeType() == ATTRIBUTE_NODE;
+  if (axis == tkAxisAttribute) return node.NodeType() == ATTRIBUTE_NODE;
+  if (axis == tkAxisNamespace) return node.NodeType() == NAMESPACE_NODE;
   return node.NodeType() == ELEMENT_NODE;
 }
 
@@ -160,12 +148,11 @@ bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase) {
     case TXpNodeTestKind::Any:
       return PrincipalTypeMatches(node, step.Axis);
     case TXpNodeTestKind::PrefixAny:
-      if (!PrincipalTypeMatches(node, step.Axis)) return false;
-      if (step.Axis == tkAxisNamespace) return false;
+      // A namespace node's name has no namespace, so no "prefix:*" matches it.
+      if (!PrincipalTypeMatches(node, step.Axis) || step.Axis == tkAxisNamespace) return false;
       return node.GetPrefix() == step.Name;
     case TXpNodeTestKind::Name:
       if (!PrincipalTypeMatches(node, step.Axis)) return false;
-      if (step.Axis == tkAxisNamespace) return DeclaredPrefix(node) == step.Name;
       return node.NodeName() == step.Name || (ignoreCase && node.NodeNameMatches(step.Name));
   }
   return false;

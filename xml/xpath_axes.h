@@ -16,7 +16,8 @@ namespace wendrel::xml::detail {
 bool IsPathNode(const TXpNode& node);
 
 // True when the node passes the step's node test on the step's axis (the principal node type of the
-// attribute and namespace axes is the attribute, of every other axis the element). Names compare exactly,
+// attribute axis is the attribute, of the namespace axis the namespace node, of every other axis the
+// element). Names compare exactly,
 // or also upper-cased when the document ignores case.
 bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase);
 

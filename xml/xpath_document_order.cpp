@@ -3,9 +3,19 @@
 #include <algorithm>
 #include <numeric>
 
+#include "xml/element.h"
 #include "xml/node.h"
 
 namespace wendrel::xml::detail {
+
+namespace {
+
+// A namespace node's place among its element's namespace nodes (a short list, searched directly).
+std::int32_t NamespaceIndex(const TXpNode* node, const TXpNode* parent) {
+  return static_cast<const TXpElement*>(parent)->GetNamespaceNodes().IndexOf(node);
+}
+
+}  // namespace
 
 std::uint32_t XpDocumentOrder::IndexInParent(TXpNode* node, TXpNode* parent, bool attribute) {
   if (!indexedParents_.contains(parent)) {
@@ -28,8 +38,10 @@ void XpDocumentOrder::AppendKey(TXpNode* node, std::vector<std::uint32_t>& key) 
   TXpNode* current = node;
   while (TXpNode* parent = current->ParentNode()) {
     const bool attribute = current->NodeType() == ATTRIBUTE_NODE;
-    const std::uint32_t index = IndexInParent(current, parent, attribute);
-    if (attribute) {
+    if (current->NodeType() == NAMESPACE_NODE) {
+      key.push_back(static_cast<std::uint32_t>(NamespaceIndex(current, parent)));
+      key.push_back(0);
+    } else if (const std::uint32_t index = IndexInParent(current, parent, attribute); attribute) {
       key.push_back(index);
       key.push_back(1);
     } else {
@@ -43,23 +55,29 @@ void XpDocumentOrder::AppendKey(TXpNode* node, std::vector<std::uint32_t>& key) 
 }
 
 bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
-  // Attributes and children of one parent (as "@*|node()" selects) are ordered by their place in the parent
-  // alone, without learning the path from the root: a wide ancestor would make that cost its whole width.
+  // Namespace nodes, attributes and children of one parent (as "namespace::*|@*|node()" selects) are ordered
+  // by their place in the parent alone, without learning the path from the root: a wide ancestor would make
+  // that cost its whole width.
   TXpNode* parent = nodes[0]->ParentNode();
   if (!parent) return false;
   std::vector<std::pair<std::int64_t, TXpNode*>> keyed;
   keyed.reserve(nodes.size());
   for (TXpNode* node : nodes) {
     if (node->ParentNode() != parent) return false;
-    const std::int32_t index = node->IndexInParent();
-    if (index >= 0) {
-      keyed.emplace_back(std::int64_t{1} << 32 | static_cast<std::uint32_t>(index), node);
-    } else {
+    std::int32_t index = -1;
+    std::int64_t group = 0;  // namespace nodes, then attributes, then children
+    if (node->NodeType() == NAMESPACE_NODE) {
+      index = NamespaceIndex(node, parent);
+    } else if (node->NodeType() == ATTRIBUTE_NODE) {
       const TXpNamedNodeMap* attributes = parent->Attributes();
-      const std::int32_t at = attributes ? attributes->IndexOf(node) : -1;
-      if (at < 0) return false;
-      keyed.emplace_back(at, node);
+      index = attributes ? attributes->IndexOf(node) : -1;
+      group = 1;
+    } else {
+      index = node->IndexInParent();
+      group = 2;
     }
+    if (index < 0) return false;
+    keyed.emplace_back(group << 32 | static_cast<std::uint32_t>(index), node);
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -21,8 +21,9 @@ class XpDocumentOrder {
  private:
   // The quick order of nodes that share one parent; False (nodes unchanged) when they do not.
   bool SortSiblings(std::vector<TXpNode*>& nodes);
-  // The path of child indexes from the root: 2 + index for a child, 1 and the index for an attribute, so
-  // that an element's attributes come after it and before its children.
+  // The path of child indexes from the root: 2 + index for a child, 1 and the index for an attribute, 0 and
+  // the index for a namespace node, so that an element's namespace nodes come right after it, then its
+  // attributes, then its children.
   void AppendKey(TXpNode* node, std::vector<std::uint32_t>& key);
   std::uint32_t IndexInParent(TXpNode* node, TXpNode* parent, bool attribute);
 

@@ -300,11 +300,11 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
   }
   if (contexts.size() < 2 || result.size() < 2) return result;
 
-  // Context node sets are in document order. A node's attributes come right after it, so attributes
-  // (and the nodes themselves) found from them are in order too. Context nodes of equal depth are
-  // disjoint subtrees, so what the downward axes find from them is in order as well. Namespace nodes are
-  // shared by the elements in their scope and always need sorting.
+  // Context node sets are in document order. A node's namespace nodes and attributes come right after it
+  // and belong to it alone, so what those axes (and self) find from them is in order too. Context nodes of
+  // equal depth are disjoint subtrees, so what the downward axes find from them is in order as well.
   switch (step.Axis) {
+    case tkAxisNamespace:
     case tkAxisAttribute:
     case tkAxisSelf:
       return result;

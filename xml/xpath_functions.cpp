@@ -100,18 +100,14 @@ bool LanguageMatches(const TXpNode* node, std::u16string_view wanted) {
   return false;
 }
 
-bool IsNamespaceNode(const TXpNode& node) {
-  return node.NodeType() == ATTRIBUTE_NODE && IsNamespaceDeclaration(node);
-}
-
 std::u16string LocalName(const TXpNode* node) {
   if (!node) return {};
   switch (node->NodeType()) {
     case ELEMENT_NODE:
     case ATTRIBUTE_NODE:
-      if (IsNamespaceNode(*node)) return node->NodeName() == u"xmlns" ? u"" : node->GetLocalName();
       return node->GetLocalName();
     case PROCESSING_INSTRUCTION_NODE:
+    case NAMESPACE_NODE:  // named by its prefix
       return node->NodeName();
     default:
       return {};
@@ -122,11 +118,10 @@ std::u16string QualifiedName(const TXpNode* node) {
   if (!node) return {};
   switch (node->NodeType()) {
     case ELEMENT_NODE:
-    case PROCESSING_INSTRUCTION_NODE:
-      return node->NodeName();
     case ATTRIBUTE_NODE:
-      // A namespace node's name is the prefix it declares.
-      return IsNamespaceNode(*node) ? LocalName(node) : node->NodeName();
+    case PROCESSING_INSTRUCTION_NODE:
+    case NAMESPACE_NODE:
+      return node->NodeName();
     default:
       return {};
   }
@@ -135,7 +130,7 @@ std::u16string QualifiedName(const TXpNode* node) {
 std::u16string NamespaceUri(const TXpNode* node) {
   if (!node) return {};
   if (node->NodeType() == ELEMENT_NODE) return node->GetNamespaceURI();
-  if (node->NodeType() == ATTRIBUTE_NODE && !IsNamespaceNode(*node)) {
+  if (node->NodeType() == ATTRIBUTE_NODE) {
     // An attribute without a prefix is in no namespace, whatever the default namespace.
     return node->GetPrefix().empty() ? std::u16string() : node->GetNamespaceURI();
   }
@@ -143,16 +138,20 @@ std::u16string NamespaceUri(const TXpNode* node) {
 }
 
 // A unique identifier for any node: "x" and the chain of child indexes from the root (x1.3.2); an
-// attribute adds "a" and its index in the attribute list.
+// attribute adds "a" and its index in the attribute list, a namespace node "n" and its index among the
+// element's namespace nodes.
 std::u16string GenerateId(const TXpNode* node) {
   if (!node) return {};
   std::u16string suffix;
   const TXpNode* current = node;
-  if (node->NodeType() == ATTRIBUTE_NODE && node->ParentNode()) {
-    const TXpNamedNodeMap* attributes = node->ParentNode()->Attributes();
-    const int32_t index = attributes ? attributes->IndexOf(node) : -1;
-    suffix = u"a" + XpFloatToText(index + 1);
-    current = node->ParentNode();
+  if (const TXpNode* parent = node->ParentNode(); parent && node->NodeType() == ATTRIBUTE_NODE) {
+    const TXpNamedNodeMap* attributes = parent->Attributes();
+    suffix = u"a" + XpFloatToText((attributes ? attributes->IndexOf(node) : -1) + 1);
+    current = parent;
+  } else if (parent && node->NodeType() == NAMESPACE_NODE) {
+    const TXpNodeList& namespaces = static_cast<const TXpElement*>(parent)->GetNamespaceNodes();
+    suffix = u"n" + XpFloatToText(namespaces.IndexOf(node) + 1);
+    current = parent;
   }
   return u"x" + current->GetNodePosition() + suffix;
 }

@@ -15,6 +15,7 @@ std::u16string XpStringValue(const TXpNode& node) {
     case CDATA_SECTION_NODE:
     case COMMENT_NODE:
     case PROCESSING_INSTRUCTION_NODE:
+    case NAMESPACE_NODE:
       return node.NodeValue();
     default:
       break;

@@ -52,6 +52,15 @@ void CopyAttribute(TXpXSLProcessor& processor, const TXpNode& attr) {
   processor.DoAttribute(attr.NodeName(), attr.NodeValue());
 }
 
+// A copied namespace node declares its prefix on the element open in the result. The "xml" prefix needs no
+// declaration; without an open element, or once it has children, there is nothing to declare on.
+void CopyNamespace(TXpXSLProcessor& processor, const TXpNode& namespaceNode) {
+  const std::u16string& prefix = namespaceNode.NodeName();
+  const xml::TXpElement* target = OpenResultElement(processor);
+  if (prefix == u"xml" || !target || target->HasChildNodes()) return;
+  processor.DoAttribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, namespaceNode.NodeValue());
+}
+
 void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
   TXpXSLProcessor& processor = owner.Mediator().Processor();
   switch (node->NodeType()) {
@@ -65,6 +74,9 @@ void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
     }
     case xml::ATTRIBUTE_NODE:
       CopyAttribute(processor, *node);
+      break;
+    case xml::NAMESPACE_NODE:
+      CopyNamespace(processor, *node);
       break;
     case xml::TEXT_NODE:
       processor.DoTextNode(node);

@@ -95,8 +95,8 @@ TEST_F(XPathAxes, EveryAxisFromTheCentre) {
       {u"@*", "@center-attr-1 @center-attr-2"},
       {u"attribute::center-attr-2", "@center-attr-2"},
       {u"@xmlns:p", ""},
-      {u"namespace::*", "@xmlns:p"},
-      {u"namespace::p", "@xmlns:p"},
+      {u"namespace::*", "ns:p ns:xml"},
+      {u"namespace::p", "ns:p"},
       {u"@center-attr-1/parent::*", "center"},
       {u"@center-attr-1/following::*", "near-south south far-south near-east east far-east"},
       {u"@center-attr-1/preceding::*", "far-west west near-west"},
@@ -398,7 +398,7 @@ TEST_F(XPathCatalog, NameTestsOnEveryAxisSelectElementsOnly) {
       {u"/catalog/comment()/preceding::*[1]", "p:thing"},
       {u"//title/node()", "text:Apple text:Banana text:Cherry cdata: pie"},
       {u"//@*", "@xml:lang @id @id @price @id @price @id @price @p:attr @plain"},
-      {u"//*/namespace::*", "@xmlns:p"},
+      {u"//p:thing/namespace::*", "ns:p ns:xml"},
       {u"//item/@id | //item/title", "@id title @id title @id title"},
   };
   for (const auto& c : cases) CheckNodes(*doc, c);

@@ -52,7 +52,7 @@ class TreeBuilder {
 };
 
 // One word per node: an element's name, "@name" for an attribute, "text:value", "cdata:value",
-// "comment:value", "pi:target", "/" for a document.
+// "comment:value", "pi:target", "ns:prefix" for a namespace node, "/" for a document.
 inline std::string DescribeNode(const TXpNode& node) {
   switch (node.NodeType()) {
     case ELEMENT_NODE: return XpToUtf8(node.NodeName());
@@ -61,6 +61,7 @@ inline std::string DescribeNode(const TXpNode& node) {
     case CDATA_SECTION_NODE: return "cdata:" + XpToUtf8(node.NodeValue());
     case COMMENT_NODE: return "comment:" + XpToUtf8(node.NodeValue());
     case PROCESSING_INSTRUCTION_NODE: return "pi:" + XpToUtf8(node.NodeName());
+    case NAMESPACE_NODE: return "ns:" + XpToUtf8(node.NodeName());
     case DOCUMENT_NODE: return "/";
     default: return "?";
   }

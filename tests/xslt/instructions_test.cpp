@@ -71,6 +71,15 @@ const Case kCases[] = {
     {"CopyAndCopyOf", "<a x='1'><b>t</b><!--c--></a>",
      Sheet("<xsl:template match='a'><xsl:copy><xsl:copy-of select='@*|node()'/></xsl:copy></xsl:template>"),
      "<a x=\"1\"><b>t</b><!--c--></a>"},
+    {"CopiedNamespaceNodesDeclareTheirPrefixes", "<a xmlns:p='urn:p' xmlns='urn:d'><b/></a>",
+     Sheet("<xsl:template match='/'><r><xsl:copy-of select='*/namespace::p'/><xsl:for-each "
+           "select='*/*/namespace::*'><xsl:copy/></xsl:for-each></r></xsl:template>"),
+     "<r xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>"},
+    {"XmlDeclarationIsNoNodeOfTheSource", "<?xml version='1.0'?><?pi x?><a/>",
+     Sheet("<xsl:template match='/'><xsl:apply-templates/>|<xsl:value-of select='count(node())'/></xsl:template>"
+           "<xsl:template match='node()'><xsl:value-of select='name()'/><xsl:value-of select='position()'/>/"
+           "<xsl:value-of select='last()'/>;</xsl:template>"),
+     "pi1/2;a2/2;|2"},
     {"CommentAndProcessingInstruction", "<a/>",
      Sheet("<xsl:template match='/'><r><xsl:comment>c</xsl:comment><xsl:processing-instruction "
            "name='p'>d</xsl:processing-instruction></r></xsl:template>"),
