@@ -403,7 +403,9 @@ XpResult XpEvaluator::Document(const TXpExprNode& call, const TXpContext& contex
       const std::u16string reason(XpMessage(MessageId::DocumentSecondParameter));
       throw TXpXPathException(XpFormat(MessageId::NodeSetExpected, {std::u16string_view(reason)}));
     }
-    if (!baseValue.Nodes.empty()) base = baseValue.Nodes.front()->GetBaseURI();
+    // Without a node there is no base to resolve against, and so no document.
+    if (baseValue.Nodes.empty()) return XpResult::FromNodes({});
+    base = baseValue.Nodes.front()->GetBaseURI();
   }
   XpNodes roots;
   auto resolve = [&](const std::u16string& location, const std::u16string& baseUri) {

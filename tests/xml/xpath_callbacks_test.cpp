@@ -128,6 +128,7 @@ TEST_F(XPathCallbacks, DocumentsAreResolvedByTheHost) {
   EXPECT_EQ(Nodes(u"document('other.xml')/*"), "other-root");
   EXPECT_EQ(Nodes(u"document('missing.xml')"), "");
   EXPECT_EQ(Nodes(u"document(//item[1]/@id, /)"), "");
+  EXPECT_EQ(Nodes(u"document('other.xml', /nothing)"), "");  // no node to take a base from
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"other.xml@", u"missing.xml@", u"a@/feeds/list.xml"}));
   try {
     SelectValue(*doc, u"document('other.xml', 'base')");
