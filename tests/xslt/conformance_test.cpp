@@ -15,6 +15,7 @@
 #include "xml/character_data.h"
 #include "xml/named_node_map.h"
 #include "xml/obj_model.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_processor.h"
@@ -97,15 +98,23 @@ void Canonical(const xml::TXpNode& node, std::string& out) {
   }
 }
 
-// Parses text as a document; false when it is not well-formed.
-bool CanonicalXml(const std::u16string& text, std::string& out) {
+// Parses encoded bytes as a document (the encoding found as the parser finds it); false when they are not
+// well-formed.
+bool CanonicalXml(const std::string& bytes, std::string& out) {
   xml::TXpObjModel model;
   model.NormalizeData = false;
-  std::u16string data = u"\uFEFF" + text;
-  if (!model.LoadMemory(data.data(), data.size() * sizeof(char16_t))) return false;
+  if (!model.LoadMemory(bytes.data(), bytes.size())) return false;
   model.Document().Normalize(false);
   Canonical(model.Document(), out);
   return true;
+}
+
+// The bytes a filter writes to a stream, as the reader saves a result.
+template <typename Filter>
+std::string SavedBytes(Filter& filter) {
+  xml::TMemoryStream stream;
+  if (!filter.SaveToStream(stream)) return "";
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
 }
 
 std::string StripDeclaration(std::string text) {
@@ -145,23 +154,32 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
   auto* text = dynamic_cast<TXpFilterText*>(processor.Filter());
   auto* xmlFilter = dynamic_cast<TXpFilterXML*>(processor.Filter());
   if (method == "text" || !xmlFilter) {
+    // A gold file in UTF-8 is compared with the text; one in another encoding with the bytes written.
     const std::string got = text ? xml::XpToUtf8(text->GetText()) : "";
     if (Trim(got) == Trim(expected)) return {true, ""};
+    if (text && Trim(SavedBytes(*text)) == Trim(expected)) return {true, ""};
     return {false, "text differs\nexpected: " + expected + "\nactual:   " + got};
   }
   const std::u16string markup = xmlFilter->GetResultText();
   std::string expectedCanonical, actualCanonical;
-  if (!CanonicalXml(xml::XpFromUtf8(expected), expectedCanonical)) {
-    // A gold file that is not a document (text, several elements) is compared by its text.
+  if (!CanonicalXml(expected, expectedCanonical)) {
+    // A gold file that is not a document (text, several elements) is compared by its text, without white space
+    // and with ">" and its escaped form taken as one (serialisers differ in escaping it).
     const std::string got = StripDeclaration(xml::XpToUtf8(markup));
     const std::string want = StripDeclaration(expected);
-    std::string a, b;
-    for (char c : got) if (!std::isspace(static_cast<unsigned char>(c))) a.push_back(c);
-    for (char c : want) if (!std::isspace(static_cast<unsigned char>(c))) b.push_back(c);
+    auto comparable = [](const std::string& text) {
+      std::string out;
+      for (char c : text) if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+      for (std::size_t at = out.find("&gt;"); at != std::string::npos; at = out.find("&gt;", at + 1))
+        out.replace(at, 4, ">");
+      return out;
+    };
+    const std::string a = comparable(got), b = comparable(want);
     if (a == b || a == "<root>" + b + "</root>") return {true, ""};
     return {false, "differs\nexpected: " + want + "\nactual:   " + got};
   }
-  if (!CanonicalXml(markup, actualCanonical)) actualCanonical = "not well-formed: " + xml::XpToUtf8(markup);
+  if (!CanonicalXml(SavedBytes(*xmlFilter), actualCanonical))
+    actualCanonical = "not well-formed: " + xml::XpToUtf8(markup);
   // The XML filter puts text written before the first element (here only layout) into a "root" element.
   if (expectedCanonical != actualCanonical && actualCanonical.rfind("<root>", 0) == 0 && actualCanonical.size() >= 13 &&
       actualCanonical.compare(actualCanonical.size() - 7, 7, "</root>") == 0)

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "tests/xslt/transform_support.h"
+#include "xml/streams.h"
 #include "xslt/fragment_filter.h"
 #include "xslt/xsl_exceptions.h"
 
@@ -160,6 +161,40 @@ TEST(Processor, ResultTreeFragmentOutlivesItsTransformation) {
   ASSERT_EQ(fragment->ChildNodes().GetLength(), 2);
   EXPECT_EQ(fragment->GetFirstChild()->NodeValue(), u"t");
   EXPECT_EQ(fragment->GetLastChild()->NodeName(), u"e");
+}
+
+// A filter made from xsl:output saves its result in the encoding asked for: UTF-16 with its byte-order mark,
+// characters an 8-bit encoding cannot hold as references in XML, and an encoding it cannot write as UTF-8
+// that says so.
+TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
+  auto utf16 = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  struct Case {
+    const char* output;
+    const char* body;
+    std::string bytes;
+  } const cases[] = {
+      {"encoding='UTF-16'", "<a>\xC3\xA9</a>", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>&#233;</a>")},
+      {"encoding='ISO-8859-1'", "<a>\xC3\xA9\xE6\x97\xA5</a>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>&#233;&#26085;</a>"},
+      {"encoding='EBCDIC-CP-IT'", "<a>x</a>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>x</a>"},
+      {"method='text' encoding='ISO-8859-1'", "\xC3\xBF\xC2\xA9", "\xFF\xA9"},
+      {"method='text' encoding='UTF-8'", "\xC3\xBF", "\xC3\xBF"},
+  };
+  for (const Case& c : cases) {
+    Transformation t;
+    t.LoadSource("<doc/>");
+    t.Processor.OverrideFilter = true;
+    const std::string style = Sheet(std::string("<xsl:output indent='no' ") + c.output +
+                                    "/><xsl:template match='/'>" + c.body + "</xsl:template>");
+    ASSERT_EQ(t.Run(style).rfind("ERROR", 0), std::string::npos) << style;
+    xml::TMemoryStream stream;
+    ASSERT_TRUE(t.Processor.Filter()->SaveToStream(stream)) << style;
+    EXPECT_EQ(std::string(stream.Memory(), stream.Memory() + stream.Size()), c.bytes) << style;
+  }
 }
 
 class Imports : public ::testing::Test {
