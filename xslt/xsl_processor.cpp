@@ -164,7 +164,12 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u1
 
 void TXpXSLProcessor::ClearStyle() {
   RestoreFilter();
+  ReleaseStyle();
+}
+
+void TXpXSLProcessor::ReleaseStyle() {
   FStyle.reset();
+  FStyleFromSource = false;
   FDecimalFormats.Clear();
   FDocumentCache.Clear();
   FStrip.Clear();
@@ -531,6 +536,8 @@ void TXpXSLProcessor::ResetTransformationState() {
 bool TXpXSLProcessor::ApplyStyle() {
   FErrors.clear();
   bool result = false;
+  // A filter that the previous source's style sheet made gives way before this source finds its own.
+  if (!FStyle) RestoreFilter();
   Restore<bool> transforming(FTransforming, true);
   xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
   struct SavedCallbacks {
@@ -581,6 +588,10 @@ bool TXpXSLProcessor::ApplyStyle() {
   ResetTransformationState();
   FDocumentCache.EndTransformation();
   FCallbackDocument = nullptr;
+  if (FStyleFromSource) {
+    ReleaseStyle();
+    FStyleURL.clear();
+  }
   if (!result && RaiseErrors) throw EXpXSLException(FErrors.back());
   return result;
 }
@@ -619,6 +630,7 @@ xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<x
   std::unique_ptr<xml::TXpObjModel> model = LoadStyleModule(href, source.DocumentURL);
   holder = Ref<xml::TXpDocument>(&model->Document());
   FStyle = std::move(model);
+  FStyleFromSource = true;
   FStyleURL = FStyle->GetDocumentURL();
   return FStyle->GetDocumentElement();
 }

@@ -152,6 +152,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void BindCallbacks(xml::TXpDocument& document);
   void RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, const std::u16string& mode);
   void ResetTransformationState();
+  // Frees the style sheet and empties what its preparation registered; the bound filter stays.
+  void ReleaseStyle();
   void RestoreFilter();
   void InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter);
   void BindFilterEvents(TXpFilterBase* filter);
@@ -170,6 +172,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpDocumentCache FDocumentCache;
   std::unique_ptr<xml::TXpObjModel> FStyle;
   std::u16string FStyleURL;
+  // FStyle was loaded through the source's xml-stylesheet instruction and serves one transformation.
+  bool FStyleFromSource = false;
   TXpFilterBase* FFilter = nullptr;
   TXpFilterBase* FSavedUserFilter = nullptr;
   std::unique_ptr<TXpFilterBase> FInstalledFilter;

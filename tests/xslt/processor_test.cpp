@@ -258,6 +258,27 @@ TEST_F(Imports, ApplyImportsLooksOnlyBelowTheCurrentSheet) {
   EXPECT_EQ(RunFile(later), "<sibling/>");
 }
 
+// A style sheet that the source names in its xml-stylesheet instruction is loaded for one transformation and
+// freed after it: the next transformation reads it again, and a filter its xsl:output made gives way.
+TEST_F(Imports, StyleSheetNamedByTheSourceServesOneTransformation) {
+  Write("s.xsl", Sheet("<xsl:output method='text'/><xsl:template match='/'>one</xsl:template>"));
+  const std::string source = Write("doc.xml", "<?xml-stylesheet type='text/xsl' href='s.xsl'?><doc/>");
+  Transformation t;
+  t.Processor.OverrideFilter = true;
+  ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(source)));
+  ASSERT_TRUE(t.Processor.ApplyStyle()) << xml::XpToUtf8(t.Processor.Errors().front());
+  auto* text = dynamic_cast<TXpFilterText*>(t.Processor.Filter());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(xml::XpToUtf8(text->GetText()), "one");
+  EXPECT_FALSE(t.Processor.HasStyle());
+  EXPECT_EQ(xml::XpToUtf8(t.Processor.StyleURL()), "");
+
+  Write("s.xsl", Sheet("<xsl:template match='/'><two/></xsl:template>"));
+  EXPECT_EQ(t.Apply(), "<two/>");
+  EXPECT_EQ(t.Processor.Filter(), &t.Filter);
+  EXPECT_FALSE(t.Processor.HasStyle());
+}
+
 TEST_F(Imports, MissingAndCircularImportsFail) {
   const std::string missing = Write("missing.xsl", Sheet("<xsl:import href='nowhere.xsl'/>"));
   EXPECT_EQ(RunFile(missing).rfind("ERROR: ", 0), 0u) << RunFile(missing);
