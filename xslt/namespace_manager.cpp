@@ -1,91 +1,104 @@
 #include "xslt/namespace_manager.h"
 
-#include <string>
+#include "xslt/style_namespaces.h"
 
 namespace wendrel::xslt {
 
-namespace {
-
-constexpr char16_t kDefault[] = u"#default";
-constexpr char16_t kGeneratedBase[] = u"ns";
-
-}  // namespace
-
-void TXpNamespaceManager::PushScope() { FScopes.emplace_back(); }
-
-void TXpNamespaceManager::PopScope() {
-  if (!FScopes.empty()) FScopes.pop_back();
+TXpNamespaceManager::Tree& TXpNamespaceManager::Current() {
+  if (FTrees.empty()) FTrees.emplace_back();
+  return FTrees.back();
 }
+
+void TXpNamespaceManager::PushTree(bool fixUp) { FTrees.push_back(Tree{{}, fixUp}); }
+
+void TXpNamespaceManager::PopTree() {
+  if (!FTrees.empty()) FTrees.pop_back();
+}
+
+void TXpNamespaceManager::SetFixUp(bool fixUp) { Current().FixUp = fixUp; }
+
+bool TXpNamespaceManager::FixUp() const { return FTrees.empty() || FTrees.back().FixUp; }
 
 void TXpNamespaceManager::Clear() {
-  FScopes.clear();
-  FResultElements.clear();
-  FBase = kGeneratedBase;
-  FCounter = 1;
+  FTrees.clear();
+  FCounter = 0;
 }
 
-void TXpNamespaceManager::AddNamespace(const std::u16string& prefix, const std::u16string& uri) {
-  if (FScopes.empty()) PushScope();
-  FScopes.back().Declarations[prefix] = uri;
+std::u16string TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
+  if (prefix == u"xml") return kXmlNamespaceURI;
+  if (FTrees.empty()) return {};
+  const std::vector<Element>& elements = FTrees.back().Elements;
+  for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+    if (const auto found = element->Bindings.find(prefix); found != element->Bindings.end()) return found->second;
+  return {};
 }
 
-void TXpNamespaceManager::AddExcludedPrefixes(const std::u16string& prefixes) {
-  if (FScopes.empty()) PushScope();
-  std::u16string& excluded = FScopes.back().Excluded;
-  if (excluded.empty()) excluded = u" ";
-  excluded += prefixes + u" ";
+void TXpNamespaceManager::Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
+  Tree& tree = Current();
+  tree.Elements.back().Bindings[prefix] = uri;
+  if (tree.FixUp) emit(prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix, uri);
 }
 
-bool TXpNamespaceManager::IsExcluded(const std::u16string& prefix) const {
-  if (prefix == u"xsl") return true;
-  const std::u16string wanted = u" " + (prefix.empty() ? std::u16string(kDefault) : prefix) + u" ";
-  for (auto scope = FScopes.rbegin(); scope != FScopes.rend(); ++scope) {
-    std::u16string normalised = scope->Excluded;
-    for (char16_t& c : normalised)
-      if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
-    if (normalised.find(wanted) != std::u16string::npos) return true;
-  }
-  return false;
+void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u16string& prefix,
+                                       const std::u16string& uri, const Emit& emit) {
+  const bool inEffect = Lookup(prefix) == uri;
+  Tree& tree = Current();
+  tree.Elements.push_back(Element{name, {}, false});
+  if (prefix == u"xml") return;
+  if (inEffect)
+    tree.Elements.back().Bindings[prefix] = uri;  // claimed, so no namespace node rebinds it here
+  else
+    Declare(prefix, uri, emit);
 }
 
-bool TXpNamespaceManager::IsPrefixDeclared(const std::u16string& prefix) const {
-  for (const Scope& scope : FScopes)
-    if (scope.Declarations.count(prefix)) return true;
-  return false;
+void TXpNamespaceManager::StartSkippedElement() { Current().Elements.push_back(Element{{}, {}, true}); }
+
+std::u16string TXpNamespaceManager::EndElement() {
+  Tree& tree = Current();
+  if (tree.Elements.empty()) return {};
+  std::u16string name = std::move(tree.Elements.back().Name);
+  tree.Elements.pop_back();
+  return name;
+}
+
+bool TXpNamespaceManager::DropsAttributes() const {
+  return !FTrees.empty() && !FTrees.back().Elements.empty() && FTrees.back().Elements.back().Skipped;
+}
+
+void TXpNamespaceManager::AddNamespaceNode(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
+  Tree& tree = Current();
+  if (tree.Elements.empty() || tree.Elements.back().Skipped || prefix == u"xml" || prefix == u"xmlns") return;
+  if (Lookup(prefix) == uri || tree.Elements.back().Bindings.count(prefix)) return;
+  Declare(prefix, uri, emit);
 }
 
 std::u16string TXpNamespaceManager::GeneratePrefix() {
-  while (IsPrefixDeclared(FBase)) FBase += u'x';
-  std::u16string prefix = FBase;
-  for (char c : std::to_string(FCounter++)) prefix.push_back(static_cast<char16_t>(c));
+  std::u16string prefix;
+  do {
+    prefix = u"ns";
+    for (char c : std::to_string(FCounter++)) prefix.push_back(static_cast<char16_t>(c));
+  } while (!Lookup(prefix).empty());
   return prefix;
 }
 
-void TXpNamespaceManager::PushResultElement() { FResultElements.emplace_back(); }
-
-void TXpNamespaceManager::PopResultElement() {
-  if (!FResultElements.empty()) FResultElements.pop_back();
-}
-
-bool TXpNamespaceManager::InEffect(const std::u16string& prefix, const std::u16string& uri) const {
-  for (auto element = FResultElements.rbegin(); element != FResultElements.rend(); ++element)
-    if (const auto found = element->find(prefix); found != element->end()) return found->second == uri;
-  return false;
-}
-
-void TXpNamespaceManager::NoteResultDeclaration(const std::u16string& prefix, const std::u16string& uri) {
-  if (!FResultElements.empty()) FResultElements.back()[prefix] = uri;
-}
-
-void TXpNamespaceManager::OutputDeclarations(const Emit& emit) {
-  std::map<std::u16string, std::u16string> inScope;  // the innermost declaration of each prefix
-  for (const Scope& scope : FScopes)
-    for (const auto& [prefix, uri] : scope.Declarations) inScope[prefix] = uri;
-  for (const auto& [prefix, uri] : inScope) {
-    if (IsExcluded(prefix) || InEffect(prefix, uri)) continue;
-    emit(prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix, uri);
-    NoteResultDeclaration(prefix, uri);
+std::u16string TXpNamespaceManager::AttributePrefix(const std::u16string& preferred, const std::u16string& uri,
+                                                    const Emit& emit) {
+  Tree& tree = Current();
+  if (tree.Elements.empty()) return preferred;
+  const Element& open = tree.Elements.back();
+  if (!preferred.empty() && preferred != u"xmlns") {
+    if (Lookup(preferred) == uri) return preferred;
+    if (!open.Bindings.count(preferred)) {
+      Declare(preferred, uri, emit);
+      return preferred;
+    }
   }
+  for (auto element = tree.Elements.rbegin(); element != tree.Elements.rend(); ++element)
+    for (const auto& [prefix, bound] : element->Bindings)
+      if (!prefix.empty() && bound == uri && Lookup(prefix) == uri) return prefix;
+  const std::u16string generated = GeneratePrefix();
+  Declare(generated, uri, emit);
+  return generated;
 }
 
 }  // namespace wendrel::xslt

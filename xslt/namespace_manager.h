@@ -7,50 +7,61 @@
 
 namespace wendrel::xslt {
 
-// The namespace declarations in scope while a style sheet runs, and which of them the result still needs.
-// Each open result element remembers the declarations written on it, so every element whose enclosing
-// result elements lack a declaration gets it, and none gets it twice.
+// The namespace bindings of the result elements open while a style sheet runs. Elements and attributes are
+// written with a namespace URI; the manager picks their prefixes and writes the declarations that bind them,
+// each only where the enclosing result elements lack it, so that every name in the result means what the
+// style sheet asked for. Every private result (a variable's body, an attribute's value) is a tree of its own.
 class TXpNamespaceManager {
  public:
+  // Writes one declaration ("xmlns" or "xmlns:prefix") on the open element.
   using Emit = std::function<void(const std::u16string& name, const std::u16string& uri)>;
 
-  void PushScope();
-  void PopScope();
-  // Drops every scope and restarts generated prefixes.
+  // A new result tree above the current one; fixUp tells whether its declarations are written.
+  void PushTree(bool fixUp);
+  void PopTree();
+  void SetFixUp(bool fixUp);
+  bool FixUp() const;
+  // Drops every tree and restarts generated prefixes.
   void Clear();
-  // Declares prefix ("" for the default namespace) in the innermost scope.
-  void AddNamespace(const std::u16string& prefix, const std::u16string& uri);
-  // Adds the blank-separated prefixes ("#default" for no prefix) to the innermost scope's exclusions.
-  void AddExcludedPrefixes(const std::u16string& prefixes);
-  // "xsl" always; otherwise when a scope excludes it ("" means "#default").
-  bool IsExcluded(const std::u16string& prefix) const;
-  bool IsPrefixDeclared(const std::u16string& prefix) const;
-  // A prefix no scope declares: the base text ("ns", lengthened with "x" while declared) and a counter.
+
+  // Opens a result element whose name has prefix ("" for none) in namespace uri ("" for none; the prefix is
+  // then ""), declaring the prefix where the enclosing elements bind it otherwise.
+  void StartElement(const std::u16string& name, const std::u16string& prefix, const std::u16string& uri,
+                    const Emit& emit);
+  // Opens an element that is not written: its content goes to the enclosing element, without attributes.
+  void StartSkippedElement();
+  // Closes the innermost element; answers the name it was opened with ("" for a skipped one).
+  std::u16string EndElement();
+  bool DropsAttributes() const;
+
+  // A namespace node of the open element: declared unless it is in effect already or the element binds its
+  // prefix to another namespace.
+  void AddNamespaceNode(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);
+  // The prefix an attribute in namespace uri (not "") gets on the open element: preferred when it binds uri
+  // or is still free there, else another prefix in scope that binds uri, else a generated one ("ns" and a
+  // counter); declared when needed.
+  std::u16string AttributePrefix(const std::u16string& preferred, const std::u16string& uri, const Emit& emit);
+  // The URI prefix is bound to in the open result elements ("" when unbound).
+  std::u16string Lookup(const std::u16string& prefix) const;
+  // A prefix that no open element binds.
   std::u16string GeneratePrefix();
 
-  // Result elements opened and closed by the instructions that write them.
-  void PushResultElement();
-  void PopResultElement();
-  // Writes, as "xmlns" / "xmlns:prefix" attributes through emit, each declaration in scope (the innermost
-  // of a prefix) that is not excluded and not already in effect on the open result elements.
-  void OutputDeclarations(const Emit& emit);
-  // Records a declaration written by other means on the innermost open result element.
-  void NoteResultDeclaration(const std::u16string& prefix, const std::u16string& uri);
-
-  bool FixUpNamespaces = true;
-
  private:
-  struct Scope {
-    std::map<std::u16string, std::u16string> Declarations;  // prefix → URI
-    std::u16string Excluded;                               // " a b #default " style list
+  struct Element {
+    std::u16string Name;
+    std::map<std::u16string, std::u16string> Bindings;  // prefix → URI, declared on this element
+    bool Skipped = false;
+  };
+  struct Tree {
+    std::vector<Element> Elements;
+    bool FixUp = true;
   };
 
-  bool InEffect(const std::u16string& prefix, const std::u16string& uri) const;
+  Tree& Current();
+  void Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);
 
-  std::vector<Scope> FScopes;
-  std::vector<std::map<std::u16string, std::u16string>> FResultElements;
-  std::u16string FBase = u"ns";
-  int FCounter = 1;
+  std::vector<Tree> FTrees;
+  int FCounter = 0;
 };
 
 }  // namespace wendrel::xslt

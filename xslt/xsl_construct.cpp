@@ -3,6 +3,7 @@
 #include "xml/attribute.h"
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
+#include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -13,16 +14,6 @@ namespace wendrel::xslt {
 using xml::TXpNode;
 
 namespace {
-
-std::u16string PrefixOf(const std::u16string& name) {
-  const std::size_t colon = name.find(u':');
-  return colon == std::u16string::npos ? std::u16string() : name.substr(0, colon);
-}
-
-std::u16string LocalOf(const std::u16string& name) {
-  const std::size_t colon = name.find(u':');
-  return colon == std::u16string::npos ? name : name.substr(colon + 1);
-}
 
 bool IsQName(const std::u16string& name) {
   if (name.empty() || name.front() == u':' || name.back() == u':') return false;
@@ -46,10 +37,21 @@ xml::TXpElement* OpenResultElement(TXpXSLProcessor& processor) {
   return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<xml::TXpElement*>(node) : nullptr;
 }
 
-void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node);
+// The namespace URI of an element's or attribute's name in the source (no prefix: no namespace for an
+// attribute, the default namespace for an element).
+std::u16string NamespaceOfName(const TXpNode& node) {
+  const std::u16string prefix = node.GetPrefix();
+  if (node.NodeType() == xml::ATTRIBUTE_NODE) {
+    if (prefix.empty() || !node.ParentNode()) return {};
+    return XpNamespaceOfPrefix(*node.ParentNode(), prefix);
+  }
+  return XpNamespaceOfPrefix(node, prefix);
+}
+
+bool IsNamespaceDeclaration(const TXpNode& attr) { return attr.NodeName() == u"xmlns" || attr.GetPrefix() == u"xmlns"; }
 
 void CopyAttribute(TXpXSLProcessor& processor, const TXpNode& attr) {
-  processor.DoAttribute(attr.NodeName(), attr.NodeValue());
+  if (!IsNamespaceDeclaration(attr)) processor.DoAttributeNS(attr.NodeName(), NamespaceOfName(attr), attr.NodeValue());
 }
 
 // A copied namespace node declares its prefix on the element open in the result. The "xml" prefix needs no
@@ -58,18 +60,18 @@ void CopyNamespace(TXpXSLProcessor& processor, const TXpNode& namespaceNode) {
   const std::u16string& prefix = namespaceNode.NodeName();
   const xml::TXpElement* target = OpenResultElement(processor);
   if (prefix == u"xml" || !target || target->HasChildNodes()) return;
-  processor.DoAttribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, namespaceNode.NodeValue());
+  processor.DoNamespace(prefix, namespaceNode.NodeValue());
 }
 
 void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
   TXpXSLProcessor& processor = owner.Mediator().Processor();
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
-      processor.DoElementStart(node->NodeName());
+      processor.DoElementStart(node->NodeName(), NamespaceOfName(*node));
       if (const xml::TXpNamedNodeMap* attrs = node->Attributes())
         for (std::int32_t i = 0; i < attrs->GetLength(); ++i) CopyAttribute(processor, *attrs->Item(i));
       for (const auto& child : node->ChildNodes()) CopyNode(owner, context, child.get());
-      processor.DoElementEnd(node->NodeName());
+      processor.DoElementEnd();
       break;
     }
     case xml::ATTRIBUTE_NODE:
@@ -111,43 +113,31 @@ bool TXpXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
 void TXpXSLElement::Execute(TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
   std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
-  if (!IsQName(name)) throw EXpXSLException(u"Invalid element name " + XslQuote(name) + u" for xsl:element.");
-  std::u16string declaration, uri;
+  if (!IsQName(name)) {
+    // No element can have this name: the content goes to the enclosing element instead.
+    processor.DoSkippedElementStart();
+    ExecuteChildren(context);
+    processor.DoElementEnd();
+    return;
+  }
+  const std::u16string prefix = XpPrefixOf(name);
+  std::u16string uri;
   if (HasAttribute(u"namespace")) {
     uri = ExpandAttrValueTemplate(context, GetAttribute(u"namespace"));
-    std::u16string prefix = PrefixOf(name);
-    if (!uri.empty()) {
-      if (prefix.empty() && LookupNamespace(u"") != uri) {
-        prefix = GetStylesheet()->Namespaces.GeneratePrefix();
-        name = prefix + u":" + name;
-      }
-      declaration = prefix.empty() ? u"xmlns" : u"xmlns:" + prefix;
-    } else if (!prefix.empty()) {
-      name = LocalOf(name);
-    }
-  } else if (const std::u16string prefix = PrefixOf(name); !prefix.empty()) {
-    uri = NamespaceOfPrefix(prefix);
-    if (uri.empty())
+    if (!uri.empty() && prefix.empty() && processor.Namespaces().Lookup(u"") != uri)
+      name = processor.Namespaces().GeneratePrefix() + u":" + name;
+  } else {
+    // The name's prefix, or for no prefix the default namespace, as declared where xsl:element stands.
+    uri = XpNamespaceOfPrefix(*this, prefix);
+    if (!prefix.empty() && uri.empty())
       throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
                             u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
-    if (prefix != u"xml") declaration = u"xmlns:" + prefix;
   }
-  TXpNamespaceManager& namespaces = GetStylesheet()->Namespaces;
-  processor.DoElementStart(name);
-  namespaces.PushResultElement();
-  try {
-    if (!declaration.empty() && namespaces.FixUpNamespaces) {
-      processor.DoAttribute(declaration, uri);
-      namespaces.NoteResultDeclaration(declaration == u"xmlns" ? u"" : declaration.substr(6), uri);
-    }
-    if (HasAttribute(u"use-attribute-sets")) processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"));
-    ExecuteChildren(context);
-  } catch (...) {
-    namespaces.PopResultElement();
-    throw;
-  }
-  namespaces.PopResultElement();
-  processor.DoElementEnd(name);
+  processor.DoElementStart(name, uri);
+  if (HasAttribute(u"use-attribute-sets"))
+    processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
+  ExecuteChildren(context);
+  processor.DoElementEnd();
 }
 
 // ---- xsl:attribute ---------------------------------------------------------------------------------------
@@ -158,7 +148,8 @@ bool TXpXSLAttribute::Validate(TXpXSLContext&, std::u16string& message) {
 
 void TXpXSLAttribute::Execute(TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
-  std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
+  if (processor.Namespaces().DropsAttributes()) return;
+  const std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
   const bool hasNamespace = HasAttribute(u"namespace");
   const std::u16string uri = hasNamespace ? ExpandAttrValueTemplate(context, GetAttribute(u"namespace")) : u"";
   const std::u16string described = XslQuote(name) + u" and namespace " + XslQuote(uri);
@@ -173,26 +164,20 @@ void TXpXSLAttribute::Execute(TXpXSLContext& context) {
     throw EXpXSLException(u"Invalid attribute name: The xsl:attribute element with attributes name " +
                           XslQuote(GetAttribute(u"name")) + u" and namespace " + XslQuote(GetAttribute(u"namespace")) +
                           u" generated the attribute name " + XslQuote(name) + u".");
-  std::u16string prefix = PrefixOf(name);
+  std::u16string attrURI = uri;
   if (!hasNamespace) {
-    if (!prefix.empty() && NamespaceOfPrefix(prefix).empty())
-      throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
-                            u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
-  } else if (uri.empty()) {
-    name = LocalOf(name);
-    prefix.clear();
-  } else if (prefix.empty() || (!target->LookupNamespace(prefix).empty() && target->LookupNamespace(prefix) != uri)) {
-    prefix = GetStylesheet()->Namespaces.GeneratePrefix();
-    name = prefix + u":" + LocalOf(name);
+    const std::u16string prefix = XpPrefixOf(name);
+    if (!prefix.empty()) {
+      attrURI = XpNamespaceOfPrefix(*this, prefix);
+      if (attrURI.empty())
+        throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
+                              u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() +
+                              u" element.");
+    }
   }
   bool nonText = false;
   const std::u16string value = CollectText(context, nonText);
-  processor.DoAttribute(name, value);
-  if (hasNamespace && !uri.empty() && GetStylesheet()->Namespaces.FixUpNamespaces &&
-      target->LookupNamespace(prefix) != uri) {
-    processor.DoAttribute(u"xmlns:" + prefix, uri);
-    GetStylesheet()->Namespaces.NoteResultDeclaration(prefix, uri);
-  }
+  processor.DoAttributeNS(name, attrURI, value);
 }
 
 // ---- xsl:attribute-set -------------------------------------------------------------------------------------
@@ -233,30 +218,13 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
   TXpNode* node = context.CurrentNode;
   switch (node->NodeType()) {
-    case xml::ELEMENT_NODE: {
-      TXpNamespaceManager& namespaces = GetStylesheet()->Namespaces;
-      processor.DoElementStart(node->NodeName());
-      namespaces.PushResultElement();
-      try {
-        if (namespaces.FixUpNamespaces) {
-          const std::u16string prefix = node->GetPrefix();
-          const std::u16string uri = node->GetNamespaceURI();
-          if (!uri.empty()) {
-            processor.DoAttribute(prefix.empty() ? u"xmlns" : u"xmlns:" + prefix, uri);
-            namespaces.NoteResultDeclaration(prefix, uri);
-          }
-        }
-        if (HasAttribute(u"use-attribute-sets"))
-          processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"));
-        ExecuteChildren(context);
-      } catch (...) {
-        namespaces.PopResultElement();
-        throw;
-      }
-      namespaces.PopResultElement();
-      processor.DoElementEnd(node->NodeName());
+    case xml::ELEMENT_NODE:
+      processor.DoElementStart(node->NodeName(), NamespaceOfName(*node));
+      if (HasAttribute(u"use-attribute-sets"))
+        processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
+      ExecuteChildren(context);
+      processor.DoElementEnd();
       break;
-    }
     case xml::ATTRIBUTE_NODE: {
       xml::TXpElement* target = OpenResultElement(processor);
       if (!target)
@@ -267,11 +235,14 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
             u"The current element in the result tree already has child nodes when trying to execute xsl:copy on "
             u"attribute " +
             XslQuote(node->NodeName()) + u".");
-      processor.DoAttribute(node->NodeName(), node->NodeValue());
+      CopyAttribute(processor, *node);
       break;
     }
     case xml::DOCUMENT_NODE:
     case xml::DOCUMENT_FRAGMENT_NODE:
+      // No node is made for the root, so the attribute sets go to the element the result has open.
+      if (HasAttribute(u"use-attribute-sets"))
+        processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
       ExecuteChildren(context);
       break;
     default:

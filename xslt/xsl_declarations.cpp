@@ -1,6 +1,7 @@
 // The top-level declarations: registered with their manager while the style sheet is prepared.
 #include "xml/obj_model.h"
 #include "xslt/decimal_format_manager.h"
+#include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -78,8 +79,14 @@ void TXpXSLNamespaceAlias::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  Mediator().Processor().Aliases().Add(GetAttribute(u"stylesheet-prefix"), GetAttribute(u"result-prefix"),
-                                       GetStylesheet()->ImportPrecedence);
+  // "#default" names the default namespace (or none) where the declaration stands.
+  const auto prefixOf = [](const std::u16string& attribute) {
+    return attribute == u"#default" ? std::u16string() : attribute;
+  };
+  const std::u16string from = prefixOf(GetAttribute(u"stylesheet-prefix"));
+  const std::u16string to = prefixOf(GetAttribute(u"result-prefix"));
+  Mediator().Processor().Aliases().Add(GetAttribute(u"stylesheet-prefix"), XpNamespaceOfPrefix(*this, from), to,
+                                       XpNamespaceOfPrefix(*this, to), GetStylesheet()->ImportPrecedence);
 }
 
 // ---- xsl:output ---------------------------------------------------------------------------------------------
@@ -150,7 +157,6 @@ void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
   AppendChild(moved);
   FModule = module;
   module->ImportPrecedence = sheet->ImportPrecedence;
-  module->Namespaces.FixUpNamespaces = sheet->Namespaces.FixUpNamespaces;
   std::vector<std::u16string>& loading = processor.LoadingModules();
   loading.push_back(model->GetDocumentURL());
   try {

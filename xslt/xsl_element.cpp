@@ -9,6 +9,7 @@
 #include "xml/xpath_evaluator.h"
 #include "xslt/fo_object.h"
 #include "xslt/fragment_filter.h"
+#include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -23,26 +24,6 @@ namespace {
 
 constexpr char16_t kFallback[] = u"fallback";
 
-// Opens a namespace scope of the style sheet for the time of one element, when it declares anything.
-class NamespaceScope {
- public:
-  NamespaceScope(TXpXSLStylesheet* sheet, const TXpNode& element) {
-    if (sheet && (element.NamespaceMap() || element.HasAttributes())) {
-      FManager = &sheet->Namespaces;
-      FManager->PushScope();
-    }
-  }
-  ~NamespaceScope() {
-    if (FManager) FManager->PopScope();
-  }
-  NamespaceScope(const NamespaceScope&) = delete;
-  NamespaceScope& operator=(const NamespaceScope&) = delete;
-  TXpNamespaceManager* Manager() const { return FManager; }
-
- private:
-  TXpNamespaceManager* FManager = nullptr;
-};
-
 class InstructionStackEntry {
  public:
   InstructionStackEntry(TXpXSLContext& context, TXpNode* node) : FContext(context) { context.PushCurrentNode(node); }
@@ -53,19 +34,6 @@ class InstructionStackEntry {
  private:
   TXpXSLContext& FContext;
 };
-
-// Declares the namespaces an element of the style sheet binds, except the XSLT namespace itself.
-void DeclareElementNamespaces(TXpNamespaceManager& manager, const TXpNode& element) {
-  if (const xml::TXpNamedNodeMap* map = element.NamespaceMap())
-    for (int32_t i = 0; i < map->GetLength(); ++i) {
-      const TXpNode* decl = map->Item(i);
-      if (decl->NodeValue() != kXslNamespaceURI) manager.AddNamespace(decl->NodeName(), decl->NodeValue());
-    }
-  if (const xml::TXpNamedNodeMap* attrs = element.Attributes())
-    for (int32_t i = 0; i < attrs->GetLength(); ++i)
-      if (attrs->Item(i)->NodeName() == u"xmlns" && attrs->Item(i)->NodeValue() != kXslNamespaceURI)
-        manager.AddNamespace(u"", attrs->Item(i)->NodeValue());
-}
 
 }  // namespace
 
@@ -83,10 +51,9 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
       if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
-        NamespaceScope scope(GetStylesheet(), *node);
         if (!instruction->Prepared()) instruction->Prepare(context);
         instruction->Execute(context);
-      } else if (node->GetPrefix() == u"xsl" || node->GetNamespaceURI() == kXslNamespaceURI) {
+      } else if (XpNamespaceOfPrefix(*node, node->GetPrefix()) == kXslNamespaceURI) {
         if (GetXSLVersion(node) == u"1.0" || !ExecuteFallbacks(node, context))
           throw EXpXSLException(XslQuote(node->NodeName()) + u" is not a supported XSLT element.");
       } else {
@@ -107,25 +74,20 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
 
 void TXpBaseXSLElement::ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
-  TXpXSLStylesheet* sheet = GetStylesheet();
-  TXpNamespaceManager& namespaces = sheet->Namespaces;
-  namespaces.PushScope();
-  processor.DoLiteralElementStart(element);
-  namespaces.PushResultElement();
-  try {
-    CopyLiteralAttributes(context, element, true);
-    const bool scoped = context.HasFrame();
-    if (scoped) context.PushInnerScope();
-    for (const auto& child : element.ChildNodes()) ExecuteNode(child.get(), context);
-    if (scoped) context.PopInnerScope();
-  } catch (...) {
-    namespaces.PopResultElement();
-    namespaces.PopScope();
-    throw;
+  std::u16string prefix = element.GetPrefix();
+  std::u16string uri = XpNamespaceOfPrefix(element, prefix);
+  if (const TXpNSAliasManager::Alias* alias = processor.Aliases().Find(uri)) {
+    uri = alias->URI;
+    prefix = alias->Prefix;
   }
-  namespaces.PopResultElement();
-  namespaces.PopScope();
-  processor.DoElementEnd(element.NodeName());
+  const std::u16string local = element.GetLocalName();
+  processor.DoElementStart(prefix.empty() ? local : prefix + u":" + local, uri);
+  CopyLiteralAttributes(context, element, true);
+  const bool scoped = context.HasFrame();
+  if (scoped) context.PushInnerScope();
+  for (const auto& child : element.ChildNodes()) ExecuteNode(child.get(), context);
+  if (scoped) context.PopInnerScope();
+  processor.DoElementEnd();
 }
 
 void TXpBaseXSLElement::ExecuteChildren(TXpXSLContext& context) {
@@ -163,40 +125,38 @@ std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
 
 void TXpBaseXSLElement::CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand) {
   TXpXSLProcessor& processor = Mediator().Processor();
+  // Namespaces that an alias replaces are not carried over; the aliased names declare what they use.
+  for (const TXpNamespaceBinding& binding : processor.LiteralNamespaces(literal))
+    if (!processor.Aliases().Find(binding.URI)) processor.DoNamespace(binding.Prefix, binding.URI);
   const xml::TXpNamedNodeMap* attrs = literal.Attributes();
-  if (attrs) {
-    for (int32_t i = 0; i < attrs->GetLength(); ++i)
-      if (attrs->Item(i)->NodeName() == u"xsl:use-attribute-sets")
-        processor.ApplyAttributeSets(context, attrs->Item(i)->NodeValue());
-    for (int32_t i = 0; i < attrs->GetLength(); ++i) OutputLiteralAttribute(context, *attrs->Item(i), expand);
+  if (!attrs) return;
+  for (int32_t i = 0; i < attrs->GetLength(); ++i) {
+    const TXpNode& attr = *attrs->Item(i);
+    if (attr.GetLocalName() == u"use-attribute-sets" && XpNamespaceOfPrefix(literal, attr.GetPrefix()) == kXslNamespaceURI)
+      processor.ApplyAttributeSets(context, attr.NodeValue(), literal);
   }
-  TXpXSLStylesheet* sheet = GetStylesheet();
-  if (!sheet || !sheet->Namespaces.FixUpNamespaces) return;
-  DeclareElementNamespaces(sheet->Namespaces, literal);
-  sheet->Namespaces.OutputDeclarations(
-      [&](const std::u16string& name, const std::u16string& uri) { processor.DoAttribute(name, uri); });
+  for (int32_t i = 0; i < attrs->GetLength(); ++i) OutputLiteralAttribute(context, *attrs->Item(i), expand);
 }
 
 void TXpBaseXSLElement::OutputLiteralAttribute(TXpXSLContext& context, const TXpNode& attr, bool expand) {
-  const std::u16string prefix = attr.GetPrefix();
-  if (prefix == u"xsl") {
-    if (attr.GetLocalName() == u"exclude-result-prefixes")
-      if (TXpXSLStylesheet* sheet = GetStylesheet()) sheet->Namespaces.AddExcludedPrefixes(attr.NodeValue());
-    return;
-  }
+  std::u16string prefix = attr.GetPrefix();
   if (prefix == u"xmlns" || attr.NodeName() == u"xmlns") return;
-  Mediator().Processor().DoAttribute(attr.NodeName(),
-                                     expand ? ExpandAttrValueTemplate(context, attr.NodeValue()) : attr.NodeValue());
+  const TXpNode* owner = attr.ParentNode();
+  std::u16string uri = prefix.empty() || !owner ? std::u16string() : XpNamespaceOfPrefix(*owner, prefix);
+  if (uri == kXslNamespaceURI) return;  // xsl:version, xsl:use-attribute-sets and the like
+  TXpXSLProcessor& processor = Mediator().Processor();
+  if (const TXpNSAliasManager::Alias* alias = uri.empty() ? nullptr : processor.Aliases().Find(uri)) {
+    uri = alias->URI;
+    prefix = alias->Prefix;
+  }
+  const std::u16string local = attr.GetLocalName();
+  processor.DoAttributeNS(prefix.empty() ? local : prefix + u":" + local, uri,
+                          expand ? ExpandAttrValueTemplate(context, attr.NodeValue()) : attr.NodeValue());
 }
 
 bool TXpBaseXSLElement::CanExecute(std::u16string& message) {
   message.clear();
   return true;
-}
-
-void TXpBaseXSLElement::DeclareNamespaces(TXpXSLContext&) {
-  if (TXpXSLStylesheet* sheet = GetStylesheet(); sheet && sheet->Namespaces.FixUpNamespaces)
-    DeclareElementNamespaces(sheet->Namespaces, *this);
 }
 
 bool TXpBaseXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
@@ -207,7 +167,6 @@ bool TXpBaseXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
 void TXpBaseXSLElement::Execute(TXpXSLContext& context) {
   std::u16string message;
   if (CanExecute(message)) {
-    DeclareNamespaces(context);
     ExecuteChildren(context);
   } else if (!ExecuteFallbacks(this, context)) {
     throw EXpXSLException(message);
@@ -249,19 +208,12 @@ std::u16string TXpBaseXSLElement::MissingAttrMessage(const std::u16string& attrN
   return u"The mandatory " + XslQuote(attrName) + u" attribute is missing for element " + XslQuote(NodeName()) + u".";
 }
 
-std::u16string TXpBaseXSLElement::NamespaceOfPrefix(const std::u16string& prefix) const {
-  return prefix == u"xml" ? u"http://www.w3.org/XML/1998/namespace" : LookupNamespace(prefix);
-}
-
 std::u16string TXpBaseXSLElement::ResolveQName(const std::u16string& name) const {
-  const std::size_t colon = name.find(u':');
-  if (colon == std::u16string::npos) return name;
-  const std::u16string prefix = name.substr(0, colon);
-  const std::u16string uri = NamespaceOfPrefix(prefix);
-  if (uri.empty())
-    throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) + u" for name attribute having value " +
-                          XslQuote(name) + u" for " + NodeName() + u" element.");
-  return uri + u":" + name.substr(colon + 1);
+  std::u16string expanded;
+  if (!XpExpandQName(*this, name, expanded))
+    throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(XpPrefixOf(name)) +
+                          u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
+  return expanded;
 }
 
 std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text) const {

@@ -34,7 +34,6 @@ class TXpBaseXSLElement : public xml::TXpElement {
   // Outputs a literal result element's attribute sets, attributes and namespace declarations.
   virtual void CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand);
   virtual bool CanExecute(std::u16string& message);
-  virtual void DeclareNamespaces(TXpXSLContext& context);
   virtual bool Validate(TXpXSLContext& context, std::u16string& message);
   virtual void Cleanup() {}
   virtual void Execute(TXpXSLContext& context);
@@ -52,8 +51,6 @@ class TXpBaseXSLElement : public xml::TXpElement {
   std::u16string ModuleBaseURI() const;
   TXpElementMediator& Mediator() const;
   std::u16string MissingAttrMessage(const std::u16string& attrName) const;
-  // The namespace URI the prefix is bound to here ("xml" always to the XML namespace); "" when unbound.
-  std::u16string NamespaceOfPrefix(const std::u16string& prefix) const;
   // A prefixed name as namespace URI ":" local name; an unbound prefix raises.
   std::u16string ResolveQName(const std::u16string& name) const;
   // Expands "{expr}" parts; "{{" and "}}" stand for single braces.

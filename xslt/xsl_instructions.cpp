@@ -129,8 +129,6 @@ void TXpXSLStylesheet::Prepare(TXpXSLContext& context) {
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
   if (!dynamic_cast<TXpXSLMerger*>(ParentNode())) LoadModules(context);
-  DeclareNamespaces(context);
-  if (HasAttribute(u"exclude-result-prefixes")) Namespaces.AddExcludedPrefixes(GetAttribute(u"exclude-result-prefixes"));
   for (std::int32_t i = 0; i < ChildNodes().GetLength(); ++i) {
     TXpNode* child = ChildNodes().Item(i);
     if (IsSkippedNode(child)) continue;
@@ -243,7 +241,6 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
       if (xml::detail::IsPathNode(*child)) nodes->Add(child.get());
   }
   if (nodes->GetLength() == 0) return;
-  DeclareNamespaces(context);
   const TXpParamList params = XpEvaluateWithParams(*this, context);
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
   Mediator().Processor().ApplyTemplates(context, *sorted, FMode, params);

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "xml/node_sorter.h"
-#include "xslt/namespace_manager.h"
 #include "xslt/pattern.h"
 #include "xslt/xsl_element.h"
 
 namespace wendrel::xslt {
 
-// The root of a style sheet: holds its mediator, import precedence and namespace scopes.
+// The root of a style sheet: holds its mediator and import precedence.
 class TXpXSLStylesheet : public TXpBaseXSLElement {
  public:
   explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
@@ -30,7 +29,6 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
   // The lowest precedence among the templates this sheet imports: xsl:apply-imports looks from here up to
   // below ImportPrecedence.
   int LowestImportedPrecedence = 0;
-  TXpNamespaceManager Namespaces;
 
  private:
   void ShareRankWithIncludes();

@@ -94,27 +94,51 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::NewStyleModel() {
 
 namespace {
 
-// Elements of the XSLT namespace written with another prefix become the instructions they name, under the
-// usual "xsl:" name (so that whitespace stripping keeps the content of a text instruction).
+// Instructions and formatting objects are known by the namespace their prefix is bound to, not by the prefix:
+// an element of the XSLT or formatting-object namespace written with another prefix becomes the object it
+// names (under the usual "xsl:" or "fo:" name, so that whitespace stripping keeps the content of a text
+// instruction), and an "xsl:" or "fo:" element whose prefix is bound elsewhere is a literal result element.
 void RecogniseXslElements(TXpNode& parent) {
   TXpXSLElementFactory factory;
   for (std::int32_t i = 0; i < parent.ChildNodes().GetLength(); ++i) {
     TXpNode* child = parent.ChildNodes().Item(i);
     if (child->NodeType() != xml::ELEMENT_NODE) continue;
-    if (!dynamic_cast<TXpBaseXSLElement*>(child) && child->GetPrefix() != u"xsl" &&
-        child->GetNamespaceURI() == kXslNamespaceURI) {
-      Ref<xml::TXpElement> instruction = factory.CreateElement(u"xsl:" + child->GetLocalName());
-      if (dynamic_cast<TXpBaseXSLElement*>(instruction.get())) {
-        instruction->SetOwnerDocument(child->GetOwnerDocument());
-        if (const xml::TXpNamedNodeMap* attrs = child->Attributes())
-          for (std::int32_t a = 0; a < attrs->GetLength(); ++a)
-            instruction->SetAttribute(attrs->Item(a)->NodeName(), attrs->Item(a)->NodeValue());
-        while (TXpNode* grandchild = child->GetFirstChild()) instruction->AppendChild(Ref<TXpNode>(grandchild));
-        parent.ReplaceChild(instruction, child);
-        child = instruction.get();
-      }
+    const std::u16string uri = XpNamespaceOfPrefix(*child, child->GetPrefix());
+    std::u16string wanted;  // the name the element's object is made under
+    if (uri == kXslNamespaceURI)
+      wanted = u"xsl:" + child->GetLocalName();
+    else if (uri == kFONamespaceURI)
+      wanted = u"fo:" + child->GetLocalName();
+    const bool isObject = dynamic_cast<TXpBaseXSLElement*>(child) != nullptr;
+    Ref<xml::TXpElement> replacement;
+    if (!isObject && !wanted.empty()) {
+      replacement = factory.CreateElement(wanted);
+      if (!dynamic_cast<TXpBaseXSLElement*>(replacement.get())) replacement = nullptr;
+    } else if (isObject && wanted.empty()) {
+      replacement = xml::TXpElementFactory().CreateElement(child->NodeName());
+    }
+    if (replacement) {
+      replacement->SetOwnerDocument(child->GetOwnerDocument());
+      if (const xml::TXpNamedNodeMap* attrs = child->Attributes())
+        for (std::int32_t a = 0; a < attrs->GetLength(); ++a)
+          replacement->SetAttribute(attrs->Item(a)->NodeName(), attrs->Item(a)->NodeValue());
+      while (TXpNode* grandchild = child->GetFirstChild()) replacement->AppendChild(Ref<TXpNode>(grandchild));
+      parent.ReplaceChild(replacement, child);
+      child = replacement.get();
     }
     RecogniseXslElements(*child);
+  }
+}
+
+// Comments and processing instructions are no part of a style sheet: they go before whitespace is stripped,
+// so the text on either side of one joins into a single text node.
+void RemoveCommentsAndInstructions(TXpNode& parent) {
+  for (std::int32_t i = parent.ChildNodes().GetLength() - 1; i >= 0; --i) {
+    TXpNode* child = parent.ChildNodes().Item(i);
+    if (child->NodeType() == xml::COMMENT_NODE || child->NodeType() == xml::PROCESSING_INSTRUCTION_NODE)
+      parent.RemoveChild(child);
+    else if (child->NodeType() == xml::ELEMENT_NODE)
+      RemoveCommentsAndInstructions(*child);
   }
 }
 
@@ -122,6 +146,7 @@ void RecogniseXslElements(TXpNode& parent) {
 
 void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
   RecogniseXslElements(model.Document());
+  if (xml::TXpElement* root = model.GetDocumentElement()) RemoveCommentsAndInstructions(*root);
   if (NormalizeStylesheet) return;
   model.Document().Normalize(false);
   if (xml::TXpElement* root = model.GetDocumentElement()) root->StripWhitespace(true);
@@ -179,6 +204,7 @@ void TXpXSLProcessor::ReleaseStyle() {
   FResolvedGlobals.clear();
   FKeys.Clear();
   FAliases.Clear();
+  FLiteralNamespaces.clear();
   FOutput.Clear();
 }
 
@@ -219,9 +245,11 @@ void TXpXSLProcessor::SetFilter(TXpFilterBase* filter) {
 void TXpXSLProcessor::PushFilter(TXpFilterBase* filter) {
   FFilterStack.push_back(FFilter);
   SetFilter(filter);
+  FNamespaces.PushTree(true);
 }
 
 TXpFilterBase* TXpXSLProcessor::PopFilter() {
+  FNamespaces.PopTree();
   TXpFilterBase* current = FFilter;
   SetFilter(FFilterStack.back());
   FFilterStack.pop_back();
@@ -249,32 +277,40 @@ TXpNode* TXpXSLProcessor::GetResultNode() const {
 
 // ---- output events ------------------------------------------------------------------------------------------
 
-void TXpXSLProcessor::DoElementStart(const std::u16string& name) {
-  if (OnElementStart) OnElementStart(this, name);
+void TXpXSLProcessor::DoElementStart(const std::u16string& name, const std::u16string& uri) {
+  const std::u16string prefix = uri.empty() ? std::u16string() : XpPrefixOf(name);
+  const std::u16string written = uri.empty() ? XpLocalOf(name) : name;
+  if (OnElementStart) OnElementStart(this, written);
+  FNamespaces.StartElement(written, prefix, uri, FWriteDeclaration);
 }
 
-void TXpXSLProcessor::DoLiteralElementStart(const TXpNode& element) {
-  if (FAliases.HasAliases())
-    DoElementStart(FAliases.AliasElementPrefix(element) + element.GetLocalName());
-  else
-    DoElementStart(element.NodeName());
+void TXpXSLProcessor::DoSkippedElementStart() { FNamespaces.StartSkippedElement(); }
+
+void TXpXSLProcessor::DoElementEnd() {
+  const bool skipped = FNamespaces.DropsAttributes();
+  const std::u16string name = FNamespaces.EndElement();
+  if (!skipped && OnElementEnd) OnElementEnd(this, name);
 }
 
-void TXpXSLProcessor::DoElementEnd(const std::u16string& name) {
-  if (OnElementEnd) OnElementEnd(this, name);
+void TXpXSLProcessor::DoNamespace(const std::u16string& prefix, const std::u16string& uri) {
+  FNamespaces.AddNamespaceNode(prefix, uri, FWriteDeclaration);
+}
+
+void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value) {
+  if (FNamespaces.DropsAttributes()) return;
+  if (uri.empty()) return DoAttribute(XpLocalOf(name), value);
+  const std::u16string prefix = FNamespaces.AttributePrefix(XpPrefixOf(name), uri, FWriteDeclaration);
+  DoAttribute(prefix + u":" + XpLocalOf(name), value);
 }
 
 void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16string& value) {
-  if (!OnAttribute) return;
-  if (!FAliases.HasAliases()) return OnAttribute(this, name, value);
-  std::u16string aliasedName = name, aliasedValue = value;
-  if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0) {
-    if (const TXpXSLContext* context = ActiveContext(); context && context->GetCurrentNode())
-      FAliases.AliasAttribute(aliasedName, aliasedValue, *context->GetCurrentNode());
-  } else {
-    aliasedName = FAliases.AliasQName(name);
-  }
-  OnAttribute(this, aliasedName, aliasedValue);
+  if (OnAttribute) OnAttribute(this, name, value);
+}
+
+const std::vector<TXpNamespaceBinding>& TXpXSLProcessor::LiteralNamespaces(const TXpNode& element) {
+  auto found = FLiteralNamespaces.find(&element);
+  if (found == FLiteralNamespaces.end()) found = FLiteralNamespaces.emplace(&element, XpLiteralNamespaceNodes(element)).first;
+  return found->second;
 }
 
 void TXpXSLProcessor::DoText(const std::u16string& text) {
@@ -390,11 +426,24 @@ void TXpXSLProcessor::CallTemplate(TXpXSLContext& context, const std::u16string&
   RunTemplate(context, *tmpl, std::move(params));
 }
 
-void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names) {
+void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const TXpNode& element) {
+  // The sets run as if at the top level: same current node and list, but only global variables in sight.
+  TXpXSLContext setContext;
+  setContext.Globals = context.Globals;
+  setContext.CurrentNode = context.CurrentNode;
+  setContext.CurrentNodeList = context.CurrentNodeList;
+  setContext.CurrentPosition = context.CurrentPosition;
+  setContext.PushScope();
+  ContextEntry active(*this, setContext);
   for (const std::u16string& name : xml::XpSplitWhitespace(names)) {
-    if (!FAttributeSets.Find(name))
+    std::u16string expanded;
+    if (!XpExpandQName(element, name, expanded))
+      throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(XpPrefixOf(name)) +
+                            u" for use-attribute-sets attribute having value " + XslQuote(names) + u" for " +
+                            element.NodeName() + u" element.");
+    if (!FAttributeSets.Find(expanded))
       throw EXpXSLException(u"The attribute set " + XslQuote(name) + u" does not exist in the stylesheet.");
-    FAttributeSets.ApplySets(name, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
+    FAttributeSets.ApplySets(expanded, [&](TXpXSLAttributeSet* set) { set->Execute(setContext); });
   }
 }
 
@@ -531,6 +580,8 @@ void TXpXSLProcessor::ResetTransformationState() {
   FTemplateDepth = 0;
   FFilterStack.clear();
   FContexts.clear();
+  FNamespaces.Clear();
+  FLiteralNamespaces.clear();
 }
 
 bool TXpXSLProcessor::ApplyStyle() {
@@ -657,9 +708,9 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
   root->FMediator = &FMediator;
-  const bool fixUp = OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
-                     dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr;
-  root->Namespaces.FixUpNamespaces = fixUp;
+  FNamespaces.Clear();
+  FNamespaces.PushTree(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
+                       dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
 
   xml::TXpNodeList list;
   list.Add(sourceNode);
@@ -668,15 +719,10 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   context.CurrentNode = sourceNode;
   context.CurrentNodeList = &list;
   ContextEntry active(*this, context);
-  struct ScopeGuard {
-    TXpNamespaceManager& Namespaces;
-    ~ScopeGuard() { Namespaces.Clear(); }
-  } scope{root->Namespaces};
-  root->Namespaces.PushScope();
   root->Prepare(context);
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
-    root->Namespaces.FixUpNamespaces = OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr;
+    FNamespaces.SetFixUp(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
   }
   sourceNode->Normalize(false);
   if (source) FStrip.StripDocument(*source);
@@ -706,7 +752,8 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
     }
   } putBack{styleDocument, wrapper, literal};
   root->FMediator = &FMediator;
-  root->Namespaces.FixUpNamespaces = dynamic_cast<TXpFilterXML*>(FFilter) != nullptr;
+  FNamespaces.Clear();
+  FNamespaces.PushTree(dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
   xml::TXpNodeList list;
   list.Add(sourceNode);
   TXpXSLContext context;
@@ -714,11 +761,6 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
   context.CurrentNode = sourceNode;
   context.CurrentNodeList = &list;
   ContextEntry active(*this, context);
-  root->Namespaces.PushScope();
-  struct ScopeGuard {
-    TXpNamespaceManager& Namespaces;
-    ~ScopeGuard() { Namespaces.Clear(); }
-  } scope{root->Namespaces};
   root->Prepare(context);
   context.PushScope();
   root->ExecuteNode(literal.get(), context);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xml/component.h"
@@ -15,9 +16,11 @@
 #include "xslt/filter_base.h"
 #include "xslt/key_manager.h"
 #include "xslt/namespace_alias_manager.h"
+#include "xslt/namespace_manager.h"
 #include "xslt/output_manager.h"
 #include "xslt/pattern.h"
 #include "xslt/strip_manager.h"
+#include "xslt/style_namespaces.h"
 #include "xslt/template_manager.h"
 #include "xslt/xsl_context.h"
 
@@ -88,9 +91,20 @@ class TXpXSLProcessor : public xml::TXpComponent {
   std::function<void(TXpXSLMessage*, const std::u16string&, bool&)> OnXSLMessage;
 
   // What the instructions use, through the mediator.
-  void DoElementStart(const std::u16string& name);
-  void DoLiteralElementStart(const xml::TXpNode& element);
-  void DoElementEnd(const std::u16string& name);
+  // Starts a result element named name (a QName) in namespace uri; the prefix is dropped for no namespace,
+  // and the declaration that binds it is written when the result needs it.
+  void DoElementStart(const std::u16string& name, const std::u16string& uri);
+  // An element left out of the result (a name that is not a QName): its content goes to the enclosing
+  // element, its attributes nowhere.
+  void DoSkippedElementStart();
+  // Ends the element DoElementStart or DoSkippedElementStart opened last.
+  void DoElementEnd();
+  // A namespace node of the open result element.
+  void DoNamespace(const std::u16string& prefix, const std::u16string& uri);
+  // An attribute named name (a QName) in namespace uri: it keeps its prefix where that binds uri, else takes
+  // one that does.
+  void DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value);
+  // Passes an attribute to the filter as it stands.
   void DoAttribute(const std::u16string& name, const std::u16string& value);
   void DoText(const std::u16string& text);
   void DoTextNode(xml::TXpNode* node);
@@ -112,7 +126,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void ApplyImports(TXpXSLContext& context);
   void CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params);
   void RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params);
-  void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names);
+  // Applies the attribute sets named (as QNames resolved at element) in names, in order; they see the
+  // global variables only.
+  void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const xml::TXpNode& element);
 
   // Globals: registered while the style sheet is prepared, evaluated on first use.
   void AddGlobal(TXpXSLBaseVar& element, bool isParam);
@@ -125,6 +141,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpKeyManager& Keys() { return FKeys; }
   TXpAttrSetManager& AttributeSets() { return FAttributeSets; }
   TXpNSAliasManager& Aliases() { return FAliases; }
+  TXpNamespaceManager& Namespaces() { return FNamespaces; }
+  // The namespace nodes a literal result element of the style sheet writes (worked out once per run).
+  const std::vector<TXpNamespaceBinding>& LiteralNamespaces(const xml::TXpNode& element);
   TXpDecimalFormatManager& DecimalFormats() { return FDecimalFormats; }
   TXpOutputManager& Output() { return FOutput; }
   TXpPatternMaker& PatternMaker() { return FPatternMaker; }
@@ -166,6 +185,11 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpKeyManager FKeys;
   TXpAttrSetManager FAttributeSets;
   TXpNSAliasManager FAliases;
+  TXpNamespaceManager FNamespaces;
+  const TXpNamespaceManager::Emit FWriteDeclaration = [this](const std::u16string& name, const std::u16string& uri) {
+    DoAttribute(name, uri);
+  };
+  std::unordered_map<const xml::TXpNode*, std::vector<TXpNamespaceBinding>> FLiteralNamespaces;
   TXpDecimalFormatManager FDecimalFormats;
   TXpOutputManager FOutput;
   TXpPatternMaker FPatternMaker;

@@ -61,22 +61,45 @@ std::string OutputMethod(const std::string& style) {
   return "xml";
 }
 
-// A canonical form of a parsed tree: whitespace-only text dropped, attributes sorted, namespace declarations
-// left out (processors differ in where they put them).
+// The namespace URI a prefix ("" for the default namespace) is bound to at node, read from the "xmlns"
+// attributes of node and its ancestors, so that an undeclaration (xmlns="") counts.
+std::string NamespaceOf(const xml::TXpNode* node, const std::u16string& prefix) {
+  if (prefix == u"xml") return "http://www.w3.org/XML/1998/namespace";
+  const std::u16string declaration = prefix.empty() ? u"xmlns" : u"xmlns:" + prefix;
+  for (; node && node->NodeType() == xml::ELEMENT_NODE; node = node->ParentNode())
+    if (const xml::TXpNamedNodeMap* map = node->Attributes())
+      if (const xml::TXpNode* attr = map->GetNamedItem(declaration)) return xml::XpToUtf8(attr->NodeValue());
+  return "";
+}
+
+// The expanded name of an element or attribute of element: "{uri}local", or the local name alone when it is
+// in no namespace. The prefix is left out: which prefix a result uses is the processor's choice.
+std::string ExpandedName(const xml::TXpNode& element, const xml::TXpNode& named, bool isAttribute) {
+  const std::u16string prefix = named.GetPrefix();
+  const std::string local = xml::XpToUtf8(named.GetLocalName());
+  if (isAttribute && prefix.empty()) return local;
+  const std::string uri = NamespaceOf(&element, prefix);
+  return uri.empty() ? local : "{" + uri + "}" + local;
+}
+
+// A canonical form of a parsed tree: whitespace-only text dropped, names expanded, attributes sorted,
+// namespace declarations left out (processors differ in where they put them).
 void Canonical(const xml::TXpNode& node, std::string& out) {
   switch (node.NodeType()) {
     case xml::ELEMENT_NODE: {
-      out += "<" + xml::XpToUtf8(node.NodeName());
+      const std::string name = ExpandedName(node, node, false);
+      out += "<" + name;
       std::map<std::string, std::string> attrs;
       if (const xml::TXpNamedNodeMap* map = node.Attributes())
         for (int32_t i = 0; i < map->GetLength(); ++i) {
-          const std::string name = xml::XpToUtf8(map->Item(i)->NodeName());
-          if (name != "xmlns" && name.rfind("xmlns:", 0) != 0) attrs[name] = xml::XpToUtf8(map->Item(i)->NodeValue());
+          const xml::TXpNode& attr = *map->Item(i);
+          if (attr.NodeName() == u"xmlns" || attr.GetPrefix() == u"xmlns") continue;
+          attrs[ExpandedName(node, attr, true)] = xml::XpToUtf8(attr.NodeValue());
         }
-      for (const auto& [name, value] : attrs) out += " " + name + "=\"" + value + "\"";
+      for (const auto& [attrName, value] : attrs) out += " " + attrName + "=\"" + value + "\"";
       out += ">";
       for (const auto& child : node.ChildNodes()) Canonical(*child, out);
-      out += "</" + xml::XpToUtf8(node.NodeName()) + ">";
+      out += "</" + name + ">";
       break;
     }
     case xml::TEXT_NODE:

@@ -11,6 +11,7 @@
 #include "xslt/key_manager.h"
 #include "xslt/namespace_alias_manager.h"
 #include "xslt/namespace_manager.h"
+#include "xslt/style_namespaces.h"
 #include "xslt/xsl_context.h"
 #include "xslt/xsl_exceptions.h"
 
@@ -115,80 +116,110 @@ TEST_F(Keys, IndexIsReusedWithinATransformationOnly) {
   EXPECT_EQ(Look(u"byCode", u"a"), "");
 }
 
-TEST(Namespaces, DeclarationsReachEveryResultElementThatNeedsThem) {
+// Drives a namespace manager and records the declarations it writes, each as "name=uri".
+struct ResultNamespaces {
   TXpNamespaceManager manager;
-  manager.PushScope();
-  manager.AddNamespace(u"a", u"urn:a");
-  manager.AddNamespace(u"xsl", u"http://www.w3.org/1999/XSL/Transform");
-  manager.AddNamespace(u"x", u"urn:x");
-  manager.AddExcludedPrefixes(u"x");
   std::vector<std::string> written;
-  const auto emit = [&](const std::u16string& name, const std::u16string& uri) {
+  const TXpNamespaceManager::Emit emit = [this](const std::u16string& name, const std::u16string& uri) {
     written.push_back(XpToUtf8(name) + "=" + XpToUtf8(uri));
   };
-  // <outer><inner/></outer><sibling/>
-  manager.PushResultElement();
-  manager.OutputDeclarations(emit);
-  manager.PushResultElement();
-  manager.OutputDeclarations(emit);
-  manager.PopResultElement();
-  manager.PopResultElement();
-  manager.PushResultElement();
-  manager.OutputDeclarations(emit);
-  manager.PopResultElement();
-  EXPECT_EQ(written, (std::vector<std::string>{"xmlns:a=urn:a", "xmlns:a=urn:a"}));
+  std::vector<std::string> Start(const std::u16string& prefix, const std::u16string& uri) {
+    written.clear();
+    manager.StartElement(prefix.empty() ? u"e" : prefix + u":e", prefix, uri, emit);
+    return written;
+  }
+};
 
-  // An inner scope that rebinds a prefix declares it again below an element that has the old binding.
-  written.clear();
-  manager.PushResultElement();
-  manager.OutputDeclarations(emit);
-  manager.PushScope();
-  manager.AddNamespace(u"a", u"urn:other");
-  manager.AddNamespace(u"", u"urn:default");
-  manager.PushResultElement();
-  manager.OutputDeclarations(emit);
-  EXPECT_EQ(written, (std::vector<std::string>{"xmlns:a=urn:a", "xmlns=urn:default", "xmlns:a=urn:other"}));
+TEST(Namespaces, ElementsAreDeclaredWhereTheEnclosingElementsBindTheirPrefixOtherwise) {
+  ResultNamespaces result;
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(result.Start(u"", u""), Lines{});
+  EXPECT_EQ(result.Start(u"a", u"urn:a"), Lines{"xmlns:a=urn:a"});
+  EXPECT_EQ(result.Start(u"a", u"urn:a"), Lines{});  // in effect already
+  EXPECT_EQ(result.Start(u"a", u"urn:other"), Lines{"xmlns:a=urn:other"});
+  EXPECT_EQ(result.Start(u"", u"urn:d"), Lines{"xmlns=urn:d"});
+  EXPECT_EQ(result.Start(u"", u""), Lines{"xmlns="});  // no namespace below a default one
+  EXPECT_EQ(result.Start(u"xml", kXmlNamespaceURI), Lines{});
+  for (int i = 0; i < 3; ++i) result.manager.EndElement();
+  EXPECT_EQ(XpToUtf8(result.manager.Lookup(u"a")), "urn:other");
+  EXPECT_EQ(XpToUtf8(result.manager.EndElement()), "a:e");
+  EXPECT_EQ(XpToUtf8(result.manager.Lookup(u"a")), "urn:a");
 }
 
-TEST(Namespaces, ExclusionsAndGeneratedPrefixes) {
-  TXpNamespaceManager manager;
-  manager.PushScope();
-  manager.AddExcludedPrefixes(u"p #default");
-  manager.AddNamespace(u"ns", u"urn:taken");
-  manager.PushScope();
-  EXPECT_TRUE(manager.IsExcluded(u"p"));
-  EXPECT_TRUE(manager.IsExcluded(u""));
-  EXPECT_TRUE(manager.IsExcluded(u"xsl"));
-  EXPECT_FALSE(manager.IsExcluded(u"q"));
-  EXPECT_EQ(XpToUtf8(manager.GeneratePrefix()), "nsx1");
-  EXPECT_EQ(XpToUtf8(manager.GeneratePrefix()), "nsx2");
-  manager.Clear();
-  EXPECT_EQ(XpToUtf8(manager.GeneratePrefix()), "ns1");
+TEST(Namespaces, NamespaceNodesNeverRebindThePrefixOfTheirElement) {
+  ResultNamespaces result;
+  result.Start(u"", u"");
+  result.written.clear();
+  result.manager.AddNamespaceNode(u"", u"urn:d", result.emit);  // the element is in no namespace
+  result.manager.AddNamespaceNode(u"p", u"urn:p", result.emit);
+  result.manager.AddNamespaceNode(u"p", u"urn:q", result.emit);  // the element binds p already
+  result.manager.AddNamespaceNode(u"xml", kXmlNamespaceURI, result.emit);
+  EXPECT_EQ(result.written, std::vector<std::string>{"xmlns:p=urn:p"});
+  result.Start(u"", u"");
+  result.manager.AddNamespaceNode(u"p", u"urn:p", result.emit);  // in effect from the parent
+  EXPECT_TRUE(result.written.empty());
 }
 
-TEST(NamespaceAliases, PrefixesAreRewritten) {
-  xml::TXpDocument styleSheet;
-  auto element = styleSheet.CreateElement(u"axsl:template");
-  styleSheet.AppendChild(element);
-  element->SetAttribute(u"xmlns:xsl", u"http://www.w3.org/1999/XSL/Transform");
-  element->SetAttribute(u"xmlns:axsl", u"urn:alias");
+TEST(Namespaces, AttributesTakeAPrefixThatBindsTheirNamespace) {
+  struct Case {
+    const char16_t* Preferred;
+    const char16_t* URI;
+    const char* Prefix;
+    std::vector<std::string> Declared;
+  };
+  const Case cases[] = {
+      {u"e", u"urn:e", "e", {}},                 // the element's own binding
+      {u"p", u"urn:p", "p", {"xmlns:p=urn:p"}},  // free: declared
+      {u"p", u"urn:p", "p", {}},                 // now in effect
+      {u"e", u"urn:x", "ns0", {"xmlns:ns0=urn:x"}},  // e binds urn:e here: another prefix
+      {u"q", u"urn:x", "q", {"xmlns:q=urn:x"}},
+      {u"", u"urn:p", "p", {}},  // no prefix asked: one in scope that binds the namespace
+      {u"e", u"urn:p", "p", {}},
+      {u"xmlns", u"urn:y", "ns1", {"xmlns:ns1=urn:y"}},
+  };
+  ResultNamespaces result;
+  result.Start(u"e", u"urn:e");
+  for (const Case& c : cases) {
+    result.written.clear();
+    EXPECT_EQ(XpToUtf8(result.manager.AttributePrefix(c.Preferred, c.URI, result.emit)), c.Prefix)
+        << XpToUtf8(c.Preferred) << " " << XpToUtf8(c.URI);
+    EXPECT_EQ(result.written, c.Declared) << XpToUtf8(c.Preferred) << " " << XpToUtf8(c.URI);
+  }
+}
+
+TEST(Namespaces, PrivateTreesStartAfreshAndSkippedElementsDropAttributes) {
+  ResultNamespaces result;
+  result.manager.PushTree(false);  // text output: names are chosen, nothing is declared
+  EXPECT_TRUE(result.Start(u"a", u"urn:a").empty());
+  EXPECT_EQ(XpToUtf8(result.manager.Lookup(u"a")), "urn:a");
+  result.manager.PushTree(true);
+  EXPECT_EQ(result.manager.Lookup(u"a"), u"");
+  EXPECT_EQ(result.Start(u"a", u"urn:a"), std::vector<std::string>{"xmlns:a=urn:a"});
+  EXPECT_EQ(XpToUtf8(result.manager.GeneratePrefix()), "ns0");
+  result.manager.AttributePrefix(u"ns1", u"urn:n", result.emit);
+  EXPECT_EQ(XpToUtf8(result.manager.GeneratePrefix()), "ns2");  // ns1 is bound
+  EXPECT_FALSE(result.manager.DropsAttributes());
+  result.manager.StartSkippedElement();
+  EXPECT_TRUE(result.manager.DropsAttributes());
+  EXPECT_EQ(result.manager.EndElement(), u"");
+  result.manager.PopTree();
+  EXPECT_EQ(XpToUtf8(result.manager.Lookup(u"a")), "urn:a");
+}
+
+TEST(NamespaceAliases, NamespacesAreAliasedByTheHighestPrecedence) {
   TXpNSAliasManager manager;
   EXPECT_FALSE(manager.HasAliases());
-  manager.Add(u"axsl", u"xsl", 1);
-  manager.Add(u"axsl", u"other", 0);  // lower precedence: ignored
-  EXPECT_TRUE(manager.HasAliases());
-  EXPECT_EQ(XpToUtf8(manager.AliasQName(u"axsl:template")), "xsl:template");
-  EXPECT_EQ(XpToUtf8(manager.AliasQName(u"plain")), "plain");
-  EXPECT_EQ(XpToUtf8(manager.AliasElementPrefix(*element)), "xsl:");
-  std::u16string name = u"xmlns:axsl";
-  std::u16string value = u"urn:alias";
-  manager.AliasAttribute(name, value, *element);
-  EXPECT_EQ(XpToUtf8(name), "xmlns:xsl");
-  EXPECT_EQ(XpToUtf8(value), "http://www.w3.org/1999/XSL/Transform");
-  manager.Add(u"#default", u"axsl", 1);
-  EXPECT_EQ(XpToUtf8(manager.AliasQName(u"plain")), "axsl:plain");
-  EXPECT_EQ(MessageOf([&] { manager.Add(u"axsl", u"q", 1); }),
-            "Encountered two instances of xsl:namespace-alias for stylesheet prefix 'axsl' with the same import "
+  EXPECT_EQ(manager.Find(u"urn:alias"), nullptr);
+  manager.Add(u"axsl", u"urn:alias", u"xsl", u"http://www.w3.org/1999/XSL/Transform", 1);
+  manager.Add(u"other", u"urn:alias", u"o", u"urn:o", 0);  // lower precedence: ignored
+  ASSERT_NE(manager.Find(u"urn:alias"), nullptr);
+  EXPECT_EQ(XpToUtf8(manager.Find(u"urn:alias")->URI), "http://www.w3.org/1999/XSL/Transform");
+  EXPECT_EQ(XpToUtf8(manager.Find(u"urn:alias")->Prefix), "xsl");
+  manager.Add(u"axsl", u"urn:alias", u"", u"urn:default", 2);  // higher precedence: replaces
+  EXPECT_EQ(XpToUtf8(manager.Find(u"urn:alias")->URI), "urn:default");
+  EXPECT_EQ(manager.Find(u"urn:else"), nullptr);
+  EXPECT_EQ(MessageOf([&] { manager.Add(u"b", u"urn:alias", u"q", u"urn:q", 2); }),
+            "Encountered two instances of xsl:namespace-alias for stylesheet prefix 'b' with the same import "
             "precedence.");
 }
 

@@ -1,0 +1,131 @@
+#include "xslt/style_namespaces.h"
+
+#include <algorithm>
+
+#include "xml/named_node_map.h"
+#include "xml/string_utils.h"
+#include "xslt/xsl_instructions.h"
+
+namespace wendrel::xslt {
+
+namespace {
+
+constexpr std::u16string_view kXmlnsPrefix = u"xmlns:";
+
+// The elements whose declarations are in scope at element, innermost first: up to the root of its style-sheet
+// module (an imported module sits under the importing element but does not see its declarations).
+template <class Visit>
+void ForEachScopeElement(const xml::TXpNode& element, Visit visit) {
+  for (const xml::TXpNode* node = &element; node && node->NodeType() == xml::ELEMENT_NODE; node = node->ParentNode()) {
+    visit(*node);
+    if (dynamic_cast<const TXpXSLMerger*>(node->ParentNode())) break;
+  }
+}
+
+// The prefix a namespace declaration attribute declares; false for other attributes.
+bool DeclaredPrefix(const xml::TXpNode& attr, std::u16string& prefix) {
+  const std::u16string& name = attr.NodeName();
+  if (name == u"xmlns") {
+    prefix.clear();
+    return true;
+  }
+  if (name.compare(0, kXmlnsPrefix.size(), kXmlnsPrefix) != 0) return false;
+  prefix = name.substr(kXmlnsPrefix.size());
+  return true;
+}
+
+std::vector<TXpNamespaceBinding> InScope(const xml::TXpNode& element) {
+  std::vector<TXpNamespaceBinding> bindings;
+  std::vector<std::u16string> seen;
+  ForEachScopeElement(element, [&](const xml::TXpNode& node) {
+    const xml::TXpNamedNodeMap* attrs = node.Attributes();
+    if (!attrs) return;
+    for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
+      std::u16string prefix;
+      if (!DeclaredPrefix(*attrs->Item(i), prefix) || std::count(seen.begin(), seen.end(), prefix)) continue;
+      seen.push_back(prefix);
+      if (!attrs->Item(i)->NodeValue().empty()) bindings.push_back({prefix, attrs->Item(i)->NodeValue()});
+    }
+  });
+  return bindings;
+}
+
+// The namespace URIs an exclusion list names at element.
+void AddExcluded(const xml::TXpNode& element, const std::u16string& list, std::vector<std::u16string>& excluded) {
+  for (const std::u16string& token : xml::XpSplitWhitespace(list)) {
+    if (token == u"#all") {
+      for (const TXpNamespaceBinding& binding : InScope(element)) excluded.push_back(binding.URI);
+    } else {
+      excluded.push_back(XpNamespaceOfPrefix(element, token == u"#default" ? std::u16string() : token));
+    }
+  }
+}
+
+}  // namespace
+
+std::u16string XpPrefixOf(const std::u16string& qname) {
+  const std::size_t colon = qname.find(u':');
+  return colon == std::u16string::npos ? std::u16string() : qname.substr(0, colon);
+}
+
+std::u16string XpLocalOf(const std::u16string& qname) {
+  const std::size_t colon = qname.find(u':');
+  return colon == std::u16string::npos ? qname : qname.substr(colon + 1);
+}
+
+std::u16string XpNamespaceOfPrefix(const xml::TXpNode& element, const std::u16string& prefix) {
+  if (prefix == u"xml") return kXmlNamespaceURI;
+  const std::u16string declaration = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix;
+  std::u16string uri;
+  bool found = false;
+  ForEachScopeElement(element, [&](const xml::TXpNode& node) {
+    if (found || !node.Attributes()) return;
+    if (const xml::TXpNode* attr = node.Attributes()->GetNamedItem(declaration)) {
+      uri = attr->NodeValue();
+      found = true;
+    }
+  });
+  return uri;
+}
+
+bool XpExpandQName(const xml::TXpNode& element, const std::u16string& name, std::u16string& expanded) {
+  const std::u16string prefix = XpPrefixOf(name);
+  if (prefix.empty()) {
+    expanded = name;
+    return true;
+  }
+  const std::u16string uri = XpNamespaceOfPrefix(element, prefix);
+  if (uri.empty()) return false;
+  expanded = uri + u":" + XpLocalOf(name);
+  return true;
+}
+
+std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& element) {
+  std::vector<std::u16string> excluded{kXslNamespaceURI};
+  ForEachScopeElement(element, [&](const xml::TXpNode& node) {
+    const auto& scoped = static_cast<const xml::TXpElement&>(node);
+    if (dynamic_cast<const TXpXSLStylesheet*>(&node)) {
+      AddExcluded(node, scoped.GetAttribute(u"exclude-result-prefixes"), excluded);
+      AddExcluded(node, scoped.GetAttribute(u"extension-element-prefixes"), excluded);
+      return;
+    }
+    if (dynamic_cast<const TXpBaseXSLElement*>(&node) || !node.Attributes()) return;
+    const xml::TXpNamedNodeMap* attrs = node.Attributes();
+    for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
+      const xml::TXpNode& attr = *attrs->Item(i);
+      const std::u16string local = attr.GetLocalName();
+      if ((local == u"exclude-result-prefixes" || local == u"extension-element-prefixes") &&
+          !attr.GetPrefix().empty() && XpNamespaceOfPrefix(node, attr.GetPrefix()) == kXslNamespaceURI)
+        AddExcluded(node, attr.NodeValue(), excluded);
+    }
+  });
+  std::vector<TXpNamespaceBinding> nodes = InScope(element);
+  nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
+                             [&](const TXpNamespaceBinding& binding) {
+                               return std::count(excluded.begin(), excluded.end(), binding.URI) > 0;
+                             }),
+              nodes.end());
+  return nodes;
+}
+
+}  // namespace wendrel::xslt
