@@ -74,7 +74,8 @@ const Case kCases[] = {
     {"CopiedNamespaceNodesDeclareTheirPrefixes", "<a xmlns:p='urn:p' xmlns='urn:d'><b/></a>",
      Sheet("<xsl:template match='/'><r><xsl:copy-of select='*/namespace::p'/><xsl:for-each "
            "select='*/*/namespace::*'><xsl:copy/></xsl:for-each></r></xsl:template>"),
-     "<r xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>"},
+     // The default namespace node would move r, which is in no namespace, into urn:d: it is not written.
+     "<r xmlns:p=\"urn:p\"/>"},
     {"XmlDeclarationIsNoNodeOfTheSource", "<?xml version='1.0'?><?pi x?><a/>",
      Sheet("<xsl:template match='/'><xsl:apply-templates/>|<xsl:value-of select='count(node())'/></xsl:template>"
            "<xsl:template match='node()'><xsl:value-of select='name()'/><xsl:value-of select='position()'/>/"
