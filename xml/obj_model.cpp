@@ -223,6 +223,10 @@ void TXpObjModel::BindParser() {
   };
   p.OnEndElement = [this](TXpParser&, const std::u16string&) { Pop(); };
   p.OnCharData = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateTextNode(text)); };
+  // Kept text keeps the white space between elements that the document type declares element-only too.
+  p.OnIgnorableWhitespace = [this](TXpParser&, const std::u16string& text) {
+    if (!NormalizeData) Append(document_->CreateTextNode(text));
+  };
   p.OnCDATASection = [this](TXpParser&, const std::u16string& text) {
     Append(document_->CreateCDataSection(text));
   };

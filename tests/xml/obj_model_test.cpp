@@ -105,6 +105,16 @@ TEST_F(XmlObjModel, StyleSheetInstructionsAreListedAndKeptInTheTree) {
   EXPECT_EQ(XpToUtf8(model.XmlDocument()), "<?xml-stylesheet href='s.xsl' type='text/xsl'?>\r\n<!--c-->\r\n<rss/>");
 }
 
+TEST_F(XmlObjModel, KeptTextIncludesWhiteSpaceInElementOnlyContent) {
+  const std::string text = "<!DOCTYPE a [<!ELEMENT a (b*)><!ELEMENT b (#PCDATA)>]><a>\n <b> x </b>\n</a>";
+  for (const bool normalize : {false, true}) {
+    TXpObjModel model;
+    model.NormalizeData = normalize;
+    ASSERT_TRUE(model.LoadMemory(text.data(), text.size()));
+    EXPECT_EQ(model.GetDocumentElement()->ChildNodes().GetLength(), normalize ? 1 : 3) << "normalize " << normalize;
+  }
+}
+
 TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   Write("doc.dtd", "<!ELEMENT a (#PCDATA)><!ATTLIST a v CDATA 'ext'>");
   Write("doc.xml", "<!DOCTYPE a SYSTEM 'doc.dtd' [<!ENTITY e 'x'>]><a>&e;</a>");
