@@ -98,6 +98,7 @@ void TXpElement::AppendUniqueAttribute(const Ref<TXpAttribute>& attr) {
 void TXpElement::RegisterNamespace(const TXpNode& attr, bool mayRedeclare) {
   if (attr.NodeName() == kNamespacePrefix) {
     SetDefaultNamespaceURI(attr.NodeValue());
+    undeclaresDefaultNamespace_ = attr.NodeValue().empty();
   } else if (attr.GetPrefix() == kNamespacePrefix) {
     TXpNamedNodeMap& declarations = EnsureNamespaceMap();
     // A redeclared prefix takes the new URI.
@@ -294,6 +295,7 @@ Ref<TXpNode> TXpElement::CloneShallow() const {
   Ref<TXpElement> copy = factory.CreateElement(NodeName());
   CopyNodeFieldsTo(*copy);
   copy->SetDefaultNamespaceURI(DefaultNamespaceURI());
+  copy->undeclaresDefaultNamespace_ = undeclaresDefaultNamespace_;
   copy->FullEndTag = FullEndTag;
   copy->NoEndTag = NoEndTag;
   if (Attributes()) copy->SetAttributes(Attributes()->CloneMap(copy.get()));

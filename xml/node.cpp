@@ -311,10 +311,11 @@ std::u16string TXpNode::GetLocalName() const {
 std::u16string TXpNode::GetNamespaceURI() const { return LookupNamespace(GetPrefix()); }
 
 std::u16string TXpNode::LookupNamespace(const std::u16string& prefix) const {
+  if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";  // bound without a declaration
   for (const TXpNode* node = this; node && (node->nodeType_ == ELEMENT_NODE || node->nodeType_ == ATTRIBUTE_NODE);
        node = node->parentNode_) {
     if (prefix.empty()) {
-      if (!node->defaultNamespaceURI_.empty()) return node->defaultNamespaceURI_;
+      if (!node->defaultNamespaceURI_.empty() || node->undeclaresDefaultNamespace_) return node->defaultNamespaceURI_;
     } else if (node->namespaceMap_) {
       if (const TXpNode* declaration = node->namespaceMap_->GetNamedItem(prefix)) return declaration->nodeValue_;
     }

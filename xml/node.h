@@ -146,6 +146,8 @@ public:
   std::u16string GetPrefix() const;
   std::u16string GetLocalName() const;
   std::u16string GetNamespaceURI() const;
+  // The URI the nearest declaration binds prefix to ("": the default namespace); "xml" is always bound to
+  // the XML namespace. "" when the prefix is not bound.
   std::u16string LookupNamespace(const std::u16string& prefix) const;
   // Children of a type (0: every child; ATTRIBUTE_NODE: the attributes of every child).
   std::unique_ptr<TXpNodeList> GetChildNodesByType(int nodeType) const;
@@ -200,6 +202,7 @@ private:
   int refCount_ = 1;
   mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
   bool escape_ = true;
+  bool undeclaresDefaultNamespace_ = false;  // the element carries xmlns=""
 };
 
 }  // namespace wendrel::xml

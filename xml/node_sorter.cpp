@@ -33,6 +33,7 @@ std::unique_ptr<TXpNodeList> TXpNodeSorter::Sort(const TXpNodeList* nodes, const
     const TXpSortKeyDefinition& definition = definitions.GetItem(i);
     TXpComparator* comparator = definition.Comparator ? definition.Comparator : definition.FindComparator();
     keys.push_back(Key{TXpExpression::Compile(definition.Select), &definition, comparator});
+    if (definition.NamespaceScope) keys.back().expression.ResolvePrefixes(*definition.NamespaceScope);
   }
 
   const std::size_t count = static_cast<std::size_t>(nodes->GetLength());

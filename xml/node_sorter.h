@@ -10,6 +10,8 @@
 
 namespace wendrel::xml {
 
+class TXpNode;
+
 // One sort key: an expression evaluated on every node and the comparator for its values.
 struct TXpSortKeyDefinition {
   bool Ascending = true;
@@ -17,6 +19,8 @@ struct TXpSortKeyDefinition {
   std::uint8_t DataType = kSortDataText;
   std::u16string Lang;
   std::u16string Select = u".";
+  // The element Select is written in, whose namespaces its prefixes take; none: names match as written.
+  const TXpNode* NamespaceScope = nullptr;
   bool UpperFirst = false;
 
   // The registered comparator for the data type and language, else the one for the data type and

@@ -15,6 +15,23 @@ bool IsAttributeLike(const TXpNode& node) {
   return node.NodeType() == ATTRIBUTE_NODE || node.NodeType() == NAMESPACE_NODE;
 }
 
+// The namespace a name test sees a node in: an attribute without a prefix is in none.
+std::u16string NamespaceOf(const TXpNode& node) {
+  if (node.NodeType() == ATTRIBUTE_NODE && node.NodeName().find(u':') == std::u16string::npos) return {};
+  return node.GetNamespaceURI();
+}
+
+bool LocalNameMatches(const TXpNode& node, std::u16string_view localName, bool ignoreCase) {
+  std::u16string_view name = node.NodeName();
+  if (const std::size_t colon = name.find(u':'); colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
+  if (name == localName) return true;
+  if (!ignoreCase || name.size() != localName.size()) return false;
+  auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (upper(name[i]) != upper(localName[i])) return false;
+  return true;
+}
+
 class AxisWalker {
  public:
   AxisWalker(const TXpStep& step, bool ignoreCase, std::vector<TXpNode*>& out)
@@ -150,9 +167,12 @@ bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase) {
     case TXpNodeTestKind::PrefixAny:
       // A namespace node's name has no namespace, so no "prefix:*" matches it.
       if (!PrincipalTypeMatches(node, step.Axis) || step.Axis == tkAxisNamespace) return false;
+      if (step.ByNamespace) return NamespaceOf(node) == step.NamespaceURI;
       return node.GetPrefix() == step.Name;
     case TXpNodeTestKind::Name:
       if (!PrincipalTypeMatches(node, step.Axis)) return false;
+      if (step.ByNamespace)
+        return LocalNameMatches(node, step.LocalName, ignoreCase) && NamespaceOf(node) == step.NamespaceURI;
       return node.NodeName() == step.Name || (ignoreCase && node.NodeNameMatches(step.Name));
   }
   return false;

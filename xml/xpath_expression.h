@@ -9,6 +9,7 @@
 
 namespace wendrel::xml {
 
+class TXpNode;
 struct TXpExprNode;
 using TXpExprPtr = std::unique_ptr<TXpExprNode>;
 
@@ -21,6 +22,11 @@ struct TXpStep {
   std::u16string Name;     // the name, the prefix of "prefix:*", or the target of processing-instruction()
   bool HasTarget = false;  // processing-instruction() with a literal
   std::vector<TXpExprPtr> Predicates;
+  // Set when the expression's prefixes were resolved (TXpExpression::ResolvePrefixes): a name or "prefix:*"
+  // test then compares the namespace URI and the local name ("" for "prefix:*") instead of the written name.
+  bool ByNamespace = false;
+  std::u16string NamespaceURI;
+  std::u16string LocalName;
 };
 
 enum class TXpExprOp {
@@ -78,6 +84,12 @@ class TXpExpression {
   static TXpExpression Compile(const TXpTokenList& tokens, std::size_t& index);
   // Tokenizes and compiles a whole expression; tokens after the expression are ignored.
   static TXpExpression Compile(std::u16string_view expression);
+
+  // Binds the prefixes of the name tests to the namespaces in scope at `scope` (the element the expression
+  // is written in): "p:name" and "p:*" then match by namespace URI whatever prefix the document uses, and
+  // an unprefixed name matches only nodes in no namespace. A prefix not bound there keeps matching by the
+  // written prefix. Names on the namespace axis are prefixes and stay as written.
+  void ResolvePrefixes(const TXpNode& scope);
 
   const TXpExprNode* Root() const { return root_.get(); }
   bool Empty() const { return root_ == nullptr; }

@@ -13,6 +13,7 @@ using xml::TXpNode;
 void TXpKeyManager::AddKey(const std::u16string& name, const std::u16string& match, const std::u16string& use,
                            const TXpNode* owner) {
   Definition definition{TXpPatternMaker().MakePattern(match, owner), xml::TXpExpression::Compile(use)};
+  if (owner) definition.Use.ResolvePrefixes(*owner);
   FKeys[name].push_back(std::move(definition));
 }
 

@@ -242,6 +242,7 @@ class PatternParser {
       if (token.Kind == xml::tkFnPosition || token.Kind == xml::tkFnLast) predicate.Positional = true;
     std::size_t index = 0;
     predicate.Expression = xml::TXpExpression::Compile(inner, index);
+    if (FOwner) predicate.Expression.ResolvePrefixes(*FOwner);
     FPos = close + 1;
     return predicate;
   }

@@ -238,7 +238,11 @@ std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context
   return result;
 }
 
-xml::TXpExpression TXpBaseXSLElement::Compile(const std::u16string& text) { return xml::TXpExpression::Compile(text); }
+xml::TXpExpression TXpBaseXSLElement::Compile(const std::u16string& text) const {
+  xml::TXpExpression expression = xml::TXpExpression::Compile(text);
+  expression.ResolvePrefixes(*this);
+  return expression;
+}
 
 std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& context,
                                                            const xml::TXpExpression& expression) const {

@@ -61,7 +61,8 @@ class TXpBaseXSLElement : public xml::TXpElement {
   std::unique_ptr<xml::TXpValue> Evaluate(TXpXSLContext& context, const xml::TXpExpression& expression) const;
   std::u16string EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const;
   bool EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const;
-  static xml::TXpExpression Compile(const std::u16string& text);
+  // Compiles an expression written in this element: its prefixes take the namespaces in scope here.
+  xml::TXpExpression Compile(const std::u16string& text) const;
 
  protected:
   void SetPrepared() { FPrepared = true; }

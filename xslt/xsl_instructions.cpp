@@ -306,6 +306,7 @@ bool TXpXSLSort::Validate(TXpXSLContext&, std::u16string& message) {
 xml::TXpSortKeyDefinition TXpXSLSort::MakeKey(TXpXSLContext& context) const {
   xml::TXpSortKeyDefinition key;
   key.Select = HasAttribute(u"select") ? GetAttribute(u"select") : u".";
+  key.NamespaceScope = this;
   key.Ascending = ExpandAttrValueTemplate(context, GetAttribute(u"order")) != u"descending";
   key.DataType = ExpandAttrValueTemplate(context, GetAttribute(u"data-type")) == u"number" ? xml::kSortDataNumber
                                                                                           : xml::kSortDataText;
@@ -457,7 +458,7 @@ void TXpXSLChoose::Execute(TXpXSLContext& context) {
     if (!branch) continue;
     if (!branch->Prepared()) branch->Prepare(context);
     if (auto* when = dynamic_cast<TXpXSLWhen*>(branch)) {
-      if (when->EvaluateBoolean(context, Compile(when->GetAttribute(u"test")))) {
+      if (when->EvaluateBoolean(context, when->Compile(when->GetAttribute(u"test")))) {
         ExecuteNode(when, context);
         return;
       }

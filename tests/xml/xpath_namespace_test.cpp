@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "xml/xpath_evaluator.h"
 #include "xml/xpath_select.h"
 #include "xpath_test_support.h"
 
@@ -136,6 +137,48 @@ TEST_F(XPathNamespaceNodes, RebindingMakesANewNodeAndHeldNodesOutliveTheirElemen
   EXPECT_EQ(held->Item(1)->NodeName(), u"a");
   EXPECT_EQ(held->Item(1)->NodeValue(), u"urn:a");
   EXPECT_EQ(held->Item(1)->ParentNode(), nullptr);
+}
+
+// An expression written in a style sheet names elements by its own prefixes.
+TEST(XPathResolvedPrefixes, NameTestsCompareNamespaceUris) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder(*doc)
+      .Open(u"d:doc", {{u"xmlns:d", u"urn:d"}, {u"xmlns", u"urn:default"}})
+      .Leaf(u"d:a")
+      .Leaf(u"a")
+      .Leaf(u"b", {{u"xml:lang", u"en"}, {u"d:k", u"1"}, {u"k", u"2"}})
+      .Leaf(u"plain", {{u"xmlns", u""}});
+  Ref<TXpDocument> sheet = MakeRef<TXpDocument>();
+  TreeBuilder(*sheet).Leaf(u"scope", {{u"xmlns:x", u"urn:d"}, {u"xmlns:y", u"urn:default"}});
+  const TXpNode& scope = *sheet->GetFirstChild();
+
+  const struct {
+    std::u16string_view expression;
+    std::string_view nodes;
+  } cases[] = {
+      {u"x:doc/x:a", "d:a"},
+      {u"x:doc/y:a", "a"},
+      {u"x:doc/a", ""},  // an unprefixed name is in no namespace, whatever the document's default
+      {u"x:doc/plain", "plain"},
+      {u"x:doc/x:*", "d:a"},
+      {u"x:doc/y:*", "a b"},
+      {u"x:doc/y:b/@x:k", "@d:k"},
+      {u"x:doc/y:b/@k", "@k"},
+      {u"x:doc/y:b/@y:*", ""},  // unprefixed attributes are in no namespace
+      {u"//@xml:lang", "@xml:lang"},
+      {u"d:doc", "d:doc"},  // a prefix unknown to the scope matches as written
+      {u"x:doc/namespace::d", "ns:d"},  // namespace nodes are named by the document's prefixes
+      {u"x:doc[x:a]/*[self::y:b or self::x:a]", "d:a b"},
+      {u"x:doc/*[count(@x:*) = 1]", "b"},
+  };
+  for (const auto& c : cases) {
+    TXpExpression expression = TXpExpression::Compile(c.expression);
+    expression.ResolvePrefixes(scope);
+    const std::unique_ptr<TXpValue> value = XpEvaluate(expression, TXpContext{doc.get()});
+    EXPECT_EQ(DescribeNodes(*value->GetAsNodeList()), c.nodes) << XpToUtf8(c.expression);
+  }
+  // Without resolution names keep matching as written in the document.
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"d:doc/a")), "a");
 }
 
 }  // namespace
