@@ -263,14 +263,18 @@ bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpEx
   return Evaluate(context, expression)->GetAsBoolean();
 }
 
-std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText) {
+std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText) {
   TXpFragmentFilter filter;
   {
     TXpPushedFilter pushed(Mediator().Processor(), &filter);
     ExecuteChildren(context);
   }
   nonText = filter.WroteNonText();
-  return filter.Fragment()->GetText();
+  if (withNestedText || !nonText) return filter.Fragment()->GetText();
+  std::u16string text;
+  for (const auto& node : filter.Fragment()->ChildNodes())
+    if (node->NodeType() == xml::TEXT_NODE || node->NodeType() == xml::CDATA_SECTION_NODE) text += node->NodeValue();
+  return text;
 }
 
 bool TXpBaseXSLElement::ValidateBodyRequired(std::u16string& message) const {

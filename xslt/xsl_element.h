@@ -67,8 +67,8 @@ class TXpBaseXSLElement : public xml::TXpElement {
  protected:
   void SetPrepared() { FPrepared = true; }
   // The text a template body writes, collected through a private filter. nonText tells whether it wrote
-  // anything but text.
-  std::u16string CollectText(TXpXSLContext& context, bool& nonText);
+  // anything but text; the text inside such nodes (an element's content) counts only with withNestedText.
+  std::u16string CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText = false);
   bool ValidateBodyRequired(std::u16string& message) const;
   bool ValidateTopLevel(std::u16string& message) const;
   bool ValidateEmpty(std::u16string& message) const;

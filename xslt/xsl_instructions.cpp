@@ -503,7 +503,7 @@ bool TXpXSLMessage::Validate(TXpXSLContext&, std::u16string& message) {
 }
 void TXpXSLMessage::Execute(TXpXSLContext& context) {
   bool nonText = false;
-  const std::u16string text = CollectText(context, nonText);
+  const std::u16string text = CollectText(context, nonText, true);
   bool terminate = GetAttribute(u"terminate") == u"yes";
   Mediator().Processor().DoXSLMessage(this, text, terminate);
   if (terminate) throw EXpXSLException(u"XSL processor execution terminated by xsl:message element.");

@@ -68,6 +68,10 @@ const Case kCases[] = {
      Sheet("<xsl:template match='/'><xsl:element name='e{1}'><xsl:attribute "
            "name='k'>v<xsl:value-of select='2'/></xsl:attribute></xsl:element></xsl:template>"),
      "<e1 k=\"v2\"/>"},
+    {"AttributeValueIgnoresNonTextNodesWithTheirContent", "<a>T1<b>BB</b>T2<!--c--></a>",
+     Sheet("<xsl:template match='a'><r><xsl:attribute name='k'><xsl:copy-of select='node()'/><e>x</e>!"
+           "</xsl:attribute></r></xsl:template>"),
+     "<r k=\"T1T2!\"/>"},
     {"CopyAndCopyOf", "<a x='1'><b>t</b><!--c--></a>",
      Sheet("<xsl:template match='a'><xsl:copy><xsl:copy-of select='@*|node()'/></xsl:copy></xsl:template>"),
      "<a x=\"1\"><b>t</b><!--c--></a>"},
