@@ -36,6 +36,30 @@ void TXpFilterXML::ProcessingInstruction(TXpComponent* /*Sender*/, const std::u1
   AppendMarkup(ResultDocument()->CreateProcessingInstruction(Name, Value));
 }
 
+bool TXpFilterXML::AppendAsCData(const std::u16string& text) {
+  TXpNode* parent = CurrentResultNode();
+  if (CDataSectionElements.empty() || !parent || parent->NodeType() != xml::ELEMENT_NODE ||
+      CDataSectionElements.count(parent->NodeName()) == 0)
+    return false;
+  TXpNode* last = parent->GetLastChild();
+  if (last && last->NodeType() == xml::CDATA_SECTION_NODE) {
+    last->SetNodeValue(last->NodeValue() + text);
+  } else {
+    AppendOwned(*parent, ResultDocument()->CreateCDataSection(text));
+  }
+  return true;
+}
+
+void TXpFilterXML::Text(TXpComponent* Sender, const std::u16string& Text) {
+  if (!AppendAsCData(Text)) TXpFilterText::Text(Sender, Text);
+}
+
+void TXpFilterXML::TextNode(TXpComponent* Sender, TXpNode* Node) {
+  // Text whose escaping is disabled is written as it stands, never inside a section.
+  if (Node && Node->Escape() && AppendAsCData(Node->NodeValue())) return;
+  TXpFilterText::TextNode(Sender, Node);
+}
+
 std::u16string TXpFilterXML::GetResultText() {
   PrepareDocument();
   return ResultModel().XmlDocument();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "xslt/filter_text.h"
@@ -20,6 +21,8 @@ class TXpFilterXML : public TXpFilterText {
   bool OmitXMLDeclaration = false;
   bool Standalone = false;
   std::u16string XMLVersion = u"1.0";
+  // Elements (by their name in the result) whose text is written as CDATA sections.
+  std::set<std::u16string> CDataSectionElements;
 
   bool FormattedOutput() const { return ResultModel().FormattedOutput(); }
   void SetFormattedOutput(bool value) { ResultModel().SetFormattedOutput(value); }
@@ -36,8 +39,13 @@ class TXpFilterXML : public TXpFilterText {
   void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
                              const std::u16string& Value) override;
+  void Text(xml::TXpComponent* Sender, const std::u16string& Text) override;
+  void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
 
  private:
+  // Inside an element of CDataSectionElements, text joins the CDATA section it follows or starts one; false
+  // elsewhere.
+  bool AppendAsCData(const std::u16string& text);
   // Before the first element, comments and processing instructions stand beside it in the document.
   void AppendMarkup(const xml::Ref<xml::TXpNode>& node);
 };

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "xml/char_encoding.h"
+#include "xml/string_utils.h"
 #include "xslt/filter_text.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_exceptions.h"
@@ -13,6 +14,7 @@ namespace wendrel::xslt {
 namespace {
 
 constexpr char16_t kOutputElement[] = u"xsl:output";
+constexpr char16_t kCDataSectionElements[] = u"cdata-section-elements";
 
 std::map<std::u16string, TXpOutputManager::FilterMaker>& Makers() {
   static std::map<std::u16string, TXpOutputManager::FilterMaker> makers;
@@ -34,6 +36,11 @@ void TXpOutputManager::UnregisterFilter(const std::u16string& method) { Makers()
 void TXpOutputManager::SetProperty(const std::u16string& name, const std::u16string& value,
                                    const xml::TXpNode* element, int importPrecedence) {
   const auto found = FSettings.find(name);
+  // The CDATA section elements of every xsl:output count together.
+  if (found != FSettings.end() && name == kCDataSectionElements) {
+    found->second.Value += u" " + value;
+    return;
+  }
   if (found != FSettings.end() && importPrecedence < found->second.ImportPrecedence) return;
   FSettings[name] = Setting_{value, element, importPrecedence};
 }
@@ -96,6 +103,8 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateFilter() const {
     xmlFilter->Standalone = *standalone;
   }
   if (const std::u16string value = Setting(u"version"); !value.empty()) xmlFilter->XMLVersion = value;
+  for (std::u16string& name : xml::XpSplitWhitespace(Setting(kCDataSectionElements)))
+    xmlFilter->CDataSectionElements.insert(std::move(name));
   return filter;
 }
 

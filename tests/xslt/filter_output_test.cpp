@@ -332,6 +332,34 @@ TEST(FilterOutput, XmlFilterKeepsDisabledEscapingOfCopiedText) {
   EXPECT_EQ(XpToUtf8(filter.GetResultText()), "<a><b>&amp;</b></a>");
 }
 
+// Text inside an element named for CDATA sections is written as sections, split where a comment or an element
+// stands between texts; text written with escaping disabled and text elsewhere stay as they are.
+TEST(FilterOutput, XmlFilterWritesTextOfCDataSectionElementsAsSections) {
+  xml::TXpDocument source;
+  const auto raw = source.CreateTextNode(u"<r/>");
+  raw->SetEscape(false);
+  const auto copied = source.CreateTextNode(u"c]]>d");
+  TXpFilterXML filter;
+  filter.OmitXMLDeclaration = true;
+  filter.SetFormattedOutput(false);
+  filter.CDataSectionElements = {u"e"};
+  filter.ElementStart(nullptr, u"out");
+  filter.Text(nullptr, u"plain");
+  filter.ElementStart(nullptr, u"e");
+  filter.Text(nullptr, u"a<");
+  filter.Text(nullptr, u"b");
+  filter.Comment(nullptr, u"x");
+  filter.TextNode(nullptr, copied.get());
+  filter.ElementStart(nullptr, u"sub");
+  filter.Text(nullptr, u"in sub");
+  filter.ElementEnd(nullptr, u"sub");
+  filter.TextNode(nullptr, raw.get());
+  filter.ElementEnd(nullptr, u"e");
+  filter.ElementEnd(nullptr, u"out");
+  EXPECT_EQ(XpToUtf8(filter.GetResultText()),
+            "<out>plain<e><![CDATA[a<b]]><!--x--><![CDATA[c]]]]><![CDATA[>d]]><sub>in sub</sub><r/></e></out>");
+}
+
 TEST(FilterOutput, XmlFilterSavesInItsEncoding) {
   TXpFilterXML filter;
   filter.SetOutputEncoding(xml::ceUTF8);

@@ -165,7 +165,7 @@ TEST(Processor, ResultTreeFragmentOutlivesItsTransformation) {
 
 // A filter made from xsl:output saves its result in the encoding asked for: UTF-16 with its byte-order mark,
 // characters an 8-bit encoding cannot hold as references in XML, and an encoding it cannot write as UTF-8
-// that says so.
+// that says so. The CDATA section elements of several xsl:output elements count together.
 TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
   auto utf16 = [](const std::string& ascii) {
     std::string bytes = "\xFF\xFE";
@@ -183,6 +183,8 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
       {"encoding='EBCDIC-CP-IT'", "<a>x</a>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>x</a>"},
       {"method='text' encoding='ISO-8859-1'", "\xC3\xBF\xC2\xA9", "\xFF\xA9"},
       {"method='text' encoding='UTF-8'", "\xC3\xBF", "\xC3\xBF"},
+      {"cdata-section-elements='e'/><xsl:output cdata-section-elements='f'", "<r><e>1</e><f>2</f><g>3</g></r>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r><e><![CDATA[1]]></e><f><![CDATA[2]]></f><g>3</g></r>"},
   };
   for (const Case& c : cases) {
     Transformation t;
