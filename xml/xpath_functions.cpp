@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_set>
+#include <vector>
 
 #include "xml/document.h"
 #include "xml/element.h"
@@ -41,15 +42,38 @@ std::u16string NormalizeSpace(std::u16string_view text) {
   return result;
 }
 
+// Strings count characters, not UTF-16 units: a surrogate pair is one character.
+std::size_t CharUnitsAt(std::u16string_view text, std::size_t i) {
+  const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+                    text[i + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
+std::vector<std::u16string_view> Characters(std::u16string_view text) {
+  std::vector<std::u16string_view> chars;
+  for (std::size_t i = 0; i < text.size(); i += chars.back().size()) chars.push_back(text.substr(i, CharUnitsAt(text, i)));
+  return chars;
+}
+
+std::size_t CharacterCount(std::u16string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += CharUnitsAt(text, i)) ++count;
+  return count;
+}
+
 std::u16string Translate(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
+  const std::vector<std::u16string_view> fromChars = Characters(from);
+  const std::vector<std::u16string_view> toChars = Characters(to);
   std::u16string result;
   result.reserve(text.size());
-  for (char16_t c : text) {
-    const std::size_t at = from.find(c);
-    if (at == std::u16string_view::npos) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::u16string_view c = text.substr(i, CharUnitsAt(text, i));
+    i += c.size();
+    const auto at = static_cast<std::size_t>(std::find(fromChars.begin(), fromChars.end(), c) - fromChars.begin());
+    if (at == fromChars.size()) {
       result += c;
-    } else if (at < to.size()) {
-      result += to[at];
+    } else if (at < toChars.size()) {
+      result += toChars[at];
     }
   }
   return result;
@@ -57,14 +81,16 @@ std::u16string Translate(std::u16string_view text, std::u16string_view from, std
 
 // substring(s, start, length): the characters whose position p (from 1) satisfies
 // round(start) <= p < round(start) + round(length), with NaN and infinities as IEEE arithmetic gives them.
-std::u16string Substring(const std::u16string& text, double start, double length) {
+std::u16string Substring(std::u16string_view text, double start, double length) {
   const double first = std::floor(start + 0.5);
   const double end = first + std::floor(length + 0.5);
   if (std::isnan(first) || std::isnan(end)) return {};
   std::u16string result;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const double position = static_cast<double>(i + 1);
-    if (position >= first && position < end) result += text[i];
+  double position = 1;
+  for (std::size_t i = 0; i < text.size(); ++position) {
+    const std::size_t units = CharUnitsAt(text, i);
+    if (position >= first && position < end) result.append(text.substr(i, units));
+    i += units;
   }
   return result;
 }
@@ -209,7 +235,7 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
     case tkFnString:
       return XpResult::FromString(ToString(ArgumentOrContext(call, context)));
     case tkFnStringLength:
-      return XpResult::FromNumber(static_cast<double>(ToString(ArgumentOrContext(call, context)).size()));
+      return XpResult::FromNumber(static_cast<double>(CharacterCount(ToString(ArgumentOrContext(call, context)))));
     case tkFnNormalizeSpace:
       return XpResult::FromString(NormalizeSpace(ToString(ArgumentOrContext(call, context))));
     case tkFnFloor:
