@@ -130,9 +130,9 @@ std::u16string XpFormatDecimal(double number, const std::u16string& pattern, con
   const double value = std::fabs(number) * positive.Multiplier;
   if (std::isinf(value)) return prefix + s.Infinity + suffix;
 
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", positive.MaxFrac, value);
-  std::string text = buffer;
+  // Sized for any value and any number of fraction digits the pattern asks for.
+  std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", positive.MaxFrac, value)), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.*f", positive.MaxFrac, value);
   std::string integer = text, fraction;
   if (const std::size_t dot = text.find('.'); dot != std::string::npos) {
     integer = text.substr(0, dot);

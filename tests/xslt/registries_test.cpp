@@ -8,6 +8,7 @@
 #include "xml/utf8_text.h"
 #include "xslt/attr_set_manager.h"
 #include "xslt/decimal_format_manager.h"
+#include "xslt/format_number.h"
 #include "xslt/key_manager.h"
 #include "xslt/namespace_alias_manager.h"
 #include "xslt/namespace_manager.h"
@@ -244,6 +245,13 @@ TEST(DecimalFormats, DeclarationsMustAgree) {
   manager.Clear();
   EXPECT_EQ(manager.Find(u"")->DecimalSeparator, u'.');
   EXPECT_EQ(manager.Find(u"euro"), nullptr);
+}
+
+TEST(DecimalFormats, HugeValuesKeepEveryDigitThePatternAsksFor) {
+  const std::u16string text = XpFormatDecimal(1e300, u"0." + std::u16string(150, u'0'), TXpDecimalFormatSymbols());
+  ASSERT_EQ(text.size(), 301u + 1 + 150) << XpToUtf8(text);
+  EXPECT_EQ(XpToUtf8(text.substr(0, 5)), "10000");
+  EXPECT_EQ(text.substr(302), std::u16string(150, u'0'));
 }
 
 }  // namespace
