@@ -159,6 +159,12 @@ TEST_F(NodeNavigation, NamesAndNamespaces) {
   EXPECT_EQ(a->LookupNamespace(u"p"), u"urn:two");
   EXPECT_EQ(a->NamespaceMap()->GetLength(), 1);
   EXPECT_EQ(a->GetAttribute(u"xmlns:p"), u"urn:two");
+  // xmlns="" undeclares the default namespace for the element and what it holds.
+  TXpElement* plain = a1->CreateChildElement(u"plain");
+  plain->SetAttribute(u"xmlns", u"");
+  TXpElement* below = plain->CreateChildElement(u"below");
+  EXPECT_EQ(plain->GetNamespaceURI(), u"");
+  EXPECT_EQ(below->GetNamespaceURI(), u"");
 }
 
 TEST_F(NodeNavigation, NameMatchingFollowsIgnoreCase) {

@@ -106,6 +106,18 @@ const Case kCases[] = {
      "<xsl:attribute-set name='s'><xsl:attribute name='x'>1</xsl:attribute></xsl:attribute-set>"
      "<xsl:template match='/'><r><xsl:copy use-attribute-sets='s'/></r></xsl:template>",
      "<r x=\"1\"/>"},
+    // Names in expressions and patterns mean expanded names, whatever prefixes source and style sheet use.
+    {"NameTestsMatchByNamespace",
+     "<d xmlns='urn:d' xmlns:q='urn:q' a='1' q:b='2' xml:lang='en'><x/><q:y/><x xmlns=''/></d>",
+     "xmlns:p='urn:d' xmlns:r='urn:q' exclude-result-prefixes='p r'",
+     "<xsl:template match='/'><r><xsl:for-each select='p:d'><xsl:value-of select='concat(count(p:x), count(x), "
+     "count(r:*), count(@a), count(@p:a), count(@r:b), count(@xml:lang), count(../d))'/></xsl:for-each>"
+     "</r></xsl:template>",
+     "<r>11110110</r>"},
+    {"PatternPredicatesMatchAttributesByNamespace", "<d xmlns='urn:b' up='1'/>",
+     "xmlns:b='urn:b' exclude-result-prefixes='b'",
+     "<xsl:template match='*[@b:up]'><wrong/></xsl:template><xsl:template match='*[@up]'><right/></xsl:template>",
+     "<right/>"},
     // Comments in the style sheet do not split its text.
     {"TextAroundACommentIsOneNode", "<a/>", "",
      "<xsl:template match='/'><r>x<!-- c --> <!-- d --> <z><!-- e --> </z></r></xsl:template>",
