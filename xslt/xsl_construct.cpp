@@ -41,11 +41,9 @@ xml::TXpElement* OpenResultElement(TXpXSLProcessor& processor) {
 // attribute, the default namespace for an element).
 std::u16string NamespaceOfName(const TXpNode& node) {
   const std::u16string prefix = node.GetPrefix();
-  if (node.NodeType() == xml::ATTRIBUTE_NODE) {
-    if (prefix.empty() || !node.ParentNode()) return {};
-    return XpNamespaceOfPrefix(*node.ParentNode(), prefix);
-  }
-  return XpNamespaceOfPrefix(node, prefix);
+  if (prefix == u"xml") return kXmlNamespaceURI;
+  if (node.NodeType() == xml::ATTRIBUTE_NODE && prefix.empty()) return {};
+  return node.LookupNamespace(prefix);
 }
 
 bool IsNamespaceDeclaration(const TXpNode& attr) { return attr.NodeName() == u"xmlns" || attr.GetPrefix() == u"xmlns"; }

@@ -53,7 +53,7 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
       if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
         if (!instruction->Prepared()) instruction->Prepare(context);
         instruction->Execute(context);
-      } else if (XpNamespaceOfPrefix(*node, node->GetPrefix()) == kXslNamespaceURI) {
+      } else if (Mediator().Processor().Literal(*node).InXsltNamespace) {
         if (GetXSLVersion(node) == u"1.0" || !ExecuteFallbacks(node, context))
           throw EXpXSLException(XslQuote(node->NodeName()) + u" is not a supported XSLT element.");
       } else {
@@ -74,14 +74,8 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
 
 void TXpBaseXSLElement::ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
-  std::u16string prefix = element.GetPrefix();
-  std::u16string uri = XpNamespaceOfPrefix(element, prefix);
-  if (const TXpNSAliasManager::Alias* alias = processor.Aliases().Find(uri)) {
-    uri = alias->URI;
-    prefix = alias->Prefix;
-  }
-  const std::u16string local = element.GetLocalName();
-  processor.DoElementStart(prefix.empty() ? local : prefix + u":" + local, uri);
+  const TXpXSLProcessor::LiteralElement& literal = processor.Literal(element);
+  processor.DoElementStart(literal.Name, literal.URI);
   CopyLiteralAttributes(context, element, true);
   const bool scoped = context.HasFrame();
   if (scoped) context.PushInnerScope();
@@ -125,9 +119,8 @@ std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
 
 void TXpBaseXSLElement::CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand) {
   TXpXSLProcessor& processor = Mediator().Processor();
-  // Namespaces that an alias replaces are not carried over; the aliased names declare what they use.
-  for (const TXpNamespaceBinding& binding : processor.LiteralNamespaces(literal))
-    if (!processor.Aliases().Find(binding.URI)) processor.DoNamespace(binding.Prefix, binding.URI);
+  for (const TXpNamespaceBinding& binding : processor.Literal(literal).Namespaces)
+    processor.DoNamespace(binding.Prefix, binding.URI);
   const xml::TXpNamedNodeMap* attrs = literal.Attributes();
   if (!attrs) return;
   for (int32_t i = 0; i < attrs->GetLength(); ++i) {

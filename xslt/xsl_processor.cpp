@@ -204,7 +204,7 @@ void TXpXSLProcessor::ReleaseStyle() {
   FResolvedGlobals.clear();
   FKeys.Clear();
   FAliases.Clear();
-  FLiteralNamespaces.clear();
+  FLiterals.clear();
   FOutput.Clear();
 }
 
@@ -307,10 +307,21 @@ void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16stri
   if (OnAttribute) OnAttribute(this, name, value);
 }
 
-const std::vector<TXpNamespaceBinding>& TXpXSLProcessor::LiteralNamespaces(const TXpNode& element) {
-  auto found = FLiteralNamespaces.find(&element);
-  if (found == FLiteralNamespaces.end()) found = FLiteralNamespaces.emplace(&element, XpLiteralNamespaceNodes(element)).first;
-  return found->second;
+const TXpXSLProcessor::LiteralElement& TXpXSLProcessor::Literal(const TXpNode& element) {
+  if (const auto found = FLiterals.find(&element); found != FLiterals.end()) return found->second;
+  LiteralElement literal;
+  std::u16string prefix = element.GetPrefix();
+  literal.URI = XpNamespaceOfPrefix(element, prefix);
+  literal.InXsltNamespace = literal.URI == kXslNamespaceURI;
+  if (const TXpNSAliasManager::Alias* alias = FAliases.Find(literal.URI)) {
+    literal.URI = alias->URI;
+    prefix = alias->Prefix;
+  }
+  literal.Name = prefix.empty() ? element.GetLocalName() : prefix + u":" + element.GetLocalName();
+  // Namespaces that an alias replaces are not carried over; the aliased names declare what they use.
+  for (TXpNamespaceBinding& binding : XpLiteralNamespaceNodes(element))
+    if (!FAliases.Find(binding.URI)) literal.Namespaces.push_back(std::move(binding));
+  return FLiterals.emplace(&element, std::move(literal)).first->second;
 }
 
 void TXpXSLProcessor::DoText(const std::u16string& text) {
@@ -581,7 +592,7 @@ void TXpXSLProcessor::ResetTransformationState() {
   FFilterStack.clear();
   FContexts.clear();
   FNamespaces.Clear();
-  FLiteralNamespaces.clear();
+  FLiterals.clear();
 }
 
 bool TXpXSLProcessor::ApplyStyle() {

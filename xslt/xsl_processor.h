@@ -142,8 +142,14 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpAttrSetManager& AttributeSets() { return FAttributeSets; }
   TXpNSAliasManager& Aliases() { return FAliases; }
   TXpNamespaceManager& Namespaces() { return FNamespaces; }
-  // The namespace nodes a literal result element of the style sheet writes (worked out once per run).
-  const std::vector<TXpNamespaceBinding>& LiteralNamespaces(const xml::TXpNode& element);
+  // What a literal result element of the style sheet writes, worked out once per run.
+  struct LiteralElement {
+    std::u16string Name;  // with the result prefix of an alias
+    std::u16string URI;
+    std::vector<TXpNamespaceBinding> Namespaces;  // its namespace nodes, without aliased namespaces
+    bool InXsltNamespace = false;  // an XSLT element this processor does not know
+  };
+  const LiteralElement& Literal(const xml::TXpNode& element);
   TXpDecimalFormatManager& DecimalFormats() { return FDecimalFormats; }
   TXpOutputManager& Output() { return FOutput; }
   TXpPatternMaker& PatternMaker() { return FPatternMaker; }
@@ -189,7 +195,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
   const TXpNamespaceManager::Emit FWriteDeclaration = [this](const std::u16string& name, const std::u16string& uri) {
     DoAttribute(name, uri);
   };
-  std::unordered_map<const xml::TXpNode*, std::vector<TXpNamespaceBinding>> FLiteralNamespaces;
+  std::unordered_map<const xml::TXpNode*, LiteralElement> FLiterals;
   TXpDecimalFormatManager FDecimalFormats;
   TXpOutputManager FOutput;
   TXpPatternMaker FPatternMaker;
