@@ -547,9 +547,19 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
   document.OnCurrentNode = [this](void*, TXpNode*& node) {
     node = ActiveContext() ? ActiveContext()->CurrentNode : nullptr;
   };
-  document.OnElementAvailable = [](TXpNode*, const std::u16string& name, bool& available) {
-    available = TXpXSLElementFactory::IsInstructionName(name) ||
-                (name.rfind(u"fo:", 0) == 0 && static_cast<bool>(TXpFOClassTable::Find(name)));
+  document.OnElementAvailable = [this](TXpNode*, const std::u16string& name, bool& available) {
+    // The name's prefix means the namespace it is bound to where the expression stands.
+    const TXpXSLContext* context = ActiveContext();
+    const TXpNode* at = context ? context->GetCurrentNode() : nullptr;
+    const std::u16string prefix = XpPrefixOf(name);
+    const std::u16string uri = at ? XpNamespaceOfPrefix(*at, prefix) : std::u16string();
+    const std::u16string local = XpLocalOf(name);
+    if (uri == kXslNamespaceURI || (!at && prefix == u"xsl"))
+      available = TXpXSLElementFactory::IsInstructionName(u"xsl:" + local);
+    else if (uri == kFONamespaceURI || (!at && prefix == u"fo"))
+      available = static_cast<bool>(TXpFOClassTable::Find(u"fo:" + local));
+    else
+      available = false;
   };
   document.OnFormatNumber = [this](TXpNode*, const std::u16string& number, const std::u16string& pattern,
                                    const std::u16string& format, std::u16string& result) {

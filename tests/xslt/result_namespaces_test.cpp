@@ -93,6 +93,11 @@ const Case kCases[] = {
     // The style sheet's own elements are known by namespace URI.
     {"XsltUnderAnotherPrefix", "<a>x</a>", "xmlns:t='http://www.w3.org/1999/XSL/Transform'",
      "<t:template match='/'><r><t:value-of select='a'/><t:text> </t:text></r></t:template>", "<r>x </r>"},
+    {"ElementAvailableByNamespace", "<a/>",
+     "xmlns:t='http://www.w3.org/1999/XSL/Transform' xmlns:n='urn:n' exclude-result-prefixes='t n'",
+     "<xsl:template match='/'><r><xsl:value-of select='concat(element-available(\"t:copy-of\"), "
+     "element-available(\"n:copy-of\"), element-available(\"t:nothing\"))'/></r></xsl:template>",
+     "<r>truefalsefalse</r>"},
     {"XslPrefixBoundElsewhereIsLiteral", "<a/>", "",
      "<xsl:template match='/'><r><xsl:if xmlns:xsl='urn:not-xslt' test='x'/></r></xsl:template>",
      "<r><xsl:if xmlns:xsl=\"urn:not-xslt\" test=\"x\"/></r>"},
