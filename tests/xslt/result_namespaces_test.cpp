@@ -123,6 +123,14 @@ const Case kCases[] = {
      "xmlns:b='urn:b' exclude-result-prefixes='b'",
      "<xsl:template match='*[@b:up]'><wrong/></xsl:template><xsl:template match='*[@up]'><right/></xsl:template>",
      "<right/>"},
+    // Whitespace rules name elements by expanded name; a name outranks "prefix:*", which outranks "*".
+    {"StripRulesByExpandedNameAndRank",
+     "<d xmlns:s='urn:s'><s:a> <i/> </s:a><s:b> <i/> </s:b><c> <i/> </c></d>",
+     "xmlns:p='urn:s' xmlns:q='urn:s' exclude-result-prefixes='p q'",
+     "<xsl:strip-space elements='*'/><xsl:preserve-space elements='p:*'/><xsl:strip-space elements='q:b'/>"
+     "<xsl:template match='/'><r><xsl:for-each select='d/*'>[<xsl:value-of select='count(node())'/>]"
+     "</xsl:for-each></r></xsl:template>",
+     "<r>[3][1][1]</r>"},
     // Comments in the style sheet do not split its text.
     {"TextAroundACommentIsOneNode", "<a/>", "",
      "<xsl:template match='/'><r>x<!-- c --> <!-- d --> <z><!-- e --> </z></r></xsl:template>",
@@ -140,6 +148,16 @@ TEST_P(ResultNamespaces, TransformWritesTheExpectedMarkup) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultNamespaces, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+
+TEST(ResultNamespaceErrors, EqualWhitespaceRulesForOneExpandedNameConflict) {
+  Transformation t;
+  t.LoadSource("<d xmlns:s='urn:s'><s:a> <i/> </s:a></d>");
+  EXPECT_EQ(t.Run(Style(Case{"", "", "xmlns:p='urn:s' xmlns:q='urn:s'",
+                             "<xsl:strip-space elements='p:a'/><xsl:preserve-space elements='q:a'/>"
+                             "<xsl:template match='/'/>",
+                             ""})),
+            "ERROR: Found more than one xsl:strip-space or xsl:preserve-space element matching element 's:a'.");
+}
 
 TEST(ResultNamespaceErrors, UnboundPrefixesInComputedNamesRaise) {
   const struct {
