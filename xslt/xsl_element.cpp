@@ -144,7 +144,7 @@ void TXpBaseXSLElement::OutputLiteralAttribute(TXpXSLContext& context, const TXp
   }
   const std::u16string local = attr.GetLocalName();
   processor.DoAttributeNS(prefix.empty() ? local : prefix + u":" + local, uri,
-                          expand ? ExpandAttrValueTemplate(context, attr.NodeValue()) : attr.NodeValue());
+                          expand ? ExpandAttrValueTemplate(context, attr.NodeValue(), owner) : attr.NodeValue());
 }
 
 bool TXpBaseXSLElement::CanExecute(std::u16string& message) {
@@ -209,7 +209,8 @@ std::u16string TXpBaseXSLElement::ResolveQName(const std::u16string& name) const
   return expanded;
 }
 
-std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text) const {
+std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text,
+                                                          const xml::TXpNode* scope) const {
   if (text.find_first_of(u"{}") == std::u16string::npos) return text;
   std::u16string result;
   for (std::size_t i = 0; i < text.size();) {
@@ -221,7 +222,9 @@ std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context
       const std::size_t close = text.find(u'}', i + 1);
       if (close == std::u16string::npos)
         throw EXpXSLException(u"The attribute value template " + XslQuote(text) + u" has no closing brace.");
-      result += EvaluateString(context, Compile(text.substr(i + 1, close - i - 1)));
+      xml::TXpExpression expression = xml::TXpExpression::Compile(text.substr(i + 1, close - i - 1));
+      expression.ResolvePrefixes(scope ? *scope : *this);
+      result += EvaluateString(context, expression);
       i = close + 1;
     } else {
       result.push_back(c);

@@ -54,7 +54,9 @@ class TXpBaseXSLElement : public xml::TXpElement {
   // A prefixed name as namespace URI ":" local name; an unbound prefix raises.
   std::u16string ResolveQName(const std::u16string& name) const;
   // Expands "{expr}" parts; "{{" and "}}" stand for single braces.
-  std::u16string ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text) const;
+  // Prefixes in the expressions take the namespaces in scope at scope (by default this element).
+  std::u16string ExpandAttrValueTemplate(TXpXSLContext& context, const std::u16string& text,
+                                         const xml::TXpNode* scope = nullptr) const;
   void OutputLiteralAttribute(TXpXSLContext& context, const xml::TXpNode& attr, bool expand);
 
   // Expression helpers: evaluated at the context's current node and position.

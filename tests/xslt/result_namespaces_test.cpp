@@ -119,6 +119,9 @@ const Case kCases[] = {
      "count(r:*), count(@a), count(@p:a), count(@r:b), count(@xml:lang), count(../d))'/></xsl:for-each>"
      "</r></xsl:template>",
      "<r>11110110</r>"},
+    {"AttributeValueTemplatesSeeTheLiteralsOwnDeclarations", "<d xmlns='urn:d'/>", "",
+     "<xsl:template match='/'><r xmlns:q='urn:d' n='{count(q:d)}'/></xsl:template>",
+     "<r xmlns:q=\"urn:d\" n=\"1\"/>"},
     {"PatternPredicatesMatchAttributesByNamespace", "<d xmlns='urn:b' up='1'/>",
      "xmlns:b='urn:b' exclude-result-prefixes='b'",
      "<xsl:template match='*[@b:up]'><wrong/></xsl:template><xsl:template match='*[@up]'><right/></xsl:template>",
