@@ -71,7 +71,7 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
 }  // namespace
 
 TXpNode::TXpNode(int nodeType, std::u16string nodeName, std::u16string nodeValue)
-    : childNodes_(this), nodeName_(std::move(nodeName)), nodeValue_(std::move(nodeValue)), nodeType_(nodeType) {}
+    : nodeType_(nodeType), childNodes_(this), nodeName_(std::move(nodeName)), nodeValue_(std::move(nodeValue)) {}
 
 TXpNode::~TXpNode() = default;
 

@@ -189,6 +189,10 @@ private:
   // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
   void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
 
+  // The fields every walk over the tree reads come first, to share a cache line with the child list.
+  int nodeType_;
+  int refCount_ = 1;
+  TXpNode* parentNode_ = nullptr;
   std::unique_ptr<TXpNamedNodeMap> attributes_;
   std::unique_ptr<TXpNamedNodeMap> namespaceMap_;
   TXpNodeList childNodes_;
@@ -197,9 +201,6 @@ private:
   std::u16string baseURI_;
   std::u16string defaultNamespaceURI_;
   Ref<detail::DocumentLink> documentLink_;
-  TXpNode* parentNode_ = nullptr;
-  int nodeType_;
-  int refCount_ = 1;
   mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
   bool escape_ = true;
   bool undeclaresDefaultNamespace_ = false;  // the element carries xmlns=""

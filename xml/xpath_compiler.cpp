@@ -314,6 +314,8 @@ class Compiler {
 
   void AddStep(TXpExprNode& path, TXpStep step) {
     for (const auto& predicate : step.Predicates) Adopt(path, *predicate);
+    step.PositionFree = std::all_of(step.Predicates.begin(), step.Predicates.end(),
+                                    [](const TXpExprPtr& p) { return PositionIndependent(*p); });
     path.Steps.push_back(std::move(step));
   }
 
@@ -334,7 +336,7 @@ class Compiler {
         } else {
           TXpStep any;
           any.Axis = tkAxisDescendantOrSelf;
-          path.Steps.push_back(std::move(any));
+          AddStep(path, std::move(any));
         }
         AddStep(path, std::move(step));
       } else {

@@ -79,8 +79,8 @@ bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
     if (index < 0) return false;
     keyed.emplace_back(group << 32 | static_cast<std::uint32_t>(index), node);
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto byPlace = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(keyed.begin(), keyed.end(), byPlace)) std::stable_sort(keyed.begin(), keyed.end(), byPlace);
   nodes.clear();
   for (const auto& [key, node] : keyed)
     if (nodes.empty() || nodes.back() != node) nodes.push_back(node);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "xml/document.h"
 #include "xml/node.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_exception.h"
@@ -66,6 +67,65 @@ TXpExprOp Mirror(TXpExprOp op) {
     case TXpExprOp::Greater: return TXpExprOp::Less;
     case TXpExprOp::GreaterEqual: return TXpExprOp::LessEqual;
     default: return op;
+  }
+}
+
+// Axes whose nodes, seen from one node, are disjoint subtrees.
+bool DisjointFromOne(int axis) {
+  switch (axis) {
+    case tkAxisChild:
+    case tkAxisAttribute:
+    case tkAxisSelf:
+    case tkAxisParent:
+    case tkAxisFollowingSibling:
+    case tkAxisPrecedingSibling:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Axes that stay inside the subtree of their node.
+bool StaysInside(int axis) {
+  switch (axis) {
+    case tkAxisChild:
+    case tkAxisAttribute:
+    case tkAxisSelf:
+    case tkAxisDescendant:
+    case tkAxisDescendantOrSelf:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when a depth-first walk of the steps meets the path's first node in document order before any
+// other: every step after the first finds its nodes inside its context node, and each step before the
+// last finds disjoint subtrees, so what a walk finds from an earlier node all comes earlier.
+bool WalkMeetsFirstFirst(const std::vector<TXpStep>& steps) {
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (!DisjointFromOne(steps[i].Axis) || !StaysInside(steps[i + 1].Axis)) return false;
+  }
+  return true;
+}
+
+// A path the walker takes: one that starts at the context node or the root.
+bool Walkable(const TXpExprNode& expression) { return expression.Op == TXpExprOp::Path && !expression.Filter; }
+
+bool IsComparison(TXpExprOp op) { return op >= TXpExprOp::Equal && op <= TXpExprOp::GreaterEqual; }
+
+// Expressions whose value is never a number, so that as predicates they always test a Boolean.
+bool NeverNumber(const TXpExprNode& expression) {
+  switch (expression.Op) {
+    case TXpExprOp::Or:
+    case TXpExprOp::And:
+      return true;
+    case TXpExprOp::Path:
+      return Walkable(expression);
+    case TXpExprOp::Function:
+      return expression.FunctionKind == tkNot || expression.FunctionKind == tkFnBoolean;
+    default:
+      return IsComparison(expression.Op);
   }
 }
 
@@ -144,17 +204,15 @@ XpResult XpEvaluator::Evaluate(const TXpExprNode& expression, const TXpContext& 
     case TXpExprOp::Variable:
       return LookUpVariable(expression.Text, context);
     case TXpExprOp::Or:
-      return XpResult::FromBoolean(ToBoolean(Evaluate(*operands[0], context)) ||
-                                   ToBoolean(Evaluate(*operands[1], context)));
     case TXpExprOp::And:
-      return XpResult::FromBoolean(ToBoolean(Evaluate(*operands[0], context)) &&
-                                   ToBoolean(Evaluate(*operands[1], context)));
+      return XpResult::FromBoolean(EvaluateBoolean(expression, context));
     case TXpExprOp::Equal:
     case TXpExprOp::NotEqual:
     case TXpExprOp::Less:
     case TXpExprOp::LessEqual:
     case TXpExprOp::Greater:
     case TXpExprOp::GreaterEqual: {
+      if (bool result; CompareLazily(expression, context, result)) return XpResult::FromBoolean(result);
       XpResult left = Evaluate(*operands[0], context);
       XpResult right = Evaluate(*operands[1], context);
       return Compare(expression.Op, left, right);
@@ -165,12 +223,12 @@ XpResult XpEvaluator::Evaluate(const TXpExprNode& expression, const TXpContext& 
     case TXpExprOp::Divide:
     case TXpExprOp::Modulo:
     case TXpExprOp::Quotient: {
-      const double left = ToNumber(Evaluate(*operands[0], context));
-      const double right = ToNumber(Evaluate(*operands[1], context));
+      const double left = ToNumber(EvaluateFirst(*operands[0], context));
+      const double right = ToNumber(EvaluateFirst(*operands[1], context));
       return Arithmetic(expression.Op, left, right);
     }
     case TXpExprOp::Negate:
-      return XpResult::FromNumber(-ToNumber(Evaluate(*operands[0], context)));
+      return XpResult::FromNumber(-ToNumber(EvaluateFirst(*operands[0], context)));
     case TXpExprOp::Union:
       return Union(Evaluate(*operands[0], context), Evaluate(*operands[1], context));
     case TXpExprOp::Function:
@@ -179,6 +237,135 @@ XpResult XpEvaluator::Evaluate(const TXpExprNode& expression, const TXpContext& 
       return EvaluatePath(expression, context);
   }
   return {};
+}
+
+bool XpEvaluator::EvaluateBoolean(const TXpExprNode& expression, const TXpContext& context) {
+  const auto& operands = expression.Operands;
+  switch (expression.Op) {
+    case TXpExprOp::Path:
+      if (Walkable(expression)) return WalkPath(expression, context, [](TXpNode*) { return true; });
+      break;
+    case TXpExprOp::Or:
+      return EvaluateBoolean(*operands[0], context) || EvaluateBoolean(*operands[1], context);
+    case TXpExprOp::And:
+      return EvaluateBoolean(*operands[0], context) && EvaluateBoolean(*operands[1], context);
+    case TXpExprOp::Function:
+      if (expression.FunctionKind == tkNot) return !EvaluateBoolean(*operands[0], context);
+      if (expression.FunctionKind == tkFnBoolean) return EvaluateBoolean(*operands[0], context);
+      break;
+    default:
+      if (bool result; IsComparison(expression.Op) && CompareLazily(expression, context, result)) return result;
+      break;
+  }
+  return ToBoolean(Evaluate(expression, context));
+}
+
+XpResult XpEvaluator::EvaluateFirst(const TXpExprNode& expression, const TXpContext& context) {
+  if (!Walkable(expression) || !WalkMeetsFirstFirst(expression.Steps)) return Evaluate(expression, context);
+  TXpNode* first = nullptr;
+  WalkPath(expression, context, [&first](TXpNode* node) {
+    first = node;
+    return true;
+  });
+  return XpResult::FromNodes(first ? XpNodes{first} : XpNodes{});
+}
+
+bool XpEvaluator::CompareLazily(const TXpExprNode& comparison, const TXpContext& context, bool& result) {
+  const bool pathOnLeft = Walkable(*comparison.Operands[0]);
+  const TXpExprNode& path = *comparison.Operands[pathOnLeft ? 0 : 1];
+  const TXpExprNode& atom = *comparison.Operands[pathOnLeft ? 1 : 0];
+  if (!Walkable(path) || (atom.Op != TXpExprOp::Literal && atom.Op != TXpExprOp::Number)) return false;
+  const XpResult other = Evaluate(atom, context);
+  const TXpExprOp op = pathOnLeft ? comparison.Op : Mirror(comparison.Op);
+  result = WalkPath(path, context, [&](TXpNode* node) {
+    XpResult value = XpResult::FromString(XpStringValue(*node));
+    if (other.Kind == vkNumber) value = XpResult::FromNumber(ToNumber(value));
+    return AtomsCompare(op, value, other);
+  });
+  return true;
+}
+
+template <class Visit>
+bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit) {
+  TXpNode* start = context.Node;
+  if (path.Absolute) {
+    while (start->ParentNode()) start = start->ParentNode();
+  }
+  return WalkSteps(path.Steps, 0, start, visit);
+}
+
+template <class Visit>
+bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Visit& visit) {
+  if (index == steps.size()) return visit(node);
+  const TXpStep& step = steps[index];
+  if (step.PositionFree) {
+    // The nodes of the common forward axes are tested one by one, so the walk stops where the answer is.
+    const TXpDocument* document = node->GetOwnerDocument();
+    const bool ignoreCase = document && document->IgnoreCase;
+    auto offer = [&](TXpNode* candidate) {
+      return PassesNodeTest(*candidate, step, ignoreCase) && PassesPredicates(step, candidate) &&
+             WalkSteps(steps, index + 1, candidate, visit);
+    };
+    switch (step.Axis) {
+      case tkAxisSelf:
+        return offer(node);
+      case tkAxisChild:
+        for (const auto& child : node->ChildNodes()) {
+          if (IsPathNode(*child) && offer(child.get())) return true;
+        }
+        return false;
+      case tkAxisFollowingSibling: {
+        const std::int32_t at = node->NodeType() == ATTRIBUTE_NODE ? -1 : node->IndexInParent();
+        if (at < 0) return false;
+        const TXpNodeList& siblings = node->ParentNode()->ChildNodes();
+        for (std::int32_t i = at + 1; i < siblings.GetLength(); ++i) {
+          TXpNode* sibling = siblings.Item(i);
+          if (IsPathNode(*sibling) && offer(sibling)) return true;
+        }
+        return false;
+      }
+      case tkAxisDescendantOrSelf:
+        if (offer(node)) return true;
+        [[fallthrough]];
+      case tkAxisDescendant: {
+        using Position = decltype(node->ChildNodes().begin());
+        std::vector<std::pair<Position, Position>> stack;
+        stack.emplace_back(node->ChildNodes().begin(), node->ChildNodes().end());
+        while (!stack.empty()) {
+          auto& [next, end] = stack.back();
+          if (next == end) {
+            stack.pop_back();
+            continue;
+          }
+          TXpNode* descendant = (next++)->get();
+          if (!IsPathNode(*descendant)) continue;
+          if (offer(descendant)) return true;
+          if (descendant->HasChildNodes()) {
+            stack.emplace_back(descendant->ChildNodes().begin(), descendant->ChildNodes().end());
+          }
+        }
+        return false;
+      }
+      default:
+        break;
+    }
+  }
+  XpNodes found;
+  CollectAxis(*node, step, found);
+  ApplyPredicates(step.Predicates, found);
+  if (IsReverseAxis(step.Axis)) std::reverse(found.begin(), found.end());
+  for (TXpNode* next : found) {
+    if (WalkSteps(steps, index + 1, next, visit)) return true;
+  }
+  return false;
+}
+
+bool XpEvaluator::PassesPredicates(const TXpStep& step, TXpNode* node) {
+  const TXpContext context{node, 1, 1};
+  for (const TXpExprPtr& predicate : step.Predicates) {
+    if (!EvaluateBoolean(*predicate, context)) return false;
+  }
+  return true;
 }
 
 XpResult XpEvaluator::Arithmetic(TXpExprOp op, double left, double right) {
@@ -329,12 +516,26 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
 void XpEvaluator::ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpNodes& nodes) {
   for (const TXpExprPtr& predicate : predicates) {
     if (nodes.empty()) return;
+    if (predicate->Op == TXpExprOp::Number) {
+      // A number selects the node at that position alone.
+      const double at = predicate->Number;
+      const bool inRange = at >= 1 && at <= static_cast<double>(nodes.size()) && std::trunc(at) == at;
+      TXpNode* kept = inRange ? nodes[static_cast<std::size_t>(at) - 1] : nullptr;
+      nodes.clear();
+      if (kept) nodes.push_back(kept);
+      continue;
+    }
     XpNodes kept;
     const std::size_t size = nodes.size();
     for (std::size_t i = 0; i < size; ++i) {
       TXpContext context{nodes[i], i + 1, size};
-      XpResult value = Evaluate(*predicate, context);
-      const bool keep = value.Kind == vkNumber ? value.Number == static_cast<double>(i + 1) : ToBoolean(value);
+      bool keep;
+      if (NeverNumber(*predicate)) {
+        keep = EvaluateBoolean(*predicate, context);
+      } else {
+        XpResult value = Evaluate(*predicate, context);
+        keep = value.Kind == vkNumber ? value.Number == static_cast<double>(i + 1) : ToBoolean(value);
+      }
       if (keep) kept.push_back(nodes[i]);
     }
     nodes = std::move(kept);
@@ -363,7 +564,13 @@ std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContex
                                 TXpDocument* callbacks) {
   if (expression.Empty() || !context.Node) return {};
   detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
-  return detail::ToString(evaluator.Evaluate(*expression.Root(), context));
+  return detail::ToString(evaluator.EvaluateFirst(*expression.Root(), context));
+}
+
+bool XpEvaluateBoolean(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks) {
+  if (expression.Empty() || !context.Node) return false;
+  detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
+  return evaluator.EvaluateBoolean(*expression.Root(), context);
 }
 
 }  // namespace wendrel::xml

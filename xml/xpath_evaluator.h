@@ -34,6 +34,8 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
 // expression.
 std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
                                 TXpDocument* callbacks = nullptr);
+// The value converted to a Boolean; False for an empty expression.
+bool XpEvaluateBoolean(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks = nullptr);
 
 namespace detail {
 
@@ -64,8 +66,25 @@ class XpEvaluator {
   explicit XpEvaluator(TXpDocument* callbacks) : callbacks_(callbacks) {}
 
   XpResult Evaluate(const TXpExprNode& expression, const TXpContext& context);
+  // The value converted to a Boolean. Paths are walked only until a node settles the answer.
+  bool EvaluateBoolean(const TXpExprNode& expression, const TXpContext& context);
+  // The value, except that a node set holds at most its first node; paths whose first node a walk meets
+  // first are walked only up to it.
+  XpResult EvaluateFirst(const TXpExprNode& expression, const TXpContext& context);
 
  private:
+  // Calls visit on the nodes of a path without filter expression, stopping as soon as visit answers True;
+  // answers whether it stopped. Nodes come depth first, in document order within each step, and may come
+  // more than once.
+  template <class Visit>
+  bool WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit);
+  template <class Visit>
+  bool WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Visit& visit);
+  // A node set compared with a literal, settled by the first node that satisfies the comparison. False
+  // (result untouched) when the comparison has another shape.
+  bool CompareLazily(const TXpExprNode& comparison, const TXpContext& context, bool& result);
+  // Whether a node passes every predicate of a step whose predicates do not depend on positions.
+  bool PassesPredicates(const TXpStep& step, TXpNode* node);
   XpResult EvaluatePath(const TXpExprNode& path, const TXpContext& context);
   XpNodes EvaluateStep(const TXpStep& step, const XpNodes& contexts);
   void ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpNodes& nodes);

@@ -27,6 +27,8 @@ struct TXpStep {
   bool ByNamespace = false;
   std::u16string NamespaceURI;
   std::u16string LocalName;
+  // No predicate depends on positions, so each node of the axis can be tested on its own.
+  bool PositionFree = false;
 };
 
 enum class TXpExprOp {

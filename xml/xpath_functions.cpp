@@ -187,16 +187,16 @@ std::u16string GenerateId(const TXpNode* node) {
 void XpEvaluator::Hold(std::unique_ptr<TXpNodeList> nodes) { heldLists_.push_back(std::move(nodes)); }
 
 XpResult XpEvaluator::ArgumentOrContext(const TXpExprNode& call, const TXpContext& context) {
-  if (!call.Operands.empty()) return Evaluate(*call.Operands[0], context);
+  if (!call.Operands.empty()) return EvaluateFirst(*call.Operands[0], context);
   return XpResult::FromNodes({context.Node});
 }
 
 std::u16string XpEvaluator::StringArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context) {
-  return ToString(Evaluate(*call.Operands[index], context));
+  return ToString(EvaluateFirst(*call.Operands[index], context));
 }
 
 double XpEvaluator::NumberArgument(const TXpExprNode& call, std::size_t index, const TXpContext& context) {
-  return ToNumber(Evaluate(*call.Operands[index], context));
+  return ToNumber(EvaluateFirst(*call.Operands[index], context));
 }
 
 XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& context) {
@@ -227,9 +227,8 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
     case tkFnFalse:
       return XpResult::FromBoolean(false);
     case tkNot:
-      return XpResult::FromBoolean(!ToBoolean(Evaluate(*args[0], context)));
     case tkFnBoolean:
-      return XpResult::FromBoolean(ToBoolean(Evaluate(*args[0], context)));
+      return XpResult::FromBoolean(EvaluateBoolean(call, context));
     case tkFnNumber:
       return XpResult::FromNumber(ToNumber(ArgumentOrContext(call, context)));
     case tkFnString:
