@@ -149,17 +149,24 @@ int TXpTextComparator::Compare(const TXpSortKey& a, const TXpSortKey& b, bool up
   return ascending ? result : -result;
 }
 
+std::u16string TXpTextComparator::FirstPassKey(std::u16string_view text) {
+  std::u16string key;
+  key.reserve(text.size());
+  for (const char16_t c : text) {
+    if (!SkippedWhenFolded(c)) key.push_back(Fold(c));
+  }
+  return key;
+}
+
 int TXpNumberComparator::Compare(const TXpSortKey& a, const TXpSortKey& b, bool, bool ascending,
                                  std::size_t keyIndex) const {
-  const double x = XpTextToFloat(a.GetValue(keyIndex));
-  const double y = XpTextToFloat(b.GetValue(keyIndex));
-  int result;
-  if (std::isnan(x) || std::isnan(y)) {
-    result = static_cast<int>(!std::isnan(x)) - static_cast<int>(!std::isnan(y));
-  } else {
-    result = (x > y) - (x < y);
-  }
+  const int result = CompareNumbers(XpTextToFloat(a.GetValue(keyIndex)), XpTextToFloat(b.GetValue(keyIndex)));
   return ascending ? result : -result;
+}
+
+int TXpNumberComparator::CompareNumbers(double x, double y) {
+  if (std::isnan(x) || std::isnan(y)) return static_cast<int>(!std::isnan(x)) - static_cast<int>(!std::isnan(y));
+  return (x > y) - (x < y);
 }
 
 }  // namespace wendrel::xml

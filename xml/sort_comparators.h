@@ -58,6 +58,9 @@ class TXpTextComparator : public TXpComparator {
  public:
   int Compare(const TXpSortKey& a, const TXpSortKey& b, bool upperFirst, bool ascending,
               std::size_t keyIndex) const override;
+  // The text as the first pass sees it: two texts compare in the first pass as these keys compare by
+  // code unit.
+  static std::u16string FirstPassKey(std::u16string_view text);
 };
 
 // Numeric order; values that are not numbers come first and tie with each other.
@@ -65,6 +68,8 @@ class TXpNumberComparator : public TXpComparator {
  public:
   int Compare(const TXpSortKey& a, const TXpSortKey& b, bool upperFirst, bool ascending,
               std::size_t keyIndex) const override;
+  // The ascending order of two key values already read as numbers.
+  static int CompareNumbers(double x, double y);
 };
 
 }  // namespace wendrel::xml
