@@ -35,8 +35,10 @@ TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& de
   TXpNode* savedNode = context.CurrentNode;
   xml::TXpNodeList* savedList = context.CurrentNodeList;
   try {
-    for (const Definition& definition : definitions)
-      for (TXpNode* node : order) {
+    // Node by node, so every list is filed in document order and a node filed twice under one value
+    // comes twice in a row.
+    for (TXpNode* node : order)
+      for (const Definition& definition : definitions) {
         if (!definition.Match->Matches(node)) continue;
         xml::TXpNodeList single;
         single.Add(node);
@@ -47,7 +49,7 @@ TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& de
         auto file = [&](const std::u16string& key) {
           auto& list = index.Nodes[key];
           if (!list) list = std::make_unique<xml::TXpNodeList>();
-          if (list->IndexOf(node) < 0) list->Add(node);
+          if (list->GetLastItem() != node) list->Add(node);
         };
         if (const xml::TXpNodeList* nodes = value->GetAsNodeList())
           for (const auto& member : *nodes) file(member->NodeType() == xml::ATTRIBUTE_NODE ? member->NodeValue()

@@ -257,7 +257,7 @@ bool TXpXSLCopyOf::Validate(TXpXSLContext&, std::u16string& message) {
 }
 
 void TXpXSLCopyOf::Execute(TXpXSLContext& context) {
-  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, Compile(GetAttribute(u"select")));
+  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, CompileOnce(GetAttribute(u"select")));
   if (value->Kind() != xml::vkNodeSet) {
     const std::u16string text = xml::XpValueToString(*value);
     if (!text.empty()) Mediator().Processor().DoText(text);

@@ -43,7 +43,10 @@ TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, bool holdsTemplateBody
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 
 bool XpIsXslElement(const TXpNode* node, const char16_t* localName) {
-  return dynamic_cast<const TXpBaseXSLElement*>(node) && node->GetLocalName() == localName;
+  if (!node || node->NodeType() != xml::ELEMENT_NODE) return false;
+  std::u16string_view name = node->NodeName();
+  if (const std::size_t colon = name.find(u':'); colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
+  return name == localName && dynamic_cast<const TXpBaseXSLElement*>(node);
 }
 
 void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
@@ -222,9 +225,7 @@ std::u16string TXpBaseXSLElement::ExpandAttrValueTemplate(TXpXSLContext& context
       const std::size_t close = text.find(u'}', i + 1);
       if (close == std::u16string::npos)
         throw EXpXSLException(u"The attribute value template " + XslQuote(text) + u" has no closing brace.");
-      xml::TXpExpression expression = xml::TXpExpression::Compile(text.substr(i + 1, close - i - 1));
-      expression.ResolvePrefixes(scope ? *scope : *this);
-      result += EvaluateString(context, expression);
+      result += EvaluateString(context, CompileOnce(text.substr(i + 1, close - i - 1), scope));
       i = close + 1;
     } else {
       result.push_back(c);
@@ -240,23 +241,43 @@ xml::TXpExpression TXpBaseXSLElement::Compile(const std::u16string& text) const 
   return expression;
 }
 
-std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& context,
-                                                           const xml::TXpExpression& expression) const {
+const xml::TXpExpression& TXpBaseXSLElement::CompileOnce(const std::u16string& text, const TXpNode* scope) const {
+  auto key = std::make_pair(scope ? scope : this, text);
+  auto found = FCompiled.find(key);
+  if (found == FCompiled.end()) {
+    xml::TXpExpression expression = xml::TXpExpression::Compile(text);
+    expression.ResolvePrefixes(*key.first);
+    found = FCompiled.emplace(std::move(key), std::move(expression)).first;
+  }
+  return found->second;
+}
+
+namespace {
+
+xml::TXpContext ExpressionContext(const TXpXSLContext& context) {
   xml::TXpContext at;
   at.Node = context.CurrentNode;
   at.Position = context.CurrentPosition;
   at.Size = context.CurrentNodeList ? std::max<std::size_t>(context.CurrentNodeList->GetLength(), 1) : 1;
-  std::unique_ptr<xml::TXpValue> value = xml::XpEvaluate(expression, at, Mediator().Processor().CallbackDocument());
+  return at;
+}
+
+}  // namespace
+
+std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& context,
+                                                           const xml::TXpExpression& expression) const {
+  std::unique_ptr<xml::TXpValue> value =
+      xml::XpEvaluate(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
   if (!value) value = std::make_unique<xml::TXpValue>();
   return value;
 }
 
 std::u16string TXpBaseXSLElement::EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const {
-  return xml::XpValueToString(*Evaluate(context, expression));
+  return xml::XpEvaluateString(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
 }
 
 bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const {
-  return Evaluate(context, expression)->GetAsBoolean();
+  return xml::XpEvaluateBoolean(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
 }
 
 std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText) {

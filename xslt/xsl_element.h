@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "xml/element.h"
@@ -65,6 +67,9 @@ class TXpBaseXSLElement : public xml::TXpElement {
   bool EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const;
   // Compiles an expression written in this element: its prefixes take the namespaces in scope here.
   xml::TXpExpression Compile(const std::u16string& text) const;
+  // The expression, its prefixes taking the namespaces in scope at scope (by default here), compiled on its
+  // first use and kept for every later run (a compile error raises each time and keeps nothing).
+  const xml::TXpExpression& CompileOnce(const std::u16string& text, const xml::TXpNode* scope = nullptr) const;
 
  protected:
   void SetPrepared() { FPrepared = true; }
@@ -80,6 +85,7 @@ class TXpBaseXSLElement : public xml::TXpElement {
   void ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context);
   bool FHoldsTemplateBody;
   bool FPrepared = false;
+  mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> FCompiled;
 };
 
 // True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.

@@ -202,11 +202,7 @@ std::unique_ptr<xml::TXpNodeList> TXpSortableXSLElement::SortNodes(TXpXSLContext
                                                                   const xml::TXpNodeList& nodes) {
   bool any = false;
   for (const auto& child : ChildNodes()) any = any || dynamic_cast<const TXpXSLSort*>(child.get());
-  if (!any || nodes.GetLength() < 2) {
-    auto copy = std::make_unique<xml::TXpNodeList>();
-    copy->CopyList(&nodes);
-    return copy;
-  }
+  if (!any || nodes.GetLength() < 2) return nullptr;
   xml::TXpSortKeyDefinitions keys;
   for (const auto& child : ChildNodes())
     if (auto* sort = dynamic_cast<TXpXSLSort*>(child.get())) {
@@ -243,7 +239,7 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
   if (nodes->GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
-  Mediator().Processor().ApplyTemplates(context, *sorted, FMode, params);
+  Mediator().Processor().ApplyTemplates(context, sorted ? *sorted : *nodes, FMode, params);
 }
 
 bool TXpXSLForEach::Validate(TXpXSLContext&, std::u16string& message) {
@@ -264,11 +260,12 @@ void TXpXSLForEach::Execute(TXpXSLContext& context) {
   const std::unique_ptr<xml::TXpNodeList> nodes = NodesOf(*value);
   if (nodes->GetLength() == 0) return;
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
+  xml::TXpNodeList& order = sorted ? *sorted : *nodes;
   CurrentState saved(context);
   context.CurrentTemplate = nullptr;
-  context.CurrentNodeList = sorted.get();
-  for (std::int32_t i = 0; i < sorted->GetLength(); ++i) {
-    context.CurrentNode = sorted->Item(i);
+  context.CurrentNodeList = &order;
+  for (std::int32_t i = 0; i < order.GetLength(); ++i) {
+    context.CurrentNode = order.Item(i);
     context.CurrentPosition = static_cast<std::size_t>(i) + 1;
     ExecuteChildren(context);
   }
@@ -458,7 +455,7 @@ void TXpXSLChoose::Execute(TXpXSLContext& context) {
     if (!branch) continue;
     if (!branch->Prepared()) branch->Prepare(context);
     if (auto* when = dynamic_cast<TXpXSLWhen*>(branch)) {
-      if (when->EvaluateBoolean(context, when->Compile(when->GetAttribute(u"test")))) {
+      if (when->EvaluateBoolean(context, when->CompileOnce(when->GetAttribute(u"test")))) {
         ExecuteNode(when, context);
         return;
       }
@@ -487,7 +484,7 @@ bool TXpXSLIf::Validate(TXpXSLContext&, std::u16string& message) {
   return ValidateBodyRequired(message) && ValidateRequired(message, {u"test"});
 }
 void TXpXSLIf::Execute(TXpXSLContext& context) {
-  if (EvaluateBoolean(context, Compile(GetAttribute(u"test")))) ExecuteChildren(context);
+  if (EvaluateBoolean(context, CompileOnce(GetAttribute(u"test")))) ExecuteChildren(context);
 }
 
 bool TXpXSLFallback::Validate(TXpXSLContext&, std::u16string&) { return true; }
@@ -540,7 +537,7 @@ bool TXpXSLValueOf::Validate(TXpXSLContext&, std::u16string& message) {
   return YesNoValid(*this, u"disable-output-escaping", message);
 }
 void TXpXSLValueOf::Execute(TXpXSLContext& context) {
-  const std::u16string text = EvaluateString(context, Compile(GetAttribute(u"select")));
+  const std::u16string text = EvaluateString(context, CompileOnce(GetAttribute(u"select")));
   if (text.empty()) return;
   Ref<xml::TXpText> node = xml::MakeRef<xml::TXpText>(text);
   node->SetEscape(GetAttribute(u"disable-output-escaping") != u"yes");

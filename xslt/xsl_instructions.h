@@ -59,7 +59,7 @@ class TXpSortableXSLElement : public TXpBaseXSLElement {
   std::vector<const class TXpXSLSort*> Sorts;
 
  protected:
-  // The nodes in sorted order (a copy of nodes when there is no key).
+  // The nodes in sorted order; nullptr when they keep their order (no key, or fewer than two nodes).
   std::unique_ptr<xml::TXpNodeList> SortNodes(TXpXSLContext& context, const xml::TXpNodeList& nodes);
   xml::TXpExpression FSelect;
 };

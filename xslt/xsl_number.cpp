@@ -125,7 +125,7 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
   std::vector<long long> numbers;
   if (HasAttribute(u"value")) {
-    const double value = Evaluate(context, Compile(GetAttribute(u"value")))->GetAsNumber();
+    const double value = Evaluate(context, CompileOnce(GetAttribute(u"value")))->GetAsNumber();
     if (std::isnan(value) || std::isinf(value)) {
       processor.DoText(xml::XpFloatToText(value));
       return;
