@@ -20,9 +20,7 @@ char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - 
 
 char16_t Fold(char16_t c) { return (c >= 192 && c <= 255) ? kLatin1Fold[c - 192] : LowerAscii(c); }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-bool SkippedWhenFolded(char16_t c) { return c == u'-' || c == kAcuteAccent || IsBlank(c); }
+bool SkippedWhenFolded(char16_t c) { return c == u'-' || c == kAcuteAccent; }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
@@ -37,24 +35,6 @@ int CompareFolded(std::u16string_view a, std::u16string_view b) {
     const char16_t ca = Fold(a[i]);
     const char16_t cb = Fold(b[j]);
     if (ca != cb) return ca < cb ? -1 : 1;
-    ++i;
-    ++j;
-  }
-}
-
-// Pass 1b, for texts equal in pass 1: where one text has a blank and the other a character at the same
-// place, the text with the blank comes later, as in a dictionary ("ab" before "ab " before "a b").
-int CompareBlanks(std::u16string_view a, std::u16string_view b) {
-  auto skipped = [](char16_t c) { return c == u'-' || c == kAcuteAccent; };
-  std::size_t i = 0;
-  std::size_t j = 0;
-  for (;;) {
-    while (i < a.size() && skipped(a[i])) ++i;
-    while (j < b.size() && skipped(b[j])) ++j;
-    if (i == a.size() || j == b.size()) return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
-    const bool blankA = IsBlank(a[i]);
-    const bool blankB = IsBlank(b[j]);
-    if (blankA != blankB) return blankA ? 1 : -1;
     ++i;
     ++j;
   }
@@ -143,7 +123,6 @@ int TXpTextComparator::Compare(const TXpSortKey& a, const TXpSortKey& b, bool up
   const std::u16string& x = a.GetValue(keyIndex);
   const std::u16string& y = b.GetValue(keyIndex);
   int result = CompareFolded(x, y);
-  if (result == 0) result = CompareBlanks(x, y);
   if (result == 0) result = CompareLowered(x, y);
   if (result == 0) result = CompareCase(x, y, upperFirst);
   return ascending ? result : -result;

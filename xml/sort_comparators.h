@@ -50,9 +50,8 @@ class TXpComparator {
   std::u16string lang_;
 };
 
-// Text order for readers: accents of Latin-1 letters and case are ignored first (and blanks, "-" and the
-// acute accent sign skipped), then a blank where the other text has a character sorts later, then the lowered
-// texts decide, then case (lower case first unless upperFirst).
+// Text order for readers: accents of Latin-1 letters and case are ignored first (and "-" and the acute
+// accent sign skipped), then the lowered texts decide, then case (lower case first unless upperFirst).
 // Each later pass only breaks ties of the earlier ones, so the order is consistent for any set of texts.
 class TXpTextComparator : public TXpComparator {
  public:
