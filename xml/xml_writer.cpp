@@ -3,6 +3,7 @@
 #include <array>
 
 #include "xml/attribute.h"
+#include "xml/char_classes.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/document_type.h"
@@ -98,6 +99,7 @@ class Writer {
   void WriteGroup(const TXpNode& group, int occurrence);
   void WriteDeclaration(const TXpNode& node);
   void WriteAttDefinition(const TXpDTDAttDefinition& definition);
+  void WriteEntityValue(const TXpDTDEntity& entity);
 
   bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
 
@@ -302,6 +304,58 @@ void Writer::WriteExternalId(std::u16string_view publicId, std::u16string_view s
   }
 }
 
+// The length of a general entity reference ("&name;") at the start of text, 0 when text does not start with one.
+std::size_t GeneralReferenceLength(std::u16string_view text) {
+  // Surrogate halves pass as name characters: a name may hold characters beyond the BMP.
+  auto nameChar = [](char16_t c, bool first) {
+    return (c >= 0xD800 && c <= 0xDFFF) || (first ? XpIsNameStartChar(c) : XpIsNameChar(c));
+  };
+  std::size_t i = 1;
+  while (i < text.size() && nameChar(text[i], i == 1)) ++i;
+  return i > 1 && i < text.size() && text[i] == u';' ? i + 1 : 0;
+}
+
+// An entity's replacement text, written so that reading it back gives the same text: general entity
+// references and markup stay as they are (they are expanded where the entity is used), and what the parser
+// would otherwise read as a reference or as the closing quote becomes a character reference.
+void Writer::WriteEntityValue(const TXpDTDEntity& entity) {
+  const std::u16string_view text = entity.NodeValue();
+  if (!entity.Escape()) {
+    out_ += text;
+    return;
+  }
+  std::size_t run = 0;  // start of the characters not yet written
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    std::size_t length = 0;
+    std::u16string_view replacement;
+    if (c == u'&') {
+      length = GeneralReferenceLength(text.substr(i));
+      if (length == 0) replacement = u"&#38;";
+    } else if (c == u'%') {
+      replacement = u"&#37;";
+    } else if (c == u'"') {
+      replacement = u"&#34;";
+    } else if (c == u'<' || c == u'>') {
+      length = 1;
+    }
+    if (length == 0 && replacement.empty()) {
+      ++i;
+      continue;
+    }
+    XpWriteEscaped(entity, out_, text.substr(run, i - run), true);
+    if (replacement.empty()) {
+      out_ += text.substr(i, length);
+      i += length;
+    } else {
+      out_ += replacement;
+      ++i;
+    }
+    run = i;
+  }
+  XpWriteEscaped(entity, out_, text.substr(run), true);
+}
+
 // A content-model group: particles joined by ", " (sequence) or " | " (choice), each group and
 // particle followed by its occurrence mark.
 void Writer::WriteGroup(const TXpNode& group, int occurrence) {
@@ -367,7 +421,7 @@ void Writer::WriteDeclaration(const TXpNode& node) {
       out_ += entity.NodeName();
       if (entity.SystemId.empty()) {
         out_ += u" \"";
-        XpWriteEscaped(entity, out_, entity.NodeValue(), true);
+        WriteEntityValue(entity);
         out_ += u'"';
       } else {
         WriteExternalId(entity.PublicId, entity.SystemId);

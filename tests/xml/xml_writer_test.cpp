@@ -49,6 +49,34 @@ TEST(XmlWriter, MarkupOfEveryNodeKind) {
   for (const Case& c : cases) EXPECT_EQ(Rewritten(c.input), c.expected) << "input: " << c.input;
 }
 
+// A saved document type must give back the same entities: general references and markup inside an entity
+// value are expanded where the entity is used, so the writer keeps them and turns only what the parser would
+// read differently into character references.
+TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
+  const char* values[] = {
+      "&e; and &e;",             // general references stay references
+      "&#38;#60;",               // an escaped reference stays text until the entity is used
+      "<b x='1'>bold</b>",       // markup stays markup
+      "100&#37; &#34;q&#34; 'a'",  // percent sign and both quotes
+      "line&#10;next&#9;tab",
+  };
+  for (const char* value : values) {
+    const std::string original = std::string("<!DOCTYPE a [<!ENTITY e 'E'><!ENTITY x \"") + value +
+                                 "\">]><a>&x;</a>";
+    TXpObjModel first;
+    first.NormalizeData = false;
+    ASSERT_TRUE(first.LoadMemory(original.data(), original.size())) << original;
+    const std::string saved = XpToUtf8(first.XmlDocument());
+    TXpObjModel second;
+    second.NormalizeData = false;
+    ASSERT_TRUE(second.LoadMemory(saved.data(), saved.size())) << "saved: " << saved;
+    EXPECT_EQ(XpToUtf8(XpGetXmlText(*second.GetDocumentElement())),
+              XpToUtf8(XpGetXmlText(*first.GetDocumentElement())))
+        << "input: " << original << "\nsaved: " << saved;
+    EXPECT_EQ(XpToUtf8(second.XmlDocument()), saved) << "input: " << original;
+  }
+}
+
 TEST(XmlWriter, LineFeedsFollowTheLineBreakMode) {
   const char* text = "<a>x\ny<!--p\nq--></a>";
   EXPECT_EQ(Rewritten(text, lbmDefault), "<a>x\r\ny<!--p\r\nq--></a>");
