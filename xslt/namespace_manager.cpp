@@ -17,8 +17,6 @@ void TXpNamespaceManager::PopTree() {
 
 void TXpNamespaceManager::SetFixUp(bool fixUp) { Current().FixUp = fixUp; }
 
-bool TXpNamespaceManager::FixUp() const { return FTrees.empty() || FTrees.back().FixUp; }
-
 void TXpNamespaceManager::Clear() {
   FTrees.clear();
   FCounter = 0;

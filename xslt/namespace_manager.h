@@ -20,7 +20,6 @@ class TXpNamespaceManager {
   void PushTree(bool fixUp);
   void PopTree();
   void SetFixUp(bool fixUp);
-  bool FixUp() const;
   // Drops every tree and restarts generated prefixes.
   void Clear();
 
