@@ -225,6 +225,19 @@ class Imports : public ::testing::Test {
   std::filesystem::path folder;
 };
 
+// An imported sheet sees only its own namespace declarations; names of attribute sets match across sheets by
+// namespace, whatever prefix each sheet uses.
+TEST_F(Imports, ImportedSheetsKeepTheirOwnNamespaces) {
+  Write("mod.xsl", Sheet("<xsl:attribute-set name='p:s' xmlns:p='urn:s'><xsl:attribute name='x'>1</xsl:attribute>"
+                         "</xsl:attribute-set><xsl:template match='a' mode='m'><plain/></xsl:template>"));
+  const std::string main = Write(
+      "main.xsl",
+      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns='urn:x' "
+      "xmlns:q='urn:s' exclude-result-prefixes='q'><xsl:import href='mod.xsl'/><xsl:template match='/'><r "
+      "xsl:use-attribute-sets='q:s'><xsl:apply-templates select='a' mode='m'/></r></xsl:template></xsl:stylesheet>");
+  EXPECT_EQ(RunFile(main), "<r xmlns=\"urn:x\" x=\"1\"><plain xmlns=\"\"/></r>");
+}
+
 TEST_F(Imports, ImportingSheetRanksAboveWhatItImports) {
   Write("low.xsl", Sheet("<xsl:template match='a' priority='9'><low/></xsl:template>"
                          "<xsl:template match='a' mode='m'><imported/></xsl:template>"));
