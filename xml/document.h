@@ -87,6 +87,9 @@ public:
   bool IgnoreCase = false;
   bool LineBreakCharReplace = false;
   TXpLineBreakMode LineBreakMode = lbmDefault;
+  // Set once a node of this document takes a default namespace; until then every element without a prefix
+  // is in no namespace, so name tests need not search for a default declaration.
+  bool HasDefaultNamespace = false;
 
   TXpCurrentNodeEvent OnCurrentNode;
   TXpElementAvailableEvent OnElementAvailable;

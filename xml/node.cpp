@@ -93,6 +93,17 @@ void TXpNode::Release() {
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
   documentLink_ = document ? document->DocumentLinkRef() : Ref<detail::DocumentLink>();
+  NoteDefaultNamespace();
+}
+
+void TXpNode::SetDefaultNamespaceURI(std::u16string uri) {
+  defaultNamespaceURI_ = std::move(uri);
+  NoteDefaultNamespace();
+}
+
+void TXpNode::NoteDefaultNamespace() const {
+  if (defaultNamespaceURI_.empty()) return;
+  if (TXpDocument* document = GetOwnerDocument()) document->HasDefaultNamespace = true;
 }
 
 std::u16string TXpNode::GetBaseURI() const {
@@ -355,6 +366,7 @@ void TXpNode::ForceOwnerDocument(TXpNode* node) const {
   if (!node) return;
   auto reown = [this](TXpNode& n) {
     n.documentLink_ = documentLink_;
+    n.NoteDefaultNamespace();
     for (const TXpNamedNodeMap* map : {n.attributes_.get(), n.namespaceMap_.get()})
       if (map)
         for (const auto& item : *map) item->documentLink_ = documentLink_;

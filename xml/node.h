@@ -85,7 +85,9 @@ public:
   TXpNamedNodeMap* Attributes() const { return attributes_.get(); }
   TXpNamedNodeMap* NamespaceMap() const { return namespaceMap_.get(); }
   const std::u16string& DefaultNamespaceURI() const { return defaultNamespaceURI_; }
-  void SetDefaultNamespaceURI(std::u16string uri) { defaultNamespaceURI_ = std::move(uri); }
+  void SetDefaultNamespaceURI(std::u16string uri);
+  // True for an element that carries xmlns="", which takes an inherited default namespace away.
+  bool UndeclaresDefaultNamespace() const { return undeclaresDefaultNamespace_; }
   // The writer escapes a text node's value only while this is set (the default).
   bool Escape() const { return escape_; }
   void SetEscape(bool escape) { escape_ = escape; }
@@ -186,6 +188,8 @@ private:
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();
+  // Tells the owner document that this node takes a default namespace, when it does.
+  void NoteDefaultNamespace() const;
   // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
   void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
 

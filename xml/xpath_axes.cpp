@@ -15,30 +15,68 @@ bool IsAttributeLike(const TXpNode& node) {
   return node.NodeType() == ATTRIBUTE_NODE || node.NodeType() == NAMESPACE_NODE;
 }
 
-// The namespace a name test sees a node in: an attribute without a prefix is in none.
-std::u16string NamespaceOf(const TXpNode& node) {
-  if (node.NodeType() == ATTRIBUTE_NODE && node.NodeName().find(u':') == std::u16string::npos) return {};
-  return node.GetNamespaceURI();
+const std::u16string kNoNamespace;
+
+// The default namespace in force at an element: that of the nearest xmlns declaration on it or above.
+const std::u16string& DefaultNamespaceAt(const TXpNode* element) {
+  for (; element && element->NodeType() == ELEMENT_NODE; element = element->ParentNode())
+    if (!element->DefaultNamespaceURI().empty() || element->UndeclaresDefaultNamespace())
+      return element->DefaultNamespaceURI();
+  return kNoNamespace;
 }
 
-bool LocalNameMatches(const TXpNode& node, std::u16string_view localName, bool ignoreCase) {
-  std::u16string_view name = node.NodeName();
-  if (const std::size_t colon = name.find(u':'); colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
-  if (name == localName) return true;
-  if (!ignoreCase || name.size() != localName.size()) return false;
+// What one walk along an axis learns about default namespaces: whether the document has any at all, and
+// the one at the parent of the nodes last tested (the siblings an axis walks share it).
+struct DefaultNamespaceMemo {
+  bool DocumentHasNone = false;
+  const TXpNode* Parent = nullptr;
+  const std::u16string* Uri = nullptr;
+};
+
+// True when a name test sees the node in namespace uri: an attribute without a prefix is in none, an
+// element without one in the default namespace.
+// colon: where the node's name has its colon, npos without one.
+bool InNamespace(const TXpNode& node, std::size_t colon, const std::u16string& uri, DefaultNamespaceMemo* memo) {
+  if (colon != std::u16string::npos) return node.LookupNamespace(node.NodeName().substr(0, colon)) == uri;
+  if (node.NodeType() != ELEMENT_NODE || (memo && memo->DocumentHasNone)) return uri.empty();
+  if (!node.DefaultNamespaceURI().empty() || node.UndeclaresDefaultNamespace()) return node.DefaultNamespaceURI() == uri;
+  const TXpNode* parent = node.ParentNode();
+  if (!memo) return DefaultNamespaceAt(parent) == uri;
+  if (memo->Parent != parent || !memo->Uri) {
+    memo->Parent = parent;
+    memo->Uri = &DefaultNamespaceAt(parent);
+  }
+  return *memo->Uri == uri;
+}
+
+bool Passes(const TXpNode& node, const TXpStep& step, bool ignoreCase, DefaultNamespaceMemo* memo);
+
+// True when the node's name is localName, alone or after a prefix; colon tells where the prefix ends (npos
+// without one). Checked from the end of the name, so a name of another length is rejected without a scan.
+bool LocalNameMatches(const TXpNode& node, std::u16string_view localName, bool ignoreCase, std::size_t& colon) {
+  const std::u16string_view name = node.NodeName();
+  if (name.size() < localName.size()) return false;
+  const std::size_t start = name.size() - localName.size();
+  if (start > 0 && (start < 2 || name[start - 1] != u':')) return false;
+  colon = start > 0 ? start - 1 : std::u16string_view::npos;
+  const std::u16string_view tail = name.substr(start);
+  if (tail == localName) return true;
+  if (!ignoreCase) return false;
   auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (upper(name[i]) != upper(localName[i])) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i)
+    if (upper(tail[i]) != upper(localName[i])) return false;
   return true;
 }
 
 class AxisWalker {
  public:
-  AxisWalker(const TXpStep& step, bool ignoreCase, std::vector<TXpNode*>& out)
-      : step_(step), ignoreCase_(ignoreCase), out_(out) {}
+  AxisWalker(const TXpStep& step, const TXpDocument* document, std::vector<TXpNode*>& out)
+      : step_(step), ignoreCase_(document && document->IgnoreCase), out_(out) {
+    memo_.DocumentHasNone = document && !document->HasDefaultNamespace;
+  }
 
   void Visit(TXpNode* node) {
-    if (PassesNodeTest(*node, step_, ignoreCase_)) out_.push_back(node);
+    if (Passes(*node, step_, ignoreCase_, &memo_)) out_.push_back(node);
   }
 
   void Children(const TXpNode& node) {
@@ -125,12 +163,42 @@ class AxisWalker {
   const TXpStep& step_;
   const bool ignoreCase_;
   std::vector<TXpNode*>& out_;
+  DefaultNamespaceMemo memo_;
 };
 
 bool PrincipalTypeMatches(const TXpNode& node, int axis) {
   if (axis == tkAxisAttribute) return node.NodeType() == ATTRIBUTE_NODE;
   if (axis == tkAxisNamespace) return node.NodeType() == NAMESPACE_NODE;
   return node.NodeType() == ELEMENT_NODE;
+}
+
+bool Passes(const TXpNode& node, const TXpStep& step, bool ignoreCase, DefaultNamespaceMemo* memo) {
+  switch (step.Test) {
+    case TXpNodeTestKind::Node:
+      return true;
+    case TXpNodeTestKind::Text:
+      return node.NodeType() == TEXT_NODE || node.NodeType() == CDATA_SECTION_NODE;
+    case TXpNodeTestKind::Comment:
+      return node.NodeType() == COMMENT_NODE;
+    case TXpNodeTestKind::ProcessingInstruction:
+      return node.NodeType() == PROCESSING_INSTRUCTION_NODE && (!step.HasTarget || node.NodeName() == step.Name);
+    case TXpNodeTestKind::Any:
+      return PrincipalTypeMatches(node, step.Axis);
+    case TXpNodeTestKind::PrefixAny:
+      // A namespace node's name has no namespace, so no "prefix:*" matches it.
+      if (!PrincipalTypeMatches(node, step.Axis) || step.Axis == tkAxisNamespace) return false;
+      if (step.ByNamespace) return InNamespace(node, node.NodeName().find(u':'), step.NamespaceURI, memo);
+      return node.GetPrefix() == step.Name;
+    case TXpNodeTestKind::Name:
+      if (!PrincipalTypeMatches(node, step.Axis)) return false;
+      if (step.ByNamespace) {
+        std::size_t colon = std::u16string::npos;
+        return LocalNameMatches(node, step.LocalName, ignoreCase, colon) &&
+               InNamespace(node, colon, step.NamespaceURI, memo);
+      }
+      return node.NodeName() == step.Name || (ignoreCase && node.NodeNameMatches(step.Name));
+  }
+  return false;
 }
 
 }  // namespace
@@ -162,35 +230,12 @@ bool IsReverseAxis(int axis) {
 }
 
 bool PassesNodeTest(const TXpNode& node, const TXpStep& step, bool ignoreCase) {
-  switch (step.Test) {
-    case TXpNodeTestKind::Node:
-      return true;
-    case TXpNodeTestKind::Text:
-      return node.NodeType() == TEXT_NODE || node.NodeType() == CDATA_SECTION_NODE;
-    case TXpNodeTestKind::Comment:
-      return node.NodeType() == COMMENT_NODE;
-    case TXpNodeTestKind::ProcessingInstruction:
-      return node.NodeType() == PROCESSING_INSTRUCTION_NODE && (!step.HasTarget || node.NodeName() == step.Name);
-    case TXpNodeTestKind::Any:
-      return PrincipalTypeMatches(node, step.Axis);
-    case TXpNodeTestKind::PrefixAny:
-      // A namespace node's name has no namespace, so no "prefix:*" matches it.
-      if (!PrincipalTypeMatches(node, step.Axis) || step.Axis == tkAxisNamespace) return false;
-      if (step.ByNamespace) return NamespaceOf(node) == step.NamespaceURI;
-      return node.GetPrefix() == step.Name;
-    case TXpNodeTestKind::Name:
-      if (!PrincipalTypeMatches(node, step.Axis)) return false;
-      if (step.ByNamespace)
-        return LocalNameMatches(node, step.LocalName, ignoreCase) && NamespaceOf(node) == step.NamespaceURI;
-      return node.NodeName() == step.Name || (ignoreCase && node.NodeNameMatches(step.Name));
-  }
-  return false;
+  return Passes(node, step, ignoreCase, nullptr);
 }
 
 void CollectAxis(TXpNode& node, const TXpStep& step, std::vector<TXpNode*>& out) {
-  // Every node of an axis is in the start node's tree, so the document's case rule is read once.
-  const TXpDocument* document = node.GetOwnerDocument();
-  AxisWalker walker(step, document && document->IgnoreCase, out);
+  // Every node of an axis is in the start node's tree, so the document's settings are read once.
+  AxisWalker walker(step, node.GetOwnerDocument(), out);
   switch (step.Axis) {
     case tkAxisChild:
       walker.Children(node);
