@@ -179,6 +179,21 @@ TEST(XPathResolvedPrefixes, NameTestsCompareNamespaceUris) {
   }
   // Without resolution names keep matching as written in the document.
   EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"d:doc/a")), "a");
+
+  // A subtree with a default namespace moved in from another document brings it along.
+  Ref<TXpDocument> plainDoc = MakeRef<TXpDocument>();
+  TreeBuilder(*plainDoc).Leaf(u"r");
+  Ref<TXpDocument> other = MakeRef<TXpDocument>();
+  TreeBuilder(*other).Open(u"x", {{u"xmlns", u"urn:default"}}).Leaf(u"b");
+  Ref<TXpNode> moved(other->GetFirstChild());
+  plainDoc->ForceOwnerDocument(moved.get());
+  plainDoc->GetFirstChild()->AppendChild(moved);
+  for (const auto& [text, nodes] : {std::pair{u"r/x/b", ""}, std::pair{u"r/y:x/y:b", "b"}}) {
+    TXpExpression expression = TXpExpression::Compile(text);
+    expression.ResolvePrefixes(scope);
+    EXPECT_EQ(DescribeNodes(*XpEvaluate(expression, TXpContext{plainDoc.get()})->GetAsNodeList()), nodes)
+        << XpToUtf8(text);
+  }
 }
 
 }  // namespace
