@@ -37,6 +37,10 @@ using TXpFunctionAvailableEvent =
     std::function<void(void* oOwner, const std::u16string& sFunctionName, bool& bAvailable)>;
 using TXpKeyLookupEvent = std::function<void(TXpDocument* oDoc, const std::u16string& sKeyName,
                                              const std::u16string& sKeyValue, TXpNodeList& oList)>;
+// The nodes filed under a key value, in document order without duplicates, or nullptr for none. The list
+// is lent: the host keeps it unchanged until the evaluation ends. key() asks this before OnKeyLookup.
+using TXpKeyNodesEvent = std::function<const TXpNodeList*(TXpDocument* oDoc, const std::u16string& sKeyName,
+                                                          const std::u16string& sKeyValue)>;
 using TXpResolveDocumentEvent = std::function<void(TXpNode* oNode, const std::u16string& sHref,
                                                    const std::u16string& sBaseURI, TXpDocument*& oRoot)>;
 using TXpSystemPropertyEvent = std::function<void(const std::u16string& sPropertyName, std::u16string& sValue)>;
@@ -97,6 +101,7 @@ public:
   TXpFunctionEvent OnFunction;
   TXpFunctionAvailableEvent OnFunctionAvailable;
   TXpKeyLookupEvent OnKeyLookup;
+  TXpKeyNodesEvent OnKeyNodes;
   TXpResolveDocumentEvent OnResolveDocument;
   TXpSystemPropertyEvent OnSystemProperty;
   TXpVariableLookupEvent OnVariableLookup;

@@ -398,9 +398,24 @@ XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
 XpResult XpEvaluator::Key(const TXpExprNode& call, const TXpContext& context) {
   const std::u16string name = StringArgument(call, 0, context);
   XpResult value = Evaluate(*call.Operands[1], context);
+  TXpDocument* document = context.Node->GetOwnerDocument();
+  if (callbacks_ && callbacks_->OnKeyNodes) {
+    XpNodes nodes;
+    auto add = [&](const std::u16string& keyValue) {
+      if (const TXpNodeList* filed = callbacks_->OnKeyNodes(document, name, keyValue)) {
+        for (const auto& node : *filed) nodes.push_back(node.get());
+      }
+    };
+    if (value.Kind != vkNodeSet) {
+      add(ToString(value));
+      return XpResult::FromNodes(std::move(nodes));  // one list, already in document order
+    }
+    for (const TXpNode* node : value.Nodes) add(XpStringValue(*node));
+    if (value.Nodes.size() > 1) order_.SortUnique(nodes);
+    return XpResult::FromNodes(std::move(nodes));
+  }
   if (!callbacks_ || !callbacks_->OnKeyLookup) return XpResult::FromNodes({});
   auto list = std::make_unique<TXpNodeList>();
-  TXpDocument* document = context.Node->GetOwnerDocument();
   if (value.Kind == vkNodeSet) {
     for (const TXpNode* node : value.Nodes) {
       callbacks_->OnKeyLookup(document, name, XpStringValue(*node), *list);

@@ -578,6 +578,15 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
     FKeys.Lookup(keyName, *doc, value, *context, list);
   };
+  // The same lookup lending the index's own list, which stays as it is until the transformation ends.
+  document.OnKeyNodes = [this](xml::TXpDocument* doc, const std::u16string& name,
+                               const std::u16string& value) -> const xml::TXpNodeList* {
+    TXpXSLContext* context = ActiveContext();
+    if (!context || !doc) return nullptr;
+    std::u16string keyName = name;
+    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
+    return FKeys.GetKeyNodes(keyName, *doc, value, *context);
+  };
   document.OnResolveDocument = [this](TXpNode*, const std::u16string& href, const std::u16string& base,
                                       xml::TXpDocument*& root) { ResolveDocument(href, base, root); };
   document.OnVariableLookup = [this](void*, const std::u16string& name, std::unique_ptr<xml::TXpValue>& value) {
@@ -618,14 +627,16 @@ bool TXpXSLProcessor::ApplyStyle() {
     xml::TXpFormatNumberEvent FormatNumber;
     xml::TXpFunctionEvent Function;
     xml::TXpKeyLookupEvent KeyLookup;
+    xml::TXpKeyNodesEvent KeyNodes;
     xml::TXpResolveDocumentEvent ResolveDocument;
     xml::TXpVariableLookupEvent VariableLookup;
   } saved;
   TXpFilterBase* userFilter = FFilter;
   try {
     if (!source) throw EXpXSLException(u"No XML document was specified for processing.");
-    saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber, source->OnFunction,
-             source->OnKeyLookup,   source->OnResolveDocument,  source->OnVariableLookup};
+    saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber,
+             source->OnFunction,    source->OnKeyLookup,        source->OnKeyNodes,
+             source->OnResolveDocument, source->OnVariableLookup};
     BindCallbacks(*source);
     FCallbackDocument = source;
     ResetTransformationState();
@@ -654,6 +665,7 @@ bool TXpXSLProcessor::ApplyStyle() {
     source->OnFormatNumber = saved.FormatNumber;
     source->OnFunction = saved.Function;
     source->OnKeyLookup = saved.KeyLookup;
+    source->OnKeyNodes = saved.KeyNodes;
     source->OnResolveDocument = saved.ResolveDocument;
     source->OnVariableLookup = saved.VariableLookup;
   }

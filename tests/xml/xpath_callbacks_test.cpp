@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "xml/document_type.h"
 #include "xml/dtd_nodes.h"
 #include "xml/xpath_evaluator.h"
@@ -76,6 +78,27 @@ TEST_F(XPathCallbacks, AHostCanAnswerForNodesOfOtherTrees) {
   EXPECT_EQ(XpEvaluateString(expression, TXpContext{&otherRoot}), u"/other-root");
   EXPECT_EQ(XpEvaluateString(expression, TXpContext{&otherRoot}, doc.get()), u"bound/other-root");
   EXPECT_EQ(XpEvaluate(expression, TXpContext{&otherRoot}, doc.get())->GetAsString(), u"bound/other-root");
+}
+
+TEST_F(XPathCallbacks, LentKeyListsMergeInDocumentOrderWithoutDuplicates) {
+  // "first" files items a and b, "last" files b and c; each lent list is in document order.
+  std::map<std::u16string, std::unique_ptr<TXpNodeList>> filed;
+  filed[u"first"] = SelectNodes(*doc, u"//item[@id != 'c']");
+  filed[u"last"] = SelectNodes(*doc, u"//item[@id != 'a']");
+  doc->OnKeyNodes = [&](TXpDocument*, const std::u16string&, const std::u16string& value) -> const TXpNodeList* {
+    const auto found = filed.find(value);
+    return found == filed.end() ? nullptr : found->second.get();
+  };
+  doc->OnKeyLookup = [](TXpDocument*, const std::u16string&, const std::u16string&, TXpNodeList&) {
+    ADD_FAILURE() << "key() asked OnKeyLookup although OnKeyNodes is bound";
+  };
+  // The values in this order file B, C, A, B: the result is A, B, C.
+  for (const auto& [name, value] : {std::pair{u"a", u"last"}, {u"b", u"first"}, {u"c", u"none"}})
+    doc->GetDocumentElement()->SetAttribute(name, value);
+
+  EXPECT_EQ(String(u"concat(key('k', 'last')[2], '|', key('k', 'first')[2])"), u"C|B");
+  EXPECT_EQ(String(u"concat(key('k', /list/@*), '|', count(key('k', /list/@*)), '|', count(key('k', 'none')))"),
+            u"A|3|0");
 }
 
 TEST_F(XPathCallbacks, KeysCurrentAndUnknownFunctions) {
