@@ -16,20 +16,20 @@ void TXpNamedNodeMap::Left(TXpNode* node) const {
 
 void TXpNamedNodeMap::Add(TXpNode* node) {
   if (owner_ && node) node->parentNode_ = owner_;
-  nodes_.emplace_back(node);
+  nodes_.push_back(node);
 }
 
 void TXpNamedNodeMap::Delete(int32_t index) {
   if (index < 0 || index >= GetLength()) return;
-  Ref<TXpNode> removed = std::move(nodes_[index]);
-  nodes_.erase(nodes_.begin() + index);
+  Ref<TXpNode> removed = nodes_.erase(static_cast<uint32_t>(index));
   Left(removed.get());
 }
 
 void TXpNamedNodeMap::Clear() {
-  std::vector<Ref<TXpNode>> nodes = std::move(nodes_);
-  nodes_.clear();
+  // Emptied before any release so that a node dying meanwhile never sees a half-cleared list.
+  detail::NodeRefs::Taken nodes = nodes_.Take();
   for (auto& node : nodes) Left(node.get());
+  detail::NodeRefs::Release(std::move(nodes));
 }
 
 TXpNode* TXpNamedNodeMap::Item(int32_t index) const {

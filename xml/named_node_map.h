@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "xml/node_refs.h"
 #include "xml/ref.h"
 
 namespace wendrel::xml {
@@ -39,7 +39,7 @@ public:
 private:
   void Left(TXpNode* node) const;
 
-  std::vector<Ref<TXpNode>> nodes_;
+  detail::NodeRefs nodes_;
   TXpNode* owner_;
 };
 

@@ -75,6 +75,17 @@ TXpNode::TXpNode(int nodeType, std::u16string nodeName, std::u16string nodeValue
 
 TXpNode::~TXpNode() = default;
 
+const std::u16string TXpNode::kNoText;
+
+TXpNode::RareFields& TXpNode::Rare() {
+  if (!rare_) rare_ = std::make_unique<RareFields>();
+  return *rare_;
+}
+
+void TXpNode::SetBaseURI(std::u16string uri) {
+  if (rare_ || !uri.empty()) Rare().baseURI = std::move(uri);
+}
+
 void TXpNode::Release() {
   if (--refCount_ > 0) return;
   if (tDyingNodes) {
@@ -97,17 +108,17 @@ void TXpNode::SetOwnerDocument(TXpDocument* document) {
 }
 
 void TXpNode::SetDefaultNamespaceURI(std::u16string uri) {
-  defaultNamespaceURI_ = std::move(uri);
+  if (rare_ || !uri.empty()) Rare().defaultNamespaceURI = std::move(uri);
   NoteDefaultNamespace();
 }
 
 void TXpNode::NoteDefaultNamespace() const {
-  if (defaultNamespaceURI_.empty()) return;
+  if (DefaultNamespaceURI().empty()) return;
   if (TXpDocument* document = GetOwnerDocument()) document->HasDefaultNamespace = true;
 }
 
 std::u16string TXpNode::GetBaseURI() const {
-  if (!baseURI_.empty()) return baseURI_;
+  if (!BaseURI().empty()) return BaseURI();
   const TXpDocument* document = GetOwnerDocument();
   return document ? document->DocumentURL : std::u16string();
 }
@@ -157,7 +168,7 @@ void TXpNode::CopyNodeFieldsTo(TXpNode& copy) const {
   copy.nodeType_ = nodeType_;
   copy.nodeName_ = nodeName_;
   copy.nodeValue_ = nodeValue_;
-  copy.baseURI_ = baseURI_;
+  copy.SetBaseURI(BaseURI());
   copy.documentLink_ = documentLink_;
 }
 
@@ -191,7 +202,7 @@ void TXpNode::CheckNewChild(const TXpNode* newChild, bool copiesFragment) const 
   if (copiesFragment && newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) return;
   if (newChild == this) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
   // A node with nothing below it cannot be an ancestor of this one; skip the climb for it.
-  if (!newChild->HasChildNodes() && !newChild->attributes_ && !newChild->namespaceMap_) return;
+  if (!newChild->HasChildNodes() && !newChild->attributes_ && !newChild->NamespaceMap()) return;
   for (const TXpNode* ancestor = parentNode_; ancestor; ancestor = ancestor->parentNode_)
     if (ancestor == newChild) throw TXpDOMException(HIERARCHY_REQUEST_ERR);
 }
@@ -203,8 +214,8 @@ void TXpNode::DetachFromParent() {
     parent->childNodes_.Delete(index);
   else if (parent->attributes_ && parent->attributes_->IndexOf(this) >= 0)
     parent->attributes_->Delete(parent->attributes_->IndexOf(this));
-  else if (parent->namespaceMap_ && parent->namespaceMap_->IndexOf(this) >= 0)
-    parent->namespaceMap_->Delete(parent->namespaceMap_->IndexOf(this));
+  else if (TXpNamedNodeMap* declarations = parent->NamespaceMap(); declarations && declarations->IndexOf(this) >= 0)
+    declarations->Delete(declarations->IndexOf(this));
   parentNode_ = nullptr;
 }
 
@@ -326,9 +337,9 @@ std::u16string TXpNode::LookupNamespace(const std::u16string& prefix) const {
   for (const TXpNode* node = this; node && (node->nodeType_ == ELEMENT_NODE || node->nodeType_ == ATTRIBUTE_NODE);
        node = node->parentNode_) {
     if (prefix.empty()) {
-      if (!node->defaultNamespaceURI_.empty() || node->undeclaresDefaultNamespace_) return node->defaultNamespaceURI_;
-    } else if (node->namespaceMap_) {
-      if (const TXpNode* declaration = node->namespaceMap_->GetNamedItem(prefix)) return declaration->nodeValue_;
+      if (!node->DefaultNamespaceURI().empty() || node->undeclaresDefaultNamespace_) return node->DefaultNamespaceURI();
+    } else if (const TXpNamedNodeMap* declarations = node->NamespaceMap()) {
+      if (const TXpNode* declaration = declarations->GetNamedItem(prefix)) return declaration->nodeValue_;
     }
   }
   return {};
@@ -367,7 +378,7 @@ void TXpNode::ForceOwnerDocument(TXpNode* node) const {
   auto reown = [this](TXpNode& n) {
     n.documentLink_ = documentLink_;
     n.NoteDefaultNamespace();
-    for (const TXpNamedNodeMap* map : {n.attributes_.get(), n.namespaceMap_.get()})
+    for (const TXpNamedNodeMap* map : {n.attributes_.get(), n.NamespaceMap()})
       if (map)
         for (const auto& item : *map) item->documentLink_ = documentLink_;
     return true;
@@ -407,8 +418,9 @@ TXpNamedNodeMap& TXpNode::EnsureAttributes() {
 }
 
 TXpNamedNodeMap& TXpNode::EnsureNamespaceMap() {
-  if (!namespaceMap_) namespaceMap_ = std::make_unique<TXpNamedNodeMap>(this);
-  return *namespaceMap_;
+  RareFields& rare = Rare();
+  if (!rare.namespaceMap) rare.namespaceMap = std::make_unique<TXpNamedNodeMap>(this);
+  return *rare.namespaceMap;
 }
 
 }  // namespace wendrel::xml

@@ -83,16 +83,16 @@ public:
   const TXpNodeList& ChildNodes() const { return childNodes_; }
   // nullptr until the node gets its first attribute or namespace declaration.
   TXpNamedNodeMap* Attributes() const { return attributes_.get(); }
-  TXpNamedNodeMap* NamespaceMap() const { return namespaceMap_.get(); }
-  const std::u16string& DefaultNamespaceURI() const { return defaultNamespaceURI_; }
+  TXpNamedNodeMap* NamespaceMap() const { return rare_ ? rare_->namespaceMap.get() : nullptr; }
+  const std::u16string& DefaultNamespaceURI() const { return rare_ ? rare_->defaultNamespaceURI : kNoText; }
   void SetDefaultNamespaceURI(std::u16string uri);
   // True for an element that carries xmlns="", which takes an inherited default namespace away.
   bool UndeclaresDefaultNamespace() const { return undeclaresDefaultNamespace_; }
   // The writer escapes a text node's value only while this is set (the default).
   bool Escape() const { return escape_; }
   void SetEscape(bool escape) { escape_ = escape; }
-  const std::u16string& BaseURI() const { return baseURI_; }
-  void SetBaseURI(std::u16string uri) { baseURI_ = std::move(uri); }
+  const std::u16string& BaseURI() const { return rare_ ? rare_->baseURI : kNoText; }
+  void SetBaseURI(std::u16string uri);
   // nullptr when the node has no owner or its document has died.
   TXpDocument* GetOwnerDocument() const { return documentLink_ ? documentLink_->Document : nullptr; }
   void SetOwnerDocument(TXpDocument* document);
@@ -173,7 +173,7 @@ protected:
   TXpNamedNodeMap& EnsureAttributes();
   TXpNamedNodeMap& EnsureNamespaceMap();
   void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
-  void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { namespaceMap_ = std::move(map); }
+  void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { Rare().namespaceMap = std::move(map); }
   void SetNodeType(int nodeType) { nodeType_ = nodeType; }
   std::u16string& MutableNodeValue() { return nodeValue_; }
   // Document creation: the document is its own owner.
@@ -193,17 +193,24 @@ private:
   // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
   void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
 
+  // What few nodes carry, kept apart so that the common node stays small.
+  struct RareFields {
+    std::unique_ptr<TXpNamedNodeMap> namespaceMap;
+    std::u16string baseURI;
+    std::u16string defaultNamespaceURI;
+  };
+  static const std::u16string kNoText;
+  RareFields& Rare();
+
   // The fields every walk over the tree reads come first, to share a cache line with the child list.
   int nodeType_;
   int refCount_ = 1;
   TXpNode* parentNode_ = nullptr;
   std::unique_ptr<TXpNamedNodeMap> attributes_;
-  std::unique_ptr<TXpNamedNodeMap> namespaceMap_;
+  std::unique_ptr<RareFields> rare_;
   TXpNodeList childNodes_;
   std::u16string nodeName_;
   std::u16string nodeValue_;
-  std::u16string baseURI_;
-  std::u16string defaultNamespaceURI_;
   Ref<detail::DocumentLink> documentLink_;
   mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
   bool escape_ = true;

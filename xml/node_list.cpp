@@ -23,19 +23,18 @@ void TXpNodeList::Add(TXpNode* node) {
     node->parentNode_ = owner_;
     node->indexHint_ = GetLength();
   }
-  nodes_.emplace_back(node);
+  nodes_.push_back(node);
 }
 
 void TXpNodeList::Insert(int32_t index, TXpNode* node) {
   index = std::clamp(index, 0, GetLength());
   if (owner_ && node) node->parentNode_ = owner_;
-  nodes_.emplace(nodes_.begin() + index, node);
+  nodes_.insert(static_cast<uint32_t>(index), node);
 }
 
 void TXpNodeList::Delete(int32_t index) {
   if (index < 0 || index >= GetLength()) return;
-  Ref<TXpNode> removed = std::move(nodes_[index]);
-  nodes_.erase(nodes_.begin() + index);
+  Ref<TXpNode> removed = nodes_.erase(static_cast<uint32_t>(index));
   Left(removed.get());
 }
 
@@ -50,9 +49,9 @@ void TXpNodeList::Replace(int32_t index, TXpNode* node) {
 
 void TXpNodeList::Clear() {
   // Emptied before any release so that a node dying meanwhile never sees a half-cleared list.
-  std::vector<Ref<TXpNode>> nodes = std::move(nodes_);
-  nodes_.clear();
+  detail::NodeRefs::Taken nodes = nodes_.Take();
   for (auto& node : nodes) Left(node.get());
+  detail::NodeRefs::Release(std::move(nodes));
 }
 
 int32_t TXpNodeList::IndexOf(const TXpNode* node) const {
@@ -64,7 +63,7 @@ TXpNode* TXpNodeList::Item(int32_t index) const {
   return index >= 0 && index < GetLength() ? nodes_[index].get() : nullptr;
 }
 
-TXpNode* TXpNodeList::GetLastItem() const { return nodes_.empty() ? nullptr : nodes_.back().get(); }
+TXpNode* TXpNodeList::GetLastItem() const { return nodes_.empty() ? nullptr : nodes_[nodes_.size() - 1].get(); }
 
 void TXpNodeList::CopyList(const TXpNodeList* other) {
   if (!other || other == this) return;

@@ -85,20 +85,21 @@ std::u16string CharText(char32_t c) {
 std::u16string Message(MessageId id) { return std::u16string(XpMessage(id)); }
 
 // Trims blanks, TABs, CRs and LFs and collapses each inner run of them to one blank.
-std::u16string NormaliseWhitespace(std::u16string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
+// Collapses each run of whitespace to one blank and drops leading and trailing whitespace, in place
+// (the result is never longer), so the buffer keeps its capacity.
+void NormaliseWhitespace(std::u16string& text) {
+  std::size_t length = 0;
   bool pendingSpace = false;
   for (const char16_t c : text) {
     if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-      pendingSpace = !result.empty();
+      pendingSpace = length > 0;
     } else {
-      if (pendingSpace) result.push_back(u' ');
+      if (pendingSpace) text[length++] = u' ';
       pendingSpace = false;
-      result.push_back(c);
+      text[length++] = c;
     }
   }
-  return result;
+  text.resize(length);
 }
 
 // True when NormaliseWhitespace would answer the text unchanged.
@@ -691,7 +692,7 @@ void ParseRun::FlushCharData() {
   if (charData_.empty()) return;
   // The text is handed on from charData_ itself, which keeps its capacity for the next run.
   if (parser_.NormalizeData && !preserveSpace_ && !IsNormalisedWhitespace(charData_)) {
-    charData_ = NormaliseWhitespace(charData_);
+    NormaliseWhitespace(charData_);
   }
   if (charData_.empty()) return;
   if (contentType_ == ctElements && IsAllWhitespace(charData_)) {
