@@ -2,8 +2,8 @@
 
 namespace wendrel::xml {
 
-TXpAttribute::TXpAttribute(std::u16string name, std::u16string value)
-    : TXpNode(ATTRIBUTE_NODE, std::move(name), std::move(value)) {}
+TXpAttribute::TXpAttribute(std::u16string_view name, std::u16string value)
+    : TXpNode(ATTRIBUTE_NODE, name, std::move(value)) {}
 
 Ref<TXpNode> TXpAttribute::CloneShallow() const {
   auto copy = MakeRef<TXpAttribute>(u"");

@@ -10,7 +10,7 @@ namespace wendrel::xml {
 // element and has no siblings.
 class TXpAttribute : public TXpNode {
 public:
-  TXpAttribute(std::u16string name, std::u16string value = {});
+  TXpAttribute(std::u16string_view name, std::u16string value = {});
 
   // False for a value supplied by a DTD default.
   bool Specified = true;

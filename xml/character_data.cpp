@@ -8,8 +8,8 @@ void TXpCharacterData::AppendData(const std::u16string& text) { MutableNodeValue
 
 TXpText::TXpText(std::u16string data) : TXpText(TEXT_NODE, u"#text", std::move(data)) {}
 
-TXpText::TXpText(int nodeType, std::u16string name, std::u16string data)
-    : TXpCharacterData(nodeType, std::move(name), std::move(data)) {}
+TXpText::TXpText(int nodeType, std::u16string_view name, std::u16string data)
+    : TXpCharacterData(nodeType, name, std::move(data)) {}
 
 bool TXpText::IsWhitespace() const {
   return std::all_of(NodeValue().begin(), NodeValue().end(),
@@ -39,8 +39,8 @@ Ref<TXpNode> TXpComment::CloneShallow() const {
   return copy;
 }
 
-TXpProcessingInstruction::TXpProcessingInstruction(std::u16string target, std::u16string data)
-    : TXpNode(PROCESSING_INSTRUCTION_NODE, std::move(target), std::move(data)) {}
+TXpProcessingInstruction::TXpProcessingInstruction(std::u16string_view target, std::u16string data)
+    : TXpNode(PROCESSING_INSTRUCTION_NODE, target, std::move(data)) {}
 
 Ref<TXpNode> TXpProcessingInstruction::CloneShallow() const {
   Ref<TXpNode> copy = MakeRef<TXpProcessingInstruction>(u"", u"");
@@ -48,7 +48,7 @@ Ref<TXpNode> TXpProcessingInstruction::CloneShallow() const {
   return copy;
 }
 
-TXpEntityReference::TXpEntityReference(std::u16string name) : TXpNode(ENTITY_REFERENCE_NODE, std::move(name)) {}
+TXpEntityReference::TXpEntityReference(std::u16string_view name) : TXpNode(ENTITY_REFERENCE_NODE, name) {}
 
 Ref<TXpNode> TXpEntityReference::CloneShallow() const {
   Ref<TXpNode> copy = MakeRef<TXpEntityReference>(u"");

@@ -20,7 +20,7 @@ public:
   bool IsWhitespace() const;
 
 protected:
-  TXpText(int nodeType, std::u16string name, std::u16string data);
+  TXpText(int nodeType, std::u16string_view name, std::u16string data);
   Ref<TXpNode> CloneShallow() const override;
 };
 
@@ -44,7 +44,7 @@ protected:
 // Target in NodeName, data in NodeValue.
 class TXpProcessingInstruction : public TXpNode {
 public:
-  TXpProcessingInstruction(std::u16string target, std::u16string data);
+  TXpProcessingInstruction(std::u16string_view target, std::u16string data);
   std::u16string GetText() const override { return NodeValue(); }
 
 protected:
@@ -54,7 +54,7 @@ protected:
 // The entity's name in NodeName.
 class TXpEntityReference : public TXpNode {
 public:
-  explicit TXpEntityReference(std::u16string name);
+  explicit TXpEntityReference(std::u16string_view name);
 
 protected:
   Ref<TXpNode> CloneShallow() const override;

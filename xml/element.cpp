@@ -39,7 +39,7 @@ TXpElement& AsElement(TXpNode& node) { return static_cast<TXpElement&>(node); }
 
 }  // namespace
 
-TXpElement::TXpElement(std::u16string name) : TXpNode(ELEMENT_NODE, std::move(name)) {}
+TXpElement::TXpElement(std::u16string_view name) : TXpNode(ELEMENT_NODE, name) {}
 
 std::u16string TXpElement::GetAttribute(const std::u16string& name) const {
   const TXpNode* attr = Attributes() ? Attributes()->GetNamedItem(name) : nullptr;

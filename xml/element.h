@@ -14,7 +14,7 @@ class TXpText;
 
 class TXpElement : public TXpNode {
 public:
-  explicit TXpElement(std::u16string name);
+  explicit TXpElement(std::u16string_view name);
 
   // "" when there is no such attribute.
   std::u16string GetAttribute(const std::u16string& name) const;

@@ -70,8 +70,8 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
 
 }  // namespace
 
-TXpNode::TXpNode(int nodeType, std::u16string nodeName, std::u16string nodeValue)
-    : nodeType_(nodeType), childNodes_(this), nodeName_(std::move(nodeName)), nodeValue_(std::move(nodeValue)) {}
+TXpNode::TXpNode(int nodeType, std::u16string_view nodeName, std::u16string nodeValue)
+    : nodeType_(nodeType), childNodes_(this), name_(detail::SharedName::Of(nodeName)), nodeValue_(std::move(nodeValue)) {}
 
 TXpNode::~TXpNode() = default;
 
@@ -166,7 +166,7 @@ Ref<TXpNode> TXpNode::CloneNode(bool deep) const {
 
 void TXpNode::CopyNodeFieldsTo(TXpNode& copy) const {
   copy.nodeType_ = nodeType_;
-  copy.nodeName_ = nodeName_;
+  copy.name_ = name_;
   copy.nodeValue_ = nodeValue_;
   copy.SetBaseURI(BaseURI());
   copy.documentLink_ = documentLink_;
@@ -176,9 +176,9 @@ std::u16string TXpNode::GetLocationPath() const {
   std::vector<const TXpNode*> steps;
   const TXpNode* top = this;
   for (; top->parentNode_; top = top->parentNode_) steps.push_back(top);
-  std::u16string path = top == this ? nodeName_ : top->GetLocationPath();
+  std::u16string path = top == this ? NodeName() : top->GetLocationPath();
   for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-    path += u"/" + (*step)->nodeName_ + u"[" + ToU16((*step)->IndexInParent() + 1) + u"]";
+    path += u"/" + (*step)->NodeName() + u"[" + ToU16((*step)->IndexInParent() + 1) + u"]";
   return path;
 }
 
@@ -321,13 +321,13 @@ TXpNode* TXpNode::GetLastDescendant() const {
 }
 
 std::u16string TXpNode::GetPrefix() const {
-  const auto colon = nodeName_.find(u':');
-  return colon == std::u16string::npos ? std::u16string() : nodeName_.substr(0, colon);
+  const auto colon = NodeName().find(u':');
+  return colon == std::u16string::npos ? std::u16string() : NodeName().substr(0, colon);
 }
 
 std::u16string TXpNode::GetLocalName() const {
-  const auto colon = nodeName_.find(u':');
-  return colon == std::u16string::npos ? nodeName_ : nodeName_.substr(colon + 1);
+  const auto colon = NodeName().find(u':');
+  return colon == std::u16string::npos ? NodeName() : NodeName().substr(colon + 1);
 }
 
 std::u16string TXpNode::GetNamespaceURI() const { return LookupNamespace(GetPrefix()); }
@@ -407,9 +407,9 @@ bool TXpNode::IsBeforeInDocument(const TXpNode* other) const {
 }
 
 bool TXpNode::NodeNameMatches(const std::u16string& name) const {
-  if (nodeName_ == name) return true;
+  if (NodeName() == name) return true;
   const TXpDocument* document = GetOwnerDocument();
-  return document && document->IgnoreCase && UpperAscii(nodeName_) == UpperAscii(name);
+  return document && document->IgnoreCase && UpperAscii(NodeName()) == UpperAscii(name);
 }
 
 TXpNamedNodeMap& TXpNode::EnsureAttributes() {

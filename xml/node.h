@@ -7,6 +7,7 @@
 #include "xml/named_node_map.h"
 #include "xml/node_list.h"
 #include "xml/ref.h"
+#include "xml/shared_name.h"
 
 namespace wendrel::xml {
 
@@ -62,7 +63,7 @@ private:
 // plain back link, cleared whenever the node leaves its parent or the parent dies.
 class TXpNode {
 public:
-  TXpNode(int nodeType, std::u16string nodeName = {}, std::u16string nodeValue = {});
+  TXpNode(int nodeType, std::u16string_view nodeName = {}, std::u16string nodeValue = {});
   virtual ~TXpNode();
   TXpNode(const TXpNode&) = delete;
   TXpNode& operator=(const TXpNode&) = delete;
@@ -75,8 +76,8 @@ public:
 
   // Fields.
   int NodeType() const { return nodeType_; }
-  const std::u16string& NodeName() const { return nodeName_; }
-  void SetNodeName(std::u16string name) { nodeName_ = std::move(name); }
+  const std::u16string& NodeName() const { return name_->Text(); }
+  void SetNodeName(std::u16string_view name) { name_ = detail::SharedName::Of(name); }
   const std::u16string& NodeValue() const { return nodeValue_; }
   void SetNodeValue(std::u16string value) { nodeValue_ = std::move(value); }
   TXpNode* ParentNode() const { return parentNode_; }
@@ -209,7 +210,7 @@ private:
   std::unique_ptr<TXpNamedNodeMap> attributes_;
   std::unique_ptr<RareFields> rare_;
   TXpNodeList childNodes_;
-  std::u16string nodeName_;
+  Ref<detail::SharedName> name_;
   std::u16string nodeValue_;
   Ref<detail::DocumentLink> documentLink_;
   mutable int32_t indexHint_ = 0;  // last known index in the parent's child list

@@ -162,22 +162,32 @@ void ParseRun::CheckChar(char32_t c, MessageId message) {
 
 std::u16string ParseRun::ParseName() {
   std::u16string name;
+  ParseName(name);
+  return name;
+}
+
+void ParseRun::ParseName(std::u16string& name) {
+  name.clear();
   char32_t c = Peek();
   if (!IsNameStart(c)) {
-    if (c == kEnd || IsSpace(c) || c < 0x80) return name;
+    if (c == kEnd || IsSpace(c) || c < 0x80) return;
     Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   }
   Append(name, c);
   cur_->AdvancePast(c);
   c = TakeWhile(*cur_, name, IsNameChar);
   if (c >= 0x80 && c != kEnd && !IsSpace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
-  return name;
 }
 
 std::u16string ParseRun::RequireName(MessageId message) {
-  std::u16string name = ParseName();
-  if (name.empty()) Fail(Message(message) + Quoted(CharText(Peek())));
+  std::u16string name;
+  RequireName(message, name);
   return name;
+}
+
+void ParseRun::RequireName(MessageId message, std::u16string& name) {
+  ParseName(name);
+  if (name.empty()) Fail(Message(message) + Quoted(CharText(Peek())));
 }
 
 std::u16string ParseRun::ParseNmtoken() {
@@ -225,10 +235,16 @@ char32_t ParseRun::ParseCharRef() {
 
 // Reads a quoted literal without interpreting it; line ends arrive as LF from the input filter.
 std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
+  std::u16string text;
+  ReadQuoted(forbidLessThan, text);
+  return text;
+}
+
+void ParseRun::ReadQuoted(bool forbidLessThan, std::u16string& text) {
   const char32_t quote = Peek();
   if (quote != U'"' && quote != U'\'' && quote != U'~') Fail(Message(MessageId::ExpectedQuote));
   Advance();
-  std::u16string text;
+  text.clear();
   for (;;) {
     TakeWhile(*cur_, text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
     const char32_t c = Peek();
@@ -240,7 +256,6 @@ std::u16string ParseRun::ReadQuoted(bool forbidLessThan) {
     cur_->AdvancePast(c);
   }
   Advance();
-  return text;
 }
 
 // Collects text up to the delimiter, which is consumed and not kept.
@@ -398,15 +413,20 @@ void ParseRun::ParseComment() {
 void ParseRun::ParseElement() {
   if (++depth_ > TXpParser::kMaxElementDepth) Fail(std::u16string(kElementsTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxElementDepth}}));
   const Source* start = cur_;
-  const std::u16string name = RequireName(MessageId::InvalidElementName);
+  if (elementNames_.size() < static_cast<std::size_t>(depth_)) elementNames_.emplace_back();
+  std::u16string& name = elementNames_[depth_ - 1];
+  RequireName(MessageId::InvalidElementName, name);
   const int parentContentType = contentType_;
   const bool parentPreserve = preserveSpace_;
 
-  auto found = elements_.find(name);
-  ElementInfo* info = found == elements_.end() ? nullptr : &found->second;
+  ElementInfo* info = nullptr;
+  if (!elements_.empty()) {
+    if (auto found = elements_.find(name); found != elements_.end()) info = &found->second;
+  }
   contentType_ = info != nullptr && info->contentType != ctUndeclared ? info->contentType : ctAny;
 
-  GivenAttributes given;
+  GivenAttributes& given = givenAttributes_;
+  given.Clear();
   std::u16string xmlSpace;
   bool xmlSpaceGiven = false;
   for (;;) {
@@ -453,7 +473,8 @@ void ParseRun::ParseElement() {
 
 void ParseRun::ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace,
                               bool& xmlSpaceGiven) {
-  std::u16string name = RequireName(MessageId::InvalidXmlName);
+  std::u16string& name = attributeName_;
+  RequireName(MessageId::InvalidXmlName, name);
   if (!given.Add(name)) Fail(Message(MessageId::AttributeRedefined));
   SkipWhitespace();
   Require(U'=');
@@ -464,16 +485,17 @@ void ParseRun::ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u1
       type = info->attributes[found->second].type;
     }
   }
-  std::u16string raw = ReadQuoted(true);
+  std::u16string& raw = attributeValue_;
+  ReadQuoted(true, raw);
   // A value without references or white space other than blanks is its own normal form.
   const bool plain = (type == atUndeclared || type == atCDATA) &&
                      raw.find_first_of(u"&\t\n\r") == std::u16string::npos;
-  std::u16string value = plain ? std::move(raw) : NormaliseAttribute(raw, type);
+  if (!plain) raw = NormaliseAttribute(raw, type);
   if (name == u"xml:space") {
-    xmlSpace = value;
+    xmlSpace = raw;
     xmlSpaceGiven = true;
   }
-  Fire(parser_.OnAttribute, parser_, name, value, true);
+  Fire(parser_.OnAttribute, parser_, name, raw, true);
 }
 
 // Attribute-value normalisation: references replaced, each white-space character becomes a blank;
@@ -580,7 +602,8 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
       if (next == U'/') {
         FlushCharData();
         TryRead("</");
-        const std::u16string endName = ParseName();
+        std::u16string& endName = endName_;
+        ParseName(endName);
         if (endName != name || cur_ != start) {
           Fail(Message(MessageId::MismatchedEndTag) + u"Start tag = \"" + name + u"\" End tag = \"" + endName + u"\"");
         }
@@ -630,7 +653,8 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
 
 void ParseRun::ParseCDataSection() {
   FlushCharData();
-  std::u16string text;
+  std::u16string& text = cdata_;
+  text.clear();
   for (;;) {
     TakeWhile(*cur_, text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
     const char32_t c = Peek();

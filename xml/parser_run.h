@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,18 +75,24 @@ class GivenAttributes {
     if (Contains(name)) return false;
     if (!set_.empty()) {
       set_.insert(name);
-    } else if (list_.size() < kListLimit) {
-      list_.push_back(name);
+    } else if (listed_ < kListLimit) {
+      if (listed_ == list_.size()) list_.emplace_back();
+      list_[listed_++] = name;
     } else {
       set_.insert(list_.begin(), list_.end());
       set_.insert(name);
     }
     return true;
   }
+  // Forgets every name; the list keeps its strings' capacity for the next start tag.
+  void Clear() {
+    listed_ = 0;
+    set_.clear();
+  }
   bool Contains(const std::u16string& name) const {
     if (!set_.empty()) return set_.count(name) != 0;
-    for (const std::u16string& given : list_) {
-      if (given == name) return true;
+    for (std::size_t i = 0; i < listed_; ++i) {
+      if (list_[i] == name) return true;
     }
     return false;
   }
@@ -93,6 +100,7 @@ class GivenAttributes {
  private:
   static constexpr std::size_t kListLimit = 16;
   std::vector<std::u16string> list_;
+  std::size_t listed_ = 0;  // names in use at the front of list_
   std::unordered_set<std::u16string> set_;
 };
 
@@ -234,9 +242,13 @@ class ParseRun {
   void RequireKeyword(std::string_view keyword);
   std::u16string ParseName();
   std::u16string RequireName(MessageId message);
+  // The same into a buffer of the caller's, which keeps its capacity from one name to the next.
+  void ParseName(std::u16string& name);
+  void RequireName(MessageId message, std::u16string& name);
   std::u16string ParseNmtoken();
   char32_t ParseCharRef();  // after "&#"
   std::u16string ReadQuoted(bool forbidLessThan);
+  void ReadQuoted(bool forbidLessThan, std::u16string& text);
   std::u16string ReadUntil(std::string_view delimiter, MessageId invalidChars);
   void CheckChar(char32_t c, MessageId message);
 
@@ -289,6 +301,14 @@ class ParseRun {
 
   std::vector<const EntityInfo*> attributeEntities_;  // entities being expanded in an attribute value
   std::u16string charData_;
+  // Buffers reused from one tag to the next, so that reading markup seldom allocates: the name of the
+  // open element at each depth, the attribute being read, the end tag and the CDATA section.
+  std::deque<std::u16string> elementNames_;
+  GivenAttributes givenAttributes_;
+  std::u16string attributeName_;
+  std::u16string attributeValue_;
+  std::u16string endName_;
+  std::u16string cdata_;
   int contentType_ = ctUndeclared;
   bool preserveSpace_ = false;
   int depth_ = 0;
