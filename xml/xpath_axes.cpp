@@ -85,31 +85,12 @@ class AxisWalker {
     }
   }
 
-  // Every descendant in document order, without recursion.
+  // Every descendant in document order.
   void Descendants(const TXpNode& root) {
-    using Position = decltype(root.ChildNodes().begin());
-    std::vector<std::pair<Position, Position>> stack;
-    // The walk waits on memory at every node; asking for the next few siblings early overlaps the waits.
-    constexpr std::ptrdiff_t kAhead = 8;
-    auto push = [&stack](const TXpNodeList& children) {
-      const auto first = children.begin();
-      for (auto at = first; at != children.end() && at - first < kAhead; ++at) __builtin_prefetch(at->get());
-      stack.emplace_back(first, children.end());
-    };
-    push(root.ChildNodes());
-    while (!stack.empty()) {
-      auto& [next, end] = stack.back();
-      if (next == end) {
-        stack.pop_back();
-        continue;
-      }
-      if (end - next > kAhead) __builtin_prefetch(next[kAhead].get());
-      if (end - next > 2 && next[2]->HasChildNodes()) __builtin_prefetch(&*next[2]->ChildNodes().begin());
-      TXpNode* child = (next++)->get();
-      if (!IsPathNode(*child)) continue;
-      Visit(child);
-      if (child->HasChildNodes()) push(child->ChildNodes());
-    }
+    VisitPathDescendants(root, [this](TXpNode* descendant) {
+      Visit(descendant);
+      return false;
+    });
   }
 
   // Every descendant in reverse document order.

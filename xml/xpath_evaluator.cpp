@@ -327,25 +327,8 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
       case tkAxisDescendantOrSelf:
         if (offer(node)) return true;
         [[fallthrough]];
-      case tkAxisDescendant: {
-        using Position = decltype(node->ChildNodes().begin());
-        std::vector<std::pair<Position, Position>> stack;
-        stack.emplace_back(node->ChildNodes().begin(), node->ChildNodes().end());
-        while (!stack.empty()) {
-          auto& [next, end] = stack.back();
-          if (next == end) {
-            stack.pop_back();
-            continue;
-          }
-          TXpNode* descendant = (next++)->get();
-          if (!IsPathNode(*descendant)) continue;
-          if (offer(descendant)) return true;
-          if (descendant->HasChildNodes()) {
-            stack.emplace_back(descendant->ChildNodes().begin(), descendant->ChildNodes().end());
-          }
-        }
-        return false;
-      }
+      case tkAxisDescendant:
+        return VisitPathDescendants(*node, offer);
       default:
         break;
     }
