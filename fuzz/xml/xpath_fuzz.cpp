@@ -49,10 +49,16 @@ void CheckNodeSet(const TXpNodeList& nodes) {
   const TXpNode* previous = nullptr;
   for (const auto& node : nodes) {
     if (!seen.insert(node.get()).second) std::abort();  // duplicate
-    // Positions exist for nodes in a child list: attributes and the document have none.
-    auto positioned = [](const TXpNode* n) { return n->ParentNode() && n->NodeType() != ATTRIBUTE_NODE; };
-    const bool comparable = previous && positioned(previous) && positioned(node.get());
-    if (comparable && !node->IsBeforeInDocument(previous)) std::abort();  // out of document order
+    // Positions exist for nodes in a child list; an attribute or namespace node stands where its element does.
+    auto placed = [](const TXpNode* n) {
+      const int type = n->NodeType();
+      return type == ATTRIBUTE_NODE || type == NAMESPACE_NODE ? n->ParentNode() : n;
+    };
+    const TXpNode* here = placed(node.get());
+    const TXpNode* before = previous ? placed(previous) : nullptr;
+    const bool comparable = here && before && here != before && here->ParentNode() && before->ParentNode();
+    // IsBeforeInDocument tells whether its argument comes first.
+    if (comparable && !here->IsBeforeInDocument(before)) std::abort();  // out of document order
     previous = node.get();
   }
 }
