@@ -73,8 +73,18 @@ const xml::TXpNodeList* TXpKeyManager::GetKeyNodes(const std::u16string& name, x
   if (definitions == FKeys.end()) throw EXpXSLException(XslFormat(XslMessage::NoKeyDefinitions, {XslQuote(name)}));
   const auto key = std::make_pair(name, static_cast<const xml::TXpDocument*>(&document));
   auto found = FIndexes.find(key);
-  if (found == FIndexes.end())
-    found = FIndexes.emplace(key, BuildIndex(definitions->second, document, context)).first;
+  if (found == FIndexes.end()) {
+    // A key looked up while its own index is built would build it again without end.
+    if (!FBuilding.insert(key).second)
+      throw EXpXSLException(u"The key " + XslQuote(name) + u" is defined in terms of itself.");
+    try {
+      found = FIndexes.emplace(key, BuildIndex(definitions->second, document, context)).first;
+    } catch (...) {
+      FBuilding.erase(key);
+      throw;
+    }
+    FBuilding.erase(key);
+  }
   const auto nodes = found->second.Nodes.find(value);
   return nodes == found->second.Nodes.end() ? nullptr : nodes->second.get();
 }
@@ -87,6 +97,7 @@ void TXpKeyManager::Lookup(const std::u16string& name, xml::TXpDocument& documen
 
 void TXpKeyManager::Clear() {
   FIndexes.clear();
+  FBuilding.clear();
   FKeys.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +28,8 @@ class TXpKeyManager {
   bool HasKey(const std::u16string& name) const { return FKeys.count(name) > 0; }
   // The nodes of document filed under value for key name (nullptr when none), building the index on first
   // use. context's current node and list serve while use expressions run and are restored afterwards. An
-  // unknown name raises EXpXSLException "No key definitions for key name %s.".
+  // unknown name raises EXpXSLException "No key definitions for key name %s.", and so does a key whose match
+  // or use asks for the key while its index is being built.
   const xml::TXpNodeList* GetKeyNodes(const std::u16string& name, xml::TXpDocument& document,
                                       const std::u16string& value, TXpXSLContext& context);
   // Adds the nodes of GetKeyNodes to list (the key() callback).
@@ -50,6 +52,7 @@ class TXpKeyManager {
 
   std::map<std::u16string, std::vector<Definition>> FKeys;
   std::map<std::pair<std::u16string, const xml::TXpDocument*>, Index> FIndexes;
+  std::set<std::pair<std::u16string, const xml::TXpDocument*>> FBuilding;  // indexes being built
 };
 
 }  // namespace wendrel::xslt

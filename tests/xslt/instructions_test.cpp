@@ -64,6 +64,10 @@ const Case kCases[] = {
      Sheet("<xsl:variable name='a' select='$b'/><xsl:variable name='b' select='$a'/><xsl:template "
            "match='/'><xsl:value-of select='$a'/></xsl:template>"),
      "ERROR: The global variable or parameter 'a' is defined in terms of itself."},
+    {"KeysDefinedThroughThemselvesFail", kItems,
+     Sheet("<xsl:key name='a' match='item' use='key(\"b\", .)'/><xsl:key name='b' match='item[key(\"a\", 1)]' "
+           "use='.'/><xsl:template match='/'><xsl:value-of select='count(key(\"a\", 1))'/></xsl:template>"),
+     "ERROR: The key 'a' is defined in terms of itself."},
     {"ElementAndAttribute", "<a/>",
      Sheet("<xsl:template match='/'><xsl:element name='e{1}'><xsl:attribute "
            "name='k'>v<xsl:value-of select='2'/></xsl:attribute></xsl:element></xsl:template>"),
@@ -103,6 +107,12 @@ const Case kCases[] = {
            "<xsl:number value='7' format='001'/>,<xsl:number value='1234567' grouping-separator=',' "
            "grouping-size='3'/></xsl:template>"),
      "c,XIV,007,1,234,567"},
+    {"NumberFormatsStayBoundedForHugeValuesAndOddGroupingSizes", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:number value='100000000000000000000'/>,<xsl:number value='4000' format='I'/>,"
+           "<xsl:number value='2000000' format='i'/>,<xsl:number value='1234' grouping-separator=',' "
+           "grouping-size='x'/>,<xsl:number value='1234' grouping-separator=',' grouping-size='10000000000'/>,"
+           "<xsl:number value='1234' grouping-separator=',' grouping-size='-2'/></xsl:template>"),
+     "100000000000000000000,MMMM,2000000,1234,1234,1234"},
     {"NumberFromBoundsTheCountedAncestors", "<d><a><t/><b><t/><c><t/></c></b><b><c/><c><t/></c></b></a></d>",
      Sheet("<xsl:template match='t'>[<xsl:number level='multiple' from='b' count='a|b|c'/>/<xsl:number "
            "level='single' from='b' count='b|c'/>/<xsl:number level='single' from='a' count='c'/>]</xsl:template>"),
