@@ -1,4 +1,6 @@
 // xsl:number: counting source nodes and formatting the numbers by a format string.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "xml/xpath_number.h"
@@ -27,6 +29,12 @@ std::u16string ToLetters(long long n, char16_t a) {
   }
   return text;
 }
+
+// Above this, Roman numerals would be a run of thousands of "m": such numbers are written in decimal.
+constexpr long long kMaxRoman = 999999;
+
+// Numbers beyond this are written as they stand, never converted to a count.
+constexpr double kMaxCount = 1e18;
 
 std::u16string ToRoman(long long n, bool upper) {
   struct Numeral {
@@ -62,7 +70,8 @@ std::u16string ToDecimal(long long n, std::size_t width, const std::u16string& s
 
 std::u16string FormatOne(long long n, const std::u16string& token, const std::u16string& separator, int groupSize) {
   if (token == u"a" || token == u"A") return n > 0 ? ToLetters(n, token[0]) : ToDecimal(n, 1, u"", 0);
-  if (token == u"i" || token == u"I") return n > 0 ? ToRoman(n, token[0] == u'I') : ToDecimal(n, 1, u"", 0);
+  if (token == u"i" || token == u"I")
+    return n > 0 && n <= kMaxRoman ? ToRoman(n, token[0] == u'I') : ToDecimal(n, 1, u"", 0);
   if (!token.empty() && token.back() == u'1') return ToDecimal(n, token.size(), separator, groupSize);
   return ToDecimal(n, 1, separator, groupSize);
 }
@@ -126,7 +135,7 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
   std::vector<long long> numbers;
   if (HasAttribute(u"value")) {
     const double value = Evaluate(context, CompileOnce(GetAttribute(u"value")))->GetAsNumber();
-    if (std::isnan(value) || std::isinf(value)) {
+    if (std::isnan(value) || std::fabs(value) >= kMaxCount) {
       processor.DoText(xml::XpFloatToText(value));
       return;
     }
@@ -173,7 +182,9 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
   const std::u16string format = HasAttribute(u"format") ? ExpandAttrValueTemplate(context, GetAttribute(u"format")) : u"1";
   const std::u16string separator = ExpandAttrValueTemplate(context, GetAttribute(u"grouping-separator"));
   const std::u16string size = ExpandAttrValueTemplate(context, GetAttribute(u"grouping-size"));
-  const int groupSize = size.empty() ? -1 : static_cast<int>(xml::XpTextToFloat(size));
+  // A grouping size that is no positive number groups nothing.
+  const double sizeNumber = size.empty() ? -1 : xml::XpTextToFloat(size);
+  const int groupSize = sizeNumber >= 1 ? static_cast<int>(std::min<double>(sizeNumber, INT_MAX)) : -1;
   processor.DoText(XpFormatNumberList(numbers, format, separator.substr(0, 1), groupSize));
 }
 
