@@ -9,7 +9,7 @@ TXpNamespaceManager::Tree& TXpNamespaceManager::Current() {
   return FTrees.back();
 }
 
-void TXpNamespaceManager::PushTree(bool fixUp) { FTrees.push_back(Tree{{}, fixUp}); }
+void TXpNamespaceManager::PushTree(bool fixUp) { FTrees.push_back(Tree{{}, {}, fixUp}); }
 
 void TXpNamespaceManager::PopTree() {
   if (!FTrees.empty()) FTrees.pop_back();
@@ -25,16 +25,24 @@ void TXpNamespaceManager::Clear() {
 std::u16string TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
   if (prefix == u"xml") return kXmlNamespaceURI;
   if (FTrees.empty()) return {};
-  const std::vector<Element>& elements = FTrees.back().Elements;
-  for (auto element = elements.rbegin(); element != elements.rend(); ++element)
-    if (const auto found = element->Bindings.find(prefix); found != element->Bindings.end()) return found->second;
-  return {};
+  const auto& inScope = FTrees.back().InScope;
+  const auto found = inScope.find(prefix);
+  return found == inScope.end() ? std::u16string() : found->second.back();
+}
+
+void TXpNamespaceManager::Bind(const std::u16string& prefix, const std::u16string& uri) {
+  Tree& tree = Current();
+  const auto [binding, added] = tree.Elements.back().Bindings.insert_or_assign(prefix, uri);
+  std::vector<std::u16string>& uris = tree.InScope[prefix];
+  if (added)
+    uris.push_back(binding->second);
+  else
+    uris.back() = binding->second;
 }
 
 void TXpNamespaceManager::Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
-  Tree& tree = Current();
-  tree.Elements.back().Bindings[prefix] = uri;
-  if (tree.FixUp) emit(prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix, uri);
+  Bind(prefix, uri);
+  if (Current().FixUp) emit(prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix, uri);
 }
 
 void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u16string& prefix,
@@ -44,7 +52,7 @@ void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u1
   tree.Elements.push_back(Element{name, {}, false});
   if (prefix == u"xml") return;
   if (inEffect)
-    tree.Elements.back().Bindings[prefix] = uri;  // claimed, so no namespace node rebinds it here
+    Bind(prefix, uri);  // claimed, so no namespace node rebinds it here
   else
     Declare(prefix, uri, emit);
 }
@@ -54,7 +62,13 @@ void TXpNamespaceManager::StartSkippedElement() { Current().Elements.push_back(E
 std::u16string TXpNamespaceManager::EndElement() {
   Tree& tree = Current();
   if (tree.Elements.empty()) return {};
-  std::u16string name = std::move(tree.Elements.back().Name);
+  Element& element = tree.Elements.back();
+  for (const auto& [prefix, uri] : element.Bindings) {
+    const auto uris = tree.InScope.find(prefix);
+    uris->second.pop_back();
+    if (uris->second.empty()) tree.InScope.erase(uris);
+  }
+  std::u16string name = std::move(element.Name);
   tree.Elements.pop_back();
   return name;
 }

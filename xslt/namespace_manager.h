@@ -53,10 +53,14 @@ class TXpNamespaceManager {
   };
   struct Tree {
     std::vector<Element> Elements;
+    // prefix → the URIs the open elements bind it to, innermost last: lookups stay quick in deep results.
+    std::map<std::u16string, std::vector<std::u16string>> InScope;
     bool FixUp = true;
   };
 
   Tree& Current();
+  // Records that the open element binds prefix to uri.
+  void Bind(const std::u16string& prefix, const std::u16string& uri);
   void Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);
 
   std::vector<Tree> FTrees;

@@ -1,6 +1,7 @@
 #include "xslt/style_namespaces.h"
 
 #include <algorithm>
+#include <set>
 
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
@@ -36,14 +37,13 @@ bool DeclaredPrefix(const xml::TXpNode& attr, std::u16string& prefix) {
 
 std::vector<TXpNamespaceBinding> InScope(const xml::TXpNode& element) {
   std::vector<TXpNamespaceBinding> bindings;
-  std::vector<std::u16string> seen;
+  std::set<std::u16string> seen;  // a set: elements may declare many namespaces
   ForEachScopeElement(element, [&](const xml::TXpNode& node) {
     const xml::TXpNamedNodeMap* attrs = node.Attributes();
     if (!attrs) return;
     for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
       std::u16string prefix;
-      if (!DeclaredPrefix(*attrs->Item(i), prefix) || std::count(seen.begin(), seen.end(), prefix)) continue;
-      seen.push_back(prefix);
+      if (!DeclaredPrefix(*attrs->Item(i), prefix) || !seen.insert(prefix).second) continue;
       if (!attrs->Item(i)->NodeValue().empty()) bindings.push_back({prefix, attrs->Item(i)->NodeValue()});
     }
   });
@@ -51,12 +51,12 @@ std::vector<TXpNamespaceBinding> InScope(const xml::TXpNode& element) {
 }
 
 // The namespace URIs an exclusion list names at element.
-void AddExcluded(const xml::TXpNode& element, const std::u16string& list, std::vector<std::u16string>& excluded) {
+void AddExcluded(const xml::TXpNode& element, const std::u16string& list, std::set<std::u16string>& excluded) {
   for (const std::u16string& token : xml::XpSplitWhitespace(list)) {
     if (token == u"#all") {
-      for (const TXpNamespaceBinding& binding : InScope(element)) excluded.push_back(binding.URI);
+      for (const TXpNamespaceBinding& binding : InScope(element)) excluded.insert(binding.URI);
     } else {
-      excluded.push_back(XpNamespaceOfPrefix(element, token == u"#default" ? std::u16string() : token));
+      excluded.insert(XpNamespaceOfPrefix(element, token == u"#default" ? std::u16string() : token));
     }
   }
 }
@@ -101,7 +101,7 @@ bool XpExpandQName(const xml::TXpNode& element, const std::u16string& name, std:
 }
 
 std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& element) {
-  std::vector<std::u16string> excluded{kXslNamespaceURI};
+  std::set<std::u16string> excluded{kXslNamespaceURI};
   ForEachScopeElement(element, [&](const xml::TXpNode& node) {
     const auto& scoped = static_cast<const xml::TXpElement&>(node);
     if (dynamic_cast<const TXpXSLStylesheet*>(&node)) {
@@ -121,9 +121,7 @@ std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& ele
   });
   std::vector<TXpNamespaceBinding> nodes = InScope(element);
   nodes.erase(std::remove_if(nodes.begin(), nodes.end(),
-                             [&](const TXpNamespaceBinding& binding) {
-                               return std::count(excluded.begin(), excluded.end(), binding.URI) > 0;
-                             }),
+                             [&](const TXpNamespaceBinding& binding) { return excluded.count(binding.URI) > 0; }),
               nodes.end());
   return nodes;
 }

@@ -66,9 +66,11 @@ const Case kCases[] = {
     {"ElementWithNamespaceAndNoPrefixGetsAGeneratedOne", "<a/>", "",
      "<xsl:template match='/'><xsl:element name='e' namespace='urn:n'/></xsl:template>",
      "<ns0:e xmlns:ns0=\"urn:n\"/>"},
+    // The rebinding holds inside the element only.
     {"ElementPrefixRedeclaredForAnotherNamespace", "<a/>", "xmlns:p='urn:p'",
-     "<xsl:template match='/'><p:r><xsl:element name='p:e' namespace='urn:other'/></p:r></xsl:template>",
-     "<p:r xmlns:p=\"urn:p\"><p:e xmlns:p=\"urn:other\"/></p:r>"},
+     "<xsl:template match='/'><p:r><xsl:element name='p:e' namespace='urn:other'><p:g/></xsl:element><p:f/>"
+     "</p:r></xsl:template>",
+     "<p:r xmlns:p=\"urn:p\"><p:e xmlns:p=\"urn:other\"><p:g xmlns:p=\"urn:p\"/></p:e><p:f/></p:r>"},
     {"AttributePrefixTakenByTheElementGetsAnother", "<a/>", "",
      "<xsl:template match='/'><xsl:element name='p:e' namespace='urn:p'><xsl:attribute name='p:x' "
      "namespace='urn:q'>1</xsl:attribute><xsl:attribute name='y' namespace='urn:p'>2</xsl:attribute>"
