@@ -43,7 +43,7 @@ bool TXpFilterXML::AppendAsCData(const std::u16string& text) {
     return false;
   TXpNode* last = parent->GetLastChild();
   if (last && last->NodeType() == xml::CDATA_SECTION_NODE) {
-    last->SetNodeValue(last->NodeValue() + text);
+    static_cast<xml::TXpCharacterData*>(last)->AppendData(text);  // in place: long runs of text stay linear
   } else {
     AppendOwned(*parent, ResultDocument()->CreateCDataSection(text));
   }
