@@ -187,7 +187,9 @@ void Writer::WriteElement(const TXpElement& element) {
     if (element.NoEndTag) {
       out_ += u'>';
     } else if (element.FullEndTag) {
-      out_ += u"></" + element.NodeName() + u">";
+      out_ += u"></";
+      out_ += element.NodeName();
+      out_ += u'>';
     } else {
       out_ += u"/>";
     }
@@ -201,7 +203,9 @@ void Writer::WriteElement(const TXpElement& element) {
   --depth_;
   if (Breaks(element)) out_ += kCrLf;
   inMixedContent_ = outerMixed;
-  out_ += u"</" + element.NodeName() + u">";
+  out_ += u"</";
+  out_ += element.NodeName();
+  out_ += u'>';
 }
 
 // Line feeds become the document's line break, unless that is LF.
