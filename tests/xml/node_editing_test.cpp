@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "node_test_support.h"
 #include "xml/attribute.h"
 #include "xml/character_data.h"
@@ -175,6 +179,58 @@ TEST_F(NodeEditing, NodeListReplaceWithTheSameNodeKeepsItAlive) {
   list.Replace(5, node);  // out of range: nothing
   list.Delete(5);
   EXPECT_EQ(list.GetLength(), 1);
+}
+
+// A child list keeps its first node in place and moves to a block of its own from the second on: edits
+// that cross between one and several children keep order, parents and references.
+TEST_F(NodeEditing, EditsBetweenOneAndSeveralChildrenKeepOrderAndParents) {
+  TXpNode* parent = a;
+  Ref<TXpElement> x = doc->CreateElement(u"x");
+  Ref<TXpElement> y = doc->CreateElement(u"y");
+  Ref<TXpElement> z = doc->CreateElement(u"z");
+  struct Step {
+    const char* edit;
+    std::function<void()> run;
+    const char* children;
+  };
+  const std::vector<Step> steps = {
+      {"append x", [&] { parent->AppendChild(x); }, "x"},
+      {"insert y before x", [&] { parent->InsertBefore(y, x.get()); }, "y x"},
+      {"remove y", [&] { parent->RemoveChild(y.get()); }, "x"},
+      {"replace x by z", [&] { parent->ReplaceChild(z, x.get()); }, "z"},
+      {"insert x and y before z", [&] {
+         parent->InsertBefore(x, z.get());
+         parent->InsertBefore(y, z.get());
+       }, "x y z"},
+      {"remove z, x and y", [&] {
+         for (TXpNode* node : {z.get(), x.get(), y.get()}) parent->RemoveChild(node);
+       }, ""},
+      {"append z again", [&] { parent->AppendChild(z); }, "z"},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(ChildNames(*parent), step.children) << "after: " << step.edit;
+    for (const auto& child : parent->ChildNodes()) {
+      EXPECT_EQ(child->ParentNode(), parent) << "after: " << step.edit;
+      EXPECT_EQ(child->RefCount(), 2) << "after: " << step.edit;  // the test's Ref and the list
+    }
+  }
+  for (TXpNode* node : {x.get(), y.get()}) EXPECT_EQ(node->ParentNode(), nullptr);
+  root->RemoveChild(a);  // the element dies with z still in it: z stays alive without a parent
+  EXPECT_EQ(z->ParentNode(), nullptr);
+  EXPECT_EQ(z->RefCount(), 1);
+}
+
+// Nodes share their names with other nodes of the same name; far more different names than are kept
+// at hand, and renaming one of two namesakes, leave every node its own name.
+TEST_F(NodeEditing, EveryNodeKeepsItsNameAmongManyAndThroughRenames) {
+  std::vector<Ref<TXpElement>> elements;
+  for (int i = 0; i < 3000; ++i) elements.push_back(doc->CreateElement(u"element-" + XpFromUtf8(std::to_string(i))));
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(XpToUtf8(elements[i]->NodeName()), "element-" + std::to_string(i));
+  Ref<TXpNode> copy = a->CloneNode(false);
+  copy->SetNodeName(u"renamed");
+  EXPECT_EQ(a->NodeName(), u"a");
+  EXPECT_EQ(copy->NodeName(), u"renamed");
 }
 
 TEST_F(NodeEditing, FreedQueryListLeavesTreeNodesAlive) {
