@@ -85,6 +85,19 @@ bool DisjointFromOne(int axis) {
   }
 }
 
+// Axes that find each node from one context node at most.
+bool FindsFromOneContext(int axis) {
+  switch (axis) {
+    case tkAxisChild:
+    case tkAxisAttribute:
+    case tkAxisNamespace:
+    case tkAxisSelf:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Axes that stay inside the subtree of their node.
 bool StaysInside(int axis) {
   switch (axis) {
@@ -291,12 +304,24 @@ bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, V
   if (path.Absolute) {
     while (start->ParentNode()) start = start->ParentNode();
   }
-  return WalkSteps(path.Steps, 0, start, visit);
+  const std::vector<TXpStep>& steps = path.Steps;
+  // The first step starts from one node, so only later steps can meet a node twice.
+  Walk walk{steps.size(), {}};
+  for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
+    if (!FindsFromOneContext(steps[i].Axis)) {
+      walk.FirstRepeating = i + 1;
+      break;
+    }
+  }
+  walk.Walked.resize(steps.size() - walk.FirstRepeating);
+  return WalkSteps(steps, 0, start, walk, visit);
 }
 
 template <class Visit>
-bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Visit& visit) {
+bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Walk& walk,
+                            Visit& visit) {
   if (index == steps.size()) return visit(node);
+  if (index >= walk.FirstRepeating && !walk.Walked[index - walk.FirstRepeating].insert(node).second) return false;
   const TXpStep& step = steps[index];
   if (step.PositionFree) {
     // The nodes of the common forward axes are tested one by one, so the walk stops where the answer is.
@@ -304,7 +329,7 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
     const bool ignoreCase = document && document->IgnoreCase;
     auto offer = [&](TXpNode* candidate) {
       return PassesNodeTest(*candidate, step, ignoreCase) && PassesPredicates(step, candidate) &&
-             WalkSteps(steps, index + 1, candidate, visit);
+             WalkSteps(steps, index + 1, candidate, walk, visit);
     };
     switch (step.Axis) {
       case tkAxisSelf:
@@ -338,7 +363,7 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
   ApplyPredicates(step.Predicates, found);
   if (IsReverseAxis(step.Axis)) std::reverse(found.begin(), found.end());
   for (TXpNode* next : found) {
-    if (WalkSteps(steps, index + 1, next, visit)) return true;
+    if (WalkSteps(steps, index + 1, next, walk, visit)) return true;
   }
   return false;
 }

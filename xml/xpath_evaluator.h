@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "xml/xpath_document_order.h"
@@ -78,8 +79,15 @@ class XpEvaluator {
   // more than once.
   template <class Visit>
   bool WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit);
+  // What one walk has seen: from the first step whose context nodes may repeat (a step after one that can
+  // find a node from several contexts, as in //a//b), the nodes already walked at each step. A node met
+  // again there settles nothing new, and walking it again would make such paths exponential.
+  struct Walk {
+    std::size_t FirstRepeating;
+    std::vector<std::unordered_set<const TXpNode*>> Walked;  // per step from FirstRepeating on
+  };
   template <class Visit>
-  bool WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Visit& visit);
+  bool WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Walk& walk, Visit& visit);
   // A node set compared with a literal, settled by the first node that satisfies the comparison. False
   // (result untouched) when the comparison has another shape.
   bool CompareLazily(const TXpExprNode& comparison, const TXpContext& context, bool& result);

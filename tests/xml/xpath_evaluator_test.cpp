@@ -153,6 +153,28 @@ TEST_F(XPathAxes, PathsFromTheRootAreInDocumentOrderWithoutDuplicates) {
   EXPECT_EQ(SelectNumber(*doc, u"count(//*)"), 13);
 }
 
+// Tests and comparisons stop at the first node that settles them; paths whose steps meet one node from
+// several contexts still find the answer, and a long chain of such steps stays quick.
+TEST_F(XPathAxes, PathsThatMeetNodesAgainSettleTestsAndComparisons) {
+  const StringCase cases[] = {
+      {u"boolean(//*//*//*//*//*//*//*[self::far-south])", u"true"},
+      {u"boolean(//*//*//*//*//*//*//*//*[self::far-south])", u"false"},
+      {u"//*//*//*[name() = 'south']/.. = ''", u"true"},
+      {u"//*//*//near-south = 'cd'", u"false"},
+      {u"//*//*//center//text() = 't1'", u"true"},
+      {u"//near-west/following::*/ancestor::*//south = ''", u"true"},
+      {u"//west/following-sibling::*/following-sibling::* = 't1cd'", u"true"},
+      {u"//west/following-sibling::*/following-sibling::* = ''", u"true"},
+      {u"boolean(//*/following::*/preceding::*/following-sibling::near-west)", u"true"},
+      {u"boolean(//*/following::*/preceding::*//far-west)", u"false"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+
+  TXpElement* chain = doc->GetDocumentElement();
+  for (int i = 0; i < 200; ++i) chain = chain->CreateChildElement(u"link");
+  EXPECT_EQ(XpToUtf8(SelectString(*doc, u"//node()//node()//node()//node()//node()//node() = 'none'")), "false");
+}
+
 // A feed-like catalogue for predicates, comparisons and the function library.
 class XPathCatalog : public XPathFixture {
  protected:
