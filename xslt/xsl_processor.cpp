@@ -181,6 +181,9 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u1
     if (loading == location)
       throw EXpXSLException(u"The style sheet " + XslQuote(location) + u" imports or includes itself.");
   if (FLoadingModules.size() > 64) throw EXpXSLException(u"Style sheets are imported or included too deeply.");
+  // Each import or include loads its own copy, so modules that import one module twice, level after level,
+  // would load it exponentially often.
+  if (++FModulesLoaded > 1000) throw EXpXSLException(u"The style sheet imports or includes too many modules.");
   std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
   model->LoadDataSource(location);
   PrepareStyleModel(*model);
@@ -612,6 +615,7 @@ void TXpXSLProcessor::ResetTransformationState() {
   FContexts.clear();
   FNamespaces.Clear();
   FLiterals.clear();
+  FModulesLoaded = 0;
 }
 
 bool TXpXSLProcessor::ApplyStyle() {

@@ -215,6 +215,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpVariableTable FVariableOverrides;
   xml::TXpDocument* FCallbackDocument = nullptr;
   std::vector<std::u16string> FLoadingModules;
+  int FModulesLoaded = 0;  // in this transformation
   int FTemplateDepth = 0;
   bool FTransforming = false;
 };

@@ -294,12 +294,22 @@ TEST_F(Imports, StyleSheetNamedByTheSourceServesOneTransformation) {
   EXPECT_FALSE(t.Processor.HasStyle());
 }
 
-TEST_F(Imports, MissingAndCircularImportsFail) {
+TEST_F(Imports, MissingCircularAndRunawayImportsFail) {
   const std::string missing = Write("missing.xsl", Sheet("<xsl:import href='nowhere.xsl'/>"));
   EXPECT_EQ(RunFile(missing).rfind("ERROR: ", 0), 0u) << RunFile(missing);
   Write("b.xsl", Sheet("<xsl:import href='a.xsl'/>"));
   const std::string a = Write("a.xsl", Sheet("<xsl:import href='b.xsl'/>"));
   EXPECT_NE(RunFile(a).find("imports or includes itself"), std::string::npos) << RunFile(a);
+
+  // Each level loads the next twice: 2^30 loads unless the processor stops counting modules early.
+  std::string top;
+  for (int level = 30; level >= 0; --level) {
+    const std::string next = "m" + std::to_string(level + 1) + ".xsl";
+    top = Write("m" + std::to_string(level) + ".xsl",
+                Sheet(level == 30 ? "" : "<xsl:import href='" + next + "'/><xsl:include href='" + next + "'/>"));
+  }
+  const std::string runaway = RunFile(top);
+  EXPECT_NE(runaway.find("imports or includes too many modules"), std::string::npos) << runaway;
 }
 
 }  // namespace
