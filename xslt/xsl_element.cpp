@@ -194,9 +194,16 @@ std::u16string TXpBaseXSLElement::ModuleBaseURI() const {
 }
 
 TXpElementMediator& TXpBaseXSLElement::Mediator() const {
+  // Every instruction asks this for every node it runs on; the walk is done once per binding.
+  const std::uint64_t binding = TXpXSLStylesheet::MediatorBindings();
+  if (FMediatorBinding == binding) return *FMediatorFound;
   // Imported modules sit inside the importing style sheet; the outermost root holds the mediator.
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
-    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->FMediator) return *sheet->FMediator;
+    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->FMediator) {
+      FMediatorFound = sheet->FMediator;
+      FMediatorBinding = binding;
+      return *FMediatorFound;
+    }
   throw EXpXSLException(u"The style sheet is not bound to a processor.");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <map>
@@ -86,6 +88,9 @@ class TXpBaseXSLElement : public xml::TXpElement {
   bool FHoldsTemplateBody;
   bool FPrepared = false;
   mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> FCompiled;
+  // The mediator found by the last walk to the root, valid while no root has been bound anew since.
+  mutable TXpElementMediator* FMediatorFound = nullptr;
+  mutable std::uint64_t FMediatorBinding = 0;
 };
 
 // True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.

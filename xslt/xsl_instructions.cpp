@@ -1,5 +1,7 @@
 #include "xslt/xsl_instructions.h"
 
+#include <atomic>
+
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
@@ -94,6 +96,17 @@ bool TXpXSLStylesheet::IsSkippedNode(const TXpNode* node) const {
   return node->NodeType() == xml::COMMENT_NODE || node->NodeType() == xml::PROCESSING_INSTRUCTION_NODE ||
          (node->NodeType() == xml::TEXT_NODE && static_cast<const xml::TXpText*>(node)->IsWhitespace());
 }
+
+namespace {
+std::atomic<std::uint64_t> gMediatorBindings{1};
+}  // namespace
+
+void TXpXSLStylesheet::BindMediator(TXpElementMediator* mediator) {
+  FMediator = mediator;
+  gMediatorBindings.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t TXpXSLStylesheet::MediatorBindings() { return gMediatorBindings.load(std::memory_order_relaxed); }
 
 void TXpXSLStylesheet::LoadModules(TXpXSLContext& context) {
   LowestImportedPrecedence = ImportPrecedence;

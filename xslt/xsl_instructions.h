@@ -24,6 +24,10 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
   // with the sheet that includes it. ImportPrecedence is the first free precedence on entry and the next free
   // one on return.
   void LoadModules(TXpXSLContext& context);
+  // Binds this root to a processor's mediator for the transformations to come.
+  void BindMediator(TXpElementMediator* mediator);
+  // Counts every binding: an element's cached mediator is good only while the count is unchanged.
+  static std::uint64_t MediatorBindings();
   TXpElementMediator* FMediator = nullptr;
   int ImportPrecedence = 0;
   // The lowest precedence among the templates this sheet imports: xsl:apply-imports looks from here up to

@@ -744,7 +744,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
   // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
-  root->FMediator = &FMediator;
+  root->BindMediator(&FMediator);
   FNamespaces.Clear();
   FNamespaces.PushTree(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
                        dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
@@ -788,7 +788,7 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
       Document.ReplaceChild(Literal, Wrapper.get());
     }
   } putBack{styleDocument, wrapper, literal};
-  root->FMediator = &FMediator;
+  root->BindMediator(&FMediator);
   FNamespaces.Clear();
   FNamespaces.PushTree(dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
   xml::TXpNodeList list;
