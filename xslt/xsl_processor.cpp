@@ -5,8 +5,9 @@
 
 #include "xml/character_data.h"
 #include "xml/dir_context.h"
-#include "xml/named_node_map.h"
 #include "xml/element.h"
+#include "xml/named_node_map.h"
+#include "xml/node_walk.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_evaluator.h"
 #include "xml/string_utils.h"
@@ -209,6 +210,17 @@ void TXpXSLProcessor::ReleaseStyle() {
   FAliases.Clear();
   FLiterals.clear();
   FOutput.Clear();
+}
+
+void TXpXSLProcessor::ReleaseEmbeddedStyle() {
+  auto unprepare = [](TXpNode& node) {
+    if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(&node)) instruction->ResetPrepared();
+    return true;
+  };
+  unprepare(*FEmbeddedStyle);
+  xml::detail::WalkDescendants(*FEmbeddedStyle, unprepare);
+  FEmbeddedStyle = nullptr;
+  ReleaseStyle();
 }
 
 // ---- filters ------------------------------------------------------------------------------------------------
@@ -680,6 +692,7 @@ bool TXpXSLProcessor::ApplyStyle() {
     ReleaseStyle();
     FStyleURL.clear();
   }
+  if (FEmbeddedStyle) ReleaseEmbeddedStyle();
   if (!result && RaiseErrors) throw EXpXSLException(FErrors.back());
   return result;
 }
@@ -692,8 +705,10 @@ xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<x
     const std::unique_ptr<xml::TXpNodeList> all = documentElement->GetElementsByTagName(u"xsl:stylesheet");
     if (documentElement->NodeName() == u"xsl:stylesheet") all->Insert(0, documentElement);
     for (const auto& node : *all)
-      if (id.empty() || static_cast<xml::TXpElement*>(node.get())->GetAttribute(u"id") == id)
-        return static_cast<xml::TXpElement*>(node.get());
+      if (id.empty() || static_cast<xml::TXpElement*>(node.get())->GetAttribute(u"id") == id) {
+        FEmbeddedStyle = Ref<xml::TXpElement>(static_cast<xml::TXpElement*>(node.get()));
+        return FEmbeddedStyle.get();
+      }
     return nullptr;
   };
   if (!instructions || instructions->GetLength() == 0) return embedded(u"");

@@ -179,6 +179,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void ResetTransformationState();
   // Frees the style sheet and empties what its preparation registered; the bound filter stays.
   void ReleaseStyle();
+  void ReleaseEmbeddedStyle();
   void RestoreFilter();
   void InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter);
   void BindFilterEvents(TXpFilterBase* filter);
@@ -204,6 +205,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   std::u16string FStyleURL;
   // FStyle was loaded through the source's xml-stylesheet instruction and serves one transformation.
   bool FStyleFromSource = false;
+  // The style sheet embedded in the source that the running transformation uses; it belongs to the source,
+  // so what it registered and its prepared state are dropped when the transformation ends.
+  xml::Ref<xml::TXpElement> FEmbeddedStyle;
   TXpFilterBase* FFilter = nullptr;
   TXpFilterBase* FSavedUserFilter = nullptr;
   std::unique_ptr<TXpFilterBase> FInstalledFilter;

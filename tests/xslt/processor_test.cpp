@@ -132,6 +132,27 @@ TEST(Processor, EmbeddedStyleSheetChosenByIdentifier) {
   EXPECT_EQ(t.Apply(), "<two/>");
 }
 
+// A style sheet embedded in its source belongs to that source: one processor after another can run it, each
+// run's result reaches the processor that runs it, and a new source brings its own sheet.
+TEST(Processor, EmbeddedStyleSheetServesEachProcessorInTurn) {
+  Transformation first;
+  first.LoadSource(
+      "<?xml-stylesheet type='text/xsl' href='#s'?><doc><xsl:stylesheet id='s' version='1.0' "
+      "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:template match='/'><r><xsl:apply-templates "
+      "select='doc/n'/></r></xsl:template><xsl:template match='n'><m/></xsl:template></xsl:stylesheet><n/></doc>");
+  Transformation second;
+  second.Processor.XmlObjModel = &first.Source;
+  EXPECT_EQ(first.Apply(), "<r><m/></r>");
+  EXPECT_EQ(second.Apply(), "<r><m/></r>");
+  EXPECT_EQ(first.Apply(), "<r><m/></r>");
+  // A new source brings its own sheet; nothing of the old one's templates is left.
+  first.LoadSource(
+      "<?xml-stylesheet type='text/xsl' href='#s'?><doc><xsl:stylesheet id='s' version='1.0' "
+      "xmlns:xsl='http://www.w3.org/1999/XSL/Transform'><xsl:template match='n'><o/></xsl:template>"
+      "</xsl:stylesheet><n/></doc>");
+  EXPECT_EQ(first.Apply(), "<o/>");
+}
+
 TEST(Processor, XsltElementsAreRecognisedByNamespaceWhateverTheirPrefix) {
   Transformation t;
   t.LoadSource("<a/>");
