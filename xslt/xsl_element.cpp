@@ -50,6 +50,8 @@ bool XpIsXslElement(const TXpNode* node, const char16_t* localName) {
 }
 
 void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
+  if (Mediator().Processor().StackExhausted())
+    throw EXpXSLException(u"Instructions nest too deeply; the style sheet probably nests or recurses without end.");
   InstructionStackEntry entry(context, node);
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {

@@ -655,6 +655,7 @@ bool TXpXSLProcessor::ApplyStyle() {
              source->OnResolveDocument, source->OnVariableLookup};
     BindCallbacks(*source);
     FCallbackDocument = source;
+    FStack.Arm();
     ResetTransformationState();
     FDocumentCache.BeginTransformation();
     if (OnQueryFilter) {

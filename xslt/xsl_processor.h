@@ -19,6 +19,7 @@
 #include "xslt/namespace_manager.h"
 #include "xslt/output_manager.h"
 #include "xslt/pattern.h"
+#include "xslt/stack_guard.h"
 #include "xslt/strip_manager.h"
 #include "xslt/style_namespaces.h"
 #include "xslt/template_manager.h"
@@ -164,6 +165,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   // Import and include chains being loaded, for circularity checks.
   std::vector<std::u16string>& LoadingModules() { return FLoadingModules; }
   int FormatNumberDepth = 0;
+  // True when instructions nest so deeply that only the stack's reserve is left.
+  bool StackExhausted() const { return FStack.Exhausted(); }
 
  private:
   struct GlobalEntry {
@@ -220,6 +223,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
   xml::TXpDocument* FCallbackDocument = nullptr;
   std::vector<std::u16string> FLoadingModules;
   int FModulesLoaded = 0;  // in this transformation
+  TXpStackGuard FStack;
   int FTemplateDepth = 0;
   bool FTransforming = false;
 };

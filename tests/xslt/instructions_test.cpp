@@ -166,5 +166,24 @@ TEST_P(Instructions, GiveTheStandardResult) {
 INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Recursion within the template limit, each level nested a few hundred elements deep, would run the stack
+// over; the transformation fails with an error instead, and the processor serves the next one.
+TEST(InstructionNesting, NestingBeyondTheStackFailsCleanly) {
+  std::string opens, closes;
+  for (int i = 0; i < 300; ++i) {
+    opens += "<a>";
+    closes += "</a>";
+  }
+  const std::string style =
+      Sheet("<xsl:template match='/'><xsl:call-template name='t'><xsl:with-param name='n' select='990'/>"
+            "</xsl:call-template></xsl:template><xsl:template name='t'><xsl:param name='n'/>" + opens +
+            "<xsl:if test='$n &gt; 0'><xsl:call-template name='t'><xsl:with-param name='n' select='$n - 1'/>"
+            "</xsl:call-template></xsl:if>" + closes + "</xsl:template>");
+  Transformation t;
+  t.LoadSource("<a/>");
+  EXPECT_EQ(t.Run(style), "ERROR: Instructions nest too deeply; the style sheet probably nests or recurses without end.");
+  EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><done/></xsl:template>")), "<done/>");
+}
+
 }  // namespace
 }  // namespace wendrel::xslt
