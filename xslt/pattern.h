@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/node.h"
@@ -56,9 +58,13 @@ class TXpLocationPathPattern {
   double DefaultPriority() const;
 
  private:
-  bool MatchesFrom(std::size_t stepCount, xml::TXpNode* node) const;
+  // Step counts and nodes already known not to match, so that several "//" do not try the same ancestors
+  // over and over.
+  using Failures = std::set<std::pair<std::size_t, const xml::TXpNode*>>;
+
+  bool MatchesFrom(std::size_t stepCount, xml::TXpNode* node, Failures& failures) const;
   bool MatchesAnchor(xml::TXpNode* node) const;
-  bool MatchesBefore(std::size_t stepCount, xml::TXpNode* node) const;
+  bool MatchesBefore(std::size_t stepCount, xml::TXpNode* node, Failures& failures) const;
 };
 
 // A compiled match pattern: one location path pattern or a union of several.

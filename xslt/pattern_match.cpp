@@ -121,29 +121,40 @@ double TXpNodeTest::DefaultPriority() const {
 bool TXpLocationPathPattern::Matches(TXpNode* node) const {
   if (!node) return false;
   if (Steps.empty()) return MatchesAnchor(node);
-  return MatchesFrom(Steps.size(), node);
+  Failures failures;
+  return MatchesFrom(Steps.size(), node, failures);
 }
 
 // Steps[0 .. stepCount-1] and the anchor match with the last of those steps tested on node.
-bool TXpLocationPathPattern::MatchesFrom(std::size_t stepCount, TXpNode* node) const {
+bool TXpLocationPathPattern::MatchesFrom(std::size_t stepCount, TXpNode* node, Failures& failures) const {
   if (!Steps[stepCount - 1].Matches(node)) return false;
-  return MatchesBefore(stepCount - 1, node);
+  return MatchesBefore(stepCount - 1, node, failures);
 }
 
 // What stands before Steps[stepCount] matches, given that node matched Steps[stepCount]. A "//" tries every
-// ancestor in turn (backtracking), and every climb stops at the top of the tree.
-bool TXpLocationPathPattern::MatchesBefore(std::size_t stepCount, TXpNode* node) const {
+// ancestor in turn (backtracking), and every climb stops at the top of the tree. Whether a node matches the
+// steps before it depends on that node alone, so a failure is remembered where an earlier "//" could try
+// the node again: without that, several "//" over a deep tree try combinations of ancestors.
+bool TXpLocationPathPattern::MatchesBefore(std::size_t stepCount, TXpNode* node, Failures& failures) const {
   if (stepCount == 0 && PathAnchor == NoAnchor) return true;
   if (stepCount == 0 && PathAnchor == DescendantRootAnchor) return true;
   auto matchesAt = [&](TXpNode* candidate) {
-    return stepCount == 0 ? MatchesAnchor(candidate) : MatchesFrom(stepCount, candidate);
+    return stepCount == 0 ? MatchesAnchor(candidate) : MatchesFrom(stepCount, candidate, failures);
   };
   if (!DescendantBefore[stepCount]) {
     TXpNode* parent = node->ParentNode();
     return parent && matchesAt(parent);
   }
-  for (TXpNode* ancestor = node->ParentNode(); ancestor; ancestor = ancestor->ParentNode())
+  const bool retried = stepCount > 0 && std::count(DescendantBefore.begin(), DescendantBefore.begin() + stepCount, true) > 0;
+  for (TXpNode* ancestor = node->ParentNode(); ancestor; ancestor = ancestor->ParentNode()) {
+    if (!retried) {
+      if (matchesAt(ancestor)) return true;
+      continue;
+    }
+    if (failures.count({stepCount, ancestor})) continue;
     if (matchesAt(ancestor)) return true;
+    failures.insert({stepCount, ancestor});
+  }
   return false;
 }
 

@@ -77,6 +77,10 @@ TEST_F(Patterns, MatchAndDefaultPriority) {
       {u"c/a/b", u"/doc/c/a/e/a/b", false, 0.5},
       {u"c/a//b", u"/doc/c/a/e/a/b", true, 0.5},  // the first a ancestor fails c/a; the next one fits
       {u"doc//b", u"/doc/a/b[2]", true, 0.5},
+      {u"doc//a//a//b", u"/doc/c/a/e/a/b", true, 0.5},
+      {u"c//a//e//a//b", u"/doc/c/a/e/a/b", true, 0.5},
+      {u"c//e//a//a//b", u"/doc/c/a/e/a/b", false, 0.5},
+      {u"a//a//a//b", u"/doc/c/a/e/a/b", false, 0.5},
       {u"item[2]", u"/doc/item[2]", true, 0.5},   // the second item, not the second child
       {u"item[2]", u"/doc/x", false, 0.5},
       {u"item[2]", u"/doc/item[1]", false, 0.5},
@@ -128,6 +132,22 @@ TEST_F(Patterns, UnionBeforeAnyMatchAnswersTheLargestPriority) {
 }
 
 TEST_F(Patterns, PatternsDoNotMatchNothing) { EXPECT_FALSE(Make(u"node()")->Matches(nullptr)); }
+
+// Several "//" over a deep tree: each ancestor is tried once per step, never once per combination.
+TEST(DeepPatterns, SeveralDescendantStepsFailQuicklyOnADeepChain) {
+  std::string chain;
+  for (int i = 0; i < 500; ++i) chain += "<a>";
+  chain += "<b/>";
+  for (int i = 0; i < 500; ++i) chain += "</a>";
+  xml::TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(chain.data(), chain.size()));
+  const auto found = xml::XpEvaluate(xml::TXpExpression::Compile(u"//b"), xml::TXpContext{&model.Document()});
+  xml::TXpNode* b = found->GetAsNodeList()->Item(0);
+  for (const char16_t* text : {u"c//a//a//a//a//a//b", u"a//a//a//a//a//a//b"}) {
+    SCOPED_TRACE(XpToUtf8(text));
+    EXPECT_EQ(TXpPatternMaker().MakePattern(text, model.GetDocumentElement())->Matches(b), text[0] == u'a');
+  }
+}
 
 struct ErrorCase {
   const char16_t* pattern;
