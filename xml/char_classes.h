@@ -16,6 +16,8 @@ bool XpIsPubidChar(char32_t ch);
 bool XpIsNameStartChar(char32_t ch);  // Letter, "_" or ":"
 // Letter, Digit, ".", "-", "_", ":", CombiningChar or Extender.
 bool XpIsNameChar(char32_t ch);
+// XML white space: blank, tab, carriage return or line feed.
+constexpr bool XpIsWhitespace(char32_t ch) { return ch == U' ' || ch == U'\t' || ch == U'\r' || ch == U'\n'; }
 // A UTF-16 unit in D800-DFFF.
 bool XpIsSurrogate(char16_t unit);
 // XpIsNameStartChar for the first character of a name, XpIsNameChar for the others.

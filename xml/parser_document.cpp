@@ -11,8 +11,6 @@ namespace wendrel::xml::detail {
 
 namespace {
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
-
 bool IsNameStart(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
   return c != kEnd && XpIsNameStartChar(c);
@@ -129,7 +127,7 @@ void Fire(const Event& event, TXpParser& parser, Args&&... args) {
 
 bool ParseRun::SkipWhitespace() {
   bool skipped = false;
-  for (char32_t c = Peek(); IsSpace(c); c = Peek()) {
+  for (char32_t c = Peek(); XpIsWhitespace(c); c = Peek()) {
     cur_->AdvancePast(c);
     skipped = true;
   }
@@ -170,13 +168,13 @@ void ParseRun::ParseName(std::u16string& name) {
   name.clear();
   char32_t c = Peek();
   if (!IsNameStart(c)) {
-    if (c == kEnd || IsSpace(c) || c < 0x80) return;
+    if (c == kEnd || XpIsWhitespace(c) || c < 0x80) return;
     Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   }
   Append(name, c);
   cur_->AdvancePast(c);
   c = TakeWhile(*cur_, name, IsNameChar);
-  if (c >= 0x80 && c != kEnd && !IsSpace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
+  if (c >= 0x80 && c != kEnd && !XpIsWhitespace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
 }
 
 std::u16string ParseRun::RequireName(MessageId message) {
@@ -280,7 +278,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
 
 bool ParseRun::AtXmlDeclaration() {
   return PeekAt(0) == U'<' && PeekAt(1) == U'?' && PeekAt(2) == U'x' && PeekAt(3) == U'm' && PeekAt(4) == U'l' &&
-         IsSpace(PeekAt(5)) && TryRead("<?xml");
+         XpIsWhitespace(PeekAt(5)) && TryRead("<?xml");
 }
 
 void ParseRun::ParseDocument() {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "xml/char_classes.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/messages.h"
@@ -25,13 +26,11 @@ namespace {
 constexpr std::u16string_view kVendor = u"Wendrel";
 constexpr std::u16string_view kVendorUrl = u"https://wendrel.org/";
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 std::u16string NormalizeSpace(std::u16string_view text) {
   std::u16string result;
   bool pendingBlank = false;
   for (char16_t c : text) {
-    if (IsBlank(c)) {
+    if (XpIsWhitespace(c)) {
       pendingBlank = !result.empty();
       continue;
     }

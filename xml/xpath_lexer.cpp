@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "xml/char_classes.h"
 #include "xml/messages.h"
 #include "xml/xpath_exception.h"
 
@@ -100,7 +101,6 @@ int Lookup(const std::array<NamedKind, N>& table, std::u16string_view name) {
   return 0;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 // Characters beyond ASCII count as name characters, so names in other scripts are not silently dropped.
@@ -164,7 +164,7 @@ class Lexer {
 
   // The next character that is not blank, from position i.
   char16_t NextNonBlank(std::size_t i) const {
-    while (i < text_.size() && IsBlank(text_[i])) ++i;
+    while (i < text_.size() && XpIsWhitespace(text_[i])) ++i;
     return At(i);
   }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "xml/char_classes.h"
+
 namespace wendrel::xml {
 namespace {
-
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 std::u16string Widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -54,8 +54,8 @@ double XpTextToFloat(std::u16string_view text) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   std::size_t begin = 0;
   std::size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && XpIsWhitespace(text[begin])) ++begin;
+  while (end > begin && XpIsWhitespace(text[end - 1])) --end;
 
   std::string ascii;
   ascii.reserve(end - begin);
