@@ -15,6 +15,12 @@ using xml::TXpNode;
 
 namespace {
 
+// The attribute's name is made once: xsl:copy asks for it at every node it copies.
+const std::u16string& UseAttributeSets() {
+  static const std::u16string name = u"use-attribute-sets";
+  return name;
+}
+
 bool IsQName(const std::u16string& name) {
   if (name.empty() || name.front() == u':' || name.back() == u':') return false;
   int colons = 0;
@@ -132,8 +138,8 @@ void TXpXSLElement::Execute(TXpXSLContext& context) {
                             u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
   }
   processor.DoElementStart(name, uri);
-  if (HasAttribute(u"use-attribute-sets"))
-    processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
+  if (HasAttribute(UseAttributeSets()))
+    processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
   ExecuteChildren(context);
   processor.DoElementEnd();
 }
@@ -191,7 +197,7 @@ void TXpXSLAttributeSet::Prepare(TXpXSLContext& context) {
   TXpAttributeSetEntry entry;
   entry.Set = this;
   entry.Name = ResolveQName(GetAttribute(u"name"));
-  for (const std::u16string& used : xml::XpSplitWhitespace(GetAttribute(u"use-attribute-sets")))
+  for (const std::u16string& used : xml::XpSplitWhitespace(GetAttribute(UseAttributeSets())))
     entry.UsedSets.push_back(ResolveQName(used));
   entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
   Mediator().Processor().AttributeSets().Add(entry);
@@ -218,8 +224,8 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE:
       processor.DoElementStart(node->NodeName(), NamespaceOfName(*node));
-      if (HasAttribute(u"use-attribute-sets"))
-        processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
+      if (HasAttribute(UseAttributeSets()))
+        processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
       ExecuteChildren(context);
       processor.DoElementEnd();
       break;
@@ -239,8 +245,8 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
     case xml::DOCUMENT_NODE:
     case xml::DOCUMENT_FRAGMENT_NODE:
       // No node is made for the root, so the attribute sets go to the element the result has open.
-      if (HasAttribute(u"use-attribute-sets"))
-        processor.ApplyAttributeSets(context, GetAttribute(u"use-attribute-sets"), *this);
+      if (HasAttribute(UseAttributeSets()))
+        processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
       ExecuteChildren(context);
       break;
     default:

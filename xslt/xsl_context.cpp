@@ -13,7 +13,13 @@ TXpXSLContext::~TXpXSLContext() {
 }
 
 void TXpXSLContext::PushScope(TXpParamList params) {
-  auto frame = std::make_unique<TXpVarBindings>();
+  std::unique_ptr<TXpVarBindings> frame;
+  if (FSpareFrames.empty()) {
+    frame = std::make_unique<TXpVarBindings>();
+  } else {
+    frame = std::move(FSpareFrames.back());
+    FSpareFrames.pop_back();
+  }
   for (auto& [name, value] : params)
     if (value) frame->PassedParams.try_emplace(name, std::move(value));
   frame->OuterFrame = std::move(FTopFrame);
@@ -21,7 +27,14 @@ void TXpXSLContext::PushScope(TXpParamList params) {
 }
 
 void TXpXSLContext::PopScope() {
-  if (FTopFrame) FTopFrame = std::move(FTopFrame->OuterFrame);
+  if (!FTopFrame) return;
+  std::unique_ptr<TXpVarBindings> frame = std::move(FTopFrame);
+  FTopFrame = std::move(frame->OuterFrame);
+  // The emptied frame keeps its tables' storage for the next invocation: a template runs once per node.
+  frame->InnerScopes.clear();
+  frame->PassedParams.clear();
+  frame->Values.clear();
+  FSpareFrames.push_back(std::move(frame));
 }
 
 void TXpXSLContext::PushInnerScope() {

@@ -79,6 +79,7 @@ class TXpXSLContext {
 
  private:
   std::unique_ptr<TXpVarBindings> FTopFrame;
+  std::vector<std::unique_ptr<TXpVarBindings>> FSpareFrames;  // popped frames, emptied, for reuse
   std::vector<xml::TXpNodeList*> FSavedNodeLists;
   std::vector<xml::Ref<xml::TXpNode>> FInstructionStack;
 };

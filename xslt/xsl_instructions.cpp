@@ -64,11 +64,11 @@ bool YesNoValid(const xml::TXpElement& element, const char16_t* attr, std::u16st
   return false;
 }
 
-// A copy of the node set of a value; an empty list for any other value.
-std::unique_ptr<xml::TXpNodeList> NodesOf(const xml::TXpValue& value) {
-  auto list = std::make_unique<xml::TXpNodeList>();
-  if (value.Kind() == xml::vkNodeSet && value.GetAsNodeList()) list->CopyList(value.GetAsNodeList());
-  return list;
+// The node set of a value, used in place (the value is the instruction's own, so no copy is needed);
+// nullptr for an empty set or any other value.
+xml::TXpNodeList* NodesOf(const xml::TXpValue& value) {
+  xml::TXpNodeList* nodes = value.Kind() == xml::vkNodeSet ? value.GetAsNodeList() : nullptr;
+  return nodes && nodes->GetLength() > 0 ? nodes : nullptr;
 }
 
 bool IsValidPIName(const std::u16string& name, char16_t& bad) {
@@ -238,16 +238,18 @@ void TXpXSLApplyTemplates::Prepare(TXpXSLContext& context) {
 }
 
 void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
-  std::unique_ptr<xml::TXpNodeList> nodes;
+  std::unique_ptr<xml::TXpValue> value;
+  xml::TXpNodeList children;
+  xml::TXpNodeList* nodes = &children;
   if (FHasSelect) {
-    const std::unique_ptr<xml::TXpValue> value = Evaluate(context, FSelect);
+    value = Evaluate(context, FSelect);
     if (value->Kind() != xml::vkNodeSet)
       throw EXpXSLException(u"The select expression of xsl:apply-templates does not give a node set.");
     nodes = NodesOf(*value);
+    if (!nodes) return;
   } else {
-    nodes = std::make_unique<xml::TXpNodeList>();
     for (const auto& child : context.CurrentNode->ChildNodes())
-      if (xml::detail::IsPathNode(*child)) nodes->Add(child.get());
+      if (xml::detail::IsPathNode(*child)) children.Add(child.get());
   }
   if (nodes->GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);
@@ -270,8 +272,8 @@ void TXpXSLForEach::Execute(TXpXSLContext& context) {
   const std::unique_ptr<xml::TXpValue> value = Evaluate(context, FSelect);
   if (value->Kind() != xml::vkNodeSet)
     throw EXpXSLException(u"The select expression of xsl:for-each does not give a node set.");
-  const std::unique_ptr<xml::TXpNodeList> nodes = NodesOf(*value);
-  if (nodes->GetLength() == 0) return;
+  xml::TXpNodeList* nodes = NodesOf(*value);
+  if (!nodes) return;
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
   xml::TXpNodeList& order = sorted ? *sorted : *nodes;
   CurrentState saved(context);
