@@ -22,6 +22,8 @@ public:
   TXpNodeList& operator=(const TXpNodeList&) = delete;
 
   void Add(TXpNode* node);
+  // Makes room for count nodes in all, so that adding up to that many allocates at most once.
+  void Reserve(int32_t count) { nodes_.reserve(static_cast<uint32_t>(count)); }
   void Insert(int32_t index, TXpNode* node);
   void Delete(int32_t index);
   void Replace(int32_t index, TXpNode* node);

@@ -79,7 +79,14 @@ class AxisWalker {
     if (Passes(*node, step_, ignoreCase_, &memo_)) out_.push_back(node);
   }
 
+  // Room for every node of a sibling list at once, instead of growing step by step; only into an empty
+  // list, so that collecting from many context nodes in turn never reallocates for each of them.
+  void ReserveFor(std::size_t count) {
+    if (out_.empty()) out_.reserve(count);
+  }
+
   void Children(const TXpNode& node) {
+    ReserveFor(static_cast<std::size_t>(node.ChildNodes().GetLength()));
     for (const auto& child : node.ChildNodes()) {
       if (IsPathNode(*child)) Visit(child.get());
     }
@@ -129,6 +136,7 @@ class AxisWalker {
 
   void Attributes(const TXpNode& node) {
     if (node.NodeType() != ELEMENT_NODE || !node.Attributes()) return;
+    ReserveFor(static_cast<std::size_t>(node.Attributes()->GetLength()));
     for (const auto& attribute : *node.Attributes()) {
       if (!IsNamespaceDeclaration(*attribute)) Visit(attribute.get());
     }

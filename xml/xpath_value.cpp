@@ -41,6 +41,7 @@ void TXpValue::SetAsNodeList(const TXpNodeList* nodes) {
 
 void TXpValue::SetAsNodes(const std::vector<TXpNode*>& nodes) {
   auto list = std::make_unique<TXpNodeList>();
+  list->Reserve(static_cast<int32_t>(nodes.size()));
   for (TXpNode* node : nodes) list->Add(node);
   Reset(vkNodeSet);
   nodes_ = std::move(list);
