@@ -75,6 +75,31 @@ TEST_F(Scoping, CalledTemplateSeesOnlyItsOwnFrameAndGlobals) {
   EXPECT_EQ(context.FindPassedParam(u"q"), nullptr);
 }
 
+// Frames are recycled after they close: the next invocation must start without anything the last one bound
+// or was passed, in its frame or in its inner scopes.
+TEST_F(Scoping, NextInvocationSeesNothingOfAClosedOne) {
+  context.PushScope();
+  for (const bool passes : {true, false}) {
+    const char16_t* value = passes ? u"first" : u"second";
+    SCOPED_TRACE(xml::XpToUtf8(value));
+    TXpParamList params;
+    if (passes) params.emplace_back(u"q", Text(u"passed"));
+    context.PushScope(std::move(params));
+    EXPECT_EQ(Seen(context, u"v"), "(none)");
+    EXPECT_EQ(Seen(context, u"w"), "(none)");
+    EXPECT_EQ(Seen(context, u"g"), "global");
+    EXPECT_EQ(context.FindPassedParam(u"q") != nullptr, passes);
+    context.BindVariable(u"v", Text(value));
+    context.BindVariable(u"g", Text(value));
+    context.PushInnerScope();
+    context.BindVariable(u"w", Text(value));
+    EXPECT_EQ(Seen(context, u"w"), xml::XpToUtf8(value));
+    context.PopScope();  // closed with its inner scope still open, as when an instruction throws
+  }
+  EXPECT_EQ(Seen(context, u"v"), "(none)");
+  EXPECT_EQ(Seen(context, u"g"), "global");
+}
+
 TEST_F(Scoping, BindingTwiceKeepsTheFirstValue) {
   context.PushScope();
   context.BindVariable(u"v", Text(u"first"));
