@@ -456,35 +456,41 @@ XpResult XpEvaluator::Union(XpResult left, XpResult right) {
 
 XpResult XpEvaluator::EvaluatePath(const TXpExprNode& path, const TXpContext& context) {
   XpNodes nodes;
+  auto step = path.Steps.begin();
   if (path.Filter) {
     XpResult start = Evaluate(*path.Filter, context);
     if (path.FilterPredicates.empty() && path.Steps.empty()) return start;
     if (start.Kind != vkNodeSet) ThrowExpectedNodeSet();
     nodes = std::move(start.Nodes);
     ApplyPredicates(path.FilterPredicates, nodes);
-  } else if (path.Absolute) {
-    // The root of the tree that holds the context node: its document, or the top of a detached tree.
-    TXpNode* root = context.Node;
-    while (root->ParentNode()) root = root->ParentNode();
-    nodes.push_back(root);
   } else {
-    nodes.push_back(context.Node);
+    TXpNode* start = context.Node;
+    // An absolute path starts at the root of the context node's tree: its document, or the top of a
+    // detached tree.
+    if (path.Absolute)
+      while (start->ParentNode()) start = start->ParentNode();
+    // The first step goes from the one start node directly, without a list holding it.
+    if (step == path.Steps.end()) return XpResult::FromNodes({start});
+    nodes = EvaluateStepFrom(*start, *step++);
   }
-  for (const TXpStep& step : path.Steps) {
+  for (; step != path.Steps.end(); ++step) {
     if (nodes.empty()) break;
-    nodes = EvaluateStep(step, nodes);
+    nodes = EvaluateStep(*step, nodes);
   }
   return XpResult::FromNodes(std::move(nodes));
 }
 
-XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) {
+XpNodes XpEvaluator::EvaluateStepFrom(TXpNode& context, const TXpStep& step) {
   XpNodes result;
-  if (contexts.size() == 1) {
-    CollectAxis(*contexts.front(), step, result);
-    ApplyPredicates(step.Predicates, result);
-    if (IsReverseAxis(step.Axis)) std::reverse(result.begin(), result.end());
-    return result;
-  }
+  CollectAxis(context, step, result);
+  ApplyPredicates(step.Predicates, result);
+  if (IsReverseAxis(step.Axis)) std::reverse(result.begin(), result.end());
+  return result;
+}
+
+XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) {
+  if (contexts.size() == 1) return EvaluateStepFrom(*contexts.front(), step);
+  XpNodes result;
   XpNodes found;
   for (TXpNode* context : contexts) {
     found.clear();

@@ -95,6 +95,7 @@ class XpEvaluator {
   bool PassesPredicates(const TXpStep& step, TXpNode* node);
   XpResult EvaluatePath(const TXpExprNode& path, const TXpContext& context);
   XpNodes EvaluateStep(const TXpStep& step, const XpNodes& contexts);
+  XpNodes EvaluateStepFrom(TXpNode& context, const TXpStep& step);
   void ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpNodes& nodes);
   XpResult Compare(TXpExprOp op, const XpResult& left, const XpResult& right);
   XpResult Union(XpResult left, XpResult right);
