@@ -55,6 +55,15 @@ class ContextEntry {
   TXpXSLProcessor& FProcessor;
 };
 
+// Makes root (when there is one) the current node and the only member of the current node list, with the
+// resolved globals in sight: where a transformation starts and where a global is evaluated.
+void StartAtRoot(TXpXSLContext& context, xml::TXpNodeList& list, TXpNode* root, const TXpVariableTable& globals) {
+  if (root) list.Add(root);
+  context.CurrentNode = root;
+  context.CurrentNodeList = &list;
+  context.Globals = &globals;
+}
+
 std::u16string ResolveLocation(const std::u16string& href, const std::u16string& base) {
   if (base.empty()) return xml::TXpDirContext(nullptr, href).GetFullName();
   const xml::TXpDirContext parent(nullptr, base);
@@ -507,12 +516,8 @@ const xml::TXpValue* TXpXSLProcessor::ResolveGlobal(const std::u16string& name) 
   entry.Resolving = true;
   // A global is evaluated at the root of the source, with only other globals in sight.
   TXpXSLContext context;
-  xml::TXpDocument* source = FCallbackDocument;
   xml::TXpNodeList list;
-  if (source) list.Add(source);
-  context.CurrentNode = source;
-  context.CurrentNodeList = &list;
-  context.Globals = &FResolvedGlobals;
+  StartAtRoot(context, list, FCallbackDocument, FResolvedGlobals);
   context.PushScope();
   std::unique_ptr<xml::TXpValue> value;
   try {
@@ -766,11 +771,8 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
                        dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
 
   xml::TXpNodeList list;
-  list.Add(sourceNode);
   TXpXSLContext context;
-  context.Globals = &FResolvedGlobals;
-  context.CurrentNode = sourceNode;
-  context.CurrentNodeList = &list;
+  StartAtRoot(context, list, sourceNode, FResolvedGlobals);
   ContextEntry active(*this, context);
   root->Prepare(context);
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
@@ -808,11 +810,8 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
   FNamespaces.Clear();
   FNamespaces.PushTree(dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
   xml::TXpNodeList list;
-  list.Add(sourceNode);
   TXpXSLContext context;
-  context.Globals = &FResolvedGlobals;
-  context.CurrentNode = sourceNode;
-  context.CurrentNodeList = &list;
+  StartAtRoot(context, list, sourceNode, FResolvedGlobals);
   ContextEntry active(*this, context);
   root->Prepare(context);
   context.PushScope();
