@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/app/store/temp_folder.h"
 
 namespace wendrel::app {
@@ -82,6 +84,22 @@ TEST(IniFile, NothingChangedWritesNothing) {
   EXPECT_FALSE(same.Modified());
   same.UpdateFile();
   EXPECT_EQ(folder.Read("wendrel.ini"), kStored) << "the file keeps its CR LF lines";
+}
+
+TEST(IniFile, EveryReaderSeesTheFileAsItIsNow) {
+  TempFolder folder;
+  folder.Write("wendrel.ini", "[Browser]\nZoom=12\n");
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Browser", "Zoom", ""), "12");
+
+  TIniFile unsaved(folder / "wendrel.ini");
+  unsaved.WriteString("Browser", "Zoom", "99");
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Browser", "Zoom", ""), "12") << "held until UpdateFile";
+
+  // Another program rewrites the file in place, same size: the next reader sees it.
+  std::ofstream(folder / "wendrel.ini", std::ios::binary | std::ios::trunc) << "[Browser]\nZoom=13\n";
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Browser", "Zoom", ""), "13");
+  std::filesystem::remove(folder / "wendrel.ini");
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Browser", "Zoom", "10"), "10");
 }
 
 TEST(IniFile, FullDiskKeepsTheOldFile) {
