@@ -1,7 +1,5 @@
 #include "app/store/list_edit.h"
 
-#include <utility>
-
 #include "app/feed/local_file_names.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
@@ -29,17 +27,15 @@ xml::TXpElement* FirstChildElement(const xml::TXpNode& parent, std::u16string_vi
   return nullptr;
 }
 
-xml::Ref<xml::TXpElement> NewTitled(xml::TXpDocument& document, const std::u16string& name, std::string_view title) {
-  xml::Ref<xml::TXpElement> element = document.CreateElement(name);
-  element->CreateChildElement(u"title")->CreateChildCDataSection(xml::XpFromUtf8(title));
+xml::Ref<xml::TXpElement> NewTitle(xml::TXpDocument& document, std::string_view title) {
+  xml::Ref<xml::TXpElement> element = document.CreateElement(u"title");
+  element->CreateChildCDataSection(xml::XpFromUtf8(title));
   return element;
 }
 
 // Replaces the entry's title element (its first content child) by one holding the new title.
 void ReplaceTitle(xml::TXpElement& entry, std::string_view title) {
-  xml::TXpDocument& document = *entry.GetOwnerDocument();
-  xml::Ref<xml::TXpElement> titled = NewTitled(document, u"title", title);
-  xml::Ref<xml::TXpNode> newTitle = titled->GetFirstChild()->CloneNode(true);
+  xml::Ref<xml::TXpElement> newTitle = NewTitle(*entry.GetOwnerDocument(), title);
   xml::TXpNode* oldTitle = ContentChild(entry, 1);
   if (oldTitle)
     entry.ReplaceChild(newTitle, oldTitle);
@@ -175,7 +171,8 @@ EditOutcome NMAddCategoryClick(const ListEdit& edit, std::optional<int> node) {
       edit.ui.inputBox(kNewTitleCaption, kNewTitlePrompt, entry ? ChildText(*entry, 1) : std::string());
   if (!title) return {EditStatus::Cancelled, selectIndex, false};
   edit.list.SaveChange([&] {
-    xml::Ref<xml::TXpElement> category = NewTitled(document, u"category", *title);
+    xml::Ref<xml::TXpElement> category = document.CreateElement(u"category");
+    category->AppendChild(NewTitle(document, *title));
     if (!entry)
       topLevel.AppendChild(category);
     else if (edit.tree.node(*node).IsCategory())
