@@ -71,7 +71,14 @@ TEST_F(TopicEditTest, AddTopicGoesFirstUnderACategoryOrBeforeTheSelectedTopic) {
             "Watch: first~True:first Linux~False:linux kernel \"two words\"~False:\"two words\" "
             "Exact~True:\"Free Software\"");
   EXPECT_EQ(Add(std::nullopt, {"plain \"quoted\" inside", false, false}).status, EditStatus::Saved);
-  EXPECT_EQ(Topics().rfind("Watch: plain \"quoted\" inside~False:plain \"quoted\" inside first~True:first", 0), 0u) << Topics();
+  EXPECT_EQ(Topics().rfind("Watch: plain \"quoted\" inside~False:plain \"quoted\" inside first~True:first", 0), 0u)
+      << Topics();
+}
+
+TEST_F(TopicEditTest, TopicForACategoryHoldingOnlyItsTitleIsAppended) {
+  folder_.Write("topics.xml", "<rss><channel><category><title>Watch</title></category></channel></rss>");
+  EXPECT_EQ(Add(0, {"solo", false, false}).status, EditStatus::Saved);
+  EXPECT_EQ(Topics(), "Watch: solo~False:solo");
 }
 
 TEST_F(TopicEditTest, EmptyOrCancelledTopicWritesNothing) {
