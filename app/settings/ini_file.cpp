@@ -78,6 +78,35 @@ std::string ReadOpenFile(int fd, const std::filesystem::path& fileName, std::siz
   return text;
 }
 
+// The parsed files by path, each with the identity of the content it was parsed from. Every handler
+// opens the settings file afresh; an unchanged file then costs one stat.
+template <class Parse>
+class ParsedFiles {
+ public:
+  static std::shared_ptr<const Parse> Find(const std::filesystem::path& fileName, const FileIdentity& identity) {
+    std::lock_guard lock(mutex_);
+    auto found = files_.find(fileName.string());
+    return found != files_.end() && found->second.identity == identity ? found->second.parse : nullptr;
+  }
+  static void Keep(const std::filesystem::path& fileName, const FileIdentity& identity,
+                   std::shared_ptr<const Parse> parse) {
+    std::lock_guard lock(mutex_);
+    files_.insert_or_assign(fileName.string(), Entry{identity, std::move(parse)});
+  }
+  static void Forget(const std::filesystem::path& fileName) {
+    std::lock_guard lock(mutex_);
+    files_.erase(fileName.string());
+  }
+
+ private:
+  struct Entry {
+    FileIdentity identity;
+    std::shared_ptr<const Parse> parse;
+  };
+  static inline std::mutex mutex_;
+  static inline std::unordered_map<std::string, Entry> files_;
+};
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -105,25 +134,12 @@ TIniFile::TIniFile(std::filesystem::path fileName, const Disk& disk) : fileName_
 }
 
 std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::path& fileName) {
-  // The parsed files by path, each with the identity of the content it was parsed from. Every
-  // handler opens the settings file afresh; an unchanged file then costs one stat.
-  struct Parsed {
-    FileIdentity identity;
-    std::shared_ptr<const Sections> sections;
-  };
-  static std::mutex cacheMutex;
-  static std::unordered_map<std::string, Parsed> cache;
-
   struct stat info {};
   if (::stat(fileName.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::make_shared<const Sections>(1);
     CannotRead(fileName, errno);
   }
-  {
-    std::lock_guard lock(cacheMutex);
-    auto found = cache.find(fileName.string());
-    if (found != cache.end() && found->second.identity == FileIdentity(info)) return found->second.sections;
-  }
+  if (auto sections = ParsedFiles<Sections>::Find(fileName, FileIdentity(info))) return sections;
   FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::make_shared<const Sections>(1);
@@ -133,8 +149,7 @@ std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::
   if (!S_ISREG(info.st_mode)) CannotRead(fileName, EISDIR);
   auto sections =
       std::make_shared<const Sections>(Parse(ReadOpenFile(fd.get(), fileName, static_cast<std::size_t>(info.st_size))));
-  std::lock_guard lock(cacheMutex);
-  cache.insert_or_assign(fileName.string(), Parsed{FileIdentity(info), sections});
+  ParsedFiles<Sections>::Keep(fileName, FileIdentity(info), sections);
   return sections;
 }
 
@@ -274,6 +289,9 @@ void TIniFile::UpdateFile() {
     for (const Line& line : section.lines) text += line.text + "\n";
   }
   ReplaceFile(fileName_, text, disk_);
+  // A later file could take the old one's inode, size and times within one clock tick; forgetting the
+  // parse of the file just replaced keeps the next reader from taking it for the new one.
+  ParsedFiles<Sections>::Forget(fileName_);
   modified_ = false;
 }
 
