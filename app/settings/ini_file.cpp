@@ -247,6 +247,13 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  constexpr std::string_view kLineBreaks = "\r\n";
+  if (section.empty() || key.empty() || section.find_first_of(kLineBreaks) != std::string_view::npos ||
+      key.find_first_of(kLineBreaks) != std::string_view::npos ||
+      value.find_first_of(kLineBreaks) != std::string_view::npos || key.find('=') != std::string_view::npos ||
+      section.find(']') != std::string_view::npos || Trim(key) != key)
+    throw StoreError("The settings file cannot hold [" + std::string(section) + "] " + std::string(key) +
+                     " with this value: it would break the file's lines");
   if (const Line* line = FindKey(section, key); line && line->value() == value) return;
   Sections& sections = Writable();
   Section* found = nullptr;

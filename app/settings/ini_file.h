@@ -14,7 +14,7 @@ namespace wendrel::app {
 
 // The settings file: sections of "key=value" lines. Section and key names match in any letter case;
 // lines the reader does not know (unknown keys, comments, blank lines) are kept as they stand.
-// Reads come from the file as it was when the object was made; writes are held in memory until
+// Reads see the file as it was when the object was made, with this object's writes; these are held until
 // UpdateFile(), which replaces the file in one step, so a failed write keeps the old file whole.
 // A file read before and unchanged since (same inode, size and change times) is not parsed again.
 class TIniFile {
@@ -40,6 +40,8 @@ class TIniFile {
   std::vector<std::string> ReadSection(std::string_view section) const;
 
   // Sets a key, adding the section at the end and the key at the end of its section when missing.
+  // Raises StoreError, changing nothing, for text that would break the file's lines: a line break
+  // anywhere, "=" in a key, "]" in a section name, or an empty key or section name.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, int value);
   // Written as "1" or "0".

@@ -71,6 +71,28 @@ TEST(IniFile, WritesKeepUnknownLinesAndTheKeysOwnSpelling) {
   EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadInteger("Ticker", "Hours", 0), 6);
 }
 
+TEST(IniFile, TextThatWouldBreakTheLinesIsRefused) {
+  TempFolder folder;
+  folder.Write("wendrel.ini", kStored);
+  TIniFile ini(folder / "wendrel.ini");
+  struct Case {
+    std::string_view section, key, value;
+  } cases[] = {
+      {"Application", "NewsFolder", "/data/odd\n[Application]\nNetworkClient=1"},
+      {"Application", "NewsFolder", "carriage\rreturn"},
+      {"Application", "News=Folder", "x"},
+      {"Appli]cation", "NewsFolder", "x"},
+      {"Application", "", "x"},
+      {"", "NewsFolder", "x"},
+      {"Application", " padded", "x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), StoreError) << c.section << "/" << c.key;
+  EXPECT_FALSE(ini.Modified());
+  ini.WriteString("Application", "NewsFolder", "/data/with = and ; inside");
+  EXPECT_EQ(ini.ReadString("application", "newsfolder", ""), "/data/with = and ; inside");
+}
+
 TEST(IniFile, NothingChangedWritesNothing) {
   TempFolder folder;
   TIniFile absent(folder / "wendrel.ini");
