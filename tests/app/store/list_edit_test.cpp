@@ -198,6 +198,15 @@ TEST_F(ListEditTest, EachCommandActsOnItsOwnEntryWhenTitlesRepeat) {
   }
 }
 
+TEST_F(ListEditTest, TitleBoxesArePresetWithTheEntrysOwnTitle) {
+  user_.input.reset();
+  TopicValues unused;
+  Run([](const ListEdit& e) { return NMAddCategoryClick(e, 5); });
+  Run([](const ListEdit& e) { return NMAddCategoryClick(e, std::nullopt); });
+  Run([&](const ListEdit& e) { return NMRenamePublisherClick(e, 2, "/nonexistent", unused); });
+  EXPECT_EQ(user_.presets, (std::vector<std::string>{"Daily", "", "Sport"}));
+}
+
 TEST_F(ListEditTest, DeleteAsksWithTheKindOfEntry) {
   user_.yes = false;
   EXPECT_EQ(Run([](const ListEdit& e) { return NMUnsubscribeClick(e, 4); }).status, EditStatus::Cancelled);
