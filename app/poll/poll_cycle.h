@@ -31,6 +31,29 @@ inline constexpr int kMaxParallelFetches = 32;
 // No request starts while this many body bytes wait to be stored.
 inline constexpr std::size_t kMaxQueuedBodyBytes = 64u << 20;
 
+namespace detail {
+
+// One feed of the list, waiting for its turn.
+struct PollFeed {
+  int index;
+  std::string url;
+};
+// The state of one running cycle, kept on the loop thread.
+struct PollRun {
+  std::deque<PollFeed> waiting;
+  std::set<std::string> requested;  // addresses asked for this cycle
+  int total = 0;
+  int done = 0;
+  int storing = 0;  // store jobs of the cycle not yet back
+  bool ending = false;
+  bool anyStored = false;
+  std::vector<Topic> topics;
+  std::unique_ptr<TickerCycle> ticker;
+  CycleResult result;
+};
+
+}  // namespace detail
+
 // Who asked for a poll: an automatic poll is put off while the user browses.
 enum class PollTrigger { User, CrawlTimer, NewTickerTimer };
 
@@ -81,22 +104,8 @@ class PollCycle {
   int fetchCap() const { return fetchCap_; }
 
  private:
-  struct Feed {
-    int index;
-    std::string url;
-  };
-  struct Cycle {
-    std::deque<Feed> waiting;
-    std::set<std::string> requested;  // addresses asked for this cycle
-    int total = 0;
-    int done = 0;
-    int storing = 0;  // store jobs of the cycle not yet back
-    bool ending = false;
-    bool anyStored = false;
-    std::vector<Topic> topics;
-    std::unique_ptr<TickerCycle> ticker;
-    CycleResult result;
-  };
+  using Feed = detail::PollFeed;
+  using Cycle = detail::PollRun;
 
   void onMessage(unsigned msg, std::uintptr_t wparam);
   void onTimer(std::uintptr_t timer);
