@@ -183,7 +183,11 @@ void PollCycle::startCycle() {
   if (feedList_.loaded()) {
     auto feeds = feedList_.dom().Document().GetElementsByTagName(u"xmlurl");
     int index = 0;
-    for (const auto& node : *feeds) cycle.waiting.push_back({index++, NodeText(*node)});
+    for (const auto& node : *feeds) {
+      std::string url = NodeText(*node);
+      cycle.feedElements[ConvertSpace(url)] = static_cast<xml::TXpElement*>(node.get());
+      cycle.waiting.push_back({index++, std::move(url)});
+    }
   }
   cycle.total = static_cast<int>(cycle.waiting.size());
   std::error_code error;
@@ -260,8 +264,7 @@ void PollCycle::fetchDone(FeedFetch& fetch) {
 
 void PollCycle::submitStore(FeedFetch& fetch) {
   const FeedOutcome outcome = fetch.outcome();
-  xml::TXpElement* feed =
-      feedList_.loaded() ? FindFeedOfRequest(feedList_.dom().Document(), ConvertSpace(fetch.url())) : nullptr;
+  xml::TXpElement* feed = feedOfRequest(fetch.url());
   StoreJob job;
   job.body = fetch.takeBody();
   job.articleFile = articleFile(fetch.url());
@@ -291,9 +294,8 @@ void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& article
   queuedBodyBytes_ -= bodyBytes;
   const bool direct = outcome.index >= DirectFetchTag;
   if (!direct && cycle_) --cycle_->storing;
-  if (outcome.status == FeedStatus::Stored && feedList_.loaded()) {
-    if (xml::TXpElement* feed = FindFeedOfRequest(feedList_.dom().Document(), ConvertSpace(outcome.url)))
-      SetFeedCount(*feed, outcome.itemCount);
+  if (outcome.status == FeedStatus::Stored) {
+    if (xml::TXpElement* feed = feedOfRequest(outcome.url)) SetFeedCount(*feed, outcome.itemCount);
   }
   if (direct) {
     if (outcome.status == FeedStatus::Stored) {
@@ -432,6 +434,18 @@ void PollCycle::Shutdown() {
 }
 
 std::filesystem::path PollCycle::articleFile(const std::string& url) const { return settings_.newsFolder / Strip(url); }
+
+xml::TXpElement* PollCycle::feedOfRequest(const std::string& url) const {
+  if (!feedList_.loaded()) return nullptr;
+  const std::string requestUrl = ConvertSpace(url);
+  if (cycle_) {
+    auto found = cycle_->feedElements.find(requestUrl);
+    // The list may have been reloaded since the cycle began; then its elements are searched again.
+    if (found != cycle_->feedElements.end() && found->second->GetOwnerDocument() == &feedList_.dom().Document())
+      return found->second.get();
+  }
+  return FindFeedOfRequest(feedList_.dom().Document(), requestUrl);
+}
 
 std::string PollCycle::localNow() const { return FormatArticleDate(dates_.zone().toLocal(dates_.clock().now())); }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/feed/feed_dates.h"
@@ -23,6 +24,8 @@
 #include "app/store/list_file.h"
 #include "app/store/ticker_lines.h"
 #include "platform/message_loop.h"
+#include "xml/element.h"
+#include "xml/ref.h"
 
 namespace wendrel::app {
 
@@ -48,6 +51,9 @@ struct PollRun {
   bool ending = false;
   bool anyStored = false;
   std::vector<Topic> topics;
+  // The feed list's xmlurl elements by request URL (the last of equal ones), so that a completion
+  // need not search the whole list.
+  std::unordered_map<std::string, xml::Ref<xml::TXpElement>> feedElements;
   std::unique_ptr<TickerCycle> ticker;
   CycleResult result;
 };
@@ -125,6 +131,8 @@ class PollCycle {
   void saveFeedList();
   void sweep();
   std::filesystem::path articleFile(const std::string& url) const;
+  // The feed list's element of a request; nullptr when the list holds no such feed any more.
+  xml::TXpElement* feedOfRequest(const std::string& url) const;
   std::string localNow() const;
 
   platform::MessageLoop& loop_;
