@@ -15,6 +15,17 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
+std::string AbortReason(FeedStatus why) {
+  switch (why) {
+    case FeedStatus::TooLarge:
+      return "The feed is larger than 16 MiB";
+    case FeedStatus::TimedOut:
+      return "The feed did not answer in time";
+    default:
+      return "The request was aborted";
+  }
+}
+
 }  // namespace
 
 FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done)
@@ -84,7 +95,7 @@ void FeedFetch::requestDone(int error) {
   if (finished_) return;
   outcome_.statusCode = client_->StatusCode();
   if (abortedFor_) {
-    finish(*abortedFor_, *abortedFor_ == FeedStatus::TooLarge ? "The feed is larger than 16 MiB" : "");
+    finish(*abortedFor_, AbortReason(*abortedFor_));
     return;
   }
   if (error != 0) {

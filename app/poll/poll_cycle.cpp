@@ -1,6 +1,7 @@
 #include "app/poll/poll_cycle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sys/resource.h>
 #include <system_error>
@@ -276,28 +277,32 @@ void PollCycle::submitStore(FeedFetch& fetch) {
   queuedBodyBytes_ += bytes;
   if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
   std::string key = job.articleFile.string();
-  pool_.Submit(std::move(key), [this, job = std::move(job), outcome, bytes]() mutable -> StorePool::Completion {
+  const std::uint64_t serial = directFetchSerial_;
+  pool_.Submit(std::move(key), [this, job = std::move(job), outcome, bytes, serial]() mutable -> StorePool::Completion {
     StoreJobResult result = RunStoreJob(std::move(job), dates_, disk_);
-    return [this, result = std::move(result), outcome, bytes]() mutable {
+    return [this, result = std::move(result), outcome, bytes, serial]() mutable {
       FeedOutcome done = outcome;
       done.status = result.status;
       done.message = std::move(result.message);
       done.itemCount = result.stored.itemCount;
       done.damagedCopy = result.stored.damagedCopy;
       if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
-      stored(done, result.stored, bytes);
+      stored(done, result.stored, bytes, serial);
     };
   });
 }
 
-void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes) {
+void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
+                       std::uint64_t directSerial) {
   queuedBodyBytes_ -= bodyBytes;
   const bool direct = outcome.index >= DirectFetchTag;
   if (!direct && cycle_) --cycle_->storing;
   if (outcome.status == FeedStatus::Stored) {
     if (xml::TXpElement* feed = feedOfRequest(outcome.url)) SetFeedCount(*feed, outcome.itemCount);
   }
-  if (direct) {
+  if (direct && directSerial != directFetchSerial_) {
+    // A newer direct fetch replaced this one while it was being stored: only the newest is shown.
+  } else if (direct) {
     if (outcome.status == FeedStatus::Stored) {
       // Outside a cycle the new count is written now; a running cycle writes it at its end.
       if (!cycle_) saveFeedList();
@@ -406,6 +411,7 @@ void PollCycle::ShowArticles(const std::string& url) {
     loop_.postMessage(window_, kFreeRetired);
   }
   std::filesystem::create_directories(settings_.newsFolder, error);
+  ++directFetchSerial_;
   directFetch_ = newFetch(DirectFetchTag, url);
   loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
   directFetch_->Start();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -123,7 +124,8 @@ class PollCycle {
   std::unique_ptr<FeedFetch> newFetch(int index, const std::string& url);
   void fetchDone(FeedFetch& fetch);
   void submitStore(FeedFetch& fetch);
-  void stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes);
+  void stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
+              std::uint64_t directSerial);
   void feedFinished(const FeedOutcome& outcome);
   void checkEnd();
   void endCycle();
@@ -153,6 +155,7 @@ class PollCycle {
   int fetchCap_ = kMaxParallelFetches;
   std::map<FeedFetch*, std::unique_ptr<FeedFetch>> fetches_;  // the cycle's running requests
   std::unique_ptr<FeedFetch> directFetch_;
+  std::uint64_t directFetchSerial_ = 0;  // counts direct fetches; only the newest is shown
   std::vector<std::unique_ptr<FeedFetch>> retired_;  // freed from a message of their own
   std::size_t queuedBodyBytes_ = 0;
   FeedFetch::Clock::time_point lastProgress_{};
