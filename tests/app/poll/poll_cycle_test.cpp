@@ -280,6 +280,25 @@ TEST_F(PollCycleTest, ThreeHundredFeedsUnderALowDescriptorLimitAreAllStored) {
   for (const FeedOutcome& outcome : events_.ended[0].feeds) stored += outcome.status == FeedStatus::Stored;
   EXPECT_EQ(stored, kFeeds);
   EXPECT_EQ(countFds(), fdsBefore);
+  // Progress comes at most ten times a second.
+  const auto took = events_.endedAt[0] - events_.started[0];
+  EXPECT_LE(events_.progress.size(), 1 + std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100);
+}
+
+TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  folder_.Write("Sites/" + Strip(url), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
+  EXPECT_EQ(outcome.status, FeedStatus::Stored);
+  EXPECT_EQ(outcome.damagedCopy, news_ / (Strip(url) + ".damaged"));
+  EXPECT_NE(outcome.message.find(".damaged"), std::string::npos);
+  EXPECT_EQ(Read(outcome.damagedCopy), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
+  EXPECT_EQ(Count(url), "(1)");
 }
 
 TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
