@@ -215,6 +215,9 @@ bool PollCycle::skippedNow(const std::string& url) const {
 }
 
 void PollCycle::startWaitingRequests() {
+  // A request that cannot start ends inside Start and asks for the next one; this loop takes it.
+  if (startingRequests_) return;
+  startingRequests_ = true;
   while (cycle_ && !cycle_->waiting.empty() && inFlight() < fetchCap_ && queuedBodyBytes_ < kMaxQueuedBodyBytes) {
     Feed feed = std::move(cycle_->waiting.front());
     cycle_->waiting.pop_front();
@@ -234,6 +237,7 @@ void PollCycle::startWaitingRequests() {
       raw->Start();
     }
   }
+  startingRequests_ = false;
 }
 
 std::unique_ptr<FeedFetch> PollCycle::newFetch(int index, const std::string& url) {

@@ -158,6 +158,7 @@ class PollCycle {
   std::uint64_t directFetchSerial_ = 0;  // counts direct fetches; only the newest is shown
   std::vector<std::unique_ptr<FeedFetch>> retired_;  // freed from a message of their own
   std::size_t queuedBodyBytes_ = 0;
+  bool startingRequests_ = false;
   FeedFetch::Clock::time_point lastProgress_{};
   bool shutDown_ = false;
 };

@@ -183,6 +183,7 @@ std::vector<LoopbackCase> LoopbackCases() {
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
        "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss"},
+      {"notHttp", "", "0", FeedStatus::NetworkError, "ftp://127.0.0.1/feed.xml"},
       {"skipHours", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Skipped},
   };
 }
