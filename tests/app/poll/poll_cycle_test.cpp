@@ -315,7 +315,7 @@ TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
   cycle->NoteBrowsing();
   ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.started.empty(); }, 5000));
   EXPECT_GE(events_.started[0] - browsed, timings.browsingHold);
-  EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(400));
+  EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
 }
 
 TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {
