@@ -1,6 +1,7 @@
 #include "app/poll/feed_fetch.h"
 
 #include "app/feed/text_filters.h"
+#include "net/socket_errors.h"
 
 namespace wendrel::app {
 
@@ -24,6 +25,13 @@ std::string AbortReason(FeedStatus why) {
     default:
       return "The request was aborted";
   }
+}
+
+// The client's own codes are small numbers; anything else is a WinSock error number.
+std::string RequestErrorText(int error) {
+  constexpr int kFirstWinSockError = 10000;
+  if (error >= kFirstWinSockError) return "Error " + std::to_string(error) + ": " + net::WSocketErrorDesc(error);
+  return "Error " + std::to_string(error);
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ void FeedFetch::requestDone(int error) {
   }
   if (error != 0) {
     outcome_.error = error;
-    finish(FeedStatus::NetworkError, "Error " + std::to_string(error));
+    finish(FeedStatus::NetworkError, RequestErrorText(error));
     return;
   }
   if (!answerIsFinal2xx()) {

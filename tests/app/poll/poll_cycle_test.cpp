@@ -141,6 +141,7 @@ struct LoopbackCase {
   FeedStatus status = FeedStatus::Stored;
   std::string url = "";   // the feed's address when it is not on the server
   std::string fresh = "";  // the headline a stored answer brings
+  std::string says = "";   // what the outcome's message holds
 };
 
 std::vector<LoopbackCase> LoopbackCases() {
@@ -162,17 +163,19 @@ std::vector<LoopbackCase> LoopbackCases() {
       {"html",
        peers::Script({peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
        "2", FeedStatus::NotAFeed},
-      {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError},
+      {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError, "", "",
+       "404 Not Found"},
       {"serverError", peers::Script({peers::Send(Answer("500 Oops", ""))}), "2", FeedStatus::HttpError},
       {"resetMidBody",
        peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, 100)), peers::Sleep(50), peers::Reset()}),
        "0", FeedStatus::NetworkError},
       {"shortContentLength",
-       peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0", FeedStatus::Truncated},
+       peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0", FeedStatus::Truncated, "", "",
+       "258 of 5000 declared bytes"},
       {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut},
       {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2", FeedStatus::TimedOut},
       {"twentyMiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n<rss>"), peers::Repeat(big, 320)}), "0",
-       FeedStatus::TooLarge},
+       FeedStatus::TooLarge, "", "", "16 MiB"},
       {"gzipNotAsked", peers::Script({peers::Send(Answer("200 OK", rss, "Content-Encoding: gzip\r\n"))}), "0",
        FeedStatus::Encoded},
       {"chunked",
@@ -182,7 +185,7 @@ std::vector<LoopbackCase> LoopbackCases() {
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
-       "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss"},
+       "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss", "", "Error 10061"},
       {"notHttp", "", "0", FeedStatus::NetworkError, "ftp://127.0.0.1/feed.xml"},
       {"skipHours", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Skipped},
   };
@@ -225,6 +228,7 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
     auto outcome = std::find_if(result.feeds.begin(), result.feeds.end(), [&](const FeedOutcome& o) { return o.index == int(i); });
     ASSERT_NE(outcome, result.feeds.end());
     EXPECT_EQ(outcome->status, c.status) << outcome->message;
+    EXPECT_NE(outcome->message.find(c.says), std::string::npos) << outcome->message;
     const std::string after = Read(news_ / Strip(feeds[i].url));
     const bool stored = c.status == FeedStatus::Stored;
     EXPECT_EQ(after != before[i], stored) << "article bytes";
