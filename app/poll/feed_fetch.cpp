@@ -47,14 +47,8 @@ FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Do
     // A body declared larger than the limit is not waited for.
     if (answerIsFinal2xx() && http.ContentLength() > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
   };
-  client_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) {
-    lastByte_ = Clock::now();
-    if (abortedFor_ || !answerIsFinal2xx()) return;
-    // Every byte counts: a NUL inside a block does not end it.
-    body_.append(buffer, static_cast<std::size_t>(len));
-    if (static_cast<long long>(body_.size()) > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
-  };
-  client_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { requestDone(error); };
+  client_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { HttpCrawlDocData(buffer, len); };
+  client_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { HttpCrawlRequestDone(error); };
 }
 
 FeedFetch::~FeedFetch() = default;
@@ -84,9 +78,7 @@ void FeedFetch::Abort(FeedStatus why) {
   client_->Abort();
 }
 
-std::string FeedFetch::finalUrl() const {
-  return client_->Location().empty() ? client_->URL : client_->Location();
-}
+std::string FeedFetch::finalUrl() const { return client_->Location().empty() ? client_->URL : client_->Location(); }
 
 bool FeedFetch::answerIsFinal2xx() const { return client_->StatusCode() >= 200 && client_->StatusCode() < 300; }
 
@@ -99,7 +91,15 @@ std::string FeedFetch::headerValue(std::string_view name) const {
   return {};
 }
 
-void FeedFetch::requestDone(int error) {
+void FeedFetch::HttpCrawlDocData(const char* buffer, int len) {
+  lastByte_ = Clock::now();
+  if (abortedFor_ || !answerIsFinal2xx()) return;
+  // Every byte counts: a NUL inside a block does not end it.
+  body_.append(buffer, static_cast<std::size_t>(len));
+  if (static_cast<long long>(body_.size()) > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
+}
+
+void FeedFetch::HttpCrawlRequestDone(int error) {
   if (finished_) return;
   outcome_.statusCode = client_->StatusCode();
   if (abortedFor_) {

@@ -48,7 +48,8 @@ class FeedFetch {
   std::string finalUrl() const;
 
  private:
-  void requestDone(int error);
+  void HttpCrawlDocData(const char* buffer, int len);
+  void HttpCrawlRequestDone(int error);
   void finish(FeedStatus status, std::string message = {});
   bool answerIsFinal2xx() const;
   std::string headerValue(std::string_view name) const;

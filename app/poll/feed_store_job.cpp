@@ -22,7 +22,8 @@ bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' 
 // which leaves the markup of ASCII names readable.
 std::string RootSearchText(std::string_view body) {
   std::string text(body.substr(0, kRootSearchBytes));
-  bool utf16 = text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+  bool utf16 =
+      text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
   if (utf16) std::erase(text, '\0');
   return text;
 }

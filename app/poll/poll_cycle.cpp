@@ -1,9 +1,10 @@
 #include "app/poll/poll_cycle.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sys/resource.h>
 #include <system_error>
 
 #include "app/feed/article_date.h"
@@ -128,17 +129,29 @@ void PollCycle::onTimer(std::uintptr_t timer) {
       CrawlBtnClick(PollTrigger::CrawlTimer);
       break;
     case kActiveTimer:
-      loop_.killTimer(window_, kActiveTimer);
-      activeTimerOn_ = false;
+      ActiveTimerTimer();
       break;
     case kNewTickerTimer:
-      loop_.killTimer(window_, kNewTickerTimer);
-      CrawlBtnClick(PollTrigger::NewTickerTimer);
+      NewTickerTimerTimer();
       break;
     case kCrawlTimeout:
-      sweep();
+      CrawlTimeoutTimer();
       break;
   }
+}
+
+void PollCycle::ActiveTimerTimer() {
+  loop_.killTimer(window_, kActiveTimer);
+  activeTimerOn_ = false;
+}
+
+void PollCycle::NewTickerTimerTimer() {
+  loop_.killTimer(window_, kNewTickerTimer);
+  CrawlBtnClick(PollTrigger::NewTickerTimer);
+}
+
+void PollCycle::MPolledClick(const std::function<bool(std::string_view question)>& confirm) {
+  if (confirm(kPollNowQuestion)) CrawlBtnClick();
 }
 
 void PollCycle::NoteBrowsing() {
@@ -162,7 +175,7 @@ void PollCycle::CrawlBtnClick(PollTrigger trigger) {
   if (settings_.networkClientMode)
     networkClientReload();
   else
-    startCycle();
+    CrawlSites();
   setTimer(kCrawlTimer, settings_.pollIntervalMs);
 }
 
@@ -174,11 +187,11 @@ void PollCycle::networkClientReload() {
   events_.OnNetworkClientReload();
 }
 
-void PollCycle::startCycle() {
+void PollCycle::CrawlSites() {
   Cycle& cycle = cycle_.emplace();
   if (topicList_.loaded()) cycle.topics = CreateTopicList(topicList_.dom().Document());
-  cycle.ticker = std::make_unique<TickerCycle>(
-      settings_.ticker, [this](const std::string& title, const std::string& description) {
+  cycle.ticker =
+      std::make_unique<TickerCycle>(settings_.ticker, [this](const std::string& title, const std::string& description) {
         if (CompareTopic(cycle_->topics, title, description, alerts_)) events_.OnTopicAlerts(alerts_);
       });
   if (feedList_.loaded()) {
@@ -231,10 +244,7 @@ void PollCycle::startWaitingRequests() {
       outcome.status = FeedStatus::Skipped;
       feedFinished(outcome);
     } else {
-      std::unique_ptr<FeedFetch> fetch = newFetch(feed.index, feed.url);
-      FeedFetch* raw = fetch.get();
-      fetches_.emplace(raw, std::move(fetch));
-      raw->Start();
+      UpdateSite(feed.url, feed.index);
     }
   }
   startingRequests_ = false;
@@ -242,6 +252,13 @@ void PollCycle::startWaitingRequests() {
 
 std::unique_ptr<FeedFetch> PollCycle::newFetch(int index, const std::string& url) {
   return std::make_unique<FeedFetch>(loop_, index, url, [this](FeedFetch& fetch) { fetchDone(fetch); });
+}
+
+void PollCycle::UpdateSite(const std::string& url, int index) {
+  std::unique_ptr<FeedFetch> fetch = newFetch(index, url);
+  FeedFetch* raw = fetch.get();
+  fetches_.emplace(raw, std::move(fetch));
+  raw->Start();
 }
 
 void PollCycle::fetchDone(FeedFetch& fetch) {
@@ -351,7 +368,7 @@ void PollCycle::endCycle() {
   cycle.ending = true;
   if (!directFetch_) loop_.killTimer(window_, kCrawlTimeout);
   cycle.result.tickerLines = cycle.ticker->lineCount();
-  if (cycle.anyStored) cycle.result.polledDate = localNow();
+  if (cycle.anyStored) cycle.result.polledDate = ShowPolledDate();
   std::optional<std::string> listText;
   if (cycle.anyStored && feedList_.loaded()) listText = feedList_.Text();
   std::filesystem::path listFile = feedList_.fileName();
@@ -421,7 +438,7 @@ void PollCycle::ShowArticles(const std::string& url) {
   directFetch_->Start();
 }
 
-void PollCycle::sweep() {
+void PollCycle::CrawlTimeoutTimer() {
   auto now = FeedFetch::Clock::now();
   std::chrono::milliseconds responseTime(settings_.responseTimeMs);
   std::vector<FeedFetch*> fetches;
@@ -433,7 +450,8 @@ void PollCycle::sweep() {
 void PollCycle::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  for (std::uintptr_t timer : {kCrawlTimer, kActiveTimer, kNewTickerTimer, kCrawlTimeout}) loop_.killTimer(window_, timer);
+  for (std::uintptr_t timer : {kCrawlTimer, kActiveTimer, kNewTickerTimer, kCrawlTimeout})
+    loop_.killTimer(window_, timer);
   enclosures_.Stop();
   // Freeing a client ends its connection without any further event.
   fetches_.clear();
@@ -457,6 +475,6 @@ xml::TXpElement* PollCycle::feedOfRequest(const std::string& url) const {
   return FindFeedOfRequest(feedList_.dom().Document(), requestUrl);
 }
 
-std::string PollCycle::localNow() const { return FormatArticleDate(dates_.zone().toLocal(dates_.clock().now())); }
+std::string PollCycle::ShowPolledDate() const { return FormatArticleDate(dates_.zone().toLocal(dates_.clock().now())); }
 
 }  // namespace wendrel::app

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +63,8 @@ struct PollRun {
 
 }  // namespace detail
 
+inline constexpr std::string_view kPollNowQuestion = "Would you like to poll feeds for new headlines now?";
+
 // Who asked for a poll: an automatic poll is put off while the user browses.
 enum class PollTrigger { User, CrawlTimer, NewTickerTimer };
 
@@ -85,6 +89,8 @@ class PollCycle {
   // browsing (then it comes back after the put-off). In network-client mode it reloads the feed list
   // and the ticker instead and fetches nothing.
   void CrawlBtnClick(PollTrigger trigger = PollTrigger::User);
+  // The "polled" menu command: polls when the user confirms the question.
+  void MPolledClick(const std::function<bool(std::string_view question)>& confirm);
   // Shows a feed's article file, fetching it first when it is not stored. A second fetch replaces the
   // first; a network client fetches nothing.
   void ShowArticles(const std::string& url);
@@ -116,12 +122,18 @@ class PollCycle {
 
   void onMessage(unsigned msg, std::uintptr_t wparam);
   void onTimer(std::uintptr_t timer);
+  void ActiveTimerTimer();
+  void NewTickerTimerTimer();
   void setTimer(std::uintptr_t timer, int intervalMs);
   void networkClientReload();
-  void startCycle();
+  // Begins a cycle: every feed of the list waits for its turn, the first ones start.
+  void CrawlSites();
   void startWaitingRequests();
+  // The feed's stored skip lists name the current UTC day or hour.
   bool skippedNow(const std::string& url) const;
   std::unique_ptr<FeedFetch> newFetch(int index, const std::string& url);
+  // Starts the request of one feed of the cycle.
+  void UpdateSite(const std::string& url, int index);
   void fetchDone(FeedFetch& fetch);
   void submitStore(FeedFetch& fetch);
   void stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
@@ -131,11 +143,13 @@ class PollCycle {
   void endCycle();
   void cycleEnded(std::optional<std::vector<TickerItem>> items, std::string error);
   void saveFeedList();
-  void sweep();
+  // Gives up the requests that went too long without a byte or took too long in all.
+  void CrawlTimeoutTimer();
   std::filesystem::path articleFile(const std::string& url) const;
   // The feed list's element of a request; nullptr when the list holds no such feed any more.
   xml::TXpElement* feedOfRequest(const std::string& url) const;
-  std::string localNow() const;
+  // The local date and time a cycle ended, as the window shows it and the settings keep it.
+  std::string ShowPolledDate() const;
 
   platform::MessageLoop& loop_;
   PollEvents& events_;
@@ -155,7 +169,7 @@ class PollCycle {
   int fetchCap_ = kMaxParallelFetches;
   std::map<FeedFetch*, std::unique_ptr<FeedFetch>> fetches_;  // the cycle's running requests
   std::unique_ptr<FeedFetch> directFetch_;
-  std::uint64_t directFetchSerial_ = 0;  // counts direct fetches; only the newest is shown
+  std::uint64_t directFetchSerial_ = 0;              // counts direct fetches; only the newest is shown
   std::vector<std::unique_ptr<FeedFetch>> retired_;  // freed from a message of their own
   std::size_t queuedBodyBytes_ = 0;
   bool startingRequests_ = false;

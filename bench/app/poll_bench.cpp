@@ -35,13 +35,14 @@ std::string FeedAnswer() {
   std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>";
   for (int i = 0; body.size() < kBodyBytes; ++i) {
     const std::string n = std::to_string(i);
-    body += "<item><title>Headline " + n + "</title><link>http://example.com/" + n +
-            "</link><description>Story " + n + " told at some length, as stories are told in feeds, with a few "
+    body += "<item><title>Headline " + n + "</title><link>http://example.com/" + n + "</link><description>Story " + n +
+            " told at some length, as stories are told in feeds, with a few "
             "more words to make the item as long as real ones.</description>"
             "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate></item>";
   }
   body += "</channel></rss>";
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
 }
 
 long ResidentBytes() {
@@ -51,9 +52,7 @@ long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-long OpenDescriptors() {
-  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
-}
+long OpenDescriptors() { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); }
 
 class QuietEvents : public app::PollEvents {
  public:
@@ -89,13 +88,16 @@ class QuietEvents : public app::PollEvents {
 // A feed list, news folder and poll cycle in a folder of their own.
 class PollWork {
  public:
-  PollWork(const LocalServer& server, int feeds) : folder_(fs::temp_directory_path() / ("wendrel-poll-bench-" + std::to_string(getpid()))) {
+  PollWork(const LocalServer& server, int feeds)
+      : folder_(fs::temp_directory_path() / ("wendrel-poll-bench-" + std::to_string(getpid()))) {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    std::string list = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
     for (int i = 0; i < feeds; ++i)
-      list += "<item><title>F" + std::to_string(i) + "</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\"><![CDATA[" +
-              server.Url(i) + "]]></xmlurl></item>";
+      list += "<item><title>F" + std::to_string(i) +
+              "</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\"><![CDATA[" + server.Url(i) +
+              "]]></xmlurl></item>";
     list += "</category></channel></rss>";
     std::ofstream(folder_ / "wendrel.xml") << list;
     feedList_.Load();
@@ -111,8 +113,8 @@ class PollWork {
   }
 
   struct Timing {
-    double lastBody = 0;  // seconds until the last body arrived
-    double whole = 0;     // seconds until the cycle ended
+    double lastBody = 0;             // seconds until the last body arrived
+    double whole = 0;                // seconds until the cycle ended
     std::vector<double> dispatches;  // each processMessages, in seconds
   };
 
@@ -213,7 +215,8 @@ class EnclosureServer {
   [[noreturn]] void serve() {
     const std::string block(1 << 20, 'e');
     const std::string header =
-        "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + std::to_string(kEnclosureBytes) + "\r\n\r\n";
+        "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + std::to_string(kEnclosureBytes) +
+        "\r\n\r\n";
     for (;;) {
       const int conn = accept(listener_, nullptr, nullptr);
       if (conn < 0) continue;

@@ -35,7 +35,8 @@ class EnclosureDownloadTest : public ::testing::Test {
   }
 
   bool WaitForEnd(std::size_t count = 1) {
-    return PumpUntil(loop_, [&] { return events_.downloadsEnded.size() >= count; }, 10000);
+    return PumpUntil(
+        loop_, [&] { return events_.downloadsEnded.size() >= count; }, 10000);
   }
 
   std::string Listing() const {
@@ -74,7 +75,8 @@ TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
   EXPECT_TRUE(outcome.saved) << outcome.message;
   EXPECT_EQ(outcome.file, podFolder_ / StripPod(url));
   EXPECT_EQ(platform::ReadFileBytes(outcome.file), body);
-  EXPECT_EQ(events_.lastProgress, std::make_pair(static_cast<long long>(body.size()), static_cast<long long>(body.size())));
+  EXPECT_EQ(events_.lastProgress,
+            std::make_pair(static_cast<long long>(body.size()), static_cast<long long>(body.size())));
   EXPECT_TRUE(events_.opened.empty()) << "a saved enclosure is never opened";
   EXPECT_FALSE(download->busy());
 }
@@ -110,12 +112,13 @@ TEST_P(EnclosureFailureTest, LeavesNoFileAndTheEarlierOneIntact) {
 const std::string kPart(50000, 'a');
 
 const FailureCase kFailures[] = {
-    {"Stopped", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kPart), peers::Hang()}), true},
+    {"Stopped",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kPart), peers::Hang()}), true},
     {"NotFoundPage", peers::Script({peers::Send(Answer("404 Not Found", "<html>No such episode</html>"))})},
     {"Hang", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kPart), peers::Hang()})},
     {"CutShort", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kPart)})},
-    {"DeclaredFiveGiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kPart),
-                                       peers::Hang()})},
+    {"DeclaredFiveGiB",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kPart), peers::Hang()})},
     {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kPart))}), false, 1000},
 };
 

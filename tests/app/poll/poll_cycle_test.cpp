@@ -1,7 +1,6 @@
 #include "app/poll/poll_cycle.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -39,7 +38,8 @@ constexpr int kResponseTimeMs = 500;
 std::string FeedBody(const std::string& title, std::string_view channelExtra = "") {
   return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + title + " feed</title>" +
          std::string(channelExtra) + "<item><title>" + title + "</title><link>http://example.com/" + title +
-         "</link><description>About " + title + "</description><pubDate>Sun, 03 Mar 2024 10:30:00 GMT</pubDate>"
+         "</link><description>About " + title +
+         "</description><pubDate>Sun, 03 Mar 2024 10:30:00 GMT</pubDate>"
          "</item></channel></rss>";
 }
 
@@ -59,8 +59,9 @@ class PollCycleTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(news_); }
 
   void WriteFeedList(const std::vector<FeedSpec>& feeds) {
-    std::string list = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n"
-                       "<category><title><![CDATA[All]]></title>\r\n";
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n"
+        "<category><title><![CDATA[All]]></title>\r\n";
     for (std::size_t i = 0; i < feeds.size(); ++i)
       list += "<item><title><![CDATA[Feed " + std::to_string(i) + "]]></title><xmlurl count=\"(7)\" stale=\"" +
               feeds[i].stale + "\" period=\"1\"><![CDATA[" + feeds[i].url + "]]></xmlurl></item>\r\n";
@@ -139,7 +140,7 @@ struct LoopbackCase {
   std::string script;  // JSON steps; "{port}" is the server's port
   std::string stale = "0";
   FeedStatus status = FeedStatus::Stored;
-  std::string url = "";   // the feed's address when it is not on the server
+  std::string url = "";    // the feed's address when it is not on the server
   std::string fresh = "";  // the headline a stored answer brings
   std::string says = "";   // what the outcome's message holds
 };
@@ -149,37 +150,41 @@ std::vector<LoopbackCase> LoopbackCases() {
   const std::string big(64 * 1024, 'x');
   return {
       {"rss", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Stored, "", "FreshRss"},
-      {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored, "", "FreshMerged"},
+      {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored,
+       "", "FreshMerged"},
       {"atom", peers::Script({peers::Send(Answer("200 OK", AtomBody("FreshAtom")))}), "0", FeedStatus::Stored, "",
        "FreshAtom"},
       {"slowInTime",
        peers::Script({peers::Sleep(kResponseTimeMs / 2), peers::Send(Answer("200 OK", FeedBody("FreshSlow")))}), "2",
        FeedStatus::Stored, "", "FreshSlow"},
-      {"moved", peers::Script({peers::Send("HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:{port}/movedTarget\r\n\r\n")}), "0",
+      {"moved",
+       peers::Script({peers::Send("HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:{port}/movedTarget\r\n\r\n")}), "0",
        FeedStatus::Stored, "", "FreshMoved"},
       {"redirectLoop",
        peers::Script({peers::Send("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/redirectLoop\r\n\r\n")}),
        "0", FeedStatus::HttpError},
       {"html",
-       peers::Script({peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
+       peers::Script(
+           {peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
        "2", FeedStatus::NotAFeed},
-      {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError, "", "",
-       "404 Not Found"},
+      {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError, "",
+       "", "404 Not Found"},
       {"serverError", peers::Script({peers::Send(Answer("500 Oops", ""))}), "2", FeedStatus::HttpError},
       {"resetMidBody",
        peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, 100)), peers::Sleep(50), peers::Reset()}),
        "0", FeedStatus::NetworkError},
-      {"shortContentLength",
-       peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0", FeedStatus::Truncated, "", "",
-       "258 of 5000 declared bytes"},
+      {"shortContentLength", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0",
+       FeedStatus::Truncated, "", "", "258 of 5000 declared bytes"},
       {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut},
-      {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2", FeedStatus::TimedOut},
+      {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2",
+       FeedStatus::TimedOut},
       {"twentyMiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n<rss>"), peers::Repeat(big, 320)}), "0",
        FeedStatus::TooLarge, "", "", "16 MiB"},
       {"gzipNotAsked", peers::Script({peers::Send(Answer("200 OK", rss, "Content-Encoding: gzip\r\n"))}), "0",
        FeedStatus::Encoded},
       {"chunked",
-       peers::Script({peers::Send("HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<rss version=\"2\">\r\n0\r\n\r\n")}),
+       peers::Script({peers::Send(
+           "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<rss version=\"2\">\r\n0\r\n\r\n")}),
        "0", FeedStatus::Encoded},
       {"malformed", peers::Script({peers::Send(Answer("200 OK", "<rss <<< \x01 garbage"))}), "0", FeedStatus::NotAFeed},
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
@@ -201,8 +206,9 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
     feeds.push_back({url, c.stale});
     // Every feed has a stored file with an item of its own; skipHours names the current UTC hour.
     StoreBefore(url, std::string("Kept") + c.name,
-                c.name == std::string("skipHours") ? "<skipHours><hour>" + dates_.GetZuluInfo("Hour") + "</hour></skipHours>"
-                                                   : "");
+                c.name == std::string("skipHours")
+                    ? "<skipHours><hour>" + dates_.GetZuluInfo("Hour") + "</hour></skipHours>"
+                    : "");
   }
   server_.Route("/movedTarget", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMoved")))}));
   WriteFeedList(feeds);
@@ -212,7 +218,8 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
   auto cycle = NewCycle(Settings());
   auto start = std::chrono::steady_clock::now();
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 20000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 20000));
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, std::chrono::milliseconds(4 * kResponseTimeMs + 1000)) << "the cycle waited for a stalled request";
   PumpFor(loop_, 100);
@@ -225,7 +232,8 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const LoopbackCase& c = cases[i];
     SCOPED_TRACE(c.name);
-    auto outcome = std::find_if(result.feeds.begin(), result.feeds.end(), [&](const FeedOutcome& o) { return o.index == int(i); });
+    auto outcome =
+        std::find_if(result.feeds.begin(), result.feeds.end(), [&](const FeedOutcome& o) { return o.index == int(i); });
     ASSERT_NE(outcome, result.feeds.end());
     EXPECT_EQ(outcome->status, c.status) << outcome->message;
     EXPECT_NE(outcome->message.find(c.says), std::string::npos) << outcome->message;
@@ -246,8 +254,9 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
   // The counts reached the feed list file.
   ListFile reread(folder_ / "wendrel.xml");
   ASSERT_TRUE(reread.Load());
-  EXPECT_EQ(xml::XpToUtf8(FindFeedOfRequest(reread.dom().Document(), ConvertSpace(feeds[0].url))->GetAttribute(u"count")),
-            "(1)");
+  EXPECT_EQ(
+      xml::XpToUtf8(FindFeedOfRequest(reread.dom().Document(), ConvertSpace(feeds[0].url))->GetAttribute(u"count")),
+      "(1)");
   ASSERT_FALSE(events_.tickerItems.empty());
 }
 
@@ -272,8 +281,8 @@ TEST_F(PollCycleTest, ThreeHundredFeedsUnderALowDescriptorLimitAreAllStored) {
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   int peak = 0;
   cycle->CrawlBtnClick();
-  bool ended = PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 60000,
-                         [&] { peak = std::max(peak, cycle->inFlight()); });
+  bool ended = PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 60000, [&] { peak = std::max(peak, cycle->inFlight()); });
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(ended);
   PumpFor(loop_, 50);
@@ -297,7 +306,8 @@ TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   folder_.Write("Sites/" + Strip(url), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
   auto cycle = NewCycle(Settings());
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
   const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
   EXPECT_EQ(outcome.status, FeedStatus::Stored);
   EXPECT_EQ(outcome.damagedCopy, news_ / (Strip(url) + ".damaged"));
@@ -317,7 +327,8 @@ TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
   auto cycle = NewCycle(settings, timings);
   const auto browsed = std::chrono::steady_clock::now();
   cycle->NoteBrowsing();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.started.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.started.empty(); }, 5000));
   EXPECT_GE(events_.started[0] - browsed, timings.browsingHold);
   EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
 }
@@ -331,11 +342,28 @@ TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {
   cycle->CrawlBtnClick();
   cycle->CrawlBtnClick(PollTrigger::NewTickerTimer);
   cycle->ArmNewTicker();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
   EXPECT_EQ(events_.started.size(), 1u);
   EXPECT_EQ(events_.ended[0].feeds.size(), 1u);
   EXPECT_EQ(events_.ended[0].feeds[0].status, FeedStatus::Stored);
   EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(PollCycleTest, PolledMenuPollsOnlyWhenTheUserSaysYes) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  auto cycle = NewCycle(Settings());
+  std::vector<std::string> asked;
+  cycle->MPolledClick([&](std::string_view question) {
+    asked.emplace_back(question);
+    return false;
+  });
+  EXPECT_TRUE(events_.started.empty());
+  cycle->MPolledClick([](std::string_view) { return true; });
+  EXPECT_EQ(events_.started.size(), 1u);
+  EXPECT_EQ(asked, std::vector<std::string>{"Would you like to poll feeds for new headlines now?"});
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
 }
 
 TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {
@@ -345,7 +373,8 @@ TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {
   auto cycle = NewCycle(Settings());
   auto start = std::chrono::steady_clock::now();
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 2000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 2000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kResponseTimeMs));
   EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::Skipped);
   EXPECT_FALSE(events_.ended[0].polledDate.has_value());
@@ -365,7 +394,8 @@ TEST_F(PollCycleTest, DirectFetchMidCycleIsShownWhenItArrivesAndTheNewestReplace
   cycle->ShowArticles(server_.Url("/first"));
   PumpFor(loop_, 20);
   cycle->ShowArticles(server_.Url("/second"));
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
   PumpFor(loop_, 300);
   ASSERT_EQ(events_.shown.size(), 1u) << events_.shown[0] << " " << events_.shown[1];
   EXPECT_EQ(events_.shown[0], news_ / Strip(server_.Url("/second")));
@@ -380,7 +410,8 @@ TEST_F(PollCycleTest, DirectFetchThatFailsIsReported) {
   WriteFeedList({{server_.Url("/other")}});
   auto cycle = NewCycle(Settings());
   cycle->ShowArticles(server_.Url("/gone"));
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.directFailures.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.directFailures.empty(); }, 5000));
   EXPECT_EQ(events_.directFailures[0].status, FeedStatus::HttpError);
   EXPECT_TRUE(events_.shown.empty());
 }
@@ -415,7 +446,8 @@ TEST_F(PollCycleTest, TickerHeadlinesAreMatchedAgainstTheTopics) {
   WriteFeedList({{server_.Url("/feed")}});
   auto cycle = NewCycle(Settings());
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
   ASSERT_EQ(events_.topicAlerts.size(), 1u);
   EXPECT_EQ(events_.topicAlerts[0], std::vector<std::string>{"storm"});
   EXPECT_EQ(cycle->topicAlerts().imageIndex(), kTopicHitImage);

@@ -68,7 +68,8 @@ inline bool PumpUntil(platform::MessageLoop& loop, const std::function<bool()>& 
 }
 
 inline void PumpFor(platform::MessageLoop& loop, int ms) {
-  PumpUntil(loop, [] { return false; }, ms);
+  PumpUntil(
+      loop, [] { return false; }, ms);
 }
 
 // An HTTP/1.0 answer with a status, the body's length and extra header lines (each ending CR LF).
