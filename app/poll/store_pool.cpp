@@ -1,11 +1,14 @@
 #include "app/poll/store_pool.h"
 
 #include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace wendrel::app {
 
 namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
+constexpr int kWorkerNiceness = 5;
 }
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
@@ -46,6 +49,8 @@ void StorePool::Shutdown() {
 }
 
 void StorePool::work() {
+  // Storing yields to the loop thread, which keeps the network and the window moving.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
   std::unique_lock lock(mutex_);
   for (;;) {
     auto next = queue_.end();
