@@ -316,6 +316,25 @@ TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   EXPECT_EQ(Count(url), "(1)");
 }
 
+TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  StoreBefore(url, "Kept");
+  const auto before = Snapshot();
+  testing::FullDisk disk(100);
+  PollCycle cycle(loop_, events_, feedList_, topicList_, dates_, Timings(), disk);
+  cycle.UpdateSetup(Settings());
+  cycle.CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::StoreFailed);
+  EXPECT_NE(events_.ended[0].feeds.at(0).message.find("No space left"), std::string::npos)
+      << events_.ended[0].feeds.at(0).message;
+  EXPECT_FALSE(events_.ended[0].polledDate.has_value());
+  EXPECT_EQ(Count(url), "(7)");
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
   server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
   WriteFeedList({{server_.Url("/feed")}});
