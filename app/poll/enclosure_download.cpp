@@ -15,6 +15,7 @@ constexpr std::uintptr_t kIdleCheckTimer = 1;
 // The idle check runs this many times per response time.
 constexpr int kIdleChecksPerResponseTime = 4;
 constexpr int kMinIdleCheckMs = 10;
+constexpr std::size_t kWriteBytes = 256 * 1024;
 
 bool IsWebAddress(std::string_view url) {
   std::string lower = LowerCase(url.substr(0, 8));
@@ -64,6 +65,7 @@ void EnclosureDownload::start(const std::string& url) {
   url_ = url;
   path_ = SavePath(url);
   failure_.clear();
+  pending_.clear();
   received_ = 0;
   events_.OnDownloadStarted(url_, path_);
 
@@ -115,12 +117,9 @@ void EnclosureDownload::data(const char* buffer, int len) {
     fail("The enclosure is larger than 4 GiB");
     return;
   }
-  try {
-    file_->Write(std::string_view(buffer, static_cast<std::size_t>(len)));
-  } catch (const platform::FileError& error) {
-    fail(error.what());
-    return;
-  }
+  // Blocks arrive a few KiB at a time; the file is written in larger pieces.
+  pending_.append(buffer, static_cast<std::size_t>(len));
+  if (pending_.size() >= kWriteBytes && !writePending()) return;
   events_.OnDownloadProgress(received_, httpPod_->ContentLength());
 }
 
@@ -141,6 +140,7 @@ void EnclosureDownload::requestDone(int error) {
   }
   if (outcome.message.empty()) {
     try {
+      file_->Write(pending_);
       file_->Commit();
       outcome.saved = true;
     } catch (const platform::FileError& failure) {
@@ -148,15 +148,28 @@ void EnclosureDownload::requestDone(int error) {
     }
   }
   file_.reset();
+  pending_.clear();
   // The client raised this event; it is freed when the next download starts or with this object.
   retired_ = std::move(httpPod_);
   running_ = false;
   events_.OnDownloadEnded(outcome);
 }
 
+bool EnclosureDownload::writePending() {
+  try {
+    file_->Write(pending_);
+    pending_.clear();
+    return true;
+  } catch (const platform::FileError& error) {
+    fail(error.what());
+    return false;
+  }
+}
+
 void EnclosureDownload::fail(std::string message) {
   if (failure_.empty()) failure_ = std::move(message);
   file_.reset();
+  pending_.clear();
   if (httpPod_) httpPod_->Abort();
 }
 

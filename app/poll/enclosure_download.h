@@ -57,6 +57,8 @@ class EnclosureDownload {
   void headerEnd();
   void data(const char* buffer, int len);
   void requestDone(int error);
+  // Writes the bytes received so far; false, after failing the download, when the disk refuses them.
+  bool writePending();
   void fail(std::string message);
   void checkTime();
 
@@ -67,6 +69,7 @@ class EnclosureDownload {
   platform::WindowId window_ = platform::kNoWindow;
   std::unique_ptr<net::THttpCli> httpPod_;
   std::unique_ptr<platform::ReplacementFile> file_;
+  std::string pending_;  // received bytes not yet written
   std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
   bool running_ = false;
   std::string url_;
