@@ -95,7 +95,7 @@ class TCustomWSocket {
   const std::vector<std::string>& DnsResultList() const { return dnsResultList_; }
   TSocketState State() const { return state_; }
   TSocket HSocket() const { return hSocket_; }
-  std::int32_t ReadCount() const { return readCount_; }
+  std::int64_t ReadCount() const { return readCount_; }
   int RcvdCount() { return GetRcvdCount(); }
   int LastError() const { return lastError_; }
   bool AllSent() const { return allSent_; }
@@ -248,7 +248,7 @@ class TCustomWSocket {
   int sendFlags_ = wsSendNormal;
   int lastError_ = 0;
   TSocketState state_ = wsClosed;
-  std::int32_t readCount_ = 0;
+  std::int64_t readCount_ = 0;  // bytes received on this connection; more than 2 GiB fit
   std::uint64_t bytesTaken_ = 0;  // every byte Receive has handed out; never reset
   bool paused_ = false;
   // One-shot events (connect, write, close) that arrived during a pause, handed out on Resume.

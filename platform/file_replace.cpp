@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +22,8 @@ class TemporaryFile {
  public:
   // A fresh name beside the target, so that the rename stays within one file system.
   explicit TemporaryFile(const std::filesystem::path& target) {
-    static unsigned counter = 0;
+    // Several threads replace files at once; each takes a name of its own.
+    static std::atomic<unsigned> counter = 0;
     for (int attempt = 0; fd_ < 0; ++attempt) {
       name_ = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

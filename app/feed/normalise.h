@@ -16,6 +16,8 @@ struct NormaliseSettings {
   int staleLimitHours = 0;
   // Accepted enclosure file extensions, lower case with the dot (".mp3").
   std::vector<std::string> podTypes;
+  // The feed's address after redirects: the base of its relative links.
+  std::string feedAddress;
 };
 
 // The normalised RSS 2.0 text of one feed, one entry per line. An item entry holds the whole item,

@@ -10,8 +10,9 @@ namespace wendrel::app {
 
 namespace {
 
-void FillSheet(std::vector<std::string>& sheet, std::initializer_list<const char*> body) {
-  sheet = {
+// A sheet's lines: the style-sheet frame with one template for the root around the body.
+std::vector<std::string> FramedSheet(std::initializer_list<const char*> body) {
+  std::vector<std::string> sheet = {
       R"~(<?xml version="1.0"?>)~",
       R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">)~",
       R"~(<xsl:template match="/">)~",
@@ -19,12 +20,13 @@ void FillSheet(std::vector<std::string>& sheet, std::initializer_list<const char
   sheet.insert(sheet.end(), body.begin(), body.end());
   sheet.emplace_back("</xsl:template>");
   sheet.emplace_back("</xsl:stylesheet>");
+  return sheet;
 }
 
 }  // namespace
 
-void CreateStyleSheet() {
-  FillSheet(NormaliseSheet, {
+const std::vector<std::string>& NormaliseSheet() {
+  static const std::vector<std::string> sheet = FramedSheet({
       R"~(<rss version="2.0">)~",
       R"~(<channel>)~",
       R"~( <xsl:for-each select="//channel">)~",
@@ -67,10 +69,11 @@ void CreateStyleSheet() {
       R"~(</channel>)~",
       R"~(</rss>)~",
   });
+  return sheet;
 }
 
-void CreateHeadlineStyleSheet() {
-  FillSheet(HeadlineSheet, {
+const std::vector<std::string>& HeadlineSheet() {
+  static const std::vector<std::string> sheet = FramedSheet({
       R"~(<html>)~",
       R"~(<body style="font:bold 10pt Arial; color: #000000">)~",
       R"~(<table border="0" width="100%">)~",
@@ -127,10 +130,11 @@ void CreateHeadlineStyleSheet() {
       R"~(</body>)~",
       R"~(</html>)~",
   });
+  return sheet;
 }
 
-void CreateOPMLStyleSheet() {
-  FillSheet(OpmlSheet, {
+const std::vector<std::string>& OpmlSheet() {
+  static const std::vector<std::string> sheet = FramedSheet({
       R"~(<opml>)~",
       R"~(<head>)~",
       R"~(<title>Feeds exported by Wendrel</title>)~",
@@ -146,6 +150,7 @@ void CreateOPMLStyleSheet() {
       R"~(</body>)~",
       R"~(</opml>)~",
   });
+  return sheet;
 }
 
 std::string StyleSheetText(const std::vector<std::string>& sheet) {
@@ -170,8 +175,7 @@ std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<st
 }
 
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
-  if (NormaliseSheet.empty()) CreateStyleSheet();
-  return TransformWithSheet(normalisedFeed, NormaliseSheet);
+  return TransformWithSheet(normalisedFeed, NormaliseSheet());
 }
 
 }  // namespace wendrel::app

@@ -9,15 +9,11 @@ namespace wendrel::app {
 
 // The reader's three built-in style sheets, one line per entry: the normalising sheet run over every
 // normalised feed before it is stored, the headline sheet saved as headlines.xsl for the browser, and the
-// OPML sheet run over the feed list to export it.
-inline std::vector<std::string> NormaliseSheet;
-inline std::vector<std::string> HeadlineSheet;
-inline std::vector<std::string> OpmlSheet;
-
-// Each fills its sheet anew; called once at start-up.
-void CreateStyleSheet();
-void CreateHeadlineStyleSheet();
-void CreateOPMLStyleSheet();
+// OPML sheet run over the feed list to export it. Each is built once, on first use, and never changes
+// afterwards, so that several threads may read them at once.
+const std::vector<std::string>& NormaliseSheet();
+const std::vector<std::string>& HeadlineSheet();
+const std::vector<std::string>& OpmlSheet();
 
 // A sheet's text: its lines joined by CR LF.
 std::string StyleSheetText(const std::vector<std::string>& sheet);
@@ -27,7 +23,7 @@ std::string StyleSheetText(const std::vector<std::string>& sheet);
 // processor's first error raises as std::runtime_error.
 std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
 
-// The article document of a parsed normalised feed through the normalising sheet (made on first use): the
+// The article document of a parsed normalised feed through the normalising sheet: the
 // transform the store takes when it writes a feed's articles.
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
 

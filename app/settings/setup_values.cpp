@@ -98,8 +98,7 @@ void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std:
 
 void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder) {
   if (std::filesystem::exists(newsFolder / kHeadlinesFileName)) return;
-  if (HeadlineSheet.empty()) CreateHeadlineStyleSheet();
-  ReplaceFile(newsFolder / kHeadlinesFileName, StyleSheetText(HeadlineSheet));
+  ReplaceFile(newsFolder / kHeadlinesFileName, StyleSheetText(HeadlineSheet()));
   for (std::string_view image : kNewsFolderImages) {
     // An image missing beside the program or already in the news folder is passed over.
     std::error_code ignored;

@@ -1,6 +1,10 @@
 #include "app/store/article_store.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unordered_set>
 
 #include "app/feed/article_date.h"
@@ -96,6 +100,19 @@ class Merge {
   std::chrono::sys_seconds now_;
 };
 
+// Renames a damaged archive to the first free "<name>.damaged", "<name>.damaged-2", ...
+std::filesystem::path MoveAside(const std::filesystem::path& articleFile) {
+  constexpr int kMaxCopies = 1000;
+  for (int n = 1; n <= kMaxCopies; ++n) {
+    std::filesystem::path copy = articleFile;
+    copy += std::string(kDamagedSuffix) + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, articleFile.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE) == 0) return copy;
+    if (errno != EEXIST)
+      throw StoreError("Cannot move the damaged " + articleFile.string() + " aside: " + std::strerror(errno));
+  }
+  throw StoreError("Cannot move the damaged " + articleFile.string() + " aside: too many damaged copies");
+}
+
 }  // namespace
 
 void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
@@ -115,15 +132,13 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
   xml::TXpObjModel stored;
   std::error_code error;
   bool merge = limit.archive && std::filesystem::is_regular_file(articleFile, error);
+  std::filesystem::path damagedCopy;
   if (merge) {
-    std::string storedText;
-    try {
-      storedText = ReadFileBytes(articleFile);
-    } catch (const StoreError&) {
-      merge = false;  // an unreadable file is replaced like a damaged one
-    }
-    // A stored file without a channel (empty or damaged) is replaced, so that the feed is never stuck.
-    merge = merge && LoadArticleText(stored, storedText);
+    // An archive that cannot be read is left for the user to mend; the feed fails meanwhile.
+    std::string storedText = ReadFileBytes(articleFile);
+    merge = LoadArticleText(stored, storedText);
+    // A damaged archive is kept aside rather than lost; one without content or channel holds no items.
+    if (!merge && !storedText.empty() && !stored.GetDocumentElement()) damagedCopy = MoveAside(articleFile);
   }
 
   xml::TXpObjModel& saved = merge ? stored : fresh;
@@ -133,6 +148,7 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
   StoredArticles result;
   result.items = TickerArticles(saved.Document());
   result.itemCount = static_cast<int>(result.items.size());
+  result.damagedCopy = std::move(damagedCopy);
   return result;
 }
 

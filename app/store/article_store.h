@@ -26,7 +26,13 @@ struct ArticleLimit {
 struct StoredArticles {
   int itemCount = 0;                   // items of the article file as saved
   std::vector<TickerArticle> items;    // what the ticker reads of them, in file order
+  // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
+  // when none was.
+  std::filesystem::path damagedCopy;
 };
+
+// The suffix of a damaged archive moved aside; later ones get "-2", "-3", ... after it.
+inline constexpr std::string_view kDamagedSuffix = ".damaged";
 
 // The merge of a fresh article document into the stored one (which must have a channel): every stored
 // item is re-aged (an unreadable date becomes its found date, else now, and is written back) and
@@ -42,9 +48,11 @@ class ArticleStore {
  public:
   explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}
 
-  // newDocument is an article document's text (NewArticleDocument). A stored file that does not parse
-  // or holds no channel is replaced. Raises StoreError when the new document does not parse or the file
-  // cannot be written; the stored file then stays as it was.
+  // newDocument is an article document's text (NewArticleDocument). A stored archive that does not
+  // parse is moved aside as "<name>.damaged" (never over an earlier one) and the fresh items are
+  // stored alone; one that is empty or holds no channel is replaced. Raises StoreError when the new
+  // document does not parse, the stored archive cannot be read or the file cannot be written; the
+  // stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
 

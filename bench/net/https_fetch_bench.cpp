@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/net/fetch_comparison.h"
+#include "bench/support/fetch_comparison.h"
 
 namespace {
 

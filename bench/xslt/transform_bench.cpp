@@ -41,7 +41,6 @@ void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(pa
 
 const Workload& Headlines() {
   static const Workload workload = [] {
-    app::CreateHeadlineStyleSheet();
     std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
                          "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
     for (int i = 0; i < 1000; ++i) {
@@ -53,7 +52,7 @@ const Workload& Headlines() {
     }
     source += "</channel></rss>";
     Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
-    WriteFile(w.Style, app::StyleSheetText(app::HeadlineSheet));
+    WriteFile(w.Style, app::StyleSheetText(app::HeadlineSheet()));
     WriteFile(w.Source, source);
     return w;
   }();

@@ -41,7 +41,7 @@ std::string Readable(const std::string& text) {
 class NormaliseTest : public ::testing::Test {
  protected:
   NormalisedFeed Normalise(std::string_view body, int staleLimitHours = 0) {
-    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}});
+    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}, {}});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body));
   }
   std::string Text(std::string_view body, int staleLimitHours = 0) {

@@ -12,11 +12,6 @@ namespace {
 
 class BuiltInSheets : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    CreateStyleSheet();
-    CreateHeadlineStyleSheet();
-    CreateOPMLStyleSheet();
-  }
   static std::string Transform(const std::string& source, const std::vector<std::string>& sheet) {
     xml::TXpObjModel model;
     model.NormalizeData = false;
@@ -35,13 +30,13 @@ class BuiltInSheets : public ::testing::Test {
 };
 
 TEST_F(BuiltInSheets, EachSheetIsFramedAsAStyleSheet) {
-  for (const auto* sheet : {&NormaliseSheet, &HeadlineSheet, &OpmlSheet}) {
+  for (const auto* sheet : {&NormaliseSheet(), &HeadlineSheet(), &OpmlSheet()}) {
     ASSERT_GT(sheet->size(), 5u);
     EXPECT_EQ((*sheet)[0], R"(<?xml version="1.0"?>)");
     EXPECT_EQ((*sheet)[2], R"(<xsl:template match="/">)");
     EXPECT_EQ(sheet->back(), "</xsl:stylesheet>");
   }
-  EXPECT_EQ(NormaliseSheet[3 + 28], "\t<title><xsl:value-of select=\"title\" /></title>");
+  EXPECT_EQ(NormaliseSheet()[3 + 28], "\t<title><xsl:value-of select=\"title\" /></title>");
 }
 
 TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
@@ -76,7 +71,7 @@ TEST_F(BuiltInSheets, HeadlinePageShowsTwoItemsARow) {
       "<rss version='2.0'><channel><title>T</title><image><url>u</url><title>Img</title><link>l</link></image>"
       "<item><title>A</title><link>la</link></item><item><title>B</title><link>lb</link></item>"
       "<item><title>C</title><link>lc</link></item></channel></rss>";
-  const std::string page = Transform(articles, HeadlineSheet);
+  const std::string page = Transform(articles, HeadlineSheet());
   EXPECT_EQ(Count(page, "<td valign=\"top\" width=\"50%\">"), 4) << page;
   EXPECT_NE(page.find("<a href=\"lb\">"), std::string::npos) << page;
   EXPECT_NE(page.find("<a href=\"||Wendrel||\">"), std::string::npos) << page;
@@ -87,7 +82,7 @@ TEST_F(BuiltInSheets, OpmlExportFlattensNestedCategories) {
       "<feeds><category><title>Outer</title><item><title>F1</title><xmlurl>http://a/rss</xmlurl></item>"
       "<category><title>Inner</title><item><title>F2</title><xmlurl>http://b/rss</xmlurl></item></category>"
       "</category></feeds>";
-  const std::string opml = Transform(list, OpmlSheet);
+  const std::string opml = Transform(list, OpmlSheet());
   EXPECT_NE(opml.find(R"(<outline text="Outer" title="Outer"><outline text="F1" title="F1" description="" htmlUrl="" xmlUrl="http://a/rss"/></outline>)"),
             std::string::npos)
       << opml;

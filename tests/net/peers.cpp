@@ -132,6 +132,12 @@ std::string Sleep(int ms) { return "{\"sleep\": " + std::to_string(ms) + "}"; }
 std::string Close() { return "{\"close\": true}"; }
 std::string Reset() { return "{\"reset\": true}"; }
 std::string Hang() { return "{\"hang\": true}"; }
+std::string Repeat(std::string_view bytes, int times) {
+  return "{\"repeat\": " + JsonString(bytes) + ", \"times\": " + std::to_string(times) + "}";
+}
+std::string Drip(std::string_view bytes, int ms) {
+  return "{\"drip\": " + JsonString(bytes) + ", \"ms\": " + std::to_string(ms) + "}";
+}
 
 std::string Script(const std::vector<std::string>& steps) {
   std::string json = "[";

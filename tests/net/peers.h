@@ -41,6 +41,10 @@ std::string Sleep(int ms);
 std::string Close();
 std::string Reset();
 std::string Hang();
+// Sends bytes the given number of times over.
+std::string Repeat(std::string_view bytes, int times);
+// Sends bytes one at a time, waiting ms before each.
+std::string Drip(std::string_view bytes, int ms);
 std::string Script(const std::vector<std::string>& steps);
 
 // The scripted HTTP server (scripted_http_server.py) on 127.0.0.1 or another loopback address.

@@ -13,6 +13,8 @@ scripts, "*" for every other path). A script is a list of steps:
   {"close": true}  close the connection (also done after the last step)
   {"reset": true}  close with a TCP reset
   {"hang": true}   keep the connection open without answering until the client closes it
+  {"repeat": TEXT, "times": N}  send TEXT N times (large bodies without a large routes file)
+  {"drip": TEXT, "ms": MS}      send TEXT one byte at a time, waiting MS before each byte
 Stops when its standard input closes.
 """
 
@@ -68,6 +70,14 @@ def serve(conn, port, routes_file, log_file, log_lock):
         for step in script:
             if "send" in step:
                 conn.sendall(step["send"].replace("{port}", str(port)).encode("latin-1"))
+            elif "repeat" in step:
+                block = step["repeat"].encode("latin-1")
+                for _ in range(step["times"]):
+                    conn.sendall(block)
+            elif "drip" in step:
+                for byte in step["drip"].encode("latin-1"):
+                    time.sleep(step["ms"] / 1000.0)
+                    conn.sendall(bytes([byte]))
             elif "sleep" in step:
                 time.sleep(step["sleep"] / 1000.0)
             elif "close" in step:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <vector>
 
 #include "net/wsocket.h"
 #include "net/wsocket_library.h"
@@ -55,6 +56,43 @@ TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
   pumpFor(loop, 30);
   EXPECT_TRUE(received == payload) << "the bytes arrived changed";
   EXPECT_EQ(recorder.sequence(), "state opened | state connecting | state connected | connected 0 | sent 0");
+}
+
+TEST(WSocketTransfer, MoreThanTwoGiBOnOneConnectionAreCountedWhole) {
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  // A blocking peer that writes as fast as the socket reads.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  constexpr long long kTotal = (2049LL << 20);  // just over 2 GiB
+  std::thread sender([&] {
+    const int peer = ::accept(listener, nullptr, nullptr);
+    const std::string block(1 << 20, 'b');
+    for (long long sent = 0; sent < kTotal;) {
+      ssize_t n = ::write(peer, block.data(), std::min<long long>(block.size(), kTotal - sent));
+      if (n <= 0) break;
+      sent += n;
+    }
+    ::close(peer);
+  });
+  TWSocket socket;
+  std::vector<char> buffer(1 << 20);
+  long long received = 0;
+  socket.OnDataAvailable = [&](TCustomWSocket& reader, Word) {
+    int got = reader.Receive(buffer.data(), static_cast<int>(buffer.size()));
+    if (got > 0) received += got;
+  };
+  testing::connectToLoopback(socket, std::to_string(ntohs(address.sin_port)));
+  const bool all = pumpUntil(loop, [&] { return received == kTotal; }, 120000);
+  sender.join();
+  ::close(listener);
+  ASSERT_TRUE(all) << "received " << received;
+  EXPECT_EQ(socket.ReadCount(), kTotal);
 }
 
 TEST(WSocketListen, ListenAcceptAndDupServeAPeer) {

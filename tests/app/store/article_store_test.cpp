@@ -145,6 +145,30 @@ TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
   }
 }
 
+TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored) {
+  const std::string archive = ArticleDocument(kStoredItems);
+  const struct {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"cut short", archive.substr(0, archive.size() / 2)},
+      {"a NUL inside", archive.substr(0, 300) + std::string(1, '\0') + archive.substr(300)},
+      {"garbage after the root", archive + "<rss/>"},
+  };
+  const std::string fresh = ArticleDocument({kNewItems[0]});
+  std::string listing = "example_com_feed.xml;";
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    folder_.Write("example_com_feed.xml", cases[n].stored);
+    StoredArticles stored = store_.Store(fresh, file_, {true, 48});
+    const std::string copy = "example_com_feed.xml.damaged" + (n == 0 ? std::string() : "-" + std::to_string(n + 1));
+    EXPECT_EQ(stored.damagedCopy, folder_ / copy) << cases[n].name;
+    EXPECT_EQ(folder_.Read(copy), cases[n].stored) << cases[n].name << ": an earlier copy is never overwritten";
+    EXPECT_EQ(Titles(stored), std::vector<std::string>{"New one"}) << cases[n].name;
+    listing += copy + ";";
+  }
+  EXPECT_EQ(folder_.Listing(), listing);
+}
+
 TEST_F(ArticleStoreTest, UnparsableNewDocumentAndFullDiskKeepTheStoredFile) {
   const std::string before = ArticleDocument(kStoredItems);
   folder_.Write("example_com_feed.xml", before);

@@ -1,5 +1,5 @@
-// What the fetch benchmarks share: a loopback listener for the forked servers, the document they
-// serve, the fetches by THttpCli and by curl, and the report of one against the other.
+// What the fetch benchmarks share: a forked loopback server, the document it serves, the fetches by
+// THttpCli and by curl, and the report of one against the other.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace wendrel::bench {
 
@@ -26,6 +27,27 @@ int listenOnLoopback(int& port);
 
 // The HTTP/1.0 answer to every request: a kBodyBytes document and a close.
 std::string documentAnswer();
+
+// A forked HTTP/1.0 server answering every request, one after another, with the same answer and a
+// close; it ends with the object.
+class LocalServer {
+ public:
+  explicit LocalServer(std::string answer = documentAnswer());
+  ~LocalServer();
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
+
+  std::string Url(int i) const;
+  UrlOf Urls() const;
+
+ private:
+  [[noreturn]] void serve();
+
+  std::string answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
 
 // Runs count fetches, at most parallel at a time, with THttpCli on this thread's loop.
 Cost fetchWithClient(const UrlOf& url, int count, int parallel);

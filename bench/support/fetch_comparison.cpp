@@ -1,8 +1,10 @@
-#include "bench/net/fetch_comparison.h"
+#include "bench/support/fetch_comparison.h"
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,6 +47,50 @@ int listenOnLoopback(int& port) {
 std::string documentAnswer() {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(kBodyBytes) +
          "\r\nConnection: close\r\n\r\n" + std::string(kBodyBytes, 'x');
+}
+
+LocalServer::LocalServer(std::string answer) : answer_(std::move(answer)) {
+  listener_ = listenOnLoopback(port_);
+  pid_ = fork();
+  if (pid_ == 0) serve();
+  close(listener_);
+}
+
+LocalServer::~LocalServer() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::string LocalServer::Url(int i) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/feed" + std::to_string(i) + ".xml";
+}
+
+UrlOf LocalServer::Urls() const {
+  return [this](int i) { return Url(i); };
+}
+
+void LocalServer::serve() {
+  for (;;) {
+    const int conn = accept(listener_, nullptr, nullptr);
+    if (conn < 0) continue;
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = read(conn, buffer, sizeof buffer);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t sent = 0;
+    while (sent < answer_.size()) {
+      const ssize_t n = write(conn, answer_.data() + sent, answer_.size() - sent);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    shutdown(conn, SHUT_WR);
+    while (read(conn, buffer, sizeof buffer) > 0) {
+    }
+    close(conn);
+  }
 }
 
 Cost fetchWithClient(const UrlOf& url, int count, int parallel) {

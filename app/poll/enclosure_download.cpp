@@ -1,0 +1,182 @@
+#include "app/poll/enclosure_download.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/feed/local_file_names.h"
+#include "app/feed/text_filters.h"
+#include "platform/replacement_file.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr std::uintptr_t kIdleCheckTimer = 1;
+// The idle check runs this many times per response time.
+constexpr int kIdleChecksPerResponseTime = 4;
+constexpr int kMinIdleCheckMs = 10;
+constexpr std::size_t kWriteBytes = 256 * 1024;
+
+bool IsWebAddress(std::string_view url) {
+  std::string lower = LowerCase(url.substr(0, 8));
+  return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+}  // namespace
+
+EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& events, const platform::Disk& disk)
+    : loop_(loop), events_(events), disk_(disk) {
+  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) {
+    if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) checkTime();
+  });
+}
+
+EnclosureDownload::~EnclosureDownload() {
+  loop_.destroyWindow(window_);
+  // The half-written file goes with its object; the client goes without raising events.
+  file_.reset();
+}
+
+void EnclosureDownload::UpdateSetup(Settings settings) { settings_ = std::move(settings); }
+
+bool EnclosureDownload::IsEnclosureLink(std::string_view url) const {
+  std::string extension = LowerCase(UrlFileExtension(url));
+  if (extension.empty()) return false;
+  return std::find(settings_.podTypes.begin(), settings_.podTypes.end(), extension) != settings_.podTypes.end();
+}
+
+std::filesystem::path EnclosureDownload::SavePath(std::string_view url) const {
+  return settings_.podFolder / StripPod(url);
+}
+
+void EnclosureDownload::Follow(const std::string& url, int podView) {
+  if (!IsWebAddress(url)) return;
+  if (podView == 0 || podView == 2) events_.OpenUrl(url);
+  if ((podView == 1 || podView == 2) && !running_) start(url);
+}
+
+void EnclosureDownload::Stop() {
+  if (running_) fail("The download was stopped");
+}
+
+void EnclosureDownload::start(const std::string& url) {
+  retired_.reset();
+  running_ = true;
+  url_ = url;
+  path_ = SavePath(url);
+  failure_.clear();
+  pending_.clear();
+  received_ = 0;
+  events_.OnDownloadStarted(url_, path_);
+
+  std::error_code error;
+  std::filesystem::create_directories(settings_.podFolder, error);
+  if (error) {
+    failure_ = "Cannot create the folder " + settings_.podFolder.string() + ": " + error.message();
+    requestDone(0);
+    return;
+  }
+
+  httpPod_ = std::make_unique<net::THttpCli>(loop_);
+  httpPod_->SetSocksLevel("5");
+  httpPod_->URL = url;
+  httpPod_->OnHeaderData = [this](net::THttpCli&) { lastByte_ = std::chrono::steady_clock::now(); };
+  httpPod_->OnHeaderEnd = [this](net::THttpCli&) { headerEnd(); };
+  httpPod_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { data(buffer, len); };
+  httpPod_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { requestDone(error); };
+  lastByte_ = std::chrono::steady_clock::now();
+  int checkMs = std::max(kMinIdleCheckMs, settings_.responseTimeMs / kIdleChecksPerResponseTime);
+  loop_.setTimer(window_, kIdleCheckTimer, std::chrono::milliseconds(checkMs));
+  try {
+    httpPod_->GetASync();
+  } catch (const net::EHttpException& exception) {
+    failure_ = exception.what();
+    requestDone(exception.ErrorCode);
+  }
+}
+
+void EnclosureDownload::headerEnd() {
+  int status = httpPod_->StatusCode();
+  if (status < 200 || status >= 300 || !failure_.empty()) return;
+  if (httpPod_->ContentLength() > kMaxEnclosureBytes) {
+    fail("The enclosure is larger than 4 GiB");
+    return;
+  }
+  try {
+    file_ = std::make_unique<platform::ReplacementFile>(path_, disk_);
+  } catch (const platform::FileError& error) {
+    fail(error.what());
+  }
+}
+
+void EnclosureDownload::data(const char* buffer, int len) {
+  lastByte_ = std::chrono::steady_clock::now();
+  if (!file_ || !failure_.empty()) return;
+  received_ += len;
+  if (received_ > kMaxEnclosureBytes) {
+    fail("The enclosure is larger than 4 GiB");
+    return;
+  }
+  // Blocks arrive a few KiB at a time; the file is written in larger pieces.
+  pending_.append(buffer, static_cast<std::size_t>(len));
+  if (pending_.size() >= kWriteBytes && !writePending()) return;
+  events_.OnDownloadProgress(received_, httpPod_->ContentLength());
+}
+
+void EnclosureDownload::requestDone(int error) {
+  loop_.killTimer(window_, kIdleCheckTimer);
+  DownloadOutcome outcome{url_, path_, false, failure_};
+  if (outcome.message.empty()) {
+    int status = httpPod_ ? httpPod_->StatusCode() : 0;
+    long long declared = httpPod_ ? httpPod_->ContentLength() : -1;
+    if (error != 0)
+      outcome.message = "Error " + std::to_string(error);
+    else if (status < 200 || status >= 300)
+      outcome.message = std::to_string(status) + " " + httpPod_->ReasonPhrase();
+    else if (!file_)
+      outcome.message = "No enclosure arrived";
+    else if (declared >= 0 && received_ != declared)
+      outcome.message = std::to_string(received_) + " of " + std::to_string(declared) + " declared bytes arrived";
+  }
+  if (outcome.message.empty()) {
+    try {
+      file_->Write(pending_);
+      file_->Commit();
+      outcome.saved = true;
+    } catch (const platform::FileError& failure) {
+      outcome.message = failure.what();
+    }
+  }
+  file_.reset();
+  pending_.clear();
+  // The client raised this event; it is freed when the next download starts or with this object.
+  retired_ = std::move(httpPod_);
+  running_ = false;
+  events_.OnDownloadEnded(outcome);
+}
+
+bool EnclosureDownload::writePending() {
+  try {
+    file_->Write(pending_);
+    pending_.clear();
+    return true;
+  } catch (const platform::FileError& error) {
+    fail(error.what());
+    return false;
+  }
+}
+
+void EnclosureDownload::fail(std::string message) {
+  if (failure_.empty()) failure_ = std::move(message);
+  file_.reset();
+  pending_.clear();
+  if (httpPod_) httpPod_->Abort();
+}
+
+void EnclosureDownload::checkTime() {
+  if (!running_ || !failure_.empty()) return;
+  if (std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(settings_.responseTimeMs))
+    fail("No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms");
+}
+
+}  // namespace wendrel::app

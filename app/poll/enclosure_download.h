@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/poll/poll_events.h"
+#include "net/http_cli.h"
+#include "platform/file_replace.h"
+#include "platform/message_loop.h"
+
+namespace wendrel::platform {
+class ReplacementFile;
+}
+
+namespace wendrel::app {
+
+// An enclosure larger than this is refused, also when its answer only declares it.
+inline constexpr long long kMaxEnclosureBytes = 4LL << 30;
+// The enclosure types a new podtype.dat allows.
+inline constexpr std::string_view kDefaultPodTypes[] = {".mp3", ".mpg", ".pdf"};
+
+// Enclosure links of article pages: plays them through the desktop, saves them into the enclosure
+// folder, or both. One download at a time, asynchronous, into a new file that replaces an earlier one
+// of the same name only once the whole enclosure has arrived.
+class EnclosureDownload {
+ public:
+  struct Settings {
+    std::vector<std::string> podTypes;  // lower case, with the dot
+    std::filesystem::path podFolder;
+    int responseTimeMs = 5000;  // a download without a byte for this long is given up
+  };
+
+  EnclosureDownload(platform::MessageLoop& loop, PollEvents& events, const platform::Disk& disk = platform::RealDisk());
+  ~EnclosureDownload();
+  EnclosureDownload(const EnclosureDownload&) = delete;
+  EnclosureDownload& operator=(const EnclosureDownload&) = delete;
+
+  void UpdateSetup(Settings settings);
+
+  // True when the link's file extension, lower-cased, is one of the enclosure types.
+  bool IsEnclosureLink(std::string_view url) const;
+  // podView 0 plays, 1 saves, 2 does both. Only http(s) links are played or saved; a link that comes
+  // while a download runs is only played.
+  void Follow(const std::string& url, int podView);
+  // Aborts the running download; the earlier file of that name stays as it was.
+  void Stop();
+  bool busy() const { return running_; }
+  // Where a link is saved: the enclosure folder and the link's own local name.
+  std::filesystem::path SavePath(std::string_view url) const;
+
+ private:
+  void start(const std::string& url);
+  void headerEnd();
+  void data(const char* buffer, int len);
+  void requestDone(int error);
+  // Writes the bytes received so far; false, after failing the download, when the disk refuses them.
+  bool writePending();
+  void fail(std::string message);
+  void checkTime();
+
+  platform::MessageLoop& loop_;
+  PollEvents& events_;
+  const platform::Disk& disk_;
+  Settings settings_;
+  platform::WindowId window_ = platform::kNoWindow;
+  std::unique_ptr<net::THttpCli> httpPod_;
+  std::unique_ptr<platform::ReplacementFile> file_;
+  std::string pending_;  // received bytes not yet written
+  std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
+  bool running_ = false;
+  std::string url_;
+  std::filesystem::path path_;
+  std::string failure_;
+  long long received_ = 0;
+  std::chrono::steady_clock::time_point lastByte_;
+};
+
+}  // namespace wendrel::app

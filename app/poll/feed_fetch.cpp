@@ -1,0 +1,145 @@
+#include "app/poll/feed_fetch.h"
+
+#include "app/feed/text_filters.h"
+#include "net/socket_errors.h"
+
+namespace wendrel::app {
+
+namespace {
+
+// A whole answer may take this many response times before it is given up.
+constexpr int kWholeAnswerResponseTimes = 4;
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string AbortReason(FeedStatus why) {
+  switch (why) {
+    case FeedStatus::TooLarge:
+      return "The feed is larger than 16 MiB";
+    case FeedStatus::TimedOut:
+      return "The feed did not answer in time";
+    default:
+      return "The request was aborted";
+  }
+}
+
+// The client's own codes are small numbers; anything else is a WinSock error number.
+std::string RequestErrorText(int error) {
+  constexpr int kFirstWinSockError = 10000;
+  if (error >= kFirstWinSockError) return "Error " + std::to_string(error) + ": " + net::WSocketErrorDesc(error);
+  return "Error " + std::to_string(error);
+}
+
+}  // namespace
+
+FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done)
+    : client_(std::make_unique<net::THttpCli>(loop)), done_(std::move(done)) {
+  outcome_.index = index;
+  outcome_.url = std::move(url);
+  client_->URL = ConvertSpace(outcome_.url);
+  auto noteByte = [this](net::THttpCli&) { lastByte_ = Clock::now(); };
+  client_->OnHeaderData = noteByte;
+  client_->OnHeaderEnd = [this](net::THttpCli& http) {
+    // A body declared larger than the limit is not waited for.
+    if (answerIsFinal2xx() && http.ContentLength() > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
+  };
+  client_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { HttpCrawlDocData(buffer, len); };
+  client_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { HttpCrawlRequestDone(error); };
+}
+
+FeedFetch::~FeedFetch() = default;
+
+void FeedFetch::Start() {
+  started_ = lastByte_ = Clock::now();
+  try {
+    client_->GetASync();
+  } catch (const net::EHttpException& error) {
+    outcome_.error = error.ErrorCode;
+    finish(FeedStatus::NetworkError, error.what());
+  }
+}
+
+bool FeedFetch::CheckTime(Clock::time_point now, std::chrono::milliseconds responseTime) {
+  if (finished_ || abortedFor_) return false;
+  if (now - lastByte_ < responseTime && now - started_ < kWholeAnswerResponseTimes * responseTime) return false;
+  Abort(FeedStatus::TimedOut);
+  return true;
+}
+
+void FeedFetch::Abort(FeedStatus why) {
+  if (finished_ || abortedFor_) return;
+  abortedFor_ = why;
+  body_.clear();
+  body_.shrink_to_fit();
+  client_->Abort();
+}
+
+std::string FeedFetch::finalUrl() const { return client_->Location().empty() ? client_->URL : client_->Location(); }
+
+bool FeedFetch::answerIsFinal2xx() const { return client_->StatusCode() >= 200 && client_->StatusCode() < 300; }
+
+std::string FeedFetch::headerValue(std::string_view name) const {
+  for (const std::string& line : client_->RcvdHeader()) {
+    std::size_t colon = line.find(':');
+    if (colon != name.size()) continue;
+    if (LowerCase(line.substr(0, colon)) == name) return LowerCase(Trimmed(std::string_view(line).substr(colon + 1)));
+  }
+  return {};
+}
+
+void FeedFetch::HttpCrawlDocData(const char* buffer, int len) {
+  lastByte_ = Clock::now();
+  if (abortedFor_ || !answerIsFinal2xx()) return;
+  // Every byte counts: a NUL inside a block does not end it.
+  body_.append(buffer, static_cast<std::size_t>(len));
+  if (static_cast<long long>(body_.size()) > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
+}
+
+void FeedFetch::HttpCrawlRequestDone(int error) {
+  if (finished_) return;
+  outcome_.statusCode = client_->StatusCode();
+  if (abortedFor_) {
+    finish(*abortedFor_, AbortReason(*abortedFor_));
+    return;
+  }
+  if (error != 0) {
+    outcome_.error = error;
+    finish(FeedStatus::NetworkError, RequestErrorText(error));
+    return;
+  }
+  if (!answerIsFinal2xx()) {
+    finish(FeedStatus::HttpError, std::to_string(client_->StatusCode()) + " " + client_->ReasonPhrase());
+    return;
+  }
+  long long declared = client_->ContentLength();
+  if (declared >= 0 && static_cast<long long>(body_.size()) != declared) {
+    finish(FeedStatus::Truncated,
+           std::to_string(body_.size()) + " of " + std::to_string(declared) + " declared bytes arrived");
+    return;
+  }
+  for (std::string_view field : {"content-encoding", "transfer-encoding"}) {
+    std::string value = headerValue(field);
+    if (!value.empty() && value != "identity") {
+      finish(FeedStatus::Encoded, std::string(field) + ": " + value);
+      return;
+    }
+  }
+  finish(FeedStatus::Stored);
+}
+
+void FeedFetch::finish(FeedStatus status, std::string message) {
+  finished_ = true;
+  outcome_.status = status;
+  outcome_.message = std::move(message);
+  if (status != FeedStatus::Stored) {
+    body_.clear();
+    body_.shrink_to_fit();
+  }
+  if (done_) done_(*this);
+}
+
+}  // namespace wendrel::app

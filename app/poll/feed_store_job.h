@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/feed/feed_dates.h"
+#include "app/feed/normalise.h"
+#include "app/poll/poll_events.h"
+#include "app/store/article_store.h"
+
+namespace wendrel::app {
+
+// True when the document's root element is a feed's: rss, RDF or feed, with any prefix.
+bool HasFeedRoot(std::string_view body);
+
+// What a worker needs to store one fetched feed.
+struct StoreJob {
+  std::string body;
+  std::filesystem::path articleFile;
+  ArticleLimit limit;
+  NormaliseSettings normalise;
+};
+
+struct StoreJobResult {
+  FeedStatus status = FeedStatus::Stored;
+  std::string message;
+  StoredArticles stored;
+};
+
+// Normalises the body, runs the normalising sheet and stores or merges the article file. Never
+// raises: a body that is no feed or does not parse, and a file that cannot be read or written, end
+// in the result's status.
+StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk);
+
+}  // namespace wendrel::app

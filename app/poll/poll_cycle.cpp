@@ -1,0 +1,480 @@
+#include "app/poll/poll_cycle.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include "app/feed/article_date.h"
+#include "app/feed/local_file_names.h"
+#include "app/feed/style_sheets.h"
+#include "app/feed/text_filters.h"
+#include "app/poll/feed_store_job.h"
+#include "app/store/content_children.h"
+#include "app/store/feed_response.h"
+#include "app/store/news_ticker_file.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr std::uintptr_t kCrawlTimer = 1;
+constexpr std::uintptr_t kActiveTimer = 2;
+constexpr std::uintptr_t kNewTickerTimer = 3;
+constexpr std::uintptr_t kCrawlTimeout = 4;
+constexpr unsigned kFreeRetired = platform::WM_USER + 1;
+
+// Descriptors left for everything else (lists, store jobs, the window) when the cap is worked out.
+constexpr long kReservedDescriptors = 32;
+// The skip lists stand before the first item; no more than this is read to find them.
+constexpr std::size_t kMaxArticleHeadBytes = 1 << 20;
+
+// How many feed requests may run at once with the descriptors the process may still open.
+int FetchCapForDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kMaxParallelFetches;
+  long open = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+    ++open;
+  long spare = static_cast<long>(limit.rlim_cur) - open - kReservedDescriptors;
+  return static_cast<int>(std::clamp<long>(spare / 2, 1, kMaxParallelFetches));
+}
+
+// The texts of every <tag>...</tag> in text, without surrounding blanks.
+std::vector<std::string> ElementTexts(std::string_view text, std::string_view tag) {
+  std::vector<std::string> texts;
+  const std::string open = "<" + std::string(tag) + ">";
+  const std::string close = "</" + std::string(tag) + ">";
+  for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at)) {
+    at += open.size();
+    std::size_t end = text.find(close, at);
+    if (end == std::string_view::npos) break;
+    std::string_view value = text.substr(at, end - at);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+    texts.emplace_back(value);
+  }
+  return texts;
+}
+
+// An article file's text up to its first item, where the skip lists stand.
+std::string ArticleHead(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head;
+  char block[8192];
+  while (in && head.size() < kMaxArticleHeadBytes) {
+    in.read(block, sizeof block);
+    head.append(block, static_cast<std::size_t>(in.gcount()));
+    if (std::size_t item = head.find("<item"); item != std::string::npos) {
+      head.resize(item);
+      break;
+    }
+  }
+  return head;
+}
+
+}  // namespace
+
+PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, ListFile& feedList, ListFile& topicList,
+                     const FeedDates& dates, PollTimings timings, const Disk& disk)
+    : loop_(loop),
+      events_(events),
+      feedList_(feedList),
+      topicList_(topicList),
+      dates_(dates),
+      timings_(timings),
+      disk_(disk),
+      pool_(loop),
+      enclosures_(loop, events, disk) {
+  // The normalising sheet is built before any worker reads it.
+  NormaliseSheet();
+  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { onMessage(msg, wparam); });
+}
+
+PollCycle::~PollCycle() {
+  Shutdown();
+  loop_.destroyWindow(window_);
+}
+
+void PollCycle::UpdateSetup(PollSettings settings) {
+  settings_ = std::move(settings);
+  enclosures_.UpdateSetup({settings_.podTypes, settings_.podFolder, settings_.responseTimeMs});
+  if (!shutDown_) setTimer(kCrawlTimer, settings_.pollIntervalMs);
+}
+
+void PollCycle::setTimer(std::uintptr_t timer, int intervalMs) {
+  if (intervalMs > 0)
+    loop_.setTimer(window_, timer, std::chrono::milliseconds(intervalMs));
+  else
+    loop_.killTimer(window_, timer);
+}
+
+void PollCycle::onMessage(unsigned msg, std::uintptr_t wparam) {
+  if (msg == platform::WM_TIMER) {
+    onTimer(wparam);
+  } else if (msg == kFreeRetired) {
+    retired_.clear();
+  }
+}
+
+void PollCycle::onTimer(std::uintptr_t timer) {
+  switch (timer) {
+    case kCrawlTimer:
+      CrawlBtnClick(PollTrigger::CrawlTimer);
+      break;
+    case kActiveTimer:
+      ActiveTimerTimer();
+      break;
+    case kNewTickerTimer:
+      NewTickerTimerTimer();
+      break;
+    case kCrawlTimeout:
+      CrawlTimeoutTimer();
+      break;
+  }
+}
+
+void PollCycle::ActiveTimerTimer() {
+  loop_.killTimer(window_, kActiveTimer);
+  activeTimerOn_ = false;
+}
+
+void PollCycle::NewTickerTimerTimer() {
+  loop_.killTimer(window_, kNewTickerTimer);
+  CrawlBtnClick(PollTrigger::NewTickerTimer);
+}
+
+void PollCycle::MPolledClick(const std::function<bool(std::string_view question)>& confirm) {
+  if (confirm(kPollNowQuestion)) CrawlBtnClick();
+}
+
+void PollCycle::NoteBrowsing() {
+  if (shutDown_) return;
+  activeTimerOn_ = true;
+  loop_.setTimer(window_, kActiveTimer, timings_.browsingHold);
+}
+
+void PollCycle::ArmNewTicker() {
+  if (!shutDown_) loop_.setTimer(window_, kNewTickerTimer, timings_.newTicker);
+}
+
+void PollCycle::CrawlBtnClick(PollTrigger trigger) {
+  if (shutDown_) return;
+  if (trigger == PollTrigger::CrawlTimer && activeTimerOn_) {
+    loop_.setTimer(window_, kCrawlTimer, timings_.putOff);
+    return;
+  }
+  // A cycle that runs keeps its requests and ticker lines; a second one starts nothing.
+  if (cycle_) return;
+  if (settings_.networkClientMode)
+    networkClientReload();
+  else
+    CrawlSites();
+  setTimer(kCrawlTimer, settings_.pollIntervalMs);
+}
+
+void PollCycle::networkClientReload() {
+  // The feed list and the news folder belong to the machine that polls: read them, write nothing.
+  feedList_.Load();
+  if (std::optional<std::vector<TickerItem>> items = LoadNetworkTicker(settings_.newsFolder))
+    events_.OnTickerItems(*items);
+  events_.OnNetworkClientReload();
+}
+
+void PollCycle::CrawlSites() {
+  Cycle& cycle = cycle_.emplace();
+  if (topicList_.loaded()) cycle.topics = CreateTopicList(topicList_.dom().Document());
+  cycle.ticker =
+      std::make_unique<TickerCycle>(settings_.ticker, [this](const std::string& title, const std::string& description) {
+        if (CompareTopic(cycle_->topics, title, description, alerts_)) events_.OnTopicAlerts(alerts_);
+      });
+  if (feedList_.loaded()) {
+    auto feeds = feedList_.dom().Document().GetElementsByTagName(u"xmlurl");
+    int index = 0;
+    for (const auto& node : *feeds) {
+      std::string url = NodeText(*node);
+      cycle.feedElements[ConvertSpace(url)] = static_cast<xml::TXpElement*>(node.get());
+      cycle.waiting.push_back({index++, std::move(url)});
+    }
+  }
+  cycle.total = static_cast<int>(cycle.waiting.size());
+  std::error_code error;
+  std::filesystem::create_directories(settings_.newsFolder, error);
+  fetchCap_ = FetchCapForDescriptors();
+  events_.OnCycleStarted();
+  loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
+  startWaitingRequests();
+  checkEnd();
+}
+
+bool PollCycle::skippedNow(const std::string& url) const {
+  std::filesystem::path file = articleFile(url);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  const std::string head = ArticleHead(file);
+  const std::string day = dates_.GetZuluInfo("Day");
+  const std::string hour = dates_.GetZuluInfo("Hour");
+  for (const std::string& skip : ElementTexts(head, "day"))
+    if (skip == day) return true;
+  for (const std::string& skip : ElementTexts(head, "hour"))
+    if (skip == hour) return true;
+  return false;
+}
+
+void PollCycle::startWaitingRequests() {
+  // A request that cannot start ends inside Start and asks for the next one; this loop takes it.
+  if (startingRequests_) return;
+  startingRequests_ = true;
+  while (cycle_ && !cycle_->waiting.empty() && inFlight() < fetchCap_ && queuedBodyBytes_ < kMaxQueuedBodyBytes) {
+    Feed feed = std::move(cycle_->waiting.front());
+    cycle_->waiting.pop_front();
+    FeedOutcome outcome;
+    outcome.index = feed.index;
+    outcome.url = feed.url;
+    if (!cycle_->requested.insert(ConvertSpace(feed.url)).second) {
+      outcome.status = FeedStatus::Duplicate;
+      feedFinished(outcome);
+    } else if (skippedNow(feed.url)) {
+      outcome.status = FeedStatus::Skipped;
+      feedFinished(outcome);
+    } else {
+      UpdateSite(feed.url, feed.index);
+    }
+  }
+  startingRequests_ = false;
+}
+
+std::unique_ptr<FeedFetch> PollCycle::newFetch(int index, const std::string& url) {
+  return std::make_unique<FeedFetch>(loop_, index, url, [this](FeedFetch& fetch) { fetchDone(fetch); });
+}
+
+void PollCycle::UpdateSite(const std::string& url, int index) {
+  std::unique_ptr<FeedFetch> fetch = newFetch(index, url);
+  FeedFetch* raw = fetch.get();
+  fetches_.emplace(raw, std::move(fetch));
+  raw->Start();
+}
+
+void PollCycle::fetchDone(FeedFetch& fetch) {
+  // The client raised this event, so it is freed from a message of its own.
+  std::unique_ptr<FeedFetch> owned;
+  if (auto it = fetches_.find(&fetch); it != fetches_.end()) {
+    owned = std::move(it->second);
+    fetches_.erase(it);
+  } else if (directFetch_.get() == &fetch) {
+    owned = std::move(directFetch_);
+  } else {
+    return;  // a direct fetch replaced by a newer one
+  }
+  if (fetch.outcome().status == FeedStatus::Stored)
+    submitStore(fetch);
+  else
+    feedFinished(fetch.outcome());
+  retired_.push_back(std::move(owned));
+  loop_.postMessage(window_, kFreeRetired);
+  if (fetches_.empty() && !directFetch_) loop_.killTimer(window_, kCrawlTimeout);
+  // The end is tested after every request, whatever became of it.
+  startWaitingRequests();
+  checkEnd();
+}
+
+void PollCycle::submitStore(FeedFetch& fetch) {
+  const FeedOutcome outcome = fetch.outcome();
+  xml::TXpElement* feed = feedOfRequest(fetch.url());
+  StoreJob job;
+  job.body = fetch.takeBody();
+  job.articleFile = articleFile(fetch.url());
+  job.limit = FeedArticleLimit(feed);
+  job.normalise.staleLimitHours = job.limit.archive ? job.limit.staleLimitHours.value_or(0) : 0;
+  job.normalise.podTypes = settings_.podTypes;
+  job.normalise.feedAddress = fetch.finalUrl();
+  const std::size_t bytes = job.body.size();
+  queuedBodyBytes_ += bytes;
+  if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
+  std::string key = job.articleFile.string();
+  const std::uint64_t serial = directFetchSerial_;
+  pool_.Submit(std::move(key), [this, job = std::move(job), outcome, bytes, serial]() mutable -> StorePool::Completion {
+    StoreJobResult result = RunStoreJob(std::move(job), dates_, disk_);
+    return [this, result = std::move(result), outcome, bytes, serial]() mutable {
+      FeedOutcome done = outcome;
+      done.status = result.status;
+      done.message = std::move(result.message);
+      done.itemCount = result.stored.itemCount;
+      done.damagedCopy = result.stored.damagedCopy;
+      if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
+      stored(done, result.stored, bytes, serial);
+    };
+  });
+}
+
+void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
+                       std::uint64_t directSerial) {
+  queuedBodyBytes_ -= bodyBytes;
+  const bool direct = outcome.index >= DirectFetchTag;
+  if (!direct && cycle_) --cycle_->storing;
+  if (outcome.status == FeedStatus::Stored) {
+    if (xml::TXpElement* feed = feedOfRequest(outcome.url)) SetFeedCount(*feed, outcome.itemCount);
+  }
+  if (direct && directSerial != directFetchSerial_) {
+    // A newer direct fetch replaced this one while it was being stored: only the newest is shown.
+  } else if (direct) {
+    if (outcome.status == FeedStatus::Stored) {
+      // Outside a cycle the new count is written now; a running cycle writes it at its end.
+      if (!cycle_) saveFeedList();
+      events_.OnShowFile(articleFile(outcome.url));
+    } else {
+      events_.OnDirectFetchFailed(outcome);
+    }
+  } else {
+    if (outcome.status == FeedStatus::Stored && cycle_) {
+      cycle_->anyStored = true;
+      cycle_->ticker->AddFeed(articles.items, outcome.index);
+    }
+    feedFinished(outcome);
+  }
+  startWaitingRequests();
+  checkEnd();
+}
+
+void PollCycle::feedFinished(const FeedOutcome& outcome) {
+  if (outcome.index >= DirectFetchTag) {
+    events_.OnDirectFetchFailed(outcome);
+    return;
+  }
+  if (!cycle_) return;
+  cycle_->result.feeds.push_back(outcome);
+  ++cycle_->done;
+  auto now = FeedFetch::Clock::now();
+  if (now - lastProgress_ >= timings_.progress) {
+    lastProgress_ = now;
+    events_.OnFeedProgress(outcome.url, cycle_->done, cycle_->total);
+  }
+}
+
+void PollCycle::checkEnd() {
+  if (!cycle_ || cycle_->ending) return;
+  if (!cycle_->waiting.empty() || !fetches_.empty() || cycle_->storing > 0) return;
+  endCycle();
+}
+
+void PollCycle::endCycle() {
+  Cycle& cycle = *cycle_;
+  cycle.ending = true;
+  if (!directFetch_) loop_.killTimer(window_, kCrawlTimeout);
+  cycle.result.tickerLines = cycle.ticker->lineCount();
+  if (cycle.anyStored) cycle.result.polledDate = ShowPolledDate();
+  std::optional<std::string> listText;
+  if (cycle.anyStored && feedList_.loaded()) listText = feedList_.Text();
+  std::filesystem::path listFile = feedList_.fileName();
+  std::filesystem::path newsFolder = settings_.newsFolder;
+  std::vector<std::string> lines = cycle.ticker->lines();
+  // The list's own key keeps this write in order with a direct fetch's.
+  pool_.Submit(listFile.string(), [=, this]() -> StorePool::Completion {
+    std::string error;
+    std::optional<std::vector<TickerItem>> items;
+    try {
+      if (listText) ReplaceFile(listFile, *listText, disk_);
+      WriteNewsTicker(newsFolder, lines, disk_);
+      items = LoadNetworkTicker(newsFolder);
+    } catch (const StoreError& failure) {
+      error = failure.what();
+    }
+    return [this, items = std::move(items), error]() mutable { cycleEnded(std::move(items), std::move(error)); };
+  });
+}
+
+void PollCycle::cycleEnded(std::optional<std::vector<TickerItem>> items, std::string error) {
+  CycleResult result = std::move(cycle_->result);
+  cycle_.reset();
+  if (!error.empty()) {
+    FeedOutcome failure;
+    failure.status = FeedStatus::StoreFailed;
+    failure.message = std::move(error);
+    result.feeds.push_back(std::move(failure));
+  }
+  if (items) events_.OnTickerItems(*items);
+  events_.OnCycleEnded(result);
+}
+
+void PollCycle::saveFeedList() {
+  if (!feedList_.loaded()) return;
+  std::filesystem::path listFile = feedList_.fileName();
+  std::string text = feedList_.Text();
+  pool_.Submit(listFile.string(), [=, this]() -> StorePool::Completion {
+    try {
+      ReplaceFile(listFile, text, disk_);
+    } catch (const StoreError&) {
+      // The count stays in memory and is written with the next cycle's end.
+    }
+    return {};
+  });
+}
+
+void PollCycle::ShowArticles(const std::string& url) {
+  if (shutDown_) return;
+  std::filesystem::path file = articleFile(url);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error)) {
+    events_.OnShowFile(file);
+    return;
+  }
+  // A network client reads what another machine stores; it never fetches or writes.
+  if (settings_.networkClientMode) return;
+  // The newest fetch replaces an earlier one that has not arrived yet.
+  if (directFetch_) {
+    retired_.push_back(std::move(directFetch_));
+    loop_.postMessage(window_, kFreeRetired);
+  }
+  std::filesystem::create_directories(settings_.newsFolder, error);
+  ++directFetchSerial_;
+  directFetch_ = newFetch(DirectFetchTag, url);
+  loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
+  directFetch_->Start();
+}
+
+void PollCycle::CrawlTimeoutTimer() {
+  auto now = FeedFetch::Clock::now();
+  std::chrono::milliseconds responseTime(settings_.responseTimeMs);
+  std::vector<FeedFetch*> fetches;
+  for (auto& [raw, fetch] : fetches_) fetches.push_back(raw);
+  if (directFetch_) fetches.push_back(directFetch_.get());
+  for (FeedFetch* fetch : fetches) fetch->CheckTime(now, responseTime);
+}
+
+void PollCycle::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  for (std::uintptr_t timer : {kCrawlTimer, kActiveTimer, kNewTickerTimer, kCrawlTimeout})
+    loop_.killTimer(window_, timer);
+  enclosures_.Stop();
+  // Freeing a client ends its connection without any further event.
+  fetches_.clear();
+  directFetch_.reset();
+  pool_.Shutdown();
+  cycle_.reset();
+  queuedBodyBytes_ = 0;
+}
+
+std::filesystem::path PollCycle::articleFile(const std::string& url) const { return settings_.newsFolder / Strip(url); }
+
+xml::TXpElement* PollCycle::feedOfRequest(const std::string& url) const {
+  if (!feedList_.loaded()) return nullptr;
+  const std::string requestUrl = ConvertSpace(url);
+  if (cycle_) {
+    auto found = cycle_->feedElements.find(requestUrl);
+    // The list may have been reloaded since the cycle began; then its elements are searched again.
+    if (found != cycle_->feedElements.end() && found->second->GetOwnerDocument() == &feedList_.dom().Document())
+      return found->second.get();
+  }
+  return FindFeedOfRequest(feedList_.dom().Document(), requestUrl);
+}
+
+std::string PollCycle::ShowPolledDate() const { return FormatArticleDate(dates_.zone().toLocal(dates_.clock().now())); }
+
+}  // namespace wendrel::app

@@ -1,0 +1,91 @@
+#include "app/poll/store_pool.h"
+
+#include <stdexcept>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace wendrel::app {
+
+namespace {
+constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
+constexpr int kWorkerNiceness = 5;
+}
+
+StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
+  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
+    if (msg == kCompletionsReady) completionsReady();
+  });
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+StorePool::~StorePool() { Shutdown(); }
+
+void StorePool::Submit(std::string key, Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) throw std::logic_error("The store pool has shut down");
+    queue_.push_back({std::move(key), std::move(job)});
+  }
+  ++outstanding_;
+  wake_.notify_one();
+}
+
+void StorePool::Shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && threads_.empty()) return;
+    stopping_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    done_.clear();
+  }
+  outstanding_ = 0;
+  loop_.destroyWindow(window_);
+}
+
+void StorePool::work() {
+  // Storing yields to the loop thread, which keeps the network and the window moving.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    auto next = queue_.end();
+    wake_.wait(lock, [&] {
+      if (stopping_) return true;
+      next = queue_.begin();
+      while (next != queue_.end() && runningKeys_.contains(next->key)) ++next;
+      return next != queue_.end();
+    });
+    if (stopping_) return;
+    Queued queued = std::move(*next);
+    queue_.erase(next);
+    runningKeys_.insert(queued.key);
+    lock.unlock();
+    Completion completion = queued.job();
+    lock.lock();
+    runningKeys_.erase(queued.key);
+    if (stopping_) return;
+    done_.push_back(std::move(completion));
+    // A job of the same key may be waiting for this one.
+    wake_.notify_all();
+    loop_.postFromAnyThread(window_, kCompletionsReady);
+  }
+}
+
+void StorePool::completionsReady() {
+  std::vector<Completion> ready;
+  {
+    std::lock_guard lock(mutex_);
+    ready.swap(done_);
+  }
+  for (Completion& completion : ready) {
+    --outstanding_;
+    if (completion) completion();
+  }
+}
+
+}  // namespace wendrel::app

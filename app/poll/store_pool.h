@@ -1,0 +1,66 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/message_loop.h"
+
+namespace wendrel::app {
+
+// Worker threads for the poll's slow work (normalising, transforming, merging and writing files),
+// so that the loop thread stays free for the network and the window. A job runs on a worker and
+// answers what is to happen next on the loop thread; that completion runs there, in the order the
+// jobs finish. Jobs with the same key (an article file's path) never run at the same time and run in
+// the order they were submitted.
+class StorePool {
+ public:
+  static constexpr int kDefaultThreads = 4;
+
+  using Completion = std::function<void()>;
+  using Job = std::function<Completion()>;
+
+  explicit StorePool(platform::MessageLoop& loop, int threads = kDefaultThreads);
+  // Shuts down.
+  ~StorePool();
+  StorePool(const StorePool&) = delete;
+  StorePool& operator=(const StorePool&) = delete;
+
+  // Queues a job. A job that raises is a programming error: jobs catch what they expect.
+  void Submit(std::string key, Job job);
+  // Jobs submitted whose completion has not run yet.
+  std::size_t outstanding() const { return outstanding_; }
+
+  // Drops the queued jobs, waits for the running ones and joins the threads; no completion runs
+  // afterwards. Submit is refused after it.
+  void Shutdown();
+
+ private:
+  struct Queued {
+    std::string key;
+    Job job;
+  };
+
+  void work();
+  void completionsReady();
+
+  platform::MessageLoop& loop_;
+  platform::WindowId window_ = platform::kNoWindow;
+  std::vector<std::thread> threads_;
+  std::size_t outstanding_ = 0;  // loop thread only
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Queued> queue_;
+  std::set<std::string> runningKeys_;
+  std::vector<Completion> done_;
+  bool stopping_ = false;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,281 @@
+// A whole poll of 1,000 feeds from a forked loopback server beside curl fetching the same URLs 32 at a
+// time, with the loop thread's longest handling and the memory over repeated polls; and one large
+// enclosure beside curl -o. Reported as counters and ratios (ours / curl).
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/feed/clock.h"
+#include "app/poll/enclosure_download.h"
+#include "app/poll/poll_cycle.h"
+#include "bench/support/fetch_comparison.h"
+
+namespace {
+
+using namespace wendrel;
+using namespace wendrel::bench;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kFeeds = 1000;
+constexpr long long kEnclosureBytes = 500LL << 20;
+
+// An RSS answer of about kBodyBytes: items of a few hundred bytes each.
+std::string FeedAnswer() {
+  std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>";
+  for (int i = 0; body.size() < kBodyBytes; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<item><title>Headline " + n + "</title><link>http://example.com/" + n + "</link><description>Story " + n +
+            " told at some length, as stories are told in feeds, with a few "
+            "more words to make the item as long as real ones.</description>"
+            "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate></item>";
+  }
+  body += "</channel></rss>";
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+         body;
+}
+
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+long OpenDescriptors() { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); }
+
+class QuietEvents : public app::PollEvents {
+ public:
+  void OnCycleStarted() override {}
+  void OnFeedProgress(const std::string&, int, int) override {}
+  void OnCycleEnded(const app::CycleResult& result) override {
+    ++ended;
+    for (const app::FeedOutcome& feed : result.feeds) failed += feed.status != app::FeedStatus::Stored;
+  }
+  void OnShowFile(const fs::path&) override {}
+  void OnDirectFetchFailed(const app::FeedOutcome&) override {}
+  void OnNetworkClientReload() override {}
+  void OnTickerItems(const std::vector<app::TickerItem>&) override {}
+  void OnTopicAlerts(const app::TopicAlerts&) override {}
+  void OnDownloadStarted(const std::string&, const fs::path&) override {}
+  void OnDownloadProgress(long long, long long) override {
+    if (++progress % 256 == 0) peakResident = std::max(peakResident, ResidentBytes());
+  }
+  void OnDownloadEnded(const app::DownloadOutcome& outcome) override {
+    ++downloads;
+    saved = outcome.saved;
+  }
+  void OpenUrl(const std::string&) override {}
+
+  int ended = 0;
+  int failed = 0;
+  long progress = 0;
+  long peakResident = 0;
+  int downloads = 0;
+  bool saved = false;
+};
+
+// A feed list, news folder and poll cycle in a folder of their own.
+class PollWork {
+ public:
+  PollWork(const LocalServer& server, int feeds)
+      : folder_(fs::temp_directory_path() / ("wendrel-poll-bench-" + std::to_string(getpid()))) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
+    for (int i = 0; i < feeds; ++i)
+      list += "<item><title>F" + std::to_string(i) +
+              "</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\"><![CDATA[" + server.Url(i) +
+              "]]></xmlurl></item>";
+    list += "</category></channel></rss>";
+    std::ofstream(folder_ / "wendrel.xml") << list;
+    feedList_.Load();
+    app::PollSettings settings;
+    settings.newsFolder = folder_ / "Sites";
+    settings.pollIntervalMs = 0;
+    settings.responseTimeMs = 30000;
+    cycle_.UpdateSetup(settings);
+  }
+  ~PollWork() {
+    cycle_.Shutdown();
+    fs::remove_all(folder_);
+  }
+
+  struct Timing {
+    double lastBody = 0;             // seconds until the last body arrived
+    double whole = 0;                // seconds until the cycle ended
+    std::vector<double> dispatches;  // each processMessages, in seconds
+  };
+
+  // One poll, pumped as the GUI would: wait for the loop's descriptor, then processMessages.
+  Timing Poll() {
+    auto& loop = platform::MessageLoop::current();
+    Timing timing;
+    const int endedBefore = events_.ended;
+    const auto start = Steady::now();
+    cycle_.CrawlBtnClick();
+    bool fetching = true;
+    while (events_.ended == endedBefore) {
+      loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
+      const auto before = Steady::now();
+      loop.processMessages();
+      const auto after = Steady::now();
+      timing.dispatches.push_back(std::chrono::duration<double>(after - before).count());
+      if (fetching && cycle_.inFlight() == 0) {
+        fetching = false;
+        timing.lastBody = std::chrono::duration<double>(after - start).count();
+      }
+    }
+    timing.whole = std::chrono::duration<double>(Steady::now() - start).count();
+    return timing;
+  }
+
+  QuietEvents& events() { return events_; }
+
+ private:
+  fs::path folder_;
+  app::SystemClock clock_;
+  app::SystemTimeZone zone_;
+  app::FeedDates dates_{clock_, zone_};
+  app::ListFile feedList_{folder_ / "wendrel.xml"};
+  app::ListFile topicList_{folder_ / "topics.xml"};
+  QuietEvents events_;
+  app::PollCycle cycle_{platform::MessageLoop::current(), events_, feedList_, topicList_, dates_};
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+void BM_PollThousandFeeds(benchmark::State& state) {
+  LocalServer server(FeedAnswer());
+  PollWork work(server, kFeeds);
+  for (auto _ : state) {
+    PollWork::Timing ours = work.Poll();
+    Cost curl = fetchWithCurl(server.Urls(), kFeeds, "-s --http1.0 --parallel --parallel-max 32");
+    if (work.events().failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
+    state.SetIterationTime(ours.whole);
+    state.counters["last_body_ms"] = ours.lastBody * 1e3;
+    state.counters["cycle_ms"] = ours.whole * 1e3;
+    state.counters["curl_ms"] = curl.wall * 1e3;
+    state.counters["last_body_ratio"] = curl.wall > 0 ? ours.lastBody / curl.wall : 0;
+    state.counters["cycle_ratio"] = curl.wall > 0 ? ours.whole / curl.wall : 0;
+    state.counters["longest_dispatch_ms"] = Percentile(ours.dispatches, 1.0) * 1e3;
+    state.counters["p99_dispatch_ms"] = Percentile(ours.dispatches, 0.99) * 1e3;
+  }
+}
+BENCHMARK(BM_PollThousandFeeds)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PollMemoryOverFivePolls(benchmark::State& state) {
+  LocalServer server(FeedAnswer());
+  PollWork work(server, 200);
+  for (auto _ : state) {
+    long afterSecond = 0;
+    long descriptorsAfterFirst = 0;
+    for (int poll = 1; poll <= 5; ++poll) {
+      work.Poll();
+      if (poll == 1) descriptorsAfterFirst = OpenDescriptors();
+      if (poll == 2) afterSecond = ResidentBytes();
+    }
+    state.counters["rss_growth_poll2_to_5_mib"] = static_cast<double>(ResidentBytes() - afterSecond) / (1 << 20);
+    state.counters["descriptor_change"] = static_cast<double>(OpenDescriptors() - descriptorsAfterFirst);
+  }
+}
+BENCHMARK(BM_PollMemoryOverFivePolls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A forked server that streams one large enclosure, made block by block so that it holds little.
+class EnclosureServer {
+ public:
+  EnclosureServer() {
+    listener_ = listenOnLoopback(port_);
+    pid_ = fork();
+    if (pid_ == 0) serve();
+    close(listener_);
+  }
+  ~EnclosureServer() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/episode.mp3"; }
+
+ private:
+  [[noreturn]] void serve() {
+    const std::string block(1 << 20, 'e');
+    const std::string header =
+        "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + std::to_string(kEnclosureBytes) +
+        "\r\n\r\n";
+    for (;;) {
+      const int conn = accept(listener_, nullptr, nullptr);
+      if (conn < 0) continue;
+      char buffer[4096];
+      std::string request;
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(conn, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      bool ok = write(conn, header.data(), header.size()) == static_cast<ssize_t>(header.size());
+      for (long long sent = 0; ok && sent < kEnclosureBytes;) {
+        const ssize_t n = write(conn, block.data(), block.size());
+        ok = n > 0;
+        sent += n;
+      }
+      close(conn);
+    }
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  pid_t pid_ = -1;
+};
+
+void BM_Enclosure500MiB(benchmark::State& state) {
+  EnclosureServer server;
+  const fs::path folder = fs::temp_directory_path() / ("wendrel-enclosure-bench-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  auto& loop = platform::MessageLoop::current();
+  for (auto _ : state) {
+    QuietEvents events;
+    app::EnclosureDownload download(loop, events);
+    download.UpdateSetup({{".mp3"}, folder, 30000});
+    const long before = ResidentBytes();
+    events.peakResident = before;
+    const auto start = Steady::now();
+    download.Follow(server.Url(), 1);
+    while (events.downloads == 0) {
+      loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
+      loop.processMessages();
+    }
+    const double ours = std::chrono::duration<double>(Steady::now() - start).count();
+    const long growth = std::max(events.peakResident, ResidentBytes()) - before;
+    fs::remove_all(folder);
+
+    const fs::path curlFile = fs::temp_directory_path() / ("wendrel-enclosure-curl-" + std::to_string(getpid()));
+    const auto curlStart = Steady::now();
+    const int status = std::system(("curl -s --http1.0 -o " + curlFile.string() + " " + server.Url()).c_str());
+    const double curl = std::chrono::duration<double>(Steady::now() - curlStart).count();
+    fs::remove(curlFile);
+    if (!events.saved || status != 0) state.SkipWithError("a download failed");
+    state.SetIterationTime(ours);
+    state.counters["wendrel_ms"] = ours * 1e3;
+    state.counters["curl_ms"] = curl * 1e3;
+    state.counters["ratio"] = curl > 0 ? ours / curl : 0;
+    state.counters["rss_growth_mib"] = static_cast<double>(growth) / (1 << 20);
+  }
+}
+BENCHMARK(BM_Enclosure500MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

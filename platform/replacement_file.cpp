@@ -1,0 +1,59 @@
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace wendrel::platform {
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+FileError Failure(const std::string& action, const std::filesystem::path& path, int error) {
+  return FileError(action + " " + path.string() + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::filesystem::path target, const Disk& disk)
+    : target_(std::move(target)), disk_(disk) {
+  static std::atomic<unsigned> counter = 0;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temporary_ = target_.string() + ".tmp-" + std::to_string(::getpid()) + "-p" + std::to_string(++counter);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || attempt > kNameAttempts))
+      throw Failure("Cannot create a temporary file for", target_, errno);
+  }
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temporary_.c_str());
+}
+
+void ReplacementFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw FileError("Cannot write " + target_.string() + ": the file is closed");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = disk_.Write(fd_, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw Failure("Cannot write", target_, written < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+void ReplacementFile::Commit() {
+  if (fd_ < 0) throw FileError("Cannot write " + target_.string() + ": the file is closed");
+  if (::fsync(fd_) != 0) throw Failure("Cannot write", target_, errno);
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw Failure("Cannot close", temporary_, errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) throw Failure("Cannot replace", target_, errno);
+  committed_ = true;
+}
+
+}  // namespace wendrel::platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/file_replace.h"
+
+namespace wendrel::platform {
+
+// A file written piece by piece that replaces its target only when it is complete: the pieces go to
+// a new file beside the target, which Commit flushes to the disk and renames over the target. Until
+// then, and whenever the object dies without Commit, the target stays as it was and the new file is
+// removed.
+class ReplacementFile {
+ public:
+  // Creates the new file; raises FileError when it cannot.
+  explicit ReplacementFile(std::filesystem::path target, const Disk& disk = RealDisk());
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::string& temporaryName() const { return temporary_; }
+
+  // Raises FileError (a full disk, for instance).
+  void Write(std::string_view bytes);
+  // Raises FileError; the target is then unchanged.
+  void Commit();
+
+ private:
+  std::filesystem::path target_;
+  const Disk& disk_;
+  std::string temporary_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace wendrel::platform

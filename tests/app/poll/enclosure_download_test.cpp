@@ -1,0 +1,162 @@
+#include "app/poll/enclosure_download.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "app/feed/local_file_names.h"
+#include "tests/app/poll/recording_events.h"
+#include "tests/app/store/temp_folder.h"
+#include "tests/net/peers.h"
+
+namespace wendrel::app {
+namespace {
+
+namespace peers = net::testpeers;
+using testing::Answer;
+using testing::FullDisk;
+using testing::PumpFor;
+using testing::PumpUntil;
+using testing::RecordingEvents;
+using testing::TempFolder;
+
+constexpr int kResponseTimeMs = 300;
+constexpr int kSaveOnly = 1;
+constexpr int kPlayAndSave = 2;
+
+class EnclosureDownloadTest : public ::testing::Test {
+ protected:
+  EnclosureDownload::Settings Settings() const { return {{".mp3", ".pdf"}, podFolder_, kResponseTimeMs}; }
+
+  std::unique_ptr<EnclosureDownload> NewDownload(const platform::Disk& disk = platform::RealDisk()) {
+    auto download = std::make_unique<EnclosureDownload>(loop_, events_, disk);
+    download->UpdateSetup(Settings());
+    return download;
+  }
+
+  bool WaitForEnd(std::size_t count = 1) {
+    return PumpUntil(
+        loop_, [&] { return events_.downloadsEnded.size() >= count; }, 10000);
+  }
+
+  std::string Listing() const {
+    std::string listing;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(podFolder_, error))
+      listing += entry.path().filename().string() + ";";
+    return listing;
+  }
+
+  platform::MessageLoop& loop_ = platform::MessageLoop::current();
+  TempFolder folder_;
+  std::filesystem::path podFolder_ = folder_ / "podfiles";
+  peers::ScriptedHttpServer server_;
+  RecordingEvents events_;
+};
+
+TEST_F(EnclosureDownloadTest, LinkTypesComeFromThePodTypes) {
+  auto download = NewDownload();
+  EXPECT_TRUE(download->IsEnclosureLink("http://example.com/show/Episode.MP3"));
+  EXPECT_TRUE(download->IsEnclosureLink("http://example.com/paper.pdf"));
+  EXPECT_FALSE(download->IsEnclosureLink("http://example.com/page.html"));
+  EXPECT_FALSE(download->IsEnclosureLink("http://example.com/mp3"));
+}
+
+TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
+  std::string body;
+  for (int i = 0; i < 200000; ++i) body += static_cast<char>(i * 7 % 256);
+  server_.Route("/show/episode.mp3", peers::Script({peers::Send(Answer("200 OK", body))}));
+  auto download = NewDownload();
+  const std::string url = server_.Url("/show/episode.mp3");
+  download->Follow(url, kSaveOnly);
+  EXPECT_TRUE(download->busy());
+  ASSERT_TRUE(WaitForEnd());
+  const DownloadOutcome& outcome = events_.downloadsEnded[0];
+  EXPECT_TRUE(outcome.saved) << outcome.message;
+  EXPECT_EQ(outcome.file, podFolder_ / StripPod(url));
+  EXPECT_EQ(platform::ReadFileBytes(outcome.file), body);
+  EXPECT_EQ(events_.lastProgress,
+            std::make_pair(static_cast<long long>(body.size()), static_cast<long long>(body.size())));
+  EXPECT_TRUE(events_.opened.empty()) << "a saved enclosure is never opened";
+  EXPECT_FALSE(download->busy());
+}
+
+struct FailureCase {
+  const char* name;
+  std::string script;
+  bool stop = false;          // the user stops the download at its first progress
+  std::size_t diskBytes = 0;  // a disk that fills after this many bytes; 0: the real disk
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class EnclosureFailureTest : public EnclosureDownloadTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EnclosureFailureTest, LeavesNoFileAndTheEarlierOneIntact) {
+  const FailureCase& c = GetParam();
+  server_.Route("/episode.mp3", c.script);
+  const std::string url = server_.Url("/episode.mp3");
+  std::filesystem::create_directories(podFolder_);
+  platform::ReplaceFile(podFolder_ / StripPod(url), "the earlier episode");
+  FullDisk disk(c.diskBytes);
+  auto download = c.diskBytes ? NewDownload(disk) : NewDownload();
+  if (c.stop) events_.onDownloadProgress = [&] { download->Stop(); };
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_FALSE(events_.downloadsEnded[0].saved);
+  EXPECT_FALSE(events_.downloadsEnded[0].message.empty());
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(url)), "the earlier episode");
+  EXPECT_EQ(Listing(), StripPod(url) + ";");
+}
+
+const std::string kFirstBytes(50000, 'a');
+
+const FailureCase kFailures[] = {
+    {"Stopped",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()}), true},
+    {"NotFoundPage", peers::Script({peers::Send(Answer("404 Not Found", "<html>No such episode</html>"))})},
+    {"Hang", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()})},
+    {"CutShort", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes)})},
+    {"DeclaredFiveGiB",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
+    {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kFirstBytes))}), false, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Enclosures, EnclosureFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EnclosureDownloadTest, HostileAddressesAreSavedInsideThePodFolder) {
+  auto download = NewDownload();
+  for (const std::string& url :
+       {std::string("http://x.example/../../etc/passwd.mp3"), std::string("http://x.example/..%2f..%2fescape.mp3"),
+        std::string("http://x.example/%2e%2e/%2F/a.mp3"), "http://x.example/" + std::string(300, 'n') + ".mp3"}) {
+    std::filesystem::path path = download->SavePath(url);
+    EXPECT_EQ(path.parent_path(), podFolder_) << url;
+    EXPECT_LT(path.filename().string().size(), 256u) << url;
+  }
+  server_.Route("*", peers::Script({peers::Send(Answer("200 OK", "episode"))}));
+  const std::string url = server_.Url("/a/..%2f..%2f../escape.mp3");
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  EXPECT_EQ(Listing(), StripPod(url) + ";");
+}
+
+TEST_F(EnclosureDownloadTest, LinkWhileBusyIsOnlyPlayed) {
+  server_.Route("/long.mp3", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\nab"),
+                                            peers::Sleep(kResponseTimeMs / 2), peers::Send("cd"), peers::Hang()}));
+  auto download = NewDownload();
+  download->Follow(server_.Url("/long.mp3"), kSaveOnly);
+  PumpFor(loop_, 50);
+  download->Follow(server_.Url("/other.mp3"), kSaveOnly);
+  download->Follow(server_.Url("/third.mp3"), kPlayAndSave);
+  download->Follow("file:///etc/passwd.mp3", kPlayAndSave);
+  EXPECT_EQ(events_.downloads, std::vector<std::string>{server_.Url("/long.mp3")});
+  EXPECT_EQ(events_.opened, std::vector<std::string>{server_.Url("/third.mp3")});
+  download->Stop();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace wendrel::app

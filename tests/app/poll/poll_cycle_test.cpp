@@ -1,0 +1,489 @@
+#include "app/poll/poll_cycle.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+
+#include "app/feed/local_file_names.h"
+#include "app/feed/normalise.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_file.h"
+#include "app/store/article_store.h"
+#include "app/store/feed_response.h"
+#include "tests/app/poll/recording_events.h"
+#include "tests/app/store/temp_folder.h"
+#include "tests/app/test_clock.h"
+#include "tests/net/peers.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::app {
+namespace {
+
+namespace peers = net::testpeers;
+using testing::Answer;
+using testing::FixedClock;
+using testing::PumpFor;
+using testing::PumpUntil;
+using testing::RecordingEvents;
+using testing::TempFolder;
+
+constexpr int kResponseTimeMs = 500;
+
+// An RSS body with one item, dated half an hour before the tests' now.
+std::string FeedBody(const std::string& title, std::string_view channelExtra = "") {
+  return "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>" + title + " feed</title>" +
+         std::string(channelExtra) + "<item><title>" + title + "</title><link>http://example.com/" + title +
+         "</link><description>About " + title +
+         "</description><pubDate>Sun, 03 Mar 2024 10:30:00 GMT</pubDate>"
+         "</item></channel></rss>";
+}
+
+std::string AtomBody(const std::string& title) {
+  return "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>" + title +
+         " feed</title><entry><title>" + title + "</title><link href=\"http://example.com/" + title +
+         "\"/><updated>2024-03-03T10:30:00Z</updated><summary>About " + title + "</summary></entry></feed>";
+}
+
+struct FeedSpec {
+  std::string url;
+  std::string stale = "0";
+};
+
+class PollCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(news_); }
+
+  void WriteFeedList(const std::vector<FeedSpec>& feeds) {
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n"
+        "<category><title><![CDATA[All]]></title>\r\n";
+    for (std::size_t i = 0; i < feeds.size(); ++i)
+      list += "<item><title><![CDATA[Feed " + std::to_string(i) + "]]></title><xmlurl count=\"(7)\" stale=\"" +
+              feeds[i].stale + "\" period=\"1\"><![CDATA[" + feeds[i].url + "]]></xmlurl></item>\r\n";
+    list += "</category>\r\n</channel>\r\n</rss>\r\n";
+    folder_.Write("wendrel.xml", list);
+    ASSERT_TRUE(feedList_.Load());
+  }
+
+  // An article file stored before the poll, with one item of its own.
+  void StoreBefore(const std::string& url, const std::string& title, std::string_view channelExtra = "") {
+    std::optional<std::string> document =
+        NewArticleDocument(FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody(title, channelExtra)).text());
+    ArticleStore(dates_).Store(*document, news_ / Strip(url), {false, std::nullopt});
+  }
+
+  PollSettings Settings() const {
+    PollSettings settings;
+    settings.newsFolder = news_;
+    settings.pollIntervalMs = 0;
+    settings.responseTimeMs = kResponseTimeMs;
+    settings.podFolder = folder_ / "podfiles";
+    settings.podTypes = {".mp3"};
+    return settings;
+  }
+
+  std::unique_ptr<PollCycle> NewCycle(const PollSettings& settings, PollTimings timings = Timings()) {
+    auto cycle = std::make_unique<PollCycle>(loop_, events_, feedList_, topicList_, dates_, timings);
+    cycle->UpdateSetup(settings);
+    return cycle;
+  }
+
+  static PollTimings Timings() {
+    PollTimings timings;
+    timings.sweep = std::chrono::milliseconds(50);
+    return timings;
+  }
+
+  std::string Count(const std::string& url) const {
+    xml::TXpElement* feed = FindFeedOfRequest(feedList_.dom().Document(), ConvertSpace(url));
+    return feed ? xml::XpToUtf8(feed->GetAttribute(u"count")) : "no feed";
+  }
+
+  std::string Read(const std::filesystem::path& file) const {
+    std::error_code error;
+    return std::filesystem::exists(file, error) ? ReadFileBytes(file) : "";
+  }
+
+  bool Requested(const std::string& path) const {
+    for (const std::string& request : server_.Requests())
+      if (request.starts_with("GET " + path + " ")) return true;
+    return false;
+  }
+
+  // Every file under the folder with its bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path()))
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFileBytes(entry.path());
+    return files;
+  }
+
+  platform::MessageLoop& loop_ = platform::MessageLoop::current();
+  TempFolder folder_;
+  std::filesystem::path news_ = folder_ / "Sites";
+  peers::ScriptedHttpServer server_;
+  FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
+  FixedTimeZone zone_{std::chrono::hours(1)};
+  FeedDates dates_{clock_, zone_};
+  ListFile feedList_{folder_ / "wendrel.xml"};
+  ListFile topicList_{folder_ / "topics.xml"};
+  RecordingEvents events_;
+};
+
+struct LoopbackCase {
+  const char* name;
+  std::string script;  // JSON steps; "{port}" is the server's port
+  std::string stale = "0";
+  FeedStatus status = FeedStatus::Stored;
+  std::string url = "";    // the feed's address when it is not on the server
+  std::string fresh = "";  // the headline a stored answer brings
+  std::string says = "";   // what the outcome's message holds
+};
+
+std::vector<LoopbackCase> LoopbackCases() {
+  const std::string rss = FeedBody("FreshRss");
+  const std::string big(64 * 1024, 'x');
+  return {
+      {"rss", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Stored, "", "FreshRss"},
+      {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored,
+       "", "FreshMerged"},
+      {"atom", peers::Script({peers::Send(Answer("200 OK", AtomBody("FreshAtom")))}), "0", FeedStatus::Stored, "",
+       "FreshAtom"},
+      {"slowInTime",
+       peers::Script({peers::Sleep(kResponseTimeMs / 2), peers::Send(Answer("200 OK", FeedBody("FreshSlow")))}), "2",
+       FeedStatus::Stored, "", "FreshSlow"},
+      {"moved",
+       peers::Script({peers::Send("HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:{port}/movedTarget\r\n\r\n")}), "0",
+       FeedStatus::Stored, "", "FreshMoved"},
+      {"redirectLoop",
+       peers::Script({peers::Send("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/redirectLoop\r\n\r\n")}),
+       "0", FeedStatus::HttpError},
+      {"html",
+       peers::Script(
+           {peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
+       "2", FeedStatus::NotAFeed},
+      {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError, "",
+       "", "404 Not Found"},
+      {"serverError", peers::Script({peers::Send(Answer("500 Oops", ""))}), "2", FeedStatus::HttpError},
+      {"resetMidBody",
+       peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, 100)), peers::Sleep(50), peers::Reset()}),
+       "0", FeedStatus::NetworkError},
+      {"shortContentLength", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0",
+       FeedStatus::Truncated, "", "", "258 of 5000 declared bytes"},
+      {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut},
+      {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2",
+       FeedStatus::TimedOut},
+      {"twentyMiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n<rss>"), peers::Repeat(big, 320)}), "0",
+       FeedStatus::TooLarge, "", "", "16 MiB"},
+      {"gzipNotAsked", peers::Script({peers::Send(Answer("200 OK", rss, "Content-Encoding: gzip\r\n"))}), "0",
+       FeedStatus::Encoded},
+      {"chunked",
+       peers::Script({peers::Send(
+           "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<rss version=\"2\">\r\n0\r\n\r\n")}),
+       "0", FeedStatus::Encoded},
+      {"malformed", peers::Script({peers::Send(Answer("200 OK", "<rss <<< \x01 garbage"))}), "0", FeedStatus::NotAFeed},
+      {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
+      {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
+      {"refusedPort", "", "0", FeedStatus::NetworkError,
+       "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss", "", "Error 10061"},
+      {"notHttp", "", "0", FeedStatus::NetworkError, "ftp://127.0.0.1/feed.xml"},
+      {"skipHours", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Skipped},
+  };
+}
+
+TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
+  const std::vector<LoopbackCase> cases = LoopbackCases();
+  std::vector<FeedSpec> feeds;
+  for (const LoopbackCase& c : cases) {
+    std::string path = "/" + std::string(c.name);
+    if (c.url.empty()) server_.Route(path, c.script);
+    std::string url = c.url.empty() ? server_.Url(path) : c.url;
+    feeds.push_back({url, c.stale});
+    // Every feed has a stored file with an item of its own; skipHours names the current UTC hour.
+    StoreBefore(url, std::string("Kept") + c.name,
+                c.name == std::string("skipHours")
+                    ? "<skipHours><hour>" + dates_.GetZuluInfo("Hour") + "</hour></skipHours>"
+                    : "");
+  }
+  server_.Route("/movedTarget", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMoved")))}));
+  WriteFeedList(feeds);
+  std::vector<std::string> before;
+  for (const FeedSpec& feed : feeds) before.push_back(Read(news_ / Strip(feed.url)));
+
+  auto cycle = NewCycle(Settings());
+  auto start = std::chrono::steady_clock::now();
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 20000));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(4 * kResponseTimeMs + 1000)) << "the cycle waited for a stalled request";
+  PumpFor(loop_, 100);
+  ASSERT_EQ(events_.ended.size(), 1u);
+  const CycleResult& result = events_.ended[0];
+  ASSERT_EQ(result.feeds.size(), cases.size());
+  EXPECT_TRUE(result.polledDate.has_value());
+
+  const std::string tickerFile = Read(news_ / "newsticker.txt");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const LoopbackCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    auto outcome =
+        std::find_if(result.feeds.begin(), result.feeds.end(), [&](const FeedOutcome& o) { return o.index == int(i); });
+    ASSERT_NE(outcome, result.feeds.end());
+    EXPECT_EQ(outcome->status, c.status) << outcome->message;
+    EXPECT_NE(outcome->message.find(c.says), std::string::npos) << outcome->message;
+    const std::string after = Read(news_ / Strip(feeds[i].url));
+    const bool stored = c.status == FeedStatus::Stored;
+    EXPECT_EQ(after != before[i], stored) << "article bytes";
+    EXPECT_EQ(Count(feeds[i].url), stored ? (c.stale == "0" ? "(1)" : "(2)") : "(7)");
+    if (stored) {
+      EXPECT_NE(tickerFile.find("|" + c.fresh + "|"), std::string::npos) << tickerFile;
+    }
+  }
+  // Only stored feeds reach the ticker.
+  std::size_t freshLines = 0;
+  for (std::size_t at = tickerFile.find("|Fresh"); at != std::string::npos; at = tickerFile.find("|Fresh", at + 1))
+    ++freshLines;
+  EXPECT_EQ(freshLines, 5u) << tickerFile;
+  EXPECT_FALSE(Requested("/skipHours"));
+  // The counts reached the feed list file.
+  ListFile reread(folder_ / "wendrel.xml");
+  ASSERT_TRUE(reread.Load());
+  EXPECT_EQ(
+      xml::XpToUtf8(FindFeedOfRequest(reread.dom().Document(), ConvertSpace(feeds[0].url))->GetAttribute(u"count")),
+      "(1)");
+  ASSERT_FALSE(events_.tickerItems.empty());
+}
+
+TEST_F(PollCycleTest, ThreeHundredFeedsUnderALowDescriptorLimitAreAllStored) {
+  constexpr int kFeeds = 300;
+  server_.Route("*", peers::Script({peers::Sleep(5), peers::Send(Answer("200 OK", FeedBody("Many")))}));
+  std::vector<FeedSpec> feeds;
+  for (int i = 0; i < kFeeds; ++i) feeds.push_back({server_.Url("/feed" + std::to_string(i))});
+  WriteFeedList(feeds);
+  auto cycle = NewCycle(Settings());
+  PumpFor(loop_, 20);
+  auto countFds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto fdsBefore = countFds();
+
+  // As under prlimit --nofile=96: the process may open only 96 descriptors.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 96;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  int peak = 0;
+  cycle->CrawlBtnClick();
+  bool ended = PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 60000, [&] { peak = std::max(peak, cycle->inFlight()); });
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(ended);
+  PumpFor(loop_, 50);
+
+  EXPECT_LT(cycle->fetchCap(), kMaxParallelFetches);
+  EXPECT_LE(peak, cycle->fetchCap());
+  EXPECT_GT(peak, 1) << "requests ran one after another";
+  int stored = 0;
+  for (const FeedOutcome& outcome : events_.ended[0].feeds) stored += outcome.status == FeedStatus::Stored;
+  EXPECT_EQ(stored, kFeeds);
+  EXPECT_EQ(countFds(), fdsBefore);
+  // Progress comes at most ten times a second.
+  const auto took = events_.endedAt[0] - events_.started[0];
+  EXPECT_LE(events_.progress.size(), 1 + std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100);
+}
+
+TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  folder_.Write("Sites/" + Strip(url), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
+  EXPECT_EQ(outcome.status, FeedStatus::Stored);
+  EXPECT_EQ(outcome.damagedCopy, news_ / (Strip(url) + ".damaged"));
+  EXPECT_NE(outcome.message.find(".damaged"), std::string::npos);
+  EXPECT_EQ(Read(outcome.damagedCopy), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
+  EXPECT_EQ(Count(url), "(1)");
+}
+
+TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  StoreBefore(url, "Kept");
+  const auto before = Snapshot();
+  testing::FullDisk disk(100);
+  PollCycle cycle(loop_, events_, feedList_, topicList_, dates_, Timings(), disk);
+  cycle.UpdateSetup(Settings());
+  cycle.CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::StoreFailed);
+  EXPECT_NE(events_.ended[0].feeds.at(0).message.find("No space left"), std::string::npos)
+      << events_.ended[0].feeds.at(0).message;
+  EXPECT_FALSE(events_.ended[0].polledDate.has_value());
+  EXPECT_EQ(Count(url), "(7)");
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  PollTimings timings = Timings();
+  timings.browsingHold = std::chrono::milliseconds(400);
+  timings.putOff = std::chrono::milliseconds(60);
+  PollSettings settings = Settings();
+  settings.pollIntervalMs = 100;
+  auto cycle = NewCycle(settings, timings);
+  const auto browsed = std::chrono::steady_clock::now();
+  cycle->NoteBrowsing();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.started.empty(); }, 5000));
+  EXPECT_GE(events_.started[0] - browsed, timings.browsingHold);
+  EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
+}
+
+TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {
+  server_.Route("/slow", peers::Script({peers::Sleep(300), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
+  WriteFeedList({{server_.Url("/slow")}});
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  PumpFor(loop_, 50);
+  cycle->CrawlBtnClick();
+  cycle->CrawlBtnClick(PollTrigger::NewTickerTimer);
+  cycle->ArmNewTicker();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  EXPECT_EQ(events_.started.size(), 1u);
+  EXPECT_EQ(events_.ended[0].feeds.size(), 1u);
+  EXPECT_EQ(events_.ended[0].feeds[0].status, FeedStatus::Stored);
+  EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(PollCycleTest, PolledMenuPollsOnlyWhenTheUserSaysYes) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  auto cycle = NewCycle(Settings());
+  std::vector<std::string> asked;
+  cycle->MPolledClick([&](std::string_view question) {
+    asked.emplace_back(question);
+    return false;
+  });
+  EXPECT_TRUE(events_.started.empty());
+  cycle->MPolledClick([](std::string_view) { return true; });
+  EXPECT_EQ(events_.started.size(), 1u);
+  EXPECT_EQ(asked, std::vector<std::string>{"Would you like to poll feeds for new headlines now?"});
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+}
+
+TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {
+  const std::string url = server_.Url("/weekly");
+  StoreBefore(url, "Kept", "<skipDays><day>" + dates_.GetZuluInfo("Day") + "</day></skipDays>");
+  WriteFeedList({{url}});
+  auto cycle = NewCycle(Settings());
+  auto start = std::chrono::steady_clock::now();
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kResponseTimeMs));
+  EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::Skipped);
+  EXPECT_FALSE(events_.ended[0].polledDate.has_value());
+  EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(PollCycleTest, DirectFetchMidCycleIsShownWhenItArrivesAndTheNewestReplaces) {
+  server_.Route("/slow", peers::Script({peers::Sleep(600), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
+  server_.Route("/first", peers::Script({peers::Sleep(200), peers::Send(Answer("200 OK", FeedBody("First")))}));
+  server_.Route("/second", peers::Script({peers::Sleep(100), peers::Send(Answer("200 OK", FeedBody("Second")))}));
+  server_.Route("/other", peers::Script({peers::Send(Answer("200 OK", FeedBody("Other")))}));
+  WriteFeedList({{server_.Url("/slow")}, {server_.Url("/other")}, {server_.Url("/second")}});
+  PollSettings settings = Settings();
+  settings.responseTimeMs = 2000;
+  auto cycle = NewCycle(settings);
+  cycle->CrawlBtnClick();
+  cycle->ShowArticles(server_.Url("/first"));
+  PumpFor(loop_, 20);
+  cycle->ShowArticles(server_.Url("/second"));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  PumpFor(loop_, 300);
+  ASSERT_EQ(events_.shown.size(), 1u) << events_.shown[0] << " " << events_.shown[1];
+  EXPECT_EQ(events_.shown[0], news_ / Strip(server_.Url("/second")));
+  EXPECT_LT(events_.shownAt[0], events_.endedAt[0]) << "the direct fetch waited for the cycle";
+  EXPECT_TRUE(events_.directFailures.empty());
+  EXPECT_FALSE(std::filesystem::exists(news_ / Strip(server_.Url("/first"))));
+  EXPECT_EQ(Count(server_.Url("/second")), "(1)");
+}
+
+TEST_F(PollCycleTest, DirectFetchThatFailsIsReported) {
+  server_.Route("/gone", peers::Script({peers::Send(Answer("404 Not Found", ""))}));
+  WriteFeedList({{server_.Url("/other")}});
+  auto cycle = NewCycle(Settings());
+  cycle->ShowArticles(server_.Url("/gone"));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.directFailures.empty(); }, 5000));
+  EXPECT_EQ(events_.directFailures[0].status, FeedStatus::HttpError);
+  EXPECT_TRUE(events_.shown.empty());
+}
+
+TEST_F(PollCycleTest, NetworkClientReloadsAndSendsAndWritesNothing) {
+  WriteFeedList({{server_.Url("/feed")}, {server_.Url("/unstored")}});
+  StoreBefore(server_.Url("/feed"), "Kept");
+  folder_.Write("Sites/newsticker.txt", "|T0|Elsewhere polled|H0|http://example.com/x|\r\n");
+  const auto before = Snapshot();
+  PollSettings settings = Settings();
+  settings.networkClientMode = true;
+  auto cycle = NewCycle(settings);
+  cycle->CrawlBtnClick();
+  cycle->ShowArticles(server_.Url("/unstored"));
+  cycle->ShowArticles(server_.Url("/feed"));
+  PumpFor(loop_, 200);
+  EXPECT_EQ(events_.networkReloads, 1);
+  ASSERT_EQ(events_.tickerItems.size(), 1u);
+  EXPECT_EQ(events_.tickerItems[0].at(0).text1, "Elsewhere polled");
+  EXPECT_TRUE(events_.started.empty());
+  EXPECT_EQ(events_.shown, std::vector<std::filesystem::path>{news_ / Strip(server_.Url("/feed"))});
+  EXPECT_TRUE(server_.Requests().empty());
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(PollCycleTest, TickerHeadlinesAreMatchedAgainstTheTopics) {
+  folder_.Write("topics.xml",
+                "<?xml version=\"1.0\"?><rss><channel><category><title>T</title>"
+                "<item><title>t</title><topic case=\"False\">storm</topic></item></category></channel></rss>");
+  ASSERT_TRUE(topicList_.Load());
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Storm")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_EQ(events_.topicAlerts.size(), 1u);
+  EXPECT_EQ(events_.topicAlerts[0], std::vector<std::string>{"storm"});
+  EXPECT_EQ(cycle->topicAlerts().imageIndex(), kTopicHitImage);
+}
+
+TEST_F(PollCycleTest, ShutdownMidCycleEndsWithoutEvents) {
+  server_.Route("*", peers::Script({peers::Hang()}));
+  WriteFeedList({{server_.Url("/a")}, {server_.Url("/b")}});
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  PumpFor(loop_, 50);
+  cycle->Shutdown();
+  PumpFor(loop_, 100);
+  EXPECT_TRUE(events_.ended.empty());
+  cycle->CrawlBtnClick();
+  EXPECT_EQ(events_.started.size(), 1u);
+}
+
+}  // namespace
+}  // namespace wendrel::app

@@ -1,0 +1,69 @@
+#include "app/poll/store_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace wendrel::app {
+namespace {
+
+void PumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done) {
+  auto deadline = platform::Clock::now() + std::chrono::seconds(10);
+  while (!done() && platform::Clock::now() < deadline) {
+    loop.waitForWork(platform::Clock::now() + std::chrono::milliseconds(20));
+    loop.processMessages();
+  }
+}
+
+TEST(StorePoolTest, JobsOfOneKeyRunOneAtATimeInOrderAndCompleteOnTheLoopThread) {
+  platform::MessageLoop loop;
+  StorePool pool(loop);
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  std::vector<int> order;
+  const auto loopThread = std::this_thread::get_id();
+  bool allOnLoop = true;
+  for (int i = 0; i < 12; ++i) {
+    pool.Submit(i % 2 ? "odd" : "even", [&, i]() -> StorePool::Completion {
+      if (++running > 2) overlapped = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      --running;
+      return [&, i] {
+        allOnLoop = allOnLoop && std::this_thread::get_id() == loopThread;
+        order.push_back(i);
+      };
+    });
+  }
+  PumpUntil(loop, [&] { return pool.outstanding() == 0; });
+  EXPECT_FALSE(overlapped) << "two jobs of one key ran at once";
+  EXPECT_TRUE(allOnLoop);
+  ASSERT_EQ(order.size(), 12u);
+  std::vector<int> even, odd;
+  for (int i : order) (i % 2 ? odd : even).push_back(i);
+  EXPECT_EQ(even, (std::vector<int>{0, 2, 4, 6, 8, 10}));
+  EXPECT_EQ(odd, (std::vector<int>{1, 3, 5, 7, 9, 11}));
+}
+
+TEST(StorePoolTest, ShutdownDropsQueuedJobsAndRunsNoCompletion) {
+  platform::MessageLoop loop;
+  StorePool pool(loop, 1);
+  std::atomic<int> ran{0};
+  int completed = 0;
+  for (int i = 0; i < 50; ++i)
+    pool.Submit("k" + std::to_string(i), [&]() -> StorePool::Completion {
+      ++ran;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return [&] { ++completed; };
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(12));
+  pool.Shutdown();
+  loop.processMessages();
+  EXPECT_LT(ran.load(), 50);
+  EXPECT_EQ(completed, 0);
+  EXPECT_THROW(pool.Submit("late", [] { return StorePool::Completion(); }), std::logic_error);
+}
+
+}  // namespace
+}  // namespace wendrel::app
