@@ -54,8 +54,8 @@ bool SaveChosen(const std::filesystem::path& preset, const OpmlUi& ui, const std
 }  // namespace
 
 std::string FeedListOpml(const ListFile& feedList) {
-  std::unique_ptr<xml::TXpObjModel> source = SourceModel(feedList.Text());
-  return OpmlOf(*source);
+  if (!feedList.loaded()) throw StoreError("The feed list " + feedList.fileName().string() + " did not load");
+  return OpmlOf(feedList.dom());
 }
 
 std::string CategoryOpml(const ListFile& feedList, int categoryIndex) {
