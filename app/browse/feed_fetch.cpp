@@ -38,7 +38,12 @@ class RequestTimeout {
 
 FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platform::MessageLoop& loop,
                           const FetchLimits& limits) {
-  if (client.State() != net::httpReady) client.Abort();
+  if (client.State() != net::httpReady) {
+    // A request still running (a second fetch started from inside the first one's pump) ends first,
+    // so that its end cannot be taken for the end of this one.
+    client.Abort();
+    loop.pumpUntil([&client] { return client.State() == net::httpReady; });
+  }
   FetchedBody result;
   bool tooLarge = false;
   int requestError = -1;

@@ -35,9 +35,9 @@ struct FetchLimits {
 };
 
 // Fetches an address with a synchronous GET of the client, which pumps the loop until the request is
-// done. A request still running on the client is aborted first. The time-out is armed for this request
-// only and stopped when it ends, so it can never cut a later request short. Only the body of a request
-// that ended well is answered.
+// done. A request still running on the client is aborted, and its end awaited, first. The time-out is
+// armed for this request only and stopped when it ends, so it can never cut a later request short.
+// Only the body of a request that ended well is answered.
 FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platform::MessageLoop& loop,
                           const FetchLimits& limits = {});
 

@@ -104,7 +104,8 @@ LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view ur
   const std::string target = www ? "http://" + std::string(url) : std::string(url);
 
   std::string extension = LowerCase(UrlFileExtension(decoded));
-  if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end()) return Act(LinkAction::Refuse);
+  if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
+    return Act(LinkAction::Refuse);
   if (context.extraTabActive && !context.navigatePassThrough && web) return Act(LinkAction::Probe, target);
 
   if (std::size_t mark = decoded.find(kTreeLinkMark); mark != std::string::npos) {
@@ -118,7 +119,8 @@ LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view ur
   }
 
   if (web) {
-    if (!extension.empty() && std::find(context.podTypes.begin(), context.podTypes.end(), extension) != context.podTypes.end())
+    const auto& podTypes = context.podTypes;
+    if (!extension.empty() && std::find(podTypes.begin(), podTypes.end(), extension) != podTypes.end())
       return Act(LinkAction::Enclosure, target);
     bool newTab = context.multipleTabs || context.extraTabs == 0;
     return Act(newTab ? LinkAction::OpenInNewTab : LinkAction::OpenInLastTab, target);

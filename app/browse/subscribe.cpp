@@ -52,10 +52,8 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
   FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
                         std::string(address), ParentTitle(tree, *target)};
   if (ui.editFeed) ui.editFeed(values);
-  feedList.SaveChange([&] {
-    InsertEntry(document, tree, *target,
-                NewFeedEntry(document, {values.title, stored.itemCount, values.stale, values.period, std::string(address)}));
-  });
+  FeedEntryValues entry{values.title, stored.itemCount, values.stale, values.period, std::string(address)};
+  feedList.SaveChange([&] { InsertEntry(document, tree, *target, NewFeedEntry(document, entry)); });
   return {EditStatus::Saved, {}};
 }
 
