@@ -32,7 +32,6 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
   if (!target || *target < 0 || *target >= tree.size()) return refuse(kSelectTargetMessage);
   xml::TXpDocument& document = feedList.dom().Document();
   NodeElement(document, tree, *target);  // raises when the tree no longer matches the list
-  feedList.Backup();
 
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
@@ -48,6 +47,9 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
   if (kind == BodyKind::Feed) articles = FeedArticleDocument(body, dates, settings.normalise);
   if (!articles) return refuse(kNoFeedMessage);
 
+  // The backup is taken only now that the list will change: a failed fetch keeps the undo of the
+  // previous edit.
+  feedList.Backup();
   StoredArticles stored = StoreFeedResponse(document, url, *articles, settings.newsFolder, ArticleStore(dates));
   FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
                         std::string(address), ParentTitle(tree, *target)};

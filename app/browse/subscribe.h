@@ -35,8 +35,8 @@ struct SubscribeOutcome {
 };
 
 // Subscribes to the address (after the category picker, or with the address the "Add Feed" box gave):
-// backs the feed list up, fetches the feed once, stores its article file as the poll stores it, lets the
-// user edit title and retention, and inserts the new entry beside the target node: first in a target
+// fetches the feed once, backs the feed list up, stores the feed's article file as the poll stores it,
+// lets the user edit title and retention, and inserts the new entry beside the target node: first in a target
 // category, before a target feed. A refusal, a failed fetch, an HTML page or an answer that is no feed
 // says so and adds nothing. When the outcome is Saved the caller remembers the open nodes, reloads the
 // tree, selects the target again and refreshes the first tab.

@@ -239,6 +239,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
   }
   EXPECT_EQ(server_.Requests().size(), 3u) << "refused before fetching: network client, no address, no target";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
 }
 
 }  // namespace
