@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/browse/feed_fetch.h"
+#include "app/browse/link_probe.h"
 #include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
 #include "app/feed/local_file_names.h"
@@ -101,6 +102,17 @@ TEST_F(BrowseFetchTest, TimeOutOfOneRequestNeverCutsTheNext) {
   FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(2000)});
   EXPECT_EQ(slow.status, FetchStatus::Received);
   EXPECT_EQ(slow.body, "slow but whole");
+}
+
+TEST_F(BrowseFetchTest, ProbeAsksForFeedsAndOpensEverythingElse) {
+  server_.Route("/feed", Script({Send(RssAnswer("Feed", 1))}));
+  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<?xml version=\"1.0\"?><html><rss/></html>")}));
+  server_.Route("/silent", Script({Hang()}));
+  auto& loop = platform::MessageLoop::current();
+  FetchLimits limits{std::chrono::milliseconds(300)};
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/feed"), loop, limits), ProbeResult::AskToSubscribe);
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/page"), loop, limits), ProbeResult::OpenLink);
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/silent"), loop, limits), ProbeResult::OpenLink);
 }
 
 TEST_F(BrowseFetchTest, GoStoresAndShowsAFeedAndKeepsTheHistory) {
