@@ -16,6 +16,9 @@ inline constexpr std::string_view kNetworkClientAddFeedRefusal =
 inline constexpr std::string_view kEnterAddressMessage = "Please enter RSS address into Address field.";
 inline constexpr std::string_view kNotXmlSiteMessage = "This is not an XML based site.";
 inline constexpr std::string_view kSubscribeQuestion = "Would you like to Subscribe to this Feed?";
+// The input box of the tree menu's "Add Feed", preset with the address box.
+inline constexpr std::string_view kAddFeedCaption = "Add Feed";
+inline constexpr std::string_view kAddFeedPrompt = "Enter URL";
 inline constexpr std::string_view kSelectTargetMessage = "Please select a Category or Feed for the new Feed.";
 inline constexpr std::string_view kFeedNotFetchedMessage = "The feed could not be fetched; nothing was added.";
 inline constexpr std::string_view kNoFeedMessage = "No feed was found at this address; nothing was added.";
