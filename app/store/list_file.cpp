@@ -38,6 +38,10 @@ std::unique_ptr<xml::TXpObjModel> NewListModel() {
 
 }  // namespace
 
+std::string ListFileText(const xml::TXpElement& root) {
+  return std::string(kListDeclaration) + "\r\n" + std::string(kListStyleSheetLine) + "\r\n" + FormattedMarkup(root);
+}
+
 bool ValidSource(const std::filesystem::path& fileName) {
   xml::TXpObjModel model;
   return LoadList(model, fileName) && CountElements(model, u"category") > 0 && CountElements(model, u"xmlurl") > 0;
@@ -78,7 +82,7 @@ ListTree ListFile::LoadTree(int selectedIndex, const std::vector<int>& openNodes
 std::string ListFile::Text() const {
   xml::TXpElement* root = dom_->GetDocumentElement();
   if (!root) throw StoreError("The list " + fileName_.string() + " did not load; it is not written");
-  return std::string(kListDeclaration) + "\r\n" + std::string(kListStyleSheetLine) + "\r\n" + FormattedMarkup(*root);
+  return ListFileText(*root);
 }
 
 void ListFile::Save() const { ReplaceFile(fileName_, Text(), disk_); }

@@ -11,12 +11,16 @@
 #include "app/store/list_tree.h"
 
 namespace wendrel::xml {
+class TXpElement;
 class TXpObjModel;
-}
+}  // namespace wendrel::xml
 
 namespace wendrel::app {
 
 inline constexpr std::string_view kListStyleSheetLine = R"(<?xml-stylesheet type="text/xsl" href="wendrel.xsl"?>)";
+
+// The bytes a list file is written as: the declaration, the style-sheet instruction, the root element.
+std::string ListFileText(const xml::TXpElement& root);
 
 // The file holds at least one category and at least one feed.
 bool ValidSource(const std::filesystem::path& fileName);

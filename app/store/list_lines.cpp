@@ -36,6 +36,17 @@ xml::Ref<xml::TXpElement> NewTopicEntry(xml::TXpDocument& document, const TopicV
   return item;
 }
 
+xml::Ref<xml::TXpElement> NewFeedEntry(xml::TXpDocument& document, const FeedEntryValues& feed) {
+  xml::Ref<xml::TXpElement> item = document.CreateElement(u"item");
+  item->CreateChildElement(u"title")->CreateChildCDataSection(xml::XpFromUtf8(feed.title));
+  xml::TXpElement* url = item->CreateChildElement(u"xmlurl");
+  url->SetAttribute(u"count", xml::XpFromUtf8("(" + std::to_string(feed.count) + ")"));
+  url->SetAttribute(u"stale", xml::XpFromUtf8(feed.stale));
+  url->SetAttribute(u"period", xml::XpFromUtf8(feed.period));
+  url->CreateChildCDataSection(xml::XpFromUtf8(feed.address));
+  return item;
+}
+
 void InsertEntry(const xml::TXpDocument& document, const ListTree& tree, int node,
                  const xml::Ref<xml::TXpElement>& entry) {
   xml::TXpElement& beside = NodeElement(document, tree, node);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "app/store/list_edit.h"
 #include "xml/ref.h"
@@ -16,6 +17,17 @@ namespace wendrel::app {
 // The phrase is written through the document writer: a "]]>" in it splits the CDATA section, and
 // characters beyond ASCII become character references.
 xml::Ref<xml::TXpElement> NewTopicEntry(xml::TXpDocument& document, const TopicValues& topic);
+
+// A new feed entry: <item>, <title> with the title, <xmlurl count="(n)" stale="s" period="p"> with the
+// address, </item>; title and address are written as the topic's phrase is.
+struct FeedEntryValues {
+  std::string title;
+  int count = 0;
+  std::string stale = "0";
+  std::string period = "0";
+  std::string address;
+};
+xml::Ref<xml::TXpElement> NewFeedEntry(xml::TXpDocument& document, const FeedEntryValues& feed);
 
 // Puts a new entry beside a node: under a category as its first entry (right after its title), before
 // a feed or topic in that entry's category.

@@ -1,0 +1,34 @@
+#include "app/browse/feed_document.h"
+
+#include "app/feed/style_sheets.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_file.h"
+#include "app/store/content_children.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+BodyKind ClassifyBody(std::string_view trimmedBody) {
+  if (trimmedBody.size() < kMinFeedBodyBytes) return BodyKind::TooShort;
+  std::string lower = LowerCase(trimmedBody);
+  if (ContainsText(lower, "<html") || ContainsText(lower, "<meta ")) return BodyKind::Html;
+  return BodyKind::Feed;
+}
+
+std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
+                                               const NormaliseSettings& settings) {
+  FeedNormaliser normaliser(dates, settings);
+  return NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
+}
+
+std::string ArticleDocumentTitle(std::string_view articleDocument) {
+  xml::TXpObjModel model;
+  model.SetLoadExternalEntities(false);
+  if (!model.LoadMemory(articleDocument.data(), articleDocument.size())) return {};
+  xml::TXpElement* channel = ArticleChannel(model.Document());
+  xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr;
+  return title ? TrimDoubleSpace(NodeText(*title)) : std::string();
+}
+
+}  // namespace wendrel::app

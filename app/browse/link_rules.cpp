@@ -1,0 +1,157 @@
+#include "app/browse/link_rules.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/feed/local_file_names.h"
+#include "app/feed/text_filters.h"
+#include "app/store/content_children.h"
+#include "app/store/file_replace.h"
+#include "app/store/list_views.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/node_list.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kImageExtensions = {".gif", ".jpg", ".png"};
+constexpr std::string_view kTreeLinkMark = "||";
+constexpr std::string_view kOwnListName = "Wendrel";
+constexpr std::string_view kAboutBlank = "about:blank";
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool StartsWithWww(std::string_view lower) { return lower.starts_with("www."); }
+
+LinkDecision Act(LinkAction action, std::string url = {}) { return {action, std::move(url), LinkTree::Feeds, {}}; }
+
+// The path of a local address: "file://" and a path, or a bare absolute path; none for anything else.
+std::optional<std::filesystem::path> LocalPath(std::string_view decoded) {
+  std::string lower = LowerCase(decoded.substr(0, 7));
+  if (lower.starts_with("file://")) decoded.remove_prefix(7);
+  else if (lower.starts_with("file:")) decoded.remove_prefix(5);
+  if (decoded.empty() || decoded.front() != '/') return std::nullopt;
+  return std::filesystem::path(decoded).lexically_normal();
+}
+
+bool InsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  std::filesystem::path relative = file.lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
+}
+
+bool IsOwnPage(const LinkContext& context, std::string_view decoded) {
+  std::optional<std::filesystem::path> path = LocalPath(decoded);
+  if (!path) return false;
+  return std::any_of(context.ownFolders.begin(), context.ownFolders.end(),
+                     [&](const std::filesystem::path& folder) { return InsideFolder(*path, folder); });
+}
+
+// Cuts a UTF-8 text after so many characters, never inside one.
+std::string CutCharacters(const std::string& text, std::size_t characters) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen++ == characters) return text.substr(0, i);
+  }
+  return text;
+}
+
+xml::TXpNode* PreviousElement(xml::TXpNode* node) {
+  for (xml::TXpNode* previous = node->GetPreviousSibling(); previous; previous = previous->GetPreviousSibling())
+    if (previous->NodeType() == xml::ELEMENT_NODE) return previous;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string PercentDecoded(std::string_view url) {
+  std::string decoded;
+  decoded.reserve(url.size());
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    int high = url[i] == '%' && i + 2 < url.size() ? HexValue(url[i + 1]) : -1;
+    int low = high >= 0 ? HexValue(url[i + 2]) : -1;
+    if (low < 0) {
+      decoded += url[i];
+      continue;
+    }
+    decoded += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return decoded;
+}
+
+bool IsWebAddress(std::string_view url) {
+  std::string lower = LowerCase(url.substr(0, 8));
+  std::size_t host = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
+  return host > 0 && host < url.size() && url[host] != '/';
+}
+
+bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || LowerCase(url) == kAboutBlank; }
+
+LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url) {
+  const std::string decoded = PercentDecoded(url);
+  const std::string lower = LowerCase(decoded);
+  const bool www = StartsWithWww(lower);
+  const bool web = www || IsWebAddress(decoded);
+  const std::string target = www ? "http://" + std::string(url) : std::string(url);
+
+  std::string extension = LowerCase(UrlFileExtension(decoded));
+  if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
+    return Act(LinkAction::Refuse);
+  if (context.extraTabActive && !context.navigatePassThrough && web) return Act(LinkAction::Probe, target);
+
+  if (std::size_t mark = decoded.find(kTreeLinkMark); mark != std::string::npos) {
+    std::string name = decoded.substr(mark + kTreeLinkMark.size());
+    name.resize(name.size() < 2 ? 0 : name.size() - 2);
+    if (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name == kOwnListName) return Act(LinkAction::ShowFeedList);
+    bool topics = ContainsText(context.firstTabCaption, kTopicsCaption) ||
+                  ContainsText(context.firstTabCaption, kSearchResultsCaption);
+    return {LinkAction::SelectTreeNode, {}, topics ? LinkTree::Topics : LinkTree::Feeds, std::move(name)};
+  }
+
+  if (web) {
+    const auto& podTypes = context.podTypes;
+    if (!extension.empty() && std::find(podTypes.begin(), podTypes.end(), extension) != podTypes.end())
+      return Act(LinkAction::Enclosure, target);
+    bool newTab = context.multipleTabs || context.extraTabs == 0;
+    return Act(newTab ? LinkAction::OpenInNewTab : LinkAction::OpenInLastTab, target);
+  }
+  if (lower == kAboutBlank || IsOwnPage(context, decoded)) return Act(LinkAction::Pass, std::string(url));
+  return Act(LinkAction::Refuse);
+}
+
+std::optional<std::string> LinkTitle(const std::filesystem::path& page, std::string_view url) {
+  std::string text;
+  try {
+    text = ReadFileBytes(page);
+  } catch (const StoreError&) {
+    return std::nullopt;
+  }
+  xml::TXpObjModel model;
+  model.SetLoadExternalEntities(false);
+  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement()) return std::nullopt;
+  const std::string decoded = PercentDecoded(url);
+  std::optional<std::string> title;
+  auto links = model.Document().GetElementsByTagName(u"link");
+  for (int i = 0; i < links->GetLength(); ++i) {
+    xml::TXpNode* link = links->Item(i);
+    std::string linkText = NodeText(*link);
+    if (linkText != url && linkText != decoded) continue;
+    xml::TXpNode* before = PreviousElement(link);
+    if (xml::TXpNode* titleElement = before ? PreviousElement(before) : nullptr) title = NodeText(*titleElement);
+  }
+  if (title && CutCharacters(*title, kMaxTabTitleCharacters) != *title)
+    title = CutCharacters(*title, kMaxTabTitleCharacters) + "...";
+  return title;
+}
+
+}  // namespace wendrel::app

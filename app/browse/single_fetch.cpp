@@ -1,0 +1,45 @@
+#include "app/browse/single_fetch.h"
+
+#include "app/browse/feed_document.h"
+#include "app/feed/local_file_names.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_store.h"
+#include "app/store/feed_response.h"
+
+namespace wendrel::app {
+
+SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
+                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
+                              const SingleFetchSettings& settings) {
+  history.Add(address);
+  history.Save();
+
+  SingleFetchOutcome outcome;
+  const std::string url = ConvertSpace(address);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  outcome.fetch = fetched.status;
+  if (fetched.status == FetchStatus::Received) {
+    std::string body = TrimDoubleSpace(fetched.body);
+    switch (ClassifyBody(body)) {
+      case BodyKind::TooShort:
+        break;
+      case BodyKind::Html:
+        outcome.navigate = url;
+        outcome.webPage = true;
+        return outcome;
+      case BodyKind::Feed:
+        if (settings.networkClientMode) break;
+        if (std::optional<std::string> document = FeedArticleDocument(body, dates, settings.normalise)) {
+          StoreFeedResponse(feedList, url, *document, settings.newsFolder, ArticleStore(dates));
+          outcome.stored = true;
+        }
+        break;
+    }
+  }
+  std::filesystem::path articleFile = settings.newsFolder / Strip(RevertSpace(url));
+  std::error_code error;
+  if (std::filesystem::is_regular_file(articleFile, error)) outcome.navigate = "file://" + articleFile.string();
+  return outcome;
+}
+
+}  // namespace wendrel::app

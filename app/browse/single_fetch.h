@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/browse/feed_fetch.h"
+#include "app/feed/feed_dates.h"
+#include "app/feed/normalise.h"
+#include "app/store/history_list.h"
+
+namespace wendrel::xml {
+class TXpDocument;
+}
+
+namespace wendrel::app {
+
+struct SingleFetchSettings {
+  std::filesystem::path newsFolder;
+  bool networkClientMode = false;  // the news folder is another machine's: nothing is stored
+  NormaliseSettings normalise;
+  FetchLimits limits;
+};
+
+// What the browser shows after "Go".
+struct SingleFetchOutcome {
+  FetchStatus fetch = FetchStatus::Failed;
+  bool stored = false;  // the article file was written
+  // "file://" and the article file to show in the active tab, or the web page (an HTML answer) for the
+  // first tab, which opens it in a tab; empty: nothing to show.
+  std::string navigate;
+  bool webPage = false;
+};
+
+// "Go": the address moves to the top of the history (saved at once), is fetched once and, when the
+// answer is a feed, stored as the feed's article file as the poll stores it: a listed feed merges by its
+// own archive setting and gets its item count in the list document. Nothing is stored from a request
+// that failed, timed out or was cut, nor in network-client mode. The article file, when there is one, is
+// shown; an HTML answer is shown as a web page instead.
+SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
+                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
+                              const SingleFetchSettings& settings);
+
+}  // namespace wendrel::app

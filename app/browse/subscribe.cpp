@@ -1,0 +1,62 @@
+#include "app/browse/subscribe.h"
+
+#include "app/browse/feed_document.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_store.h"
+#include "app/store/feed_response.h"
+#include "app/store/list_lines.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+namespace {
+
+std::string ParentTitle(const ListTree& tree, int node) {
+  if (tree.node(node).IsCategory()) return tree.node(node).text;
+  int parent = tree.node(node).parent;
+  return parent < 0 ? std::string(kTopLevelParentTitle) : tree.node(parent).text;
+}
+
+}  // namespace
+
+SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::optional<int> target,
+                             std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
+                             const FeedDates& dates, const SingleFetchSettings& settings, const SubscribeUi& ui) {
+  auto refuse = [&ui](std::string_view message) {
+    if (ui.showMessage) ui.showMessage(message);
+    return SubscribeOutcome{EditStatus::Refused, {}};
+  };
+  if (settings.networkClientMode) return refuse(kNetworkClientAddFeedRefusal);
+  if (address.empty()) return refuse(kEnterAddressMessage);
+  if (!target || *target < 0 || *target >= tree.size()) return refuse(kSelectTargetMessage);
+  xml::TXpDocument& document = feedList.dom().Document();
+  NodeElement(document, tree, *target);  // raises when the tree no longer matches the list
+
+  const std::string url = ConvertSpace(address);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
+  std::string body = TrimDoubleSpace(fetched.body);
+  BodyKind kind = ClassifyBody(body);
+  if (kind == BodyKind::Html) {
+    SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);
+    outcome.webPage = url;
+    return outcome;
+  }
+  std::optional<std::string> articles;
+  if (kind == BodyKind::Feed) articles = FeedArticleDocument(body, dates, settings.normalise);
+  if (!articles) return refuse(kNoFeedMessage);
+
+  // The backup is taken only now that the list will change: a failed fetch keeps the undo of the
+  // previous edit.
+  feedList.Backup();
+  StoredArticles stored = StoreFeedResponse(document, url, *articles, settings.newsFolder, ArticleStore(dates));
+  FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
+                        std::string(address), ParentTitle(tree, *target)};
+  if (ui.editFeed) ui.editFeed(values);
+  FeedEntryValues entry{values.title, stored.itemCount, values.stale, values.period, std::string(address)};
+  feedList.SaveChange([&] { InsertEntry(document, tree, *target, NewFeedEntry(document, entry)); });
+  return {EditStatus::Saved, {}};
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,242 @@
+#include "app/store/opml_import.h"
+
+#include "app/feed/text_filters.h"
+#include "app/store/list_lines.h"
+#include "xml/attribute.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/named_node_map.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr std::u16string_view kAddressAttribute = u"xmlurl";
+constexpr std::string_view kEmptyFeedList = R"(<rss version="2.0"><channel/></rss>)";
+
+xml::TXpElement* AsElement(xml::TXpNode* node) {
+  return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<xml::TXpElement*>(node) : nullptr;
+}
+
+xml::TXpElement* FirstChildElement(const xml::TXpNode& node) {
+  for (xml::TXpNode* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+    if (xml::TXpElement* element = AsElement(child)) return element;
+  return nullptr;
+}
+
+xml::TXpElement* NextSiblingElement(const xml::TXpNode& node) {
+  for (xml::TXpNode* next = node.GetNextSibling(); next; next = next->GetNextSibling())
+    if (xml::TXpElement* element = AsElement(next)) return element;
+  return nullptr;
+}
+
+bool HasAddress(const xml::TXpElement& outline) { return outline.HasAttribute(std::u16string(kAddressAttribute)); }
+
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// An absolute http or https address with a host and no control characters; empty otherwise.
+std::string FeedAddress(std::string_view value) {
+  std::string address(TrimBlanks(value));
+  std::string lower = LowerCase(address);
+  std::size_t hostStart = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
+  if (hostStart == 0 || hostStart >= address.size() || address[hostStart] == '/') return {};
+  for (unsigned char c : address)
+    if (c < 0x20 || c == 0x7f) return {};
+  return address;
+}
+
+// Walks the outlines in document order, naming each as the OPML convention does: the value of its
+// "text" or "title" attribute, the later one in attribute order; an outline with neither keeps the name
+// of the outline before it.
+class OutlineConverter {
+ public:
+  explicit OutlineConverter(OpmlConversion& result) : result_(result) {}
+
+  const std::string& NameOf(const xml::TXpElement& outline) {
+    if (const xml::TXpNamedNodeMap* attributes = outline.Attributes())
+      for (const auto& attribute : *attributes) {
+        std::string attributeName = LowerCase(xml::XpToUtf8(attribute->NodeName()));
+        if (attributeName == "text" || attributeName == "title") name_ = xml::XpToUtf8(attribute->NodeValue());
+      }
+    return name_;
+  }
+
+  // Adds the outline to the category when it has a name and a usable address.
+  void AddFeed(const xml::TXpElement& outline, OpmlCategory& category) {
+    std::string title = NameOf(outline);
+    std::string value = xml::XpToUtf8(outline.GetAttribute(std::u16string(kAddressAttribute)));
+    std::string address = FeedAddress(value);
+    if (address.empty()) {
+      if (!TrimBlanks(value).empty()) ++result_.skippedAddresses;
+      return;
+    }
+    if (!title.empty()) category.feeds.push_back({std::move(title), std::move(address)});
+  }
+
+  void AddCategory(OpmlCategory category) {
+    if (!category.feeds.empty()) result_.categories.push_back(std::move(category));
+  }
+
+ private:
+  OpmlConversion& result_;
+  std::string name_;
+};
+
+OpmlConversion Refused(std::string_view message) {
+  OpmlConversion refused;
+  refused.error = message;
+  return refused;
+}
+
+void AppendCategories(xml::TXpDocument& document, xml::TXpNode& parent, const std::vector<OpmlCategory>& categories) {
+  for (const OpmlCategory& category : categories) {
+    xml::Ref<xml::TXpElement> element = document.CreateElement(u"category");
+    element->CreateChildElement(u"title")->CreateChildCDataSection(xml::XpFromUtf8(category.name));
+    for (const OpmlFeed& feed : category.feeds)
+      element->AppendChild(NewFeedEntry(document, {feed.title, 0, "0", "0", feed.address}));
+    parent.AppendChild(element);
+  }
+}
+
+// The converted file, or none after the message that stopped the import was shown.
+std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings, const OpmlUi& ui,
+                                             bool mergeImport) {
+  auto show = [&ui](std::string_view message) {
+    if (ui.showMessage) ui.showMessage(message);
+  };
+  if (settings.networkClientMode) {
+    show(kNetworkClientImportRefusal);
+    return std::nullopt;
+  }
+  std::optional<std::filesystem::path> chosen = ui.openFile ? ui.openFile(kOpmlFilter) : std::nullopt;
+  if (!chosen) return std::nullopt;
+  OpmlConversion conversion = ConvertOpmlFile(*chosen, mergeImport);
+  if (!conversion.error.empty()) {
+    show(conversion.error);
+    return std::nullopt;
+  }
+  return conversion;
+}
+
+xml::TXpElement& ListChannel(const ListFile& feedList) {
+  xml::TXpElement* root = feedList.dom().GetDocumentElement();
+  for (xml::TXpElement* child = root ? FirstChildElement(*root) : nullptr; child; child = NextSiblingElement(*child))
+    if (child->NodeName() == u"channel") return *child;
+  throw StoreError("The feed list " + feedList.fileName().string() + " has no channel; nothing is imported");
+}
+
+}  // namespace
+
+OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
+  if (text.size() > kMaxOpmlBytes) return Refused(kOpmlImproperMessage);
+  xml::TXpObjModel model;
+  model.SetLoadExternalEntities(false);
+  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement())
+    return Refused(kOpmlImproperMessage);
+  model.SetIgnoreCase(true);
+  xml::TXpElement& root = *model.GetDocumentElement();
+
+  auto outlines = root.GetElementsByTagName(u"outline");
+  if (outlines->GetLength() == 0) return Refused(kOpmlNoOutlineMessage);
+  bool anyAddress = false;
+  for (int i = 0; i < outlines->GetLength() && !anyAddress; ++i)
+    anyAddress = HasAddress(*static_cast<xml::TXpElement*>(outlines->Item(i)));
+  if (mergeImport && !anyAddress) return Refused(kOpmlNoOutlineMessage);
+
+  std::string title;
+  if (xml::TXpElement* titleElement = root.FindElement(u"title")) title = xml::XpToUtf8(titleElement->GetText());
+  if (title.empty()) title = kDefaultImportTitle;
+
+  OpmlConversion result;
+  OutlineConverter converter(result);
+  bool foundCategory = false;
+  for (int i = 0; i < outlines->GetLength(); ++i) {
+    auto& outline = *static_cast<xml::TXpElement*>(outlines->Item(i));
+    if (HasAddress(outline)) continue;
+    OpmlCategory category{converter.NameOf(outline), {}};
+    xml::TXpElement* first = FirstChildElement(outline);
+    if (!first || !HasAddress(*first)) continue;
+    foundCategory = true;
+    for (xml::TXpElement* feed = first; feed; feed = NextSiblingElement(*feed))
+      if (HasAddress(*feed)) converter.AddFeed(*feed, category);
+    converter.AddCategory(std::move(category));
+  }
+  if (!foundCategory) {
+    OpmlCategory category{title, {}};
+    for (int i = 0; i < outlines->GetLength(); ++i) {
+      auto& outline = *static_cast<xml::TXpElement*>(outlines->Item(i));
+      if (HasAddress(outline))
+        converter.AddFeed(outline, category);
+      else
+        converter.NameOf(outline);
+    }
+    converter.AddCategory(std::move(category));
+  }
+  // A list without a single feed is no feed list; writing it would only replace a good one.
+  if (result.categories.empty()) return Refused(kOpmlNoOutlineMessage);
+  return result;
+}
+
+OpmlConversion ConvertOpmlFile(const std::filesystem::path& fileName, bool mergeImport) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > kMaxOpmlBytes) return Refused(kOpmlImproperMessage);
+  try {
+    return ConvertOpml(ReadFileBytes(fileName), mergeImport);
+  } catch (const StoreError&) {
+    return Refused(kOpmlImproperMessage);
+  }
+}
+
+std::string ConvertedFeedList(const std::vector<OpmlCategory>& categories) {
+  xml::TXpObjModel model;
+  model.SetFormattedOutput(true);
+  model.LoadMemory(kEmptyFeedList.data(), kEmptyFeedList.size());
+  xml::TXpElement& channel = *FirstChildElement(*model.GetDocumentElement());
+  AppendCategories(model.Document(), channel, categories);
+  return ListFileText(*model.GetDocumentElement());
+}
+
+std::optional<std::filesystem::path> ImportOpmlNewFile(const OpmlImportSettings& settings, const OpmlUi& ui) {
+  std::optional<OpmlConversion> conversion = ReadChosenOpml(settings, ui, false);
+  if (!conversion) return std::nullopt;
+  std::filesystem::path preset = settings.appFolder / kConvertedFileName;
+  std::optional<std::filesystem::path> chosen = ui.saveFile ? ui.saveFile(preset) : std::nullopt;
+  if (!chosen) return std::nullopt;  // cancelled: an earlier list at the preset stays as it was
+  std::filesystem::path target = chosen->empty() ? preset : *chosen;
+  ReplaceFile(target, ConvertedFeedList(conversion->categories));
+  return target;
+}
+
+bool ImportOpmlMerge(ListFile& feedList, const OpmlImportSettings& settings, const OpmlUi& ui) {
+  std::optional<OpmlConversion> conversion = ReadChosenOpml(settings, ui, true);
+  if (!conversion) return false;
+  xml::TXpElement& channel = ListChannel(feedList);
+  feedList.Backup();
+  feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), channel, conversion->categories); });
+  return true;
+}
+
+bool ImportOpmlToCategory(ListFile& feedList, const OpmlImportSettings& settings, const OpmlUi& ui) {
+  std::optional<OpmlConversion> conversion = ReadChosenOpml(settings, ui, false);
+  if (!conversion) return false;
+  int picked = ui.pickCategory ? ui.pickCategory().value_or(-1) : -1;
+  auto categories = feedList.dom().Document().GetElementsByTagName(u"category");
+  if (picked < 0 || picked >= categories->GetLength()) {
+    if (ui.showMessage) ui.showMessage(kCategoryMustBeSelectedMessage);
+    return false;
+  }
+  xml::TXpNode& target = *categories->Item(picked);
+  feedList.Backup();
+  feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), target, conversion->categories); });
+  return true;
+}
+
+}  // namespace wendrel::app

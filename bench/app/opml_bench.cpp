@@ -1,0 +1,121 @@
+// OPML import and export of 5,000 feeds in 250 folders, each beside xsltproc doing the same work on the
+// same files in the same run: for the import a sheet that writes the same feed-list text from the OPML,
+// for the export the reader's own OPML sheet over the feed list. The Ratio counter is our time over
+// xsltproc's (below 1: faster); xsltproc's time includes starting its process.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/feed/style_sheets.h"
+#include "app/store/file_replace.h"
+#include "app/store/list_file.h"
+#include "app/store/opml_export.h"
+#include "app/store/opml_import.h"
+
+namespace wendrel::app {
+namespace {
+
+constexpr int kFolders = 250;
+constexpr int kFeedsPerFolder = 20;
+
+// The feed-list text of an OPML file, as the import writes it.
+constexpr std::string_view kImportSheet = R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="xml" encoding="iso-8859-1" cdata-section-elements="title xmlurl"/>
+<xsl:template match="/">
+<xsl:processing-instruction name="xml-stylesheet">type="text/xsl" href="wendrel.xsl"</xsl:processing-instruction>
+<rss version="2.0"><channel>
+<xsl:for-each select="//outline[not(@xmlUrl) and *[1]/@xmlUrl]">
+<category><title><xsl:value-of select="@text"/></title>
+<xsl:for-each select="outline[@xmlUrl]">
+<item><title><xsl:value-of select="@text"/></title>
+<xmlurl count="(0)" stale="0" period="0"><xsl:value-of select="normalize-space(@xmlUrl)"/></xmlurl></item>
+</xsl:for-each></category>
+</xsl:for-each>
+</channel></rss>
+</xsl:template>
+</xsl:stylesheet>
+)~";
+
+struct Files {
+  std::filesystem::path folder, opml, feedList, importSheet, opmlSheet;
+};
+
+const Files& Workload() {
+  static const Files files = [] {
+    Files f;
+    f.folder = std::filesystem::temp_directory_path() / ("wendrel-opml-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(f.folder);
+    f.opml = f.folder / "feeds.opml";
+    f.feedList = f.folder / "wendrel.xml";
+    f.importSheet = f.folder / "import.xsl";
+    f.opmlSheet = f.folder / "opml.xsl";
+    std::string opml = "<?xml version=\"1.0\"?>\n<opml version=\"1.1\"><head><title>Bench</title></head><body>\n";
+    for (int c = 0; c < kFolders; ++c) {
+      opml += " <outline text=\"Folder " + std::to_string(c) + "\">\n";
+      for (int i = 0; i < kFeedsPerFolder; ++i) {
+        std::string n = std::to_string(c) + "-" + std::to_string(i);
+        opml += "  <outline text=\"Feed " + n + " &amp; more\" type=\"rss\" xmlUrl=\"http://feeds.example/" + n +
+                "/rss.xml?a=1&amp;b=2\" htmlUrl=\"http://feeds.example/" + n + "/\"/>\n";
+      }
+      opml += " </outline>\n";
+    }
+    ReplaceFile(f.opml, opml + "</body></opml>\n");
+    ReplaceFile(f.feedList, ConvertedFeedList(ConvertOpmlFile(f.opml).categories));
+    ReplaceFile(f.importSheet, kImportSheet);
+    ReplaceFile(f.opmlSheet, StyleSheetText(OpmlSheet()));
+    return f;
+  }();
+  return files;
+}
+
+double XsltprocSeconds(const std::filesystem::path& sheet, const std::filesystem::path& source) {
+  const std::string command = "xsltproc -o /dev/null '" + sheet.string() + "' '" + source.string() + "' >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename Work>
+void RunBeside(benchmark::State& state, Work work, const std::filesystem::path& sheet,
+               const std::filesystem::path& source) {
+  double ours = 0;
+  std::size_t produced = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    produced = work();
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (produced == 0) state.SkipWithError("nothing was produced");
+  constexpr int kRuns = 3;
+  double theirs = 0;
+  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(sheet, source);
+  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
+  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
+}
+
+void BM_ImportOpml5000Feeds(benchmark::State& state) {
+  const Files& f = Workload();
+  RunBeside(state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); }, f.importSheet,
+            f.opml);
+}
+
+void BM_ExportOpml5000Feeds(benchmark::State& state) {
+  const Files& f = Workload();
+  RunBeside(state,
+            [&] {
+              ListFile list(f.feedList);
+              list.Load();
+              return FeedListOpml(list).size();
+            },
+            f.opmlSheet, f.feedList);
+}
+
+BENCHMARK(BM_ImportOpml5000Feeds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOpml5000Feeds)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wendrel::app

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "app/browse/feed_fetch.h"
+#include "app/browse/link_probe.h"
+#include "app/browse/single_fetch.h"
+#include "app/browse/subscribe.h"
+#include "app/feed/local_file_names.h"
+#include "app/store/article_file.h"
+#include "app/store/content_children.h"
+#include "app/store/list_file.h"
+#include "tests/app/store/list_samples.h"
+#include "tests/app/store/temp_folder.h"
+#include "tests/app/test_clock.h"
+#include "tests/net/peers.h"
+#include "xml/element.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+namespace {
+
+using namespace net::testpeers;
+using testing::FixedClock;
+using testing::TempFolder;
+
+// An RSS answer with the channel title and items dated 3 March 2024, a few hours before the test's now.
+std::string RssAnswer(const std::string& title, int items, int firstLink = 0) {
+  std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+                     "</title><link>http://site/</link><description>d</description>";
+  for (int i = 0; i < items; ++i) {
+    std::string n = std::to_string(firstLink + i);
+    body += "<item><title>Story " + n + "</title><link>http://site/" + n +
+            "</link><description>About " + n + "</description><pubDate>Sun, 03 Mar 2024 09:00:00 GMT</pubDate></item>";
+  }
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + body + "</channel></rss>";
+}
+
+class BrowseFetchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder_ / "Sites");
+    settings_.newsFolder = folder_ / "Sites";
+    settings_.limits.timeout = std::chrono::seconds(5);
+  }
+
+  std::string ArticleFile(const std::string& url) { return "Sites/" + Strip(url); }
+
+  // The links of an article file's items, joined with blanks.
+  std::string StoredLinks(const std::string& url) {
+    xml::TXpObjModel model;
+    std::string text = folder_.Read(ArticleFile(url));
+    EXPECT_TRUE(model.LoadMemory(text.data(), text.size()));
+    std::string links;
+    for (xml::TXpElement* item : ArticleItems(model.Document())) links += ChildText(*item, kItemLink) + " ";
+    return links;
+  }
+
+  SingleFetchOutcome Go(const std::string& url, xml::TXpDocument& feedList) {
+    return GoBtnClick(url, history_, client_, platform::MessageLoop::current(), feedList, dates_, settings_);
+  }
+
+  TempFolder folder_;
+  ScriptedHttpServer server_;
+  net::THttpCli client_;
+  FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
+  FixedTimeZone zone_{std::chrono::hours(0)};
+  FeedDates dates_{clock_, zone_};
+  SingleFetchSettings settings_;
+  HistoryList history_{folder_ / "address.log", kAddressHistorySize};
+  xml::TXpObjModel emptyList_;
+};
+
+TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
+  server_.Route("/ok", Script({Send("HTTP/1.0 200 OK\r\n\r\nbody")}));
+  server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>")}));
+  server_.Route("/hang", Script({Send("HTTP/1.0 200 OK\r\n\r\npart"), Hang()}));
+  server_.Route("/big", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'))}));
+  auto& loop = platform::MessageLoop::current();
+  FetchLimits limits{std::chrono::milliseconds(300), 1000};
+  struct Case {
+    std::string url;
+    FetchStatus status;
+    const char* body;
+  };
+  for (const Case& c : {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
+                        Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
+                        Case{server_.Url("/hang"), FetchStatus::TimedOut, ""},
+                        Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
+                        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
+                        Case{"nonsense", FetchStatus::Failed, ""}}) {
+    FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
+    EXPECT_EQ(static_cast<int>(fetched.status), static_cast<int>(c.status)) << c.url;
+    EXPECT_EQ(fetched.body, c.body) << c.url;
+  }
+}
+
+TEST_F(BrowseFetchTest, TimeOutOfOneRequestNeverCutsTheNext) {
+  server_.Route("/hang", Script({Hang()}));
+  server_.Route("/slow", Script({Sleep(600), Send("HTTP/1.0 200 OK\r\n\r\nslow but whole")}));
+  auto& loop = platform::MessageLoop::current();
+  EXPECT_EQ(FetchDocument(client_, server_.Url("/hang"), loop, {std::chrono::milliseconds(200)}).status,
+            FetchStatus::TimedOut);
+  FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(2000)});
+  EXPECT_EQ(slow.status, FetchStatus::Received);
+  EXPECT_EQ(slow.body, "slow but whole");
+}
+
+TEST_F(BrowseFetchTest, ProbeAsksForFeedsAndOpensEverythingElse) {
+  server_.Route("/feed", Script({Send(RssAnswer("Feed", 1))}));
+  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<?xml version=\"1.0\"?><html><rss/></html>")}));
+  server_.Route("/silent", Script({Hang()}));
+  auto& loop = platform::MessageLoop::current();
+  FetchLimits limits{std::chrono::milliseconds(300)};
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/feed"), loop, limits), ProbeResult::AskToSubscribe);
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/page"), loop, limits), ProbeResult::OpenLink);
+  EXPECT_EQ(ProbeLink(client_, server_.Url("/silent"), loop, limits), ProbeResult::OpenLink);
+}
+
+TEST_F(BrowseFetchTest, GoStoresAndShowsAFeedAndKeepsTheHistory) {
+  std::string url = server_.Url("/feed.xml");
+  server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 3))}));
+  SingleFetchOutcome outcome = Go(url, emptyList_.Document());
+  EXPECT_TRUE(outcome.stored);
+  EXPECT_FALSE(outcome.webPage);
+  EXPECT_EQ(outcome.navigate, "file://" + (folder_ / ArticleFile(url)).string());
+  EXPECT_EQ(StoredLinks(url), "http://site/0 http://site/1 http://site/2 ");
+  EXPECT_EQ(folder_.Read("address.log"), url + "\r\n");
+}
+
+TEST_F(BrowseFetchTest, GoBrowsesHtmlAndIgnoresShortAnswers) {
+  std::string url = server_.Url("/page");
+  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<HTML><body><rss><channel></channel></rss></body></HTML>")}));
+  SingleFetchOutcome html = Go(url, emptyList_.Document());
+  EXPECT_TRUE(html.webPage);
+  EXPECT_EQ(html.navigate, url);
+  EXPECT_FALSE(html.stored);
+
+  folder_.Write(ArticleFile(url), "stored before");
+  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss>12</")}));  // 9 bytes
+  SingleFetchOutcome shortAnswer = Go(url, emptyList_.Document());
+  EXPECT_FALSE(shortAnswer.stored);
+  EXPECT_EQ(folder_.Read(ArticleFile(url)), "stored before");
+}
+
+TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
+  std::string url = server_.Url("/listed.xml");
+  std::string list = "<rss version=\"2.0\"><channel><category><title>C</title><item><title>L</title>"
+                     "<xmlurl count=\"(1)\" stale=\"2\" period=\"1\">" + url + "</xmlurl></item></category></channel></rss>";
+  xml::TXpObjModel feedList;
+  ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
+  server_.Route("/listed.xml", Script({Send(RssAnswer("Feed", 1, 0))}));
+  ASSERT_TRUE(Go(url, feedList.Document()).stored);
+  server_.Route("/listed.xml", Script({Send(RssAnswer("Feed", 1, 1))}));
+  ASSERT_TRUE(Go(url, feedList.Document()).stored);
+  EXPECT_EQ(StoredLinks(url), "http://site/1 http://site/0 ");
+  EXPECT_EQ(NodeText(*feedList.Document().GetElementsByTagName(u"xmlurl")->Item(0)), url);
+  EXPECT_EQ(static_cast<xml::TXpElement*>(feedList.Document().GetElementsByTagName(u"xmlurl")->Item(0))->GetAttribute(u"count"),
+            u"(2)");
+}
+
+TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
+  std::string url = server_.Url("/feed.xml");
+  server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2).substr(0, 150)), Hang()}));
+  settings_.limits.timeout = std::chrono::milliseconds(300);
+  SingleFetchOutcome timedOut = Go(url, emptyList_.Document());
+  EXPECT_EQ(timedOut.fetch, FetchStatus::TimedOut);
+  EXPECT_FALSE(timedOut.stored);
+  EXPECT_EQ(timedOut.navigate, "");
+
+  settings_.limits.timeout = std::chrono::seconds(5);
+  settings_.networkClientMode = true;
+  server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2))}));
+  EXPECT_FALSE(Go(url, emptyList_.Document()).stored);
+  EXPECT_EQ(folder_.Listing(), "Sites;address.log;");
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
+}
+
+// Tree of the sample list: 0 News, 1 Daily, 2 Evening, 3 Sport, 4 Scores, 5 World, 6 Cup, 7 Tech, 8 Daily.
+class SubscribeTest : public BrowseFetchTest {
+ protected:
+  void SetUp() override {
+    BrowseFetchTest::SetUp();
+    folder_.Write("wendrel.xml", testing::kFeedList);
+    ui_.showMessage = [this](std::string_view message) { messages_ += std::string(message) + ";"; };
+    ui_.editFeed = [this](FeedEditValues& values) {
+      shown_ = values.title + "|" + values.stale + "|" + values.period + "|" + values.parentTitle;
+    };
+  }
+
+  SubscribeOutcome Subscribe(std::optional<int> target, const std::string& address) {
+    ListTree tree = list_.LoadTree(0);
+    return AddBtnClick(list_, tree, target, address, client_, platform::MessageLoop::current(), dates_, settings_, ui_);
+  }
+
+  std::string TreeText() {
+    ListTree tree = list_.LoadTree(0);
+    std::string text;
+    for (const ListTreeNode& node : tree.nodes()) text += node.IsCategory() ? node.text + ":" : " " + node.text;
+    return text;
+  }
+
+  ListFile list_{folder_ / "wendrel.xml"};
+  SubscribeUi ui_;
+  std::string messages_;
+  std::string shown_;
+};
+
+TEST_F(SubscribeTest, FifteenItemsGoBeforeTheSelectedFeedAndTheTitleReloadsExactly) {
+  std::string url = server_.Url("/new feed.xml");
+  server_.Route("/new%20feed.xml", Script({Send(RssAnswer("A ]]&gt; \xC3\xA9", 15))}));
+  ASSERT_EQ(Subscribe(2, url).status, EditStatus::Saved) << messages_;
+  EXPECT_EQ(shown_, "A ]]> \xC3\xA9|2|1|News");
+  EXPECT_EQ(TreeText(), "News: Daily A ]]> \xC3\xA9 Evening" "Sport: Scores" "World: Cup" "Tech: Daily");
+  std::string file = folder_.Read("wendrel.xml");
+  EXPECT_NE(file.find(R"~(<xmlurl count="(15)" stale="2" period="1">)~"), std::string::npos) << file;
+  EXPECT_NE(file.find(url), std::string::npos) << "the address as typed, blank included";
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "wendrel.bak"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / ArticleFile(url)));
+}
+
+TEST_F(SubscribeTest, UnderACategoryTheNewFeedComesFirst) {
+  std::string url = server_.Url("/f.xml");
+  server_.Route("/f.xml", Script({Send(RssAnswer("Fresh", 1))}));
+  ASSERT_EQ(Subscribe(7, url).status, EditStatus::Saved) << messages_;
+  EXPECT_EQ(TreeText(), "News: Daily Evening" "Sport: Scores" "World: Cup" "Tech: Fresh Daily");
+}
+
+TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
+  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<html><body>a page</body></html>")}));
+  server_.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss/>")}));
+  server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<rss><channel></channel></rss>")}));
+  const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
+  struct Case {
+    std::optional<int> target;
+    std::string address;
+    bool networkClient;
+    std::string_view message;
+  };
+  for (const Case& c : {Case{2, server_.Url("/f"), true, kNetworkClientAddFeedRefusal},
+                        Case{2, "", false, kEnterAddressMessage},
+                        Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
+                        Case{2, closedPort, false, kFeedNotFetchedMessage},
+                        Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
+                        Case{2, server_.Url("/short"), false, kNoFeedMessage},
+                        Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
+    messages_.clear();
+    settings_.networkClientMode = c.networkClient;
+    SubscribeOutcome outcome = Subscribe(c.target, c.address);
+    EXPECT_EQ(outcome.status, EditStatus::Refused) << c.address;
+    EXPECT_EQ(messages_, std::string(c.message) + ";") << c.address;
+    EXPECT_EQ(folder_.Read("wendrel.xml"), testing::kFeedList) << c.address;
+  }
+  EXPECT_EQ(server_.Requests().size(), 3u) << "refused before fetching: network client, no address, no target";
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
+}
+
+}  // namespace
+}  // namespace wendrel::app
