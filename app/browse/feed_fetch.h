@@ -4,13 +4,12 @@
 #include <cstddef>
 #include <string>
 
+#include "app/store/feed_response.h"
 #include "net/http_cli.h"
 #include "platform/message_loop.h"
 
 namespace wendrel::app {
 
-// A feed larger than this is no feed a reader can show; its request is aborted.
-inline constexpr std::size_t kMaxFeedBytes = std::size_t{16} << 20;
 // How long one fetch of the address bar or of subscribing may take.
 inline constexpr std::chrono::milliseconds kFetchTimeout{5000};
 
@@ -31,7 +30,7 @@ struct FetchedBody {
 
 struct FetchLimits {
   std::chrono::milliseconds timeout = kFetchTimeout;
-  std::size_t maxBytes = kMaxFeedBytes;
+  std::size_t maxBytes = static_cast<std::size_t>(kMaxFeedBytes);
 };
 
 // Fetches an address with a synchronous GET of the client, which pumps the loop until the request is

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "app/poll/poll_events.h"
+#include "app/store/feed_response.h"
 #include "net/http_cli.h"
 #include "platform/message_loop.h"
 
 namespace wendrel::app {
-
-// A feed body larger than this fails the feed instead of filling the memory.
-inline constexpr long long kMaxFeedBytes = 16LL << 20;
 
 // One feed's request: fetches the URL, keeps the body, and judges the answer. Only a request that
 // ended without error, with a final 2xx status, all declared bytes and no encoding that was not asked

@@ -12,6 +12,9 @@ class TXpElement;
 
 namespace wendrel::app {
 
+// A feed body larger than this is no feed a reader can show: its request is aborted and nothing stored.
+inline constexpr long long kMaxFeedBytes = 16LL << 20;
+
 // The feed list's xmlurl element of a request: the last whose URL, with its blanks written as "%20"
 // as requests carry them, equals the request URL; nullptr when no feed has it (removed meanwhile).
 xml::TXpElement* FindFeedOfRequest(const xml::TXpDocument& feedList, std::string_view requestUrl);
