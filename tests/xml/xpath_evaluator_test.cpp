@@ -460,6 +460,34 @@ TEST_F(XPathCatalog, OperatorNamesAreNamesWhereAnOperandIsExpected) {
   for (const auto& c : cases) CheckNodes(*doc, c);
 }
 
+TEST_F(XPathCatalog, WhiteSpaceMaySeparateAnyTwoTokens) {
+  const StringCase cases[] = {
+      {u"count(//item/attribute :: price)", u"3"},
+      {u"count(//item / attribute::price)", u"3"},
+      {u"count(/catalog/child ::item)", u"3"},
+      {u"count(/catalog/child:: item)", u"3"},
+      {u"count(/catalog/child\t::\nnode())", u"7"},
+      {u"count(/catalog/node ( ))", u"7"},
+      {u"count(//title/text ( ))", u"4"},
+      {u"count(//comment ())", u"1"},
+      {u"count(//processing-instruction ( 'proc' ))", u"1"},
+      {u"string(//item[2] / @ price)", u"2.5"},
+      {u"string(//item [ 2 ] /title)", u"Banana"},
+      {u"string((//item) [2]/title)", u"Banana"},
+      {u"string(//item[@ id = 'i3']/title)", u"Cherry pie"},
+      {u"count ( //item )", u"3"},
+      {u"concat ( 'a' , 'b' )", u"ab"},
+      {u"string(/catalog/p:thing / namespace :: p)", u"urn:p"},
+      {u"count(//item/ancestor-or-self :: *)", u"4"},
+      {u"count(//item[1]/following-sibling :: item)", u"2"},
+      {u"string(//item[3]/preceding-sibling:: item [1]/@id)", u"i2"},
+      {u"count(//title/ .. )", u"3"},
+      {u"2 * 3", u"6"},
+      {u"7 mod 4 + 8 div 2", u"7"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
+}
+
 TEST_F(XPathCatalog, ContextListGivesPositionAndLast) {
   std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
   TXpNode& second = *items->Item(1);
