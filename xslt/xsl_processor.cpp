@@ -140,13 +140,16 @@ void RecogniseXslElements(TXpNode& parent) {
   }
 }
 
-// Comments and processing instructions are no part of a style sheet: they go before whitespace is stripped,
-// so the text on either side of one joins into a single text node.
+// Comments and processing instructions are no part of a style sheet, and a CDATA section in one is plain
+// text: this runs before whitespace is stripped, so the text on either side of a comment, or beside a CDATA
+// section, joins into a single text node.
 void RemoveCommentsAndInstructions(TXpNode& parent) {
   for (std::int32_t i = parent.ChildNodes().GetLength() - 1; i >= 0; --i) {
     TXpNode* child = parent.ChildNodes().Item(i);
     if (child->NodeType() == xml::COMMENT_NODE || child->NodeType() == xml::PROCESSING_INSTRUCTION_NODE)
       parent.RemoveChild(child);
+    else if (child->NodeType() == xml::CDATA_SECTION_NODE)
+      parent.ReplaceChild(child->GetOwnerDocument()->CreateTextNode(child->NodeValue()), child);
     else if (child->NodeType() == xml::ELEMENT_NODE)
       RemoveCommentsAndInstructions(*child);
   }

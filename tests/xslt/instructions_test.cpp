@@ -146,6 +146,11 @@ const Case kCases[] = {
            "<xsl:call-template name='r'/></xsl:template>"),
      "ERROR: Templates call each other too deeply (more than 1000 levels); the style sheet probably recurses "
      "without end."},
+    // Text made of white space alone is stripped, however it was written.
+    {"CDataJoinsTheTextBesideItBeforeStripping", "<a/>",
+     Sheet("<xsl:template match='/'><r><out> <![CDATA[x<]]> </out><o2>\n  <![CDATA[]]>\n</o2><o3><xsl:text>a"
+           "</xsl:text><![CDATA[ ]]><xsl:text>b</xsl:text></o3></r></xsl:template>"),
+     "<r><out> x&lt; </out><o2/><o3>ab</o3></r>"},
     {"AttributeSets", "<a/>",
      Sheet("<xsl:attribute-set name='s'><xsl:attribute name='k'>v</xsl:attribute></xsl:attribute-set>"
            "<xsl:template match='/'><e xsl:use-attribute-sets='s'/></xsl:template>"),
