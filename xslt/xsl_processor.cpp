@@ -1,10 +1,8 @@
 #include "xslt/xsl_processor.h"
 
-#include <filesystem>
 #include <limits>
 
 #include "xml/character_data.h"
-#include "xml/dir_context.h"
 #include "xml/element.h"
 #include "xml/named_node_map.h"
 #include "xml/node_walk.h"
@@ -13,6 +11,7 @@
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_number.h"
+#include "xslt/document_address.h"
 #include "xslt/filter_xml.h"
 #include "xslt/fo_object.h"
 #include "xslt/format_number.h"
@@ -64,11 +63,6 @@ void StartAtRoot(TXpXSLContext& context, xml::TXpNodeList& list, TXpNode* root, 
   context.Globals = &globals;
 }
 
-std::u16string ResolveLocation(const std::u16string& href, const std::u16string& base) {
-  if (base.empty()) return xml::TXpDirContext(nullptr, href).GetFullName();
-  const xml::TXpDirContext parent(nullptr, base);
-  return xml::TXpDirContext(&parent, href).GetFullName();
-}
 
 TXpParamList CloneParams(const TXpParamList& params) {
   TXpParamList copy;
@@ -189,7 +183,7 @@ void TXpXSLProcessor::SetStyleURL(const std::u16string& url) {
 }
 
 std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href, const std::u16string& base) {
-  const std::u16string location = ResolveLocation(href, base);
+  const std::u16string location = ResolveDocumentAddress(href, base);
   for (const std::u16string& loading : FLoadingModules)
     if (loading == location)
       throw EXpXSLException(u"The style sheet " + XslQuote(location) + u" imports or includes itself.");
@@ -551,7 +545,15 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
   const TXpXSLContext* context = ActiveContext();
   TXpNode* styleNode = context ? context->GetCurrentNode() : nullptr;
   if (href.empty()) {
-    root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
+    // The style-sheet module that holds the expression: an imported or included module is read as the
+    // document it was loaded from, since its tree now sits inside the importing sheet.
+    const auto* element = dynamic_cast<const TXpBaseXSLElement*>(styleNode);
+    const TXpXSLStylesheet* module = element ? element->GetStylesheet() : nullptr;
+    if (module && module->ParentNode() && module->ParentNode()->NodeType() == xml::ELEMENT_NODE &&
+        !module->BaseURI().empty())
+      root = &FDocumentCache.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();
+    else
+      root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
     return;
   }
   std::u16string from = base;
@@ -560,10 +562,7 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
   }
   if (from.empty()) from = FStyleURL;
-  std::error_code error;
-  const std::u16string location =
-      std::filesystem::exists(std::filesystem::path(href), error) ? href : ResolveLocation(href, from);
-  root = &FDocumentCache.GetDocument(location).Document();
+  root = &FDocumentCache.GetDocument(ResolveDocumentAddress(href, from)).Document();
 }
 
 void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
