@@ -87,6 +87,8 @@ public:
   // Settings read by the writer, the name tests and the expression evaluator.
   bool FormattedOutput = false;
   std::u16string DocumentURL;  // the location the document was loaded from
+  // The name of the last attribute a DTD declared of type ID. id() does not read it: it takes the
+  // declarations of each element type from the DTD.
   std::u16string IdAttribute = u"id";
   bool IgnoreCase = false;
   bool LineBreakCharReplace = false;

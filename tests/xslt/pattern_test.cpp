@@ -15,6 +15,7 @@ namespace {
 using xml::XpToUtf8;
 
 constexpr char kDocument[] =
+    "<!DOCTYPE doc [<!ATTLIST a id ID #IMPLIED>]>"
     "<doc xmlns:p='urn:p'>"
     "<a id='a1'><b>1</b><b>2</b></a>"
     "<item>one</item><x/><item>two</item><item>three</item>"
