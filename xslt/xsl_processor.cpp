@@ -334,6 +334,7 @@ const TXpXSLProcessor::LiteralElement& TXpXSLProcessor::Literal(const TXpNode& e
   std::u16string prefix = element.GetPrefix();
   literal.URI = XpNamespaceOfPrefix(element, prefix);
   literal.InXsltNamespace = literal.URI == kXslNamespaceURI;
+  literal.IsExtension = XpIsExtensionElement(element);
   if (const TXpNSAliasManager::Alias* alias = FAliases.Find(literal.URI)) {
     literal.URI = alias->URI;
     prefix = alias->Prefix;

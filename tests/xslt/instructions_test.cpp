@@ -151,6 +151,24 @@ const Case kCases[] = {
      Sheet("<xsl:template match='/'><r><out> <![CDATA[x<]]> </out><o2>\n  <![CDATA[]]>\n</o2><o3><xsl:text>a"
            "</xsl:text><![CDATA[ ]]><xsl:text>b</xsl:text></o3></r></xsl:template>"),
      "<r><out> x&lt; </out><o2/><o3>ab</o3></r>"},
+    // Each namespace node has an identifier of its own, the same each time it is asked for.
+    {"GenerateIdTellsNamespaceNodesApart", "<a xmlns:p='urn:p' x='1'><b xmlns:q='urn:q'/></a>",
+     Sheet("<xsl:template match='/'><xsl:for-each select='//namespace::*|//@*|//*'><xsl:value-of "
+           "select='generate-id()'/>,</xsl:for-each>|<xsl:value-of select='count(//b/namespace::*[generate-id() = "
+           "generate-id(current()/a/b/namespace::p)])'/></xsl:template>"),
+     "x1,x1n1,x1n2,x1a2,x1.1,x1.1n1,x1.1n2,x1.1n3,|1"},
+    // No extension element is available: its xsl:fallback children run instead, and element-available() says so.
+    {"ExtensionElementRunsItsFallback", "<a/>",
+     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:ext='urn:ext' "
+     "extension-element-prefixes='ext'><xsl:template match='/'><r><ext:do><xsl:fallback><f1/></xsl:fallback>"
+     "<ignored/><xsl:fallback><f2 a='{element-available(\"ext:do\")}'/></xsl:fallback></ext:do>"
+     "<lit xmlns:y='urn:y' xsl:extension-element-prefixes='y'><y:do><xsl:fallback>y</xsl:fallback></y:do></lit>"
+     "<other xmlns='urn:other'><xsl:fallback>never</xsl:fallback></other></r></xsl:template></xsl:stylesheet>",
+     "<r><f1/><f2 a=\"false\"/><lit>y</lit><other xmlns=\"urn:other\"/></r>"},
+    {"ExtensionElementWithoutFallbackFails", "<a/>",
+     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:ext='urn:ext' "
+     "extension-element-prefixes='ext'><xsl:template match='/'><ext:do/></xsl:template></xsl:stylesheet>",
+     "ERROR: The extension element 'ext:do' is not available and has no xsl:fallback."},
     {"AttributeSets", "<a/>",
      Sheet("<xsl:attribute-set name='s'><xsl:attribute name='k'>v</xsl:attribute></xsl:attribute-set>"
            "<xsl:template match='/'><e xsl:use-attribute-sets='s'/></xsl:template>"),
