@@ -130,6 +130,25 @@ const Case kCases[] = {
            "select='format-number(-2, \"x#;x#\")'/>|<xsl:value-of select='format-number(0.0125, \"#.#\u2030\")'/>"
            "</xsl:template>"),
      "Infinity|-Infinity|_26,931.4|-x2|12.5\u2030"},
+    // A negative subpattern's prefix and suffix are written as they stand; every declared symbol is read in the
+    // pattern and written in the result in place of its default, and the default characters become plain text.
+    {"FormatNumberUsesTheDeclaredSymbolsExactly", "<a/>",
+     Sheet("<xsl:decimal-format name='m' minus-sign='_'/><xsl:decimal-format name='eu' decimal-separator=',' "
+           "grouping-separator='.'/><xsl:decimal-format name='p' percent='c' per-mille='m' pattern-separator='|'/>"
+           "<xsl:decimal-format name='d' digit='!' zero-digit='a'/><xsl:template match='/'><r>"
+           "<v><xsl:value-of select='format-number(-3, \"0;-0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-3, \"0;0-\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-3, \"0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(3, \"-0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-1234.5, \"#,##0.0;[#,##0.0]\")'/></v>"
+           "<v><xsl:value-of select='format-number(-1234.5, \"#.##0,00\", \"eu\")'/></v>"
+           "<v><xsl:value-of select='format-number(0.25, \"#c|(#c)\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(-0.025, \"#m|(#m)\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(0.25, \"#%\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(1203, \"!,!!a#\", \"d\")'/></v>"
+           "</r></xsl:template>"),
+     "<r><v>-3</v><v>3-</v><v>_3</v><v>-3</v><v>[1,234.5]</v><v>-1.234,50</v><v>25c</v><v>(25m)</v><v>0%</v>"
+     "<v>b,cad#</v></r>"},
     {"KeyLookup", "<l><i k='x'>1</i><i k='y'>2</i><i k='x'>3</i></l>",
      Sheet("<xsl:key name='k' match='i' use='@k'/><xsl:template match='/'><xsl:for-each select='key(\"k\",\"x\")'>"
            "<xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
