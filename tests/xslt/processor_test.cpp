@@ -76,6 +76,9 @@ const Case kValidation[] = {
      "xsl:attribute with name 'a' and namespace ''."},
     {"UnknownNamedTemplate", Sheet("<xsl:template match='/'><xsl:call-template name='none'/></xsl:template>"),
      "ERROR: There is no template named 'none'."},
+    {"ExpressionSyntaxErrorSaysWhatWasExpected",
+     Sheet("<xsl:template match='/'><xsl:value-of select='count(1'/></xsl:template>"),
+     "ERROR: Expression syntax error: ')' expected"},
 };
 
 class Validation : public ::testing::TestWithParam<Case> {};
