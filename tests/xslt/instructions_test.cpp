@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/xslt/transform_support.h"
 
 namespace wendrel::xslt {
@@ -14,6 +16,9 @@ struct Case {
   std::string Style;
   const char* Expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
 
 const char* const kItems = "<list><item n='2'>b</item><item n='1'>a</item><item n='3'>c</item></list>";
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +24,9 @@ struct Case {
   std::string Style;
   const char* Expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
 
 // Each style sheet breaks one rule; the transformation fails with the message.
 const Case kValidation[] = {
