@@ -199,7 +199,10 @@ std::u16string GenerateId(const TXpNode* node) {
     suffix = u"n" + XpFloatToText(namespaces.IndexOf(node) + 1);
     current = parent;
   }
-  return u"x" + current->GetNodePosition() + suffix;
+  const TXpDocument* document = current->NodeType() == DOCUMENT_NODE ? static_cast<const TXpDocument*>(current)
+                                                                      : current->GetOwnerDocument();
+  const std::u16string prefix = document ? document->GeneratedIdPrefix : std::u16string();
+  return prefix + u"x" + current->GetNodePosition() + suffix;
 }
 
 }  // namespace

@@ -152,6 +152,7 @@ void RemoveCommentsAndInstructions(TXpNode& parent) {
 }  // namespace
 
 void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
+  model.Document().GeneratedIdPrefix = u"s";
   RecogniseXslElements(model.Document());
   if (xml::TXpElement* root = model.GetDocumentElement()) RemoveCommentsAndInstructions(*root);
   if (NormalizeStylesheet) return;

@@ -181,6 +181,14 @@ const Case kCases[] = {
            "select='generate-id()'/>,</xsl:for-each>|<xsl:value-of select='count(//b/namespace::*[generate-id() = "
            "generate-id(current()/a/b/namespace::p)])'/></xsl:template>"),
      "x1,x1n1,x1n2,x1a2,x1.1,x1.1n1,x1.1n2,x1.1n3,|1"},
+    // Nodes of different trees (source, style sheet, a result tree fragment) never share an identifier.
+    {"GenerateIdDiffersAcrossTrees", "<a/>",
+     Sheet("<xsl:variable name='f'><a/></xsl:variable><xsl:template match='/'><xsl:value-of "
+           "select='generate-id(/*)'/>|<xsl:value-of select='generate-id(/*) = generate-id(document(\"\")/*)'/>|"
+           "<xsl:value-of select='generate-id(/*) = generate-id($f/*)'/>|<xsl:value-of "
+           "select='generate-id(document(\"\")/*) = generate-id($f/*)'/>|<xsl:value-of "
+           "select='generate-id($f/*) = generate-id($f/*)'/></xsl:template>"),
+     "x1|false|false|false|true"},
     // No extension element is available: its xsl:fallback children run instead, and element-available() says so.
     {"ExtensionElementRunsItsFallback", "<a/>",
      "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:ext='urn:ext' "
