@@ -63,7 +63,6 @@ void StartAtRoot(TXpXSLContext& context, xml::TXpNodeList& list, TXpNode* root, 
   context.Globals = &globals;
 }
 
-
 TXpParamList CloneParams(const TXpParamList& params) {
   TXpParamList copy;
   for (const auto& [name, value] : params) copy.emplace_back(name, value->Clone());
@@ -549,8 +548,9 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
   if (href.empty()) {
     // The style-sheet module that holds the expression: an imported or included module is read as the
     // document it was loaded from, since its tree now sits inside the importing sheet.
-    const auto* element = dynamic_cast<const TXpBaseXSLElement*>(styleNode);
-    const TXpXSLStylesheet* module = element ? element->GetStylesheet() : nullptr;
+    const TXpXSLStylesheet* module = nullptr;
+    for (const TXpNode* node = styleNode; node && !module; node = node->ParentNode())
+      module = dynamic_cast<const TXpXSLStylesheet*>(node);
     if (module && module->ParentNode() && module->ParentNode()->NodeType() == xml::ELEMENT_NODE &&
         !module->BaseURI().empty())
       root = &FDocumentCache.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();

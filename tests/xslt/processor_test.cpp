@@ -352,7 +352,8 @@ TEST_F(Imports, DocumentResolvesAgainstTheModuleThatNamesIt) {
   Write("d.xml", "<d>main</d>");
   Write("sub/d.xml", "<d>sub</d>");
   Write("cwd/d.xml", "<d>cwd</d>");
-  Write("sub/mod.xsl", SheetWithId("module", "<xsl:template name='m'><m><xsl:value-of select=\"document('d.xml')\"/>|"
+  Write("sub/mod.xsl", SheetWithId("module", "<xsl:template name='m'><m from=\"{document('')/*/@id}\">"
+                                             "<xsl:value-of select=\"document('d.xml')\"/>|"
                                              "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of "
                                              "select=\"count(document('')//xsl:template)\"/></m></xsl:template>"));
   Write("sub/imp.xsl", SheetWithId("imported", "<xsl:variable name='i' select=\"document('')/*/@id\"/>"));
@@ -362,7 +363,7 @@ TEST_F(Imports, DocumentResolvesAgainstTheModuleThatNamesIt) {
                                       "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of select='$i'/>"
                                       "<xsl:call-template name='m'/></r></xsl:template>"));
   InFolder inCwd(folder / "cwd");
-  EXPECT_EQ(RunFile(main), "<r>main|main|imported<m>sub|module|1</m></r>");
+  EXPECT_EQ(RunFile(main), "<r>main|main|imported<m from=\"module\">sub|module|1</m></r>");
 }
 
 // The cache holds a document once under its resolved address, however the address is spelt.
