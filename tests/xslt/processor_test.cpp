@@ -392,10 +392,20 @@ TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
   Write("site/sheets/local.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"document('file://" +
                                        (folder / "secret.xml").string() + "')\"/></xsl:template>"));
   xml::testing::LoopbackServer server({WENDREL_TEST_SOURCE_DIR "/servers/folder_server.py", (folder / "site").string()});
-  const std::string site = "http://127.0.0.1:" + std::to_string(server.port()) + "/sheets/";
+  const std::string root = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  const std::string site = root + "sheets/";
   EXPECT_EQ(RunFile(site + "s.xsl"), "<r>server|server|m</r>");
   const std::string local = RunFile(site + "local.xsl");
   EXPECT_NE(local.find("may not read local files"), std::string::npos) << local;
+
+  // A source document from the network may not name a local style sheet either.
+  Write("local.xsl", Sheet("<xsl:template match='/'>local</xsl:template>"));
+  Write("site/doc.xml", "<?xml-stylesheet type='text/xsl' href='file://" + (folder / "local.xsl").string() +
+                            "'?><doc/>");
+  Transformation t;
+  ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(root + "doc.xml")));
+  const std::string named = t.Apply();
+  EXPECT_NE(named.find("may not read local files"), std::string::npos) << named;
 }
 
 TEST_F(Imports, MissingCircularAndRunawayImportsFail) {
