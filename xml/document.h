@@ -87,7 +87,12 @@ public:
   // Settings read by the writer, the name tests and the expression evaluator.
   bool FormattedOutput = false;
   std::u16string DocumentURL;  // the location the document was loaded from
+  // The name of the last attribute a DTD declared of type ID. id() does not read it: it takes the
+  // declarations of each element type from the DTD.
   std::u16string IdAttribute = u"id";
+  // Put in front of the identifiers generate-id() makes for this document's nodes, so that documents used
+  // together (a transformation's source, its style sheet, the documents it loads) never share one.
+  std::u16string GeneratedIdPrefix;
   bool IgnoreCase = false;
   bool LineBreakCharReplace = false;
   TXpLineBreakMode LineBreakMode = lbmDefault;

@@ -69,8 +69,8 @@ enum TXpDOMErrorCode : std::uint8_t {
   EXPRESSION_SYNTAX_ERR = 12,
 };
 
-// A tree operation's failure. The message is empty: callers tell the cases apart by the code. For
-// an expression syntax error, ExpectedToken names the token kind that was expected.
+// A tree operation's failure. Callers tell the cases apart by the code; the message says what went
+// wrong. For an expression syntax error, ExpectedToken names the token kind that was expected.
 class TXpDOMException : public EXpException {
  public:
   explicit TXpDOMException(TXpDOMErrorCode code, std::int32_t expectedToken = 0);

@@ -43,6 +43,8 @@ Ref<TXpNode> NodeRefs::erase(uint32_t index) {
   return removed;
 }
 
+NodeRefs::~NodeRefs() { Release(Take()); }
+
 NodeRefs::Taken NodeRefs::Take() {
   Taken taken;
   taken.size = std::exchange(size_, 0);

@@ -18,7 +18,8 @@ namespace detail {
 class NodeRefs {
 public:
   NodeRefs() { new (&slots_.one) Ref<TXpNode>(); }
-  ~NodeRefs() { Release(Take()); }
+  // Out of line: releasing a node needs the complete node class, which this header cannot include.
+  ~NodeRefs();
   NodeRefs(const NodeRefs&) = delete;
   NodeRefs& operator=(const NodeRefs&) = delete;
 

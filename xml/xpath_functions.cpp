@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "xml/attribute.h"
 #include "xml/char_classes.h"
 #include "xml/document.h"
+#include "xml/document_type.h"
+#include "xml/dtd_nodes.h"
 #include "xml/element.h"
 #include "xml/messages.h"
 #include "xml/node.h"
@@ -22,6 +26,23 @@
 
 namespace wendrel::xml::detail {
 namespace {
+
+// Element name -> the attribute that the DTD (internal and external subset) declares of type ID for it.
+std::unordered_map<std::u16string, std::u16string> DeclaredIdAttributes(const TXpDocument& document) {
+  std::unordered_map<std::u16string, std::u16string> result;
+  const TXpDocumentType* doctype = document.GetDocType();
+  if (!doctype) return result;
+  const std::unique_ptr<TXpNodeList> attlists = doctype->GetDescendants(DTD_ATTLIST_NODE, {});
+  for (const auto& attlist : *attlists) {
+    for (const auto& definition : attlist->ChildNodes()) {
+      if (definition->NodeType() == DTD_ATT_DEFINITION_NODE &&
+          static_cast<const TXpDTDAttDefinition&>(*definition).AttrType == atID) {
+        result.emplace(attlist->NodeName(), definition->NodeName());  // the first declaration binds
+      }
+    }
+  }
+  return result;
+}
 
 constexpr std::u16string_view kVendor = u"Wendrel";
 constexpr std::u16string_view kVendorUrl = u"https://wendrel.org/";
@@ -178,7 +199,10 @@ std::u16string GenerateId(const TXpNode* node) {
     suffix = u"n" + XpFloatToText(namespaces.IndexOf(node) + 1);
     current = parent;
   }
-  return u"x" + current->GetNodePosition() + suffix;
+  const TXpDocument* document = current->NodeType() == DOCUMENT_NODE ? static_cast<const TXpDocument*>(current)
+                                                                      : current->GetOwnerDocument();
+  const std::u16string prefix = document ? document->GeneratedIdPrefix : std::u16string();
+  return prefix + u"x" + current->GetNodePosition() + suffix;
 }
 
 }  // namespace
@@ -381,13 +405,20 @@ XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
   TXpElement* root = document ? document->GetDocumentElement() : nullptr;
   XpNodes found;
   if (!root || ids.empty()) return XpResult::FromNodes(std::move(found));
-  // The document element and every element below it, in document order.
+  // Only an attribute that the DTD declares of type ID identifies its element; without one nothing does.
+  const std::unordered_map<std::u16string, std::u16string> idAttributes = DeclaredIdAttributes(*document);
+  if (idAttributes.empty()) return XpResult::FromNodes(std::move(found));
+  // The document element and every element below it, in document order; the first element of an
+  // identifier is the one it names.
   auto visit = [&](const TXpNode& node) {
-    if (node.NodeType() == ELEMENT_NODE &&
-        ids.contains(static_cast<const TXpElement&>(node).GetAttribute(document->IdAttribute))) {
+    if (node.NodeType() != ELEMENT_NODE) return true;
+    const auto declared = idAttributes.find(node.NodeName());
+    if (declared == idAttributes.end()) return true;
+    const auto* attribute = static_cast<const TXpElement&>(node).GetAttributeNode(declared->second);
+    if (attribute && ids.erase(attribute->NodeValue()) > 0) {
       found.push_back(const_cast<TXpNode*>(&node));  // the walk lends nodes as const; results borrow them
     }
-    return true;
+    return !ids.empty();
   };
   visit(*root);
   detail::WalkDescendants(*root, visit);

@@ -162,10 +162,19 @@ class Lexer {
 
   bool AfterOperand() const { return EndsOperand(tokens_, lastStarIsNameTest_); }
 
-  // The next character that is not blank, from position i.
-  char16_t NextNonBlank(std::size_t i) const {
+  // The position of the next character that is not blank, from position i.
+  std::size_t SkipBlanks(std::size_t i) const {
     while (i < text_.size() && XpIsWhitespace(text_[i])) ++i;
-    return At(i);
+    return i;
+  }
+  char16_t NextNonBlank(std::size_t i) const { return At(SkipBlanks(i)); }
+
+  void PushAxis(const std::u16string& nameWithColons) {
+    const int axis = XpAxisKind(nameWithColons);
+    if (axis == 0) {
+      throw TXpXPathException(XpFormat(MessageId::UnknownAxis, {std::u16string_view(nameWithColons)}));
+    }
+    Push(axis);
   }
 
   void ReadNumber() {
@@ -214,11 +223,14 @@ class Lexer {
         Push(tkName, name + u'*');
         return;
       }
-      int axis = XpAxisKind(name);
-      if (axis == 0) {
-        throw TXpXPathException(XpFormat(MessageId::UnknownAxis, {std::u16string_view(name)}));
-      }
-      Push(axis);
+      PushAxis(name);
+      return;
+    }
+    // White space may stand between an axis name and its "::".
+    const std::size_t afterBlanks = SkipBlanks(pos_);
+    if (At(afterBlanks) == u':' && At(afterBlanks + 1) == u':') {
+      pos_ = afterBlanks + 2;
+      PushAxis(name + u"::");
       return;
     }
     if (AfterOperand()) {

@@ -1,5 +1,9 @@
 #include "xslt/document_cache.h"
 
+#include <string>
+
+#include "xml/utf8_text.h"
+
 namespace wendrel::xslt {
 
 xml::TXpObjModel& TXpDocumentCache::GetDocument(const std::u16string& url) {
@@ -14,6 +18,7 @@ xml::TXpObjModel& TXpDocumentCache::GetDocument(const std::u16string& url) {
   model->RaiseErrors = true;
   model->LoadDataSource(url);
   model->Document().Normalize(false);
+  model->Document().GeneratedIdPrefix = u"d" + xml::XpFromUtf8(std::to_string(++FLoads));
   if (OnDocumentLoaded) OnDocumentLoaded(*model);
   FUseOrder.push_back(url);
   Entry& entry = FModels[url];

@@ -43,6 +43,7 @@ class TXpDocumentCache {
   std::map<std::u16string, Entry> FModels;
   std::list<std::u16string> FUseOrder;  // least recently used first
   bool FTransforming = false;
+  std::int64_t FLoads = 0;  // numbers the documents for the identifiers generate-id() makes
 };
 
 }  // namespace wendrel::xslt

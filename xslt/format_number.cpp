@@ -87,7 +87,8 @@ SubPattern ParseSubPattern(const std::u16string& pattern, std::size_t& i, const 
     } else if (phase == 2 && isNumberChar(c)) {
       Malformed(pattern, u"Invalid characters in positive or negative suffix");
     }
-    text.push_back(c == u'-' ? s.MinusSign : c);
+    // Affixes are written as they stand: the declared minus-sign is only the default negative prefix.
+    text.push_back(c);
     ++i;
   }
   sub.GroupSize = sinceGrouping > 0 ? sinceGrouping : 0;

@@ -1,8 +1,13 @@
 #include "xslt/fragment_filter.h"
 
+#include <atomic>
+#include <cstdint>
+#include <string>
+
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/element.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::xslt {
 
@@ -12,6 +17,9 @@ using xml::TXpNode;
 
 TXpFragmentFilter::TXpFragmentFilter() : FFragment(xml::MakeRef<xml::TXpDocument>()), FCurrent(FFragment.get()) {
   SetFilterKind("XML");
+  // Each fragment is a tree of its own: its nodes' generated identifiers must differ from every other tree's.
+  static std::atomic<std::int64_t> fragments{0};
+  FFragment->GeneratedIdPrefix = u"f" + xml::XpFromUtf8(std::to_string(++fragments));
 }
 
 void TXpFragmentFilter::Append(const Ref<TXpNode>& node) {

@@ -126,4 +126,25 @@ std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& ele
   return nodes;
 }
 
+bool XpIsExtensionElement(const xml::TXpNode& element) {
+  const std::u16string uri = XpNamespaceOfPrefix(element, element.GetPrefix());
+  if (uri.empty() || uri == kXslNamespaceURI) return false;
+  std::set<std::u16string> extensions;
+  ForEachScopeElement(element, [&](const xml::TXpNode& node) {
+    const auto& scoped = static_cast<const xml::TXpElement&>(node);
+    if (dynamic_cast<const TXpXSLStylesheet*>(&node)) {
+      AddExcluded(node, scoped.GetAttribute(u"extension-element-prefixes"), extensions);
+    } else if (!dynamic_cast<const TXpBaseXSLElement*>(&node) && node.Attributes()) {
+      const xml::TXpNamedNodeMap* attrs = node.Attributes();
+      for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
+        const xml::TXpNode& attr = *attrs->Item(i);
+        if (attr.GetLocalName() == u"extension-element-prefixes" && !attr.GetPrefix().empty() &&
+            XpNamespaceOfPrefix(node, attr.GetPrefix()) == kXslNamespaceURI)
+          AddExcluded(node, attr.NodeValue(), extensions);
+      }
+    }
+  });
+  return extensions.count(uri) > 0;
+}
+
 }  // namespace wendrel::xslt

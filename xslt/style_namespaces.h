@@ -34,6 +34,11 @@ bool XpExpandQName(const xml::TXpNode& element, const std::u16string& name, std:
 // namespace, "#all" every namespace in scope where the attribute stands.
 std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& element);
 
+// True when the element's namespace is an extension namespace where it stands: named by
+// extension-element-prefixes on its style-sheet element, or by xsl:extension-element-prefixes on the element
+// or a literal result element around it.
+bool XpIsExtensionElement(const xml::TXpNode& element);
+
 std::u16string XpPrefixOf(const std::u16string& qname);
 std::u16string XpLocalOf(const std::u16string& qname);
 

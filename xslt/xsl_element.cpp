@@ -58,7 +58,11 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
       if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
         if (!instruction->Prepared()) instruction->Prepare(context);
         instruction->Execute(context);
-      } else if (Mediator().Processor().Literal(*node).InXsltNamespace) {
+      } else if (const auto& literal = Mediator().Processor().Literal(*node); literal.IsExtension) {
+        if (!ExecuteFallbacks(node, context))
+          throw EXpXSLException(u"The extension element " + XslQuote(node->NodeName()) +
+                                u" is not available and has no xsl:fallback.");
+      } else if (literal.InXsltNamespace) {
         if (GetXSLVersion(node) == u"1.0" || !ExecuteFallbacks(node, context))
           throw EXpXSLException(XslQuote(node->NodeName()) + u" is not a supported XSLT element.");
       } else {

@@ -1,10 +1,8 @@
 #include "xslt/xsl_processor.h"
 
-#include <filesystem>
 #include <limits>
 
 #include "xml/character_data.h"
-#include "xml/dir_context.h"
 #include "xml/element.h"
 #include "xml/named_node_map.h"
 #include "xml/node_walk.h"
@@ -13,6 +11,7 @@
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_number.h"
+#include "xslt/document_address.h"
 #include "xslt/filter_xml.h"
 #include "xslt/fo_object.h"
 #include "xslt/format_number.h"
@@ -62,12 +61,6 @@ void StartAtRoot(TXpXSLContext& context, xml::TXpNodeList& list, TXpNode* root, 
   context.CurrentNode = root;
   context.CurrentNodeList = &list;
   context.Globals = &globals;
-}
-
-std::u16string ResolveLocation(const std::u16string& href, const std::u16string& base) {
-  if (base.empty()) return xml::TXpDirContext(nullptr, href).GetFullName();
-  const xml::TXpDirContext parent(nullptr, base);
-  return xml::TXpDirContext(&parent, href).GetFullName();
 }
 
 TXpParamList CloneParams(const TXpParamList& params) {
@@ -140,13 +133,16 @@ void RecogniseXslElements(TXpNode& parent) {
   }
 }
 
-// Comments and processing instructions are no part of a style sheet: they go before whitespace is stripped,
-// so the text on either side of one joins into a single text node.
+// Comments and processing instructions are no part of a style sheet, and a CDATA section in one is plain
+// text: this runs before whitespace is stripped, so the text on either side of a comment, or beside a CDATA
+// section, joins into a single text node.
 void RemoveCommentsAndInstructions(TXpNode& parent) {
   for (std::int32_t i = parent.ChildNodes().GetLength() - 1; i >= 0; --i) {
     TXpNode* child = parent.ChildNodes().Item(i);
     if (child->NodeType() == xml::COMMENT_NODE || child->NodeType() == xml::PROCESSING_INSTRUCTION_NODE)
       parent.RemoveChild(child);
+    else if (child->NodeType() == xml::CDATA_SECTION_NODE)
+      parent.ReplaceChild(child->GetOwnerDocument()->CreateTextNode(child->NodeValue()), child);
     else if (child->NodeType() == xml::ELEMENT_NODE)
       RemoveCommentsAndInstructions(*child);
   }
@@ -155,6 +151,7 @@ void RemoveCommentsAndInstructions(TXpNode& parent) {
 }  // namespace
 
 void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
+  model.Document().GeneratedIdPrefix = u"s";
   RecogniseXslElements(model.Document());
   if (xml::TXpElement* root = model.GetDocumentElement()) RemoveCommentsAndInstructions(*root);
   if (NormalizeStylesheet) return;
@@ -186,7 +183,7 @@ void TXpXSLProcessor::SetStyleURL(const std::u16string& url) {
 }
 
 std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href, const std::u16string& base) {
-  const std::u16string location = ResolveLocation(href, base);
+  const std::u16string location = ResolveDocumentAddress(href, base);
   for (const std::u16string& loading : FLoadingModules)
     if (loading == location)
       throw EXpXSLException(u"The style sheet " + XslQuote(location) + u" imports or includes itself.");
@@ -337,6 +334,7 @@ const TXpXSLProcessor::LiteralElement& TXpXSLProcessor::Literal(const TXpNode& e
   std::u16string prefix = element.GetPrefix();
   literal.URI = XpNamespaceOfPrefix(element, prefix);
   literal.InXsltNamespace = literal.URI == kXslNamespaceURI;
+  literal.IsExtension = XpIsExtensionElement(element);
   if (const TXpNSAliasManager::Alias* alias = FAliases.Find(literal.URI)) {
     literal.URI = alias->URI;
     prefix = alias->Prefix;
@@ -548,7 +546,16 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
   const TXpXSLContext* context = ActiveContext();
   TXpNode* styleNode = context ? context->GetCurrentNode() : nullptr;
   if (href.empty()) {
-    root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
+    // The style-sheet module that holds the expression: an imported or included module is read as the
+    // document it was loaded from, since its tree now sits inside the importing sheet.
+    const TXpXSLStylesheet* module = nullptr;
+    for (const TXpNode* node = styleNode; node && !module; node = node->ParentNode())
+      module = dynamic_cast<const TXpXSLStylesheet*>(node);
+    if (module && module->ParentNode() && module->ParentNode()->NodeType() == xml::ELEMENT_NODE &&
+        !module->BaseURI().empty())
+      root = &FDocumentCache.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();
+    else
+      root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
     return;
   }
   std::u16string from = base;
@@ -557,10 +564,7 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
   }
   if (from.empty()) from = FStyleURL;
-  std::error_code error;
-  const std::u16string location =
-      std::filesystem::exists(std::filesystem::path(href), error) ? href : ResolveLocation(href, from);
-  root = &FDocumentCache.GetDocument(location).Document();
+  root = &FDocumentCache.GetDocument(ResolveDocumentAddress(href, from)).Document();
 }
 
 void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {

@@ -149,6 +149,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
     std::u16string URI;
     std::vector<TXpNamespaceBinding> Namespaces;  // its namespace nodes, without aliased namespaces
     bool InXsltNamespace = false;  // an XSLT element this processor does not know
+    bool IsExtension = false;      // an extension element: none is available, its xsl:fallback runs
   };
   const LiteralElement& Literal(const xml::TXpNode& element);
   TXpDecimalFormatManager& DecimalFormats() { return FDecimalFormats; }

@@ -1,5 +1,5 @@
 // Evaluates arbitrary expressions against one fixed document. Every failure must be one of the library's
-// exceptions, and every node set must come back in document order without duplicates.
+// exceptions with a message, and every node set must come back in document order without duplicates.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value) (void)value->GetAsString();
     TXpNode& item = *doc->GetDocumentElement()->GetFirstChild();
     (void)SelectString(item, expression);
-  } catch (const EXpException&) {
-    // Syntax errors and failing functions are reported as exceptions: expected for arbitrary input.
+  } catch (const EXpException& error) {
+    // Syntax errors and failing functions are reported as exceptions: expected for arbitrary input. Each one
+    // says what went wrong.
+    if (error.Message().empty()) std::abort();
   }
   return 0;
 }

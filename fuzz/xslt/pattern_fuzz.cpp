@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const double priority = pattern->DefaultPriority();
       if (priority != 0 && priority != 0.5 && priority != -0.5 && priority != -0.25) std::abort();
     }
-  } catch (const EXpException&) {
-    // Malformed patterns and failing predicates are reported as exceptions: expected for arbitrary input.
+  } catch (const EXpException& error) {
+    // Malformed patterns and failing predicates are reported as exceptions: expected for arbitrary input. Each
+    // one says what went wrong.
+    if (error.Message().empty()) std::abort();
   }
   return 0;
 }

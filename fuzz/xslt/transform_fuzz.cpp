@@ -1,7 +1,8 @@
 // Transforms one fixed document with arbitrary style sheets: any text must end in a result or a clear
-// error, never a crash or a hang (template recursion is bounded by the processor).
+// error (one with a message), never a crash or a hang (template recursion is bounded by the processor).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "xml/obj_model.h"
@@ -30,9 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) style.push_back(static_cast<char16_t>(data[i]));
   try {
     processor.SetStyleText(style);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (*error.what() == '\0') std::abort();  // every error says what went wrong
     return 0;  // a style sheet that does not parse raises; nothing to transform
   }
-  if (processor.ApplyStyle()) filter.GetResultText();
+  if (processor.ApplyStyle()) {
+    filter.GetResultText();
+  } else if (processor.Errors().empty() || processor.Errors().front().empty()) {
+    std::abort();  // a failed transformation says why
+  }
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,9 @@ struct SequenceCase {
   std::function<void(Scenario&)> drive;
   std::string expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 
 const SequenceCase kSequences[] = {
     {"RefusedConnectPassesConnectedThenCloses", 4096,
@@ -231,6 +236,9 @@ struct FreeInEventCase {
   std::function<void(TWSocket&, std::function<void()>)> arm;
   std::function<void(Scenario&)> drive;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const FreeInEventCase& c, std::ostream* out) { *out << c.name; }
 
 const FreeInEventCase kFreeInEvent[] = {
     {"SessionConnected",

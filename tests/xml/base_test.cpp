@@ -63,14 +63,18 @@ TEST(Exceptions, WhatIsTheMessageInUtf8) {
   EXPECT_STREQ(e.what(), "Caf\xC3\xA9 \xF0\x9F\x98\x80");
 }
 
-TEST(Exceptions, DomExceptionHasCodeAndNoMessage) {
+TEST(Exceptions, DomExceptionHasCodeAndAMessage) {
   try {
     throw TXpDOMException(EXPRESSION_SYNTAX_ERR, 30);
   } catch (const EXpException& e) {
     const auto& dom = dynamic_cast<const TXpDOMException&>(e);
     EXPECT_EQ(dom.Code(), 12);
     EXPECT_EQ(dom.ExpectedToken(), 30);
-    EXPECT_TRUE(e.Message().empty());
+    EXPECT_EQ(XpToUtf8(e.Message()), "Expression syntax error: ']' expected");
+  }
+  for (TXpDOMErrorCode code : {HIERARCHY_REQUEST_ERR, WRONG_DOCUMENT_ERR, INVALID_CHARACTER_ERR, NOT_FOUND_ERR,
+                               MISSING_NODE_ERR, EXPRESSION_SYNTAX_ERR}) {
+    EXPECT_FALSE(TXpDOMException(code).Message().empty()) << int{code};
   }
 }
 

@@ -1,6 +1,7 @@
 // The W3C XML Conformance Test Suite: every not-wf case refused, every valid and invalid case
 // accepted (the parser does not validate), and where the catalogue names an output, the document
-// written in canonical form matches it. Cases on the list of known departures are reported, not failed.
+// written in canonical form matches it. Cases on the list of known departures are reported, not failed; one
+// that passes again fails the test until it leaves the list.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_data.h"
 #include "xml/parser.h"
 #include "xml/utf8_text.h"
 
@@ -30,14 +32,16 @@ struct Case {
   std::string output;
 };
 
+const fs::path kSuiteArchive = fs::path(WENDREL_TESTDATA) / "xmlconf/xmlts20130923.zip";
+
 fs::path UnpackSuite() {
   const fs::path dir = fs::path(WENDREL_BUILD_DIR) / "xmlconf-suite";
   const fs::path marker = dir / "unpacked";
   if (!fs::exists(marker)) {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string command = "cd '" + dir.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" WENDREL_TESTDATA
-                                "/xmlconf/xmlts20130923.zip'";
+    const std::string command =
+        "cd '" + dir.string() + "' && '" CMAKE_COMMAND "' -E tar xf '" + kSuiteArchive.string() + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::ofstream(marker) << "ok\n";
   }
@@ -172,8 +176,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 TEST(XmlConformance, SuiteCasesBehaveAsCatalogued) {
+  ASSERT_TRUE(fs::exists(kSuiteArchive)) << testsupport::MissingTestData(kSuiteArchive.parent_path());
   const fs::path suite = UnpackSuite();
-  ASSERT_FALSE(suite.empty()) << "could not unpack the suite";
+  ASSERT_FALSE(suite.empty()) << "could not unpack " << kSuiteArchive;
   const std::vector<Case> cases = ReadCatalogue(suite);
   ASSERT_GT(cases.size(), 1000u);
   const std::set<std::string> departures = ReadDepartures();
@@ -205,6 +210,9 @@ TEST(XmlConformance, SuiteCasesBehaveAsCatalogued) {
     ++run;
     if (problem.empty()) {
       ++passed;
+      // The list only shrinks: a departure that passes again is taken off it.
+      if (departures.count(test.id) != 0)
+        failures.push_back(test.id + " passes now: drop it from data/xmlconf_departures.txt");
     } else if (departures.count(test.id) != 0) {
       departuresMet.insert(test.id);
     } else {

@@ -61,6 +61,8 @@ TEST_F(XPathCallbacks, VariablesAnswerEveryKind) {
   EXPECT_EQ(String(u"$yes and true()"), u"true");
   EXPECT_EQ(String(u"count($items)"), u"3");
   EXPECT_EQ(Nodes(u"$items[2]"), "item");
+  EXPECT_EQ(String(u"$items [2]/@id"), u"b");
+  EXPECT_EQ(String(u"count($items [@id != 'a'] )"), u"2");
   EXPECT_EQ(String(u"$items[last()]"), u"C");
   EXPECT_EQ(String(u"$fragment/leaf"), u"deep");
   EXPECT_EQ(String(u"name($fragment)"), u"frag");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_data.h"
 #include "xml/document.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -117,7 +118,7 @@ std::vector<ConformanceCase> CollectCases() {
 
 TEST(XPathConformance, ValueOfExpressionsGiveTheExpectedText) {
   const std::vector<ConformanceCase> cases = CollectCases();
-  ASSERT_FALSE(cases.empty()) << "no conformance cases found under " << WENDREL_TESTDATA;
+  ASSERT_FALSE(cases.empty()) << testsupport::MissingTestData(fs::path(WENDREL_TESTDATA) / "xslt-conf");
   for (const ConformanceCase& c : cases) {
     TXpObjModel model;
     model.NormalizeData = false;  // a style sheet sees every white-space text node

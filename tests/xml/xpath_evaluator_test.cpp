@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "xml/exceptions.h"
+#include "xml/obj_model.h"
 #include "xml/xpath_exception.h"
 #include "xml/xpath_select.h"
 #include "xpath_test_support.h"
@@ -357,12 +359,6 @@ TEST_F(XPathCatalog, NodeFunctions) {
       {u"generate-id(/)", u"x"},
       {u"generate-id(//nothing)", u""},
       {u"generate-id(//item[1]) = generate-id(//item[1])", u"true"},
-      {u"count(id('i1 i3 nope'))", u"2"},
-      {u"id('i2')/title", u"Banana"},
-      {u"id(//item[1]/@id)/@price", u"10"},
-      {u"string(id('i3 i1')/@id)", u"i1"},
-      {u"name(id(' cat\ti2 '))", u"catalog"},
-      {u"count(id(//item/@id))", u"3"},
       {u"count(//item[lang('en')])", u"3"},
       {u"count(//item[lang('EN-gb')])", u"3"},
       {u"count(//item[lang('e')])", u"0"},
@@ -384,6 +380,40 @@ TEST_F(XPathCatalog, NodeFunctions) {
   EXPECT_EQ(SelectNumber(*doc, u"system-property('xsl:version')"), 1.0);
   EXPECT_EQ(SelectValue(*doc, u"system-property('xsl:version')")->Kind(), vkNumber);
   EXPECT_EQ(SelectString(Single(u"//item[1]"), u"count()"), u"7");
+}
+
+// id() finds elements by the attributes a DTD declares of type ID, and by nothing else.
+TEST(XPathIds, OnlyAttributesDeclaredAsIdIdentify) {
+  constexpr char kDeclared[] =
+      "<!DOCTYPE catalog [<!ATTLIST item id ID #IMPLIED price CDATA #IMPLIED><!ATTLIST catalog key ID #IMPLIED>"
+      "<!ATTLIST other id CDATA #IMPLIED>]>"
+      "<catalog key='cat'><item id='i1' price='10'><title>Apple</title></item><item id='i2'><title>Banana</title>"
+      "</item><other id='i3'/><item id='i3' price='3'/><item id='i2' price='dup'/></catalog>";
+  constexpr char kUndeclared[] = "<catalog><item id='i1'/></catalog>";
+  constexpr char kCData[] = "<!DOCTYPE catalog [<!ATTLIST item id CDATA #IMPLIED>]><catalog><item id='i1'/></catalog>";
+  const struct {
+    const char* document;
+    std::u16string_view expression;
+    std::u16string_view text;
+  } cases[] = {
+      {kDeclared, u"count(id('i1 i3 nope'))", u"2"},
+      {kDeclared, u"id('i2')/title", u"Banana"},
+      {kDeclared, u"id(//item[1]/@id)/@price", u"10"},
+      {kDeclared, u"string(id('i3 i1')/@id)", u"i1"},
+      {kDeclared, u"name(id(' cat\ti2 '))", u"catalog"},
+      {kDeclared, u"count(id(//item/@id))", u"3"},
+      {kDeclared, u"name(id('i3'))", u"item"},          // other's id is declared CDATA
+      {kDeclared, u"string(id('i2')/@price)", u""},     // the first element of an identifier is the one it names
+      {kDeclared, u"count(id('10'))", u"0"},            // price is no identifier
+      {kUndeclared, u"count(id('i1'))", u"0"},
+      {kCData, u"count(id('i1'))", u"0"},
+  };
+  for (const auto& c : cases) {
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(c.document, std::strlen(c.document))) << c.document;
+    EXPECT_EQ(XpToUtf8(SelectString(model.Document(), c.expression)), XpToUtf8(c.text))
+        << XpToUtf8(c.expression) << " in " << c.document;
+  }
 }
 
 TEST_F(XPathCatalog, PredicatesSeeThePositionsOfTheirStep) {
@@ -458,6 +488,34 @@ TEST_F(XPathCatalog, OperatorNamesAreNamesWhereAnOperandIsExpected) {
       {u"//body[div and div]", "body"},
   };
   for (const auto& c : cases) CheckNodes(*doc, c);
+}
+
+TEST_F(XPathCatalog, WhiteSpaceMaySeparateAnyTwoTokens) {
+  const StringCase cases[] = {
+      {u"count(//item/attribute :: price)", u"3"},
+      {u"count(//item / attribute::price)", u"3"},
+      {u"count(/catalog/child ::item)", u"3"},
+      {u"count(/catalog/child:: item)", u"3"},
+      {u"count(/catalog/child\t::\nnode())", u"7"},
+      {u"count(/catalog/node ( ))", u"7"},
+      {u"count(//title/text ( ))", u"4"},
+      {u"count(//comment ())", u"1"},
+      {u"count(//processing-instruction ( 'proc' ))", u"1"},
+      {u"string(//item[2] / @ price)", u"2.5"},
+      {u"string(//item [ 2 ] /title)", u"Banana"},
+      {u"string((//item) [2]/title)", u"Banana"},
+      {u"string(//item[@ id = 'i3']/title)", u"Cherry pie"},
+      {u"count ( //item )", u"3"},
+      {u"concat ( 'a' , 'b' )", u"ab"},
+      {u"string(/catalog/p:thing / namespace :: p)", u"urn:p"},
+      {u"count(//item/ancestor-or-self :: *)", u"4"},
+      {u"count(//item[1]/following-sibling :: item)", u"2"},
+      {u"string(//item[3]/preceding-sibling:: item [1]/@id)", u"i2"},
+      {u"count(//title/ .. )", u"3"},
+      {u"2 * 3", u"6"},
+      {u"7 mod 4 + 8 div 2", u"7"},
+  };
+  for (const auto& c : cases) CheckString(*doc, c);
 }
 
 TEST_F(XPathCatalog, ContextListGivesPositionAndLast) {

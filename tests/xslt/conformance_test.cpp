@@ -1,6 +1,6 @@
 // Runs the XSLT conformance cases whose output method is xml or text and compares each result with its gold
 // file: text results as text, XML results after parsing both sides. Cases known to depart are listed, with the
-// reason, in data/conformance_departures.txt.
+// reason, in data/conformance_departures.txt; one that passes again fails the test until it leaves the list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/test_data.h"
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/named_node_map.h"
@@ -212,6 +213,7 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
 }
 
 TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
+  ASSERT_TRUE(fs::is_directory(kRoot / "conf")) << testsupport::MissingTestData(kRoot / "conf");
   const std::set<std::string> departures = KnownDepartures();
   std::map<std::string, std::pair<int, int>> perCategory;  // passed, run
   std::vector<std::string> unexpected, nowPassing;
@@ -244,7 +246,10 @@ TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
     run += counts.second;
   }
   std::cout << "total: " << passed << "/" << run << "\n";
-  for (const std::string& name : nowPassing) std::cout << "passes now, drop from the departures: " << name << "\n";
+  EXPECT_GT(run, 0) << testsupport::MissingTestData(kRoot / "conf");
+  // The list only shrinks: a departure that passes again is taken off it.
+  for (const std::string& name : nowPassing)
+    ADD_FAILURE() << name << " passes now: drop it from data/conformance_departures.txt";
   for (const std::string& failure : unexpected) ADD_FAILURE() << failure;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/xslt/transform_support.h"
 
 namespace wendrel::xslt {
@@ -14,6 +16,9 @@ struct Case {
   std::string Style;
   const char* Expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
 
 const char* const kItems = "<list><item n='2'>b</item><item n='1'>a</item><item n='3'>c</item></list>";
 
@@ -130,6 +135,25 @@ const Case kCases[] = {
            "select='format-number(-2, \"x#;x#\")'/>|<xsl:value-of select='format-number(0.0125, \"#.#\u2030\")'/>"
            "</xsl:template>"),
      "Infinity|-Infinity|_26,931.4|-x2|12.5\u2030"},
+    // A negative subpattern's prefix and suffix are written as they stand; every declared symbol is read in the
+    // pattern and written in the result in place of its default, and the default characters become plain text.
+    {"FormatNumberUsesTheDeclaredSymbolsExactly", "<a/>",
+     Sheet("<xsl:decimal-format name='m' minus-sign='_'/><xsl:decimal-format name='eu' decimal-separator=',' "
+           "grouping-separator='.'/><xsl:decimal-format name='p' percent='c' per-mille='m' pattern-separator='|'/>"
+           "<xsl:decimal-format name='d' digit='!' zero-digit='a'/><xsl:template match='/'><r>"
+           "<v><xsl:value-of select='format-number(-3, \"0;-0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-3, \"0;0-\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-3, \"0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(3, \"-0\", \"m\")'/></v>"
+           "<v><xsl:value-of select='format-number(-1234.5, \"#,##0.0;[#,##0.0]\")'/></v>"
+           "<v><xsl:value-of select='format-number(-1234.5, \"#.##0,00\", \"eu\")'/></v>"
+           "<v><xsl:value-of select='format-number(0.25, \"#c|(#c)\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(-0.025, \"#m|(#m)\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(0.25, \"#%\", \"p\")'/></v>"
+           "<v><xsl:value-of select='format-number(1203, \"!,!!a#\", \"d\")'/></v>"
+           "</r></xsl:template>"),
+     "<r><v>-3</v><v>3-</v><v>_3</v><v>-3</v><v>[1,234.5]</v><v>-1.234,50</v><v>25c</v><v>(25m)</v><v>0%</v>"
+     "<v>b,cad#</v></r>"},
     {"KeyLookup", "<l><i k='x'>1</i><i k='y'>2</i><i k='x'>3</i></l>",
      Sheet("<xsl:key name='k' match='i' use='@k'/><xsl:template match='/'><xsl:for-each select='key(\"k\",\"x\")'>"
            "<xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
@@ -146,6 +170,37 @@ const Case kCases[] = {
            "<xsl:call-template name='r'/></xsl:template>"),
      "ERROR: Templates call each other too deeply (more than 1000 levels); the style sheet probably recurses "
      "without end."},
+    // Text made of white space alone is stripped, however it was written.
+    {"CDataJoinsTheTextBesideItBeforeStripping", "<a/>",
+     Sheet("<xsl:template match='/'><r><out> <![CDATA[x<]]> </out><o2>\n  <![CDATA[]]>\n</o2><o3><xsl:text>a"
+           "</xsl:text><![CDATA[ ]]><xsl:text>b</xsl:text></o3></r></xsl:template>"),
+     "<r><out> x&lt; </out><o2/><o3>ab</o3></r>"},
+    // Each namespace node has an identifier of its own, the same each time it is asked for.
+    {"GenerateIdTellsNamespaceNodesApart", "<a xmlns:p='urn:p' x='1'><b xmlns:q='urn:q'/></a>",
+     Sheet("<xsl:template match='/'><xsl:for-each select='//namespace::*|//@*|//*'><xsl:value-of "
+           "select='generate-id()'/>,</xsl:for-each>|<xsl:value-of select='count(//b/namespace::*[generate-id() = "
+           "generate-id(current()/a/b/namespace::p)])'/></xsl:template>"),
+     "x1,x1n1,x1n2,x1a2,x1.1,x1.1n1,x1.1n2,x1.1n3,|1"},
+    // Nodes of different trees (source, style sheet, a result tree fragment) never share an identifier.
+    {"GenerateIdDiffersAcrossTrees", "<a/>",
+     Sheet("<xsl:variable name='f'><a/></xsl:variable><xsl:template match='/'><xsl:value-of "
+           "select='generate-id(/*)'/>|<xsl:value-of select='generate-id(/*) = generate-id(document(\"\")/*)'/>|"
+           "<xsl:value-of select='generate-id(/*) = generate-id($f/*)'/>|<xsl:value-of "
+           "select='generate-id(document(\"\")/*) = generate-id($f/*)'/>|<xsl:value-of "
+           "select='generate-id($f/*) = generate-id($f/*)'/></xsl:template>"),
+     "x1|false|false|false|true"},
+    // No extension element is available: its xsl:fallback children run instead, and element-available() says so.
+    {"ExtensionElementRunsItsFallback", "<a/>",
+     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:ext='urn:ext' "
+     "extension-element-prefixes='ext'><xsl:template match='/'><r><ext:do><xsl:fallback><f1/></xsl:fallback>"
+     "<ignored/><xsl:fallback><f2 a='{element-available(\"ext:do\")}'/></xsl:fallback></ext:do>"
+     "<lit xmlns:y='urn:y' xsl:extension-element-prefixes='y'><y:do><xsl:fallback>y</xsl:fallback></y:do></lit>"
+     "<other xmlns='urn:other'><xsl:fallback>never</xsl:fallback></other></r></xsl:template></xsl:stylesheet>",
+     "<r><f1/><f2 a=\"false\"/><lit>y</lit><other xmlns=\"urn:other\"/></r>"},
+    {"ExtensionElementWithoutFallbackFails", "<a/>",
+     "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' xmlns:ext='urn:ext' "
+     "extension-element-prefixes='ext'><xsl:template match='/'><ext:do/></xsl:template></xsl:stylesheet>",
+     "ERROR: The extension element 'ext:do' is not available and has no xsl:fallback."},
     {"AttributeSets", "<a/>",
      Sheet("<xsl:attribute-set name='s'><xsl:attribute name='k'>v</xsl:attribute></xsl:attribute-set>"
            "<xsl:template match='/'><e xsl:use-attribute-sets='s'/></xsl:template>"),

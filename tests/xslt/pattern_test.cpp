@@ -15,6 +15,7 @@ namespace {
 using xml::XpToUtf8;
 
 constexpr char kDocument[] =
+    "<!DOCTYPE doc [<!ATTLIST a id ID #IMPLIED>]>"
     "<doc xmlns:p='urn:p'>"
     "<a id='a1'><b>1</b><b>2</b></a>"
     "<item>one</item><x/><item>two</item><item>three</item>"
@@ -115,6 +116,13 @@ TEST_F(Patterns, MatchAndDefaultPriority) {
       {u"x|item[1]", u"/doc/item[1]", true, 0.5},
       {u"child::item", u"/doc/item[1]", true, 0},
       {u"attribute::id", u"/doc/a/@id", true, 0},
+      // White space may stand between any two tokens.
+      {u"child :: item", u"/doc/item[1]", true, 0},
+      {u"a / attribute ::id", u"/doc/a/@id", true, 0.5},
+      {u"@ id", u"/doc/a/@id", true, 0},
+      {u"item [ 2 ]", u"/doc/item[2]", true, 0.5},
+      {u"text ( )", u"/doc/item[1]/text()", true, -0.5},
+      {u"id ( 'a1' ) / b", u"/doc/a/b[2]", true, 0.5},
   };
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(XpToUtf8(c.pattern) + " on " + XpToUtf8(c.node));

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "tests/xml/loopback_server.h"
 #include "tests/xslt/transform_support.h"
 #include "xml/streams.h"
 #include "xslt/fragment_filter.h"
@@ -19,6 +24,9 @@ struct Case {
   std::string Style;
   const char* Expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
 
 // Each style sheet breaks one rule; the transformation fails with the message.
 const Case kValidation[] = {
@@ -73,6 +81,9 @@ const Case kValidation[] = {
      "xsl:attribute with name 'a' and namespace ''."},
     {"UnknownNamedTemplate", Sheet("<xsl:template match='/'><xsl:call-template name='none'/></xsl:template>"),
      "ERROR: There is no template named 'none'."},
+    {"ExpressionSyntaxErrorSaysWhatWasExpected",
+     Sheet("<xsl:template match='/'><xsl:value-of select='count(1'/></xsl:template>"),
+     "ERROR: Expression syntax error: ')' expected"},
 };
 
 class Validation : public ::testing::TestWithParam<Case> {};
@@ -313,6 +324,88 @@ TEST_F(Imports, StyleSheetNamedByTheSourceServesOneTransformation) {
   EXPECT_EQ(t.Apply(), "<two/>");
   EXPECT_EQ(t.Processor.Filter(), &t.Filter);
   EXPECT_FALSE(t.Processor.HasStyle());
+}
+
+// A sheet with an id attribute, for telling apart which module document('') gave.
+std::string SheetWithId(const std::string& id, const std::string& body) {
+  return "<xsl:stylesheet id='" + id + "' version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" + body +
+         "</xsl:stylesheet>";
+}
+
+// Runs in a folder of its own that holds a d.xml too, so a lookup in the current folder would show.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : FSaved(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() { std::filesystem::current_path(FSaved); }
+
+ private:
+  std::filesystem::path FSaved;
+};
+
+// A relative document() address is resolved against the module whose expression names it, and document('')
+// in an included or imported module is that module, never the main sheet or the current folder.
+TEST_F(Imports, DocumentResolvesAgainstTheModuleThatNamesIt) {
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::create_directories(folder / "cwd");
+  Write("d.xml", "<d>main</d>");
+  Write("sub/d.xml", "<d>sub</d>");
+  Write("cwd/d.xml", "<d>cwd</d>");
+  Write("sub/mod.xsl", SheetWithId("module", "<xsl:template name='m'><m from=\"{document('')/*/@id}\">"
+                                             "<xsl:value-of select=\"document('d.xml')\"/>|"
+                                             "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of "
+                                             "select=\"count(document('')//xsl:template)\"/></m></xsl:template>"));
+  Write("sub/imp.xsl", SheetWithId("imported", "<xsl:variable name='i' select=\"document('')/*/@id\"/>"));
+  const std::string main = Write(
+      "main.xsl", SheetWithId("main", "<xsl:import href='sub/imp.xsl'/><xsl:include href='sub/mod.xsl'/>"
+                                      "<xsl:template match='/'><r><xsl:value-of select=\"document('d.xml')\"/>|"
+                                      "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of select='$i'/>"
+                                      "<xsl:call-template name='m'/></r></xsl:template>"));
+  InFolder inCwd(folder / "cwd");
+  EXPECT_EQ(RunFile(main), "<r>main|main|imported<m from=\"module\">sub|module|1</m></r>");
+}
+
+// The cache holds a document once under its resolved address, however the address is spelt.
+TEST_F(Imports, OneDocumentUnderManySpellingsIsLoadedOnce) {
+  std::filesystem::create_directories(folder / "sub");
+  Write("d.xml", "<d>main</d>");
+  const std::string main = Write(
+      "main.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"count(document('d.xml') | "
+                        "document('./sub/../d.xml') | document('sub/..//./d.xml') | document('%64.xml'))\"/>"
+                        "</xsl:template>"));
+  EXPECT_EQ(RunFile(main), "<root>1</root>");
+}
+
+// A sheet loaded over HTTP reads its modules and documents from its own server: ".." stops at the server's
+// root, and an address that leads to a local file is refused.
+TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
+  std::filesystem::create_directories(folder / "site/sheets");
+  Write("site/d.xml", "<d>server</d>");
+  Write("secret.xml", "<d>secret</d>");
+  Write("site/sheets/m.xsl", SheetWithId("m", "<xsl:template name='m'>|<xsl:value-of select=\"document('')/*/@id\"/>"
+                                              "</xsl:template>"));
+  Write("site/sheets/s.xsl",
+        Sheet("<xsl:import href='m.xsl'/><xsl:template match='/'><r><xsl:value-of "
+              "select=\"document('../../../d.xml')\"/>|<xsl:value-of select=\"document('/d.xml')\"/>"
+              "<xsl:call-template name='m'/></r></xsl:template>"));
+  Write("site/sheets/local.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"document('file://" +
+                                       (folder / "secret.xml").string() + "')\"/></xsl:template>"));
+  xml::testing::LoopbackServer server({WENDREL_TEST_SOURCE_DIR "/servers/folder_server.py", (folder / "site").string()});
+  const std::string root = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+  const std::string site = root + "sheets/";
+  EXPECT_EQ(RunFile(site + "s.xsl"), "<r>server|server|m</r>");
+  const std::string local = RunFile(site + "local.xsl");
+  EXPECT_NE(local.find("may not read local files"), std::string::npos) << local;
+
+  // A source document from the network may not name a local style sheet either.
+  Write("local.xsl", Sheet("<xsl:template match='/'>local</xsl:template>"));
+  Write("site/doc.xml", "<?xml-stylesheet type='text/xsl' href='file://" + (folder / "local.xsl").string() +
+                            "'?><doc/>");
+  Transformation t;
+  ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(root + "doc.xml")));
+  const std::string named = t.Apply();
+  EXPECT_NE(named.find("may not read local files"), std::string::npos) << named;
 }
 
 TEST_F(Imports, MissingCircularAndRunawayImportsFail) {

@@ -3,6 +3,8 @@
 // (instructions, aliases, exclusions, attribute-set names, whitespace) are recognised.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/xslt/transform_support.h"
 
 namespace wendrel::xslt {
@@ -17,6 +19,9 @@ struct Case {
   const char* Body;          // inside it
   const char* Expected;
 };
+
+// Tests are named and printed by their case, so that their names stay the same from build to build.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
 
 std::string Style(const Case& c) {
   return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' ") +
