@@ -371,6 +371,14 @@ void TXpXSLProcessor::DoProcessingInstruction(const std::u16string& name, const 
   if (OnProcessingInstruction) OnProcessingInstruction(this, name, value);
 }
 
+void TXpXSLProcessor::DoFormatObject(TXpNode* object) {
+  if (OnFormatObject) OnFormatObject(this, object);
+}
+
+void TXpXSLProcessor::DoFormatObjectEnd() {
+  if (OnFormatObjectEnd) OnFormatObjectEnd(this);
+}
+
 void TXpXSLProcessor::DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) {
   if (OnXSLMessage) OnXSLMessage(element, text, terminate);
 }

@@ -112,6 +112,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void DoCDATASection(xml::TXpNode* node);
   void DoComment(const std::u16string& text);
   void DoProcessingInstruction(const std::u16string& name, const std::u16string& value);
+  // A formatting object's copy joins the filter's result; the matching end closes it.
+  void DoFormatObject(xml::TXpNode* object);
+  void DoFormatObjectEnd();
   void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate);
   void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError);
   // The result element open in the bound filter; nullptr when none.
