@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "output/filter_html.h"
 #include "output/fo_object.h"
 #include "xslt/fo_object.h"
 
@@ -13,6 +14,7 @@ void XpRegisterOutput() {
     for (int kind = foFirstKind; kind <= foLastKind; ++kind)
       xslt::TXpFOClassTable::Register(std::u16string(XpFOName(kind)),
                                       [kind] { return xml::Ref<xml::TXpElement>(XpMakeFormattingObject(kind)); });
+    xslt::TXpOutputManager::RegisterFilter(u"html", TXpFilterHTML::FromOutputSettings);
   });
 }
 

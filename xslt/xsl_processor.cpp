@@ -234,6 +234,15 @@ void TXpXSLProcessor::ReleaseEmbeddedStyle() {
 
 // ---- filters ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Filters that write their result as markup need the namespace declarations that keep prefixes bound.
+bool WritesMarkup(const TXpFilterBase* filter) {
+  return dynamic_cast<const TXpFilterXML*>(filter) != nullptr || (filter && filter->FilterKind() == "HTML");
+}
+
+}  // namespace
+
 void TXpXSLProcessor::BindFilterEvents(TXpFilterBase* f) {
   if (!f) {
     OnApplyStyleEnd = OnApplyStyleStart = OnFormatObjectEnd = nullptr;
@@ -775,7 +784,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
   root->BindMediator(&FMediator);
   FNamespaces.Clear();
-  FNamespaces.PushTree(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
+  FNamespaces.PushTree(OverrideFilter || WritesMarkup(FFilter) ||
                        dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
 
   xml::TXpNodeList list;
@@ -785,7 +794,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   root->Prepare(context);
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
-    FNamespaces.SetFixUp(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
+    FNamespaces.SetFixUp(OverrideFilter || WritesMarkup(FFilter));
   }
   sourceNode->Normalize(false);
   if (source) FStrip.StripDocument(*source);
@@ -816,7 +825,7 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
   } putBack{styleDocument, wrapper, literal};
   root->BindMediator(&FMediator);
   FNamespaces.Clear();
-  FNamespaces.PushTree(dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
+  FNamespaces.PushTree(WritesMarkup(FFilter));
   xml::TXpNodeList list;
   TXpXSLContext context;
   StartAtRoot(context, list, sourceNode, FResolvedGlobals);

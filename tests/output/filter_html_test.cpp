@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "html_support.h"
+#include "platform/file_replace.h"
+
+namespace wendrel::output {
+namespace {
+
+using test::FoPage;
+using test::HtmlTransformation;
+using test::RootTemplate;
+
+struct HtmlCase {
+  const char* name;
+  const char* body;  // the root template's body; "FO:" puts it into the body flow of an XSL-FO page
+  bool css;
+  bool xmlValidHtml;
+  const char* expected;
+};
+
+void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
+
+class HtmlFilterCases : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlFilterCases, WriteTheExpectedMarkup) {
+  const HtmlCase& c = GetParam();
+  HtmlTransformation t;
+  t.Filter.CSS = c.css;
+  t.Filter.XmlValidHtml = c.xmlValidHtml;
+  std::string body = c.body;
+  std::string expected = c.expected;
+  if (body.rfind("FO:", 0) == 0) {
+    body = FoPage(body.substr(3));
+    if (expected.rfind("ERROR", 0) != 0) expected = "<HTML>" + expected + "</HTML>";
+  }
+  const std::string page = t.Run(RootTemplate(body));
+  if (expected.rfind("ERROR", 0) == 0)
+    EXPECT_EQ(page.rfind("ERROR", 0), 0u) << page;
+  else
+    EXPECT_EQ(page, expected);
+}
+
+constexpr bool kCss = true;
+constexpr bool kXmlForm = true;
+
+INSTANTIATE_TEST_SUITE_P(
+    WritingRules, HtmlFilterCases,
+    ::testing::Values(
+        HtmlCase{"EmptyElementsTakeAStartTagOnly", "<p>a<br/>b<img src='x'/><isindex/></p>", false, false,
+                 "<p>a<br>b<img src=\"x\"><isindex></p>"},
+        HtmlCase{"EmptyElementsInXmlForm", "<p>a<br/></p>", false, kXmlForm, "<p>a<br/></p>"},
+        HtmlCase{"OtherElementsAlwaysEnd", "<div/><p/><textarea/><script src='s'/>", false, false,
+                 "<div></div><p></p><textarea></textarea><script src=\"s\"></script>"},
+        HtmlCase{"AttributesKeepLessThanAndBraces", "<a title='a&lt;b&gt;c' onclick='x&amp;{{y}}' alt='&amp;&quot;'/>",
+                 false, false, "<a title=\"a<b>c\" onclick=\"x&{y}\" alt=\"&amp;&#34;\"></a>"},
+        HtmlCase{"BooleanAttributesMinimised", "<select><option selected='selected' value='v'>x</option></select>",
+                 false, false, "<select><option selected value=\"v\">x</option></select>"},
+        HtmlCase{"UriAttributesEscapeNonAscii", "<a href='http://h/\xC3\xA9t\xC3\xA9 x' title='\xC3\xA9'>l</a>", false,
+                 false, "<a href=\"http://h/%C3%A9t%C3%A9 x\" title=\"&#233;\">l</a>"},
+        HtmlCase{"ProcessingInstructionEndsWithGreaterThan",
+                 "<p><xsl:processing-instruction name='php'>echo 1</xsl:processing-instruction></p>", false, false,
+                 "<p><?php echo 1></p>"},
+        HtmlCase{"MetaFollowsHead", "<html><head><title>t</title></head><head/></html>", false, false,
+                 "<html><head><META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+                 "<title>t</title></head><head><META http-equiv=\"Content-Type\" content=\"text/html; "
+                 "charset=ISO-8859-1\"></head></html>"},
+        HtmlCase{"NamespacedElementsAreXml", "<p><svg:rect xmlns:svg='urn:s'/><m xmlns='urn:m'/></p>", false, false,
+                 "<p><svg:rect xmlns:svg=\"urn:s\"/><m xmlns=\"urn:m\"/></p>"},
+        HtmlCase{"ScriptAndStyleAreRaw",
+                 "<script>if (a &lt; b &amp;&amp; c) x();</script><style>p&gt;b{}</style>", false, false,
+                 "<script>if (a < b && c) x();</script><style>p>b{}</style>"},
+        HtmlCase{"ScriptCannotCarryWhatTheEncodingCannot", "<script>var s='\xE3\x81\x81';</script>", false, false,
+                 "ERROR"},
+        HtmlCase{"TextKeepsXmlEscaping", "<p>a &lt; b &amp; c \xC3\xA9\xE3\x81\x81</p>", false, false,
+                 "<p>a &lt; b &amp; c &#233;&#12353;</p>"},
+        HtmlCase{"HtmlWithBodyStaysOneElement", "<HTML><body>x</body></HTML>", false, false,
+                 "<HTML><body>x</body></HTML>"},
+        HtmlCase{"PlainResultIsNotWrapped", "<div>x</div>", false, false, "<div>x</div>"},
+        HtmlCase{"CommentBeforeHtmlDoesNotNest", "<xsl:comment>c</xsl:comment><HTML/>", false, false,
+                 "<!--c--><HTML></HTML>"}),
+    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    FormattingObjects, HtmlFilterCases,
+    ::testing::Values(
+        HtmlCase{"BlockPropertiesAsAttributes", "FO:<fo:block font-size='12pt' text-align='start'>x</fo:block>", false,
+                 false, "<div font-size=\"12pt\" text-align=\"left\">x</div>"},
+        HtmlCase{"BlockPropertiesAsStyle", "FO:<fo:block font-size='12pt' text-align='end'>x</fo:block>", kCss, false,
+                 "<div style=\"font-size: 12pt; text-align: right;\">x</div>"},
+        HtmlCase{"LinkClosesBeforeTheFollowingText",
+                 "FO:<fo:block><fo:basic-link external-destination='u' show-destination='new'>L</fo:basic-link> after"
+                 "</fo:block>",
+                 false, false, "<div><a href=\"u\" TARGET=\"_blank\">L</a> after</div>"},
+        HtmlCase{"LinkTargetStaysAnAttributeWithCss",
+                 "FO:<fo:block><fo:basic-link internal-destination='n' show-destination='new' color='red'>L"
+                 "</fo:basic-link></fo:block>",
+                 kCss, false, "<div><a href=\"#n\" TARGET=\"_blank\" style=\"color: red;\">L</a></div>"},
+        HtmlCase{"ListClosesBeforeTheFollowingBlock",
+                 "FO:<fo:list-block provisional-label-separation='20%'><fo:list-item><fo:list-item-label><fo:block>1"
+                 "</fo:block></fo:list-item-label><fo:list-item-body><fo:block>b</fo:block></fo:list-item-body>"
+                 "</fo:list-item></fo:list-block><fo:block>next</fo:block>",
+                 false, false,
+                 "<table width=\"100%\" provisional-label-separation=\"20%\"><tr><td width=\"20%\"><div>1</div></td>"
+                 "<td width=\"*\"><div>b</div></td></tr></table><div>next</div>"},
+        HtmlCase{"GraphicSizesInPixelsStayAttributes",
+                 "FO:<fo:block><fo:external-graphic src='p.png' width='1in' height='36pt'/></fo:block>", kCss, false,
+                 "<div><img src=\"p.png\" width=\"96\" height=\"48\"></div>"},
+        HtmlCase{"InlineAndEmptyAnchor", "FO:<fo:block id='top'>a<fo:inline font-weight='bold'>b</fo:inline>c</fo:block>",
+                 false, false, "<div><a name=\"top\"></a>a<span font-weight=\"bold\">b</span>c</div>"},
+        HtmlCase{"PageNumberIsOne", "FO:<fo:block>page <fo:page-number/></fo:block>", false, false,
+                 "<div>page 1</div>"},
+        HtmlCase{"SpacesBecomePadding", "FO:<fo:block space-before.optimum='3pt' space-after='4pt'>x</fo:block>",
+                 kCss, false, "<div style=\"padding-top: 3pt; padding-bottom: 4pt;\">x</div>"},
+        HtmlCase{"NoWrapBlockIsPre", "FO:<fo:block wrap-option='nowrap'>a  b</fo:block>", false, false,
+                 "<PRE>a  b</PRE>"},
+        HtmlCase{"BackgroundPartsMerge",
+                 "FO:<fo:block background-image='i.png' background-position-horizontal='10%'>x</fo:block>", false,
+                 false, "<div background-image=\"url(i.png)\" background-position=\"10% 0%\">x</div>"},
+        HtmlCase{"TablesKeepTheirBlocks",
+                 "FO:<fo:table><fo:table-body><fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell>"
+                 "</fo:table-row></fo:table-body></fo:table>",
+                 false, false, "<div>c</div>"},
+        HtmlCase{"ObjectFromAVariableIsLaidOut",
+                 "FO:<xsl:variable name='v'><fo:block color='red'>v</fo:block></xsl:variable><xsl:copy-of select='$v'/>",
+                 false, false, "<div color=\"red\">v</div>"}),
+    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+
+TEST(HtmlFilter, OutputMethodAppliesEncodingIndentAndDocumentType) {
+  HtmlTransformation t;
+  t.Processor.OverrideFilter = true;
+  const std::string page = t.Run(RootTemplate(
+      "<html><head/><body><pre>a\n b</pre><table><tr><td><b>a</b><i>b</i></td></tr></table></body></html>",
+      "<xsl:output method='html' encoding='UTF-8' indent='yes' doctype-public='-//W3C//DTD HTML 4.01//EN' "
+      "doctype-system='http://www.w3.org/TR/html4/strict.dtd'/>"));
+  EXPECT_EQ(page,
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\r\n"
+            "<html>\r\n<head>\r\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n"
+            "</head>\r\n<body>\r\n<pre>a\r\n b</pre>\r\n<table>\r\n<tr>\r\n<td><b>a</b><i>b</i></td>\r\n</tr>\r\n"
+            "</table>\r\n</body>\r\n</html>");
+}
+
+TEST(HtmlFilter, ModesShapeAPlainResult) {
+  HtmlTransformation t;
+  ASSERT_TRUE(t.Apply(RootTemplate("<Html><p>x</p></Html>")));
+  t.Filter.OutputMode = xphomBodyOnly;
+  EXPECT_EQ(xml::XpToUtf8(t.Filter.HTMLText()), "<html>\r\n<body>\r\n<p>x</p>\r\n</body>\r\n</html>");
+  t.Filter.OutputMode = xphomFragment;
+  EXPECT_EQ(xml::XpToUtf8(t.Filter.HTMLText()), "<Html><p>x</p></Html>");
+}
+
+TEST(HtmlFilter, SaveToFileDropsTheFileSchemeAndWritesTheEncoding) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wendrel-html-save";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "page.htm";
+  HtmlTransformation t;
+  ASSERT_TRUE(t.Apply(RootTemplate("<p>\xC3\xA9</p>")));
+  EXPECT_TRUE(t.Filter.SaveToFile(u"file://" + xml::XpFromUtf8(file.string())));
+  EXPECT_EQ(platform::ReadFileBytes(file), "<p>&#233;</p>");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace wendrel::output
