@@ -1,5 +1,6 @@
 #include "xslt/xsl_processor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -297,10 +298,97 @@ void TXpXSLProcessor::InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter)
 }
 
 void TXpXSLProcessor::RestoreFilter() {
+  FReplayedHtml = false;
   if (!FInstalledFilter) return;
   SetFilter(FSavedUserFilter);
   FInstalledFilter.reset();
   FSavedUserFilter = nullptr;
+}
+
+namespace {
+
+bool IsWhitespaceText(const TXpNode& node) {
+  if (node.NodeType() != xml::TEXT_NODE && node.NodeType() != xml::CDATA_SECTION_NODE) return false;
+  const std::u16string& text = node.NodeValue();
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+}
+
+// The first element among nodes, when only white space, comments and processing instructions precede it.
+const TXpNode* FirstElementAfterWhitespace(const xml::TXpNodeList& nodes, const TXpNode* unwrap) {
+  for (const auto& node : nodes) {
+    if (node.get() == unwrap) return FirstElementAfterWhitespace(node->ChildNodes(), nullptr);
+    if (node->NodeType() == xml::ELEMENT_NODE) return node.get();
+    if ((node->NodeType() == xml::TEXT_NODE || node->NodeType() == xml::CDATA_SECTION_NODE) && !IsWhitespaceText(*node))
+      return nullptr;
+  }
+  return nullptr;
+}
+
+bool IsPlainHtmlElement(const TXpNode* element) {
+  if (!element || element->NodeName().size() != 4 || !element->DefaultNamespaceURI().empty()) return false;
+  if (const xml::TXpNamedNodeMap* attributes = element->Attributes())
+    if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns"); declaration && !declaration->NodeValue().empty())
+      return false;
+  std::u16string name = element->NodeName();
+  for (char16_t& c : name) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+  return name == u"html";
+}
+
+// Sends node and its subtree to filter as the processor's events would have; unwrap stands for its children.
+void Replay(TXpFilterBase& filter, xml::TXpComponent* sender, const TXpNode& node, const TXpNode* unwrap) {
+  switch (node.NodeType()) {
+    case xml::DOCUMENT_NODE:
+      for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, unwrap);
+      break;
+    case xml::ELEMENT_NODE:
+      if (&node == unwrap) {
+        for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, nullptr);
+        break;
+      }
+      filter.ElementStart(sender, node.NodeName());
+      if (const xml::TXpNamedNodeMap* attributes = node.Attributes())
+        for (const auto& attribute : *attributes) filter.Attribute(sender, attribute->NodeName(), attribute->NodeValue());
+      for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, nullptr);
+      filter.ElementEnd(sender, node.NodeName());
+      break;
+    case xml::TEXT_NODE:
+      if (node.Escape())
+        filter.Text(sender, node.NodeValue());
+      else
+        filter.TextNode(sender, const_cast<TXpNode*>(&node));
+      break;
+    case xml::CDATA_SECTION_NODE:
+      filter.CDATASection(sender, node.NodeValue(), false);
+      break;
+    case xml::COMMENT_NODE:
+      filter.Comment(sender, node.NodeValue());
+      break;
+    case xml::PROCESSING_INSTRUCTION_NODE:
+      filter.ProcessingInstruction(sender, node.NodeName(), node.NodeValue());
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void TXpXSLProcessor::ReplayHtmlResult() {
+  auto* collected = dynamic_cast<TXpFilterXML*>(FFilter);
+  if (!collected || !CanOverrideFilter() || !FOutput.Setting(u"method").empty() || !FFilterStack.empty()) return;
+  const xml::TXpDocument& result = *collected->ResultDocument();
+  const TXpNode* unwrap = collected->MadeRootElement();
+  if (!IsPlainHtmlElement(FirstElementAfterWhitespace(result.ChildNodes(), unwrap))) return;
+  std::unique_ptr<TXpFilterBase> html = FOutput.CreateRegisteredFilter(u"html");
+  if (!html) return;
+  // The XML filter may be the installed one: it stays alive until its result has been replayed.
+  std::unique_ptr<TXpFilterBase> previous = std::move(FInstalledFilter);
+  if (!previous) FSavedUserFilter = FFilter;
+  FInstalledFilter = std::move(html);
+  SetFilter(FInstalledFilter.get());
+  FReplayedHtml = true;
+  FInstalledFilter->ApplyStyleStart(this);
+  Replay(*FInstalledFilter, this, result, unwrap);
 }
 
 TXpNode* TXpXSLProcessor::GetResultNode() const {
@@ -656,7 +744,7 @@ bool TXpXSLProcessor::ApplyStyle() {
   FErrors.clear();
   bool result = false;
   // A filter that the previous source's style sheet made gives way before this source finds its own.
-  if (!FStyle) RestoreFilter();
+  if (!FStyle || FReplayedHtml) RestoreFilter();
   Restore<bool> transforming(FTransforming, true);
   xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
   struct SavedCallbacks {
@@ -689,6 +777,7 @@ bool TXpXSLProcessor::ApplyStyle() {
     }
     if (OnApplyStyleStart) OnApplyStyleStart(this);
     Transform(source);
+    ReplayHtmlResult();
     if (OnApplyStyleEnd) OnApplyStyleEnd(this);
     result = true;
   } catch (const std::exception& error) {

@@ -188,6 +188,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void ReleaseEmbeddedStyle();
   void RestoreFilter();
   void InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter);
+  // Where the processor picks the filter and no method is named, a result whose document element is html
+  // goes to the html method's filter, replayed from the XML filter that collected it.
+  void ReplayHtmlResult();
   void BindFilterEvents(TXpFilterBase* filter);
   std::u16string FormatNumber(double number, const std::u16string& pattern, const std::u16string& format);
   void ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root);
@@ -217,6 +220,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpFilterBase* FFilter = nullptr;
   TXpFilterBase* FSavedUserFilter = nullptr;
   std::unique_ptr<TXpFilterBase> FInstalledFilter;
+  // FInstalledFilter took a result replayed as HTML; the next transformation starts from the filter before.
+  bool FReplayedHtml = false;
   std::vector<TXpFilterBase*> FFilterStack;
   std::vector<TXpXSLContext*> FContexts;
   std::vector<std::u16string> FErrors;

@@ -6,6 +6,7 @@
 
 #include "html_support.h"
 #include "platform/file_replace.h"
+#include "xslt/filter_xml.h"
 
 namespace wendrel::output {
 namespace {
@@ -161,6 +162,56 @@ TEST(HtmlFilter, SaveToFileDropsTheFileSchemeAndWritesTheEncoding) {
   EXPECT_TRUE(t.Filter.SaveToFile(u"file://" + xml::XpFromUtf8(file.string())));
   EXPECT_EQ(platform::ReadFileBytes(file), "<p>&#233;</p>");
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace wendrel::output
+
+namespace wendrel::output {
+namespace {
+
+// The processor picks the html method for a result whose document element is html when it may pick the filter.
+TEST(HtmlFilter, DefaultRuleReplaysAnHtmlResultIntoTheHtmlMethod) {
+  struct Case {
+    const char* body;
+    bool override;
+    const char* expected;  // "XML" when the XML filter keeps the result
+  };
+  const Case cases[] = {
+      {"<html><script src='s.js'/><textarea/></html>", true, "<html><script src=\"s.js\"></script><textarea></textarea></html>"},
+      {"<xsl:text> </xsl:text><xsl:comment>c</xsl:comment><HTML><br/></HTML>", true, " <!--c--><HTML><br></HTML>"},
+      {"<html><script src='s.js'/></html>", false, "XML"},
+      {"<html xmlns='http://www.w3.org/1999/xhtml'><br/></html>", true, "XML"},
+      {"<x:html xmlns:x='urn:x'/>", true, "XML"},
+      {"<div><html/></div>", true, "XML"},
+      {"text<html/>", true, "XML"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    XpRegisterOutput();
+    xml::TXpObjModel source;
+    const std::u16string text = u"\uFEFF<doc/>";
+    source.LoadMemory(text.data(), text.size() * sizeof(char16_t));
+    xslt::TXpFilterXML xmlFilter;
+    xslt::TXpXSLProcessor processor;
+    processor.XmlObjModel = &source;
+    processor.SetFilter(&xmlFilter);
+    processor.OverrideFilter = c.override;
+    processor.SetStyleText(xml::XpFromUtf8(RootTemplate(c.body)));
+    ASSERT_TRUE(processor.ApplyStyle());
+    auto* html = dynamic_cast<TXpFilterHTML*>(processor.Filter());
+    if (std::string(c.expected) == "XML") {
+      EXPECT_EQ(processor.Filter(), &xmlFilter);
+      continue;
+    }
+    ASSERT_NE(html, nullptr);
+    html->FormattedOutput = false;
+    EXPECT_EQ(xml::XpToUtf8(html->HTMLText()), c.expected);
+    // The next transformation starts from the bound filter again.
+    processor.SetStyleText(xml::XpFromUtf8(RootTemplate("<out/>")));
+    ASSERT_TRUE(processor.ApplyStyle());
+    EXPECT_EQ(processor.Filter(), &xmlFilter);
+  }
 }
 
 }  // namespace
