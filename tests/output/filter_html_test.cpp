@@ -6,6 +6,7 @@
 
 #include "html_support.h"
 #include "platform/file_replace.h"
+#include "xml/exceptions.h"
 #include "xslt/filter_xml.h"
 
 namespace wendrel::output {
@@ -211,6 +212,40 @@ TEST(HtmlFilter, DefaultRuleReplaysAnHtmlResultIntoTheHtmlMethod) {
     processor.SetStyleText(xml::XpFromUtf8(RootTemplate("<out/>")));
     ASSERT_TRUE(processor.ApplyStyle());
     EXPECT_EQ(processor.Filter(), &xmlFilter);
+  }
+}
+
+}  // namespace
+}  // namespace wendrel::output
+
+namespace wendrel::output {
+namespace {
+
+TEST(HtmlFilter, LengthsRefuseNonFiniteNumbersAndHoldHugeOnesAtTheLimit) {
+  TXpFilterHTML filter;
+  struct Case {
+    const char16_t* value;
+    xslt::TXpLengthUnit unit;
+    const char16_t* expected;  // nullptr: raises
+  };
+  const Case cases[] = {
+      {u"1e30pt", xslt::luTw, u"2147483647tw"},
+      {u"-1e30pt", xslt::luPx, u"-2147483647"},
+      {u"3e38in", xslt::luPt, u"2147483647pt"},
+      {u"infpt", xslt::luPx, nullptr},
+      {u"nanpt", xslt::luTw, nullptr},
+      {u"INFINITYcm", xslt::luPt, nullptr},
+      {u"1in", xslt::luPx, u"96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(xml::XpToUtf8(c.value));
+    std::u16string result;
+    if (!c.expected) {
+      EXPECT_THROW(filter.ParseLength(c.value, c.unit, result, 100), xml::EXpException);
+      continue;
+    }
+    filter.ParseLength(c.value, c.unit, result, 100);
+    EXPECT_EQ(result, c.expected);
   }
 }
 
