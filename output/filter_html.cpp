@@ -201,11 +201,14 @@ void TXpFilterHTML::CDATASection(TXpComponent* Sender, const std::u16string& Tex
 
 void TXpFilterHTML::FormatObject(TXpComponent* Sender, TXpNode* Object) {
   FlushPendingObject();
+  TXpNode* resultBefore = CurrentResultNode();
   TXpFilterBase::FormatObject(Sender, Object);
   const auto* object = dynamic_cast<const TXpFormattingObject*>(Object);
   if (!object) return;
-  OpenObject open{nullptr, FLabelWidth};
-  switch (object->FOKind()) {
+  const int kind = object->FOKind();
+  const bool choosesRegion = kind == foFlow || kind == foStaticContent || kind == foTitle;
+  OpenObject open{nullptr, FLabelWidth, choosesRegion ? resultBefore : nullptr};
+  switch (kind) {
     case foBasicLink: open.Element = StartHtmlElement(u"a"); break;
     case foBlock: open.Element = StartHtmlElement(u"div"); break;
     case foExternalGraphic: open.Element = StartHtmlElement(u"img"); break;
@@ -241,6 +244,7 @@ void TXpFilterHTML::FormatObjectEnd(TXpComponent* Sender) {
     FLabelWidth = std::move(open.LabelWidth);
     // Whatever the object left open inside it closes with it.
     if (open.Element) SetCurrentResultNode(open.Element->ParentNode());
+    if (open.ResultBefore) SetCurrentResultNode(open.ResultBefore);
   }
   TXpFilterBase::FormatObjectEnd(Sender);
 }

@@ -68,6 +68,8 @@ class TXpFilterHTML : public xslt::TXpFilterBase {
   struct OpenObject {
     xml::TXpElement* Element;
     std::u16string LabelWidth;  // of the enclosing list block
+    // Where output went before a flow, static content or title chose its region document.
+    xml::TXpNode* ResultBefore;
   };
 
   xml::TXpElement* StartHtmlElement(const std::u16string& name);
