@@ -109,6 +109,30 @@ std::u16string EscapeUri(std::u16string_view value) {
   return out;
 }
 
+enum NameTrait : std::uint8_t {
+  kBlock = 1,
+  kPreservesLines = 2,
+  kRawContent = 4,
+  kHead = 8,
+  kBoolean = 16,
+  kUri = 32,
+};
+
+std::uint8_t ClassifyElement(std::u16string_view name) {
+  const std::u16string upper = Upper(name);
+  std::uint8_t traits = 0;
+  if (In(kBlockElements, upper)) traits |= kBlock;
+  if (In(kPreserving, upper)) traits |= kPreservesLines;
+  if (upper == u"SCRIPT" || upper == u"STYLE") traits |= kRawContent;
+  if (upper == u"HEAD") traits |= kHead;
+  return traits;
+}
+
+std::uint8_t ClassifyAttribute(std::u16string_view name) {
+  const std::u16string upper = Upper(name);
+  return static_cast<std::uint8_t>((In(kBooleanAttributes, upper) ? kBoolean : 0) | (In(kUriAttributes, upper) ? kUri : 0));
+}
+
 // An element in no namespace, which the HTML rules apply to; defaultNamespace tells whether a default
 // namespace is declared around it.
 bool IsHtml(const xml::TXpElement& element, bool defaultNamespace) {
@@ -129,6 +153,19 @@ THtmlWriter::THtmlWriter(const THtmlWriteOptions& options, Sink sink) : FOptions
 THtmlWriter::~THtmlWriter() = default;
 
 void THtmlWriter::Put(std::u16string_view text) { FBuffer += text; }
+
+// Names are shared between the nodes that carry them, so each is classified once per writer.
+std::uint8_t THtmlWriter::ElementTraits(const std::u16string& name) {
+  const auto [found, added] = FElementTraits.try_emplace(&name, 0);
+  if (added) found->second = ClassifyElement(name);
+  return found->second;
+}
+
+std::uint8_t THtmlWriter::AttributeTraits(const std::u16string& name) {
+  const auto [found, added] = FAttributeTraits.try_emplace(&name, 0);
+  if (added) found->second = ClassifyAttribute(name);
+  return found->second;
+}
 
 void THtmlWriter::Flush() {
   if (FBuffer.empty()) return;
@@ -217,13 +254,13 @@ void THtmlWriter::WriteAttributes(const xml::TXpElement& element, bool html) {
     const std::u16string& value = attribute->NodeValue();
     Put(u" ");
     Put(name);
-    const std::u16string upper = html ? Upper(name) : std::u16string();
-    if (html && In(kBooleanAttributes, upper) && EqualsIgnoringCase(value, name)) continue;
+    const std::uint8_t traits = html ? AttributeTraits(name) : 0;
+    if ((traits & kBoolean) && EqualsIgnoringCase(value, name)) continue;
     Put(u"=\"");
     if (!html) {
       xml::XpWriteEscaped(*attribute, FBuffer, value, true);
     } else {
-      const std::u16string text = In(kUriAttributes, upper) ? EscapeUri(value) : value;
+      const std::u16string text = (traits & kUri) ? EscapeUri(value) : value;
       // "<" and the "&" of "&{" stand as they are; everything else is escaped as in XML.
       std::size_t run = 0;
       for (std::size_t i = 0; i < text.size(); ++i) {
@@ -248,9 +285,9 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
   if (!element.DefaultNamespaceURI().empty()) inner.DefaultNamespace = true;
   const bool html = IsHtml(element, inner.DefaultNamespace);
   const std::u16string& name = element.NodeName();
-  const std::u16string upper = html ? Upper(name) : std::u16string();
-  const bool block = html && In(kBlockElements, upper);
-  const bool head = html && upper == u"HEAD";
+  const std::uint8_t traits = html ? ElementTraits(name) : 0;
+  const bool block = traits & kBlock;
+  const bool head = traits & kHead;
   if (block) BreakLine();
   Put(u"<");
   Put(name);
@@ -274,8 +311,8 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
     Put(xml::XpCharEncodingToName(FOptions.Encoding));
     Put(u"\">");
   }
-  inner.RawContent = html ? upper == u"SCRIPT" || upper == u"STYLE" : scope.RawContent;
-  const bool preserve = html && In(kPreserving, upper);
+  inner.RawContent = html ? (traits & kRawContent) != 0 : scope.RawContent;
+  const bool preserve = traits & kPreservesLines;
   if (preserve) ++FPreserveDepth;
   bool lastWasBlock = head;
   for (const auto& child : element.ChildNodes()) {
@@ -283,7 +320,7 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
     lastWasBlock = false;
     if (child->NodeType() == xml::ELEMENT_NODE) {
       const auto& childElement = static_cast<const xml::TXpElement&>(*child);
-      lastWasBlock = IsHtml(childElement, inner.DefaultNamespace) && In(kBlockElements, Upper(childElement.NodeName()));
+      lastWasBlock = IsHtml(childElement, inner.DefaultNamespace) && (ElementTraits(childElement.NodeName()) & kBlock);
     }
   }
   if (preserve) --FPreserveDepth;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "xml/char_encoding.h"
 
@@ -51,11 +53,14 @@ class THtmlWriter {
   void WriteAttributes(const xml::TXpElement& element, bool html);
   void WriteRawText(const xml::TXpNode& node, std::u16string_view text);
   void BreakLine();
+  std::uint8_t ElementTraits(const std::u16string& name);
+  std::uint8_t AttributeTraits(const std::u16string& name);
   void Put(std::u16string_view text);
 
   THtmlWriteOptions FOptions;
   Sink FSink;
   std::u16string FBuffer;
+  std::unordered_map<const std::u16string*, std::uint8_t> FElementTraits, FAttributeTraits;
   // Inside pre, textarea, script or style no line break is added.
   int FPreserveDepth = 0;
   // Something went to the sink already (a line break may precede the next block).
