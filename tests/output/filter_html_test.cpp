@@ -41,7 +41,7 @@ TEST_P(HtmlFilterCases, WriteTheExpectedMarkup) {
   }
   const std::string page = t.Run(RootTemplate(body));
   if (expected.rfind("ERROR", 0) == 0)
-    EXPECT_EQ(page.rfind("ERROR", 0), 0u) << page;
+    EXPECT_EQ(page.rfind(expected, 0), 0u) << page;
   else
     EXPECT_EQ(page, expected);
 }
@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "FO:<fo:table><fo:table-body><fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell>"
                  "</fo:table-row></fo:table-body></fo:table>",
                  false, false, "<div>c</div>"},
+        HtmlCase{"PageSequenceNamingNoMasterFails",
+                 "<fo:root><fo:layout-master-set><fo:simple-page-master master-name='m'><fo:region-body/>"
+                 "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-name='letter'>"
+                 "<fo:flow flow-name='xsl-region-body'><fo:block>x</fo:block></fo:flow></fo:page-sequence></fo:root>",
+                 false, false, "ERROR: Formatting object fo:page-sequence names the master 'letter'"},
         HtmlCase{"ObjectFromAVariableIsLaidOut",
                  "FO:<xsl:variable name='v'><fo:block color='red'>v</fo:block></xsl:variable><xsl:copy-of select='$v'/>",
                  false, false, "<div color=\"red\">v</div>"}),
