@@ -4,6 +4,7 @@
 #include "xml/character_data.h"
 #include "xml/element.h"
 #include "xml/named_node_map.h"
+#include "xslt/fo_object.h"
 
 namespace wendrel::xslt {
 
@@ -54,7 +55,7 @@ void TXpFragmentFilter::FormatObject(TXpComponent*, TXpNode* Object) {
   Ref<xml::TXpElement> element = xml::MakeRef<xml::TXpElement>(Object->NodeName());
   element->SetOwnerDocument(FFragment.get());
   // The copy left its style sheet behind: the element declares the namespace of its "fo" prefix itself.
-  element->SetAttribute(u"xmlns:fo", u"http://www.w3.org/1999/XSL/Format");
+  element->SetAttribute(u"xmlns:fo", kXpFONamespace);
   if (const xml::TXpNamedNodeMap* attributes = Object->Attributes())
     for (const auto& attribute : *attributes) element->SetAttribute(attribute->NodeName(), attribute->NodeValue());
   Append(element);

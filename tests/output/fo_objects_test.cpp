@@ -256,6 +256,8 @@ TEST_F(FormattingObjects, StyleSheetObjectsReachTheFilterWithTemplatesExpanded) 
       "<fo:flow flow-name='xsl-region-body'><fo:block font-size='{doc/@size}'><xsl:value-of select='doc/p'/>"
       "</fo:block></fo:flow></fo:page-sequence></fo:root></xsl:template>"));
   EXPECT_NE(result.find("<fo:block font-size=\"12pt\">one</fo:block>"), std::string::npos) << result;
+  // Written as XML, the result binds the prefix of its formatting objects.
+  EXPECT_EQ(result.rfind("<fo:root xmlns:fo=\"http://www.w3.org/1999/XSL/Format\">", 0), 0u) << result;
 }
 
 TEST_F(FormattingObjects, AnObjectInAVariableStaysAnElement) {
