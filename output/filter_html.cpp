@@ -126,7 +126,7 @@ void TXpFilterHTML::FlushPendingObject() {
   FormatObject(nullptr, object.get());
 }
 
-void TXpFilterHTML::ElementStart(TXpComponent* Sender, const std::u16string& Name) {
+void TXpFilterHTML::ElementStart(TXpComponent* /*Sender*/, const std::u16string& Name) {
   FlushPendingObject();
   // A formatting object that a variable kept as an element becomes that object again.
   const int kind = Name.rfind(u"fo:", 0) == 0 ? XpFOKindOf(Name) : 0;
@@ -135,7 +135,6 @@ void TXpFilterHTML::ElementStart(TXpComponent* Sender, const std::u16string& Nam
     FPendingObject = XpMakeFormattingObject(kind);
     return;
   }
-  (void)Sender;
   StartHtmlElement(Name);
 }
 

@@ -2,6 +2,8 @@
 // parsed by html5lib as a browser would. WENDREL_UPDATE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
