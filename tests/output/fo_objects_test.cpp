@@ -43,11 +43,17 @@ TEST_F(FormattingObjects, EveryKindHasOneClassThatItsCopiesKeep) {
     EXPECT_EQ(object->NodeName(), name);
     object->SetAttribute(u"id", u"x");
     xml::Ref<xml::TXpNode> copy = object->CloneNode(false);
-    EXPECT_EQ(typeid(*copy), typeid(*object));
+    const xml::TXpNode& copied = *copy;
+    const TXpFormattingObject& original = *object;
+    EXPECT_EQ(typeid(copied), typeid(original));
     EXPECT_EQ(static_cast<xml::TXpElement&>(*copy).GetAttribute(u"id"), u"x");
   }
   // Kinds of their own class, not merely their own number.
-  EXPECT_NE(typeid(*XpMakeFormattingObject(foBlock)), typeid(*XpMakeFormattingObject(foInline)));
+  const xml::Ref<TXpFormattingObject> block = XpMakeFormattingObject(foBlock);
+  const xml::Ref<TXpFormattingObject> inlineObject = XpMakeFormattingObject(foInline);
+  const TXpFormattingObject& blockObject = *block;
+  const TXpFormattingObject& inlineRef = *inlineObject;
+  EXPECT_NE(typeid(blockObject), typeid(inlineRef));
   EXPECT_NE(dynamic_cast<TXpFOSinglePageRef*>(XpMakeFormattingObject(foRepeatingPageRef).get()), nullptr);
   EXPECT_EQ(XpFOName(foRegionBody), u"fo:region-body");
   EXPECT_EQ(XpFOName(148), u"fo:footnoteBody");
