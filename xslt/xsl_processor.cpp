@@ -1,6 +1,5 @@
 #include "xslt/xsl_processor.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -18,6 +17,7 @@
 #include "xslt/fo_object.h"
 #include "xslt/format_number.h"
 #include "xslt/fragment_filter.h"
+#include "xslt/html_replay.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -305,80 +305,12 @@ void TXpXSLProcessor::RestoreFilter() {
   FSavedUserFilter = nullptr;
 }
 
-namespace {
-
-bool IsWhitespaceText(const TXpNode& node) {
-  if (node.NodeType() != xml::TEXT_NODE && node.NodeType() != xml::CDATA_SECTION_NODE) return false;
-  const std::u16string& text = node.NodeValue();
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
-}
-
-// The first element among nodes, when only white space, comments and processing instructions precede it.
-const TXpNode* FirstElementAfterWhitespace(const xml::TXpNodeList& nodes, const TXpNode* unwrap) {
-  for (const auto& node : nodes) {
-    if (node.get() == unwrap) return FirstElementAfterWhitespace(node->ChildNodes(), nullptr);
-    if (node->NodeType() == xml::ELEMENT_NODE) return node.get();
-    if ((node->NodeType() == xml::TEXT_NODE || node->NodeType() == xml::CDATA_SECTION_NODE) && !IsWhitespaceText(*node))
-      return nullptr;
-  }
-  return nullptr;
-}
-
-bool IsPlainHtmlElement(const TXpNode* element) {
-  if (!element || element->NodeName().size() != 4 || !element->DefaultNamespaceURI().empty()) return false;
-  if (const xml::TXpNamedNodeMap* attributes = element->Attributes())
-    if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns"); declaration && !declaration->NodeValue().empty())
-      return false;
-  std::u16string name = element->NodeName();
-  for (char16_t& c : name) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
-  return name == u"html";
-}
-
-// Sends node and its subtree to filter as the processor's events would have; unwrap stands for its children.
-void Replay(TXpFilterBase& filter, xml::TXpComponent* sender, const TXpNode& node, const TXpNode* unwrap) {
-  switch (node.NodeType()) {
-    case xml::DOCUMENT_NODE:
-      for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, unwrap);
-      break;
-    case xml::ELEMENT_NODE:
-      if (&node == unwrap) {
-        for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, nullptr);
-        break;
-      }
-      filter.ElementStart(sender, node.NodeName());
-      if (const xml::TXpNamedNodeMap* attributes = node.Attributes())
-        for (const auto& attribute : *attributes) filter.Attribute(sender, attribute->NodeName(), attribute->NodeValue());
-      for (const auto& child : node.ChildNodes()) Replay(filter, sender, *child, nullptr);
-      filter.ElementEnd(sender, node.NodeName());
-      break;
-    case xml::TEXT_NODE:
-      if (node.Escape())
-        filter.Text(sender, node.NodeValue());
-      else
-        filter.TextNode(sender, const_cast<TXpNode*>(&node));
-      break;
-    case xml::CDATA_SECTION_NODE:
-      filter.CDATASection(sender, node.NodeValue(), false);
-      break;
-    case xml::COMMENT_NODE:
-      filter.Comment(sender, node.NodeValue());
-      break;
-    case xml::PROCESSING_INSTRUCTION_NODE:
-      filter.ProcessingInstruction(sender, node.NodeName(), node.NodeValue());
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
 void TXpXSLProcessor::ReplayHtmlResult() {
   auto* collected = dynamic_cast<TXpFilterXML*>(FFilter);
   if (!collected || !CanOverrideFilter() || !FOutput.Setting(u"method").empty() || !FFilterStack.empty()) return;
   const xml::TXpDocument& result = *collected->ResultDocument();
   const TXpNode* unwrap = collected->MadeRootElement();
-  if (!IsPlainHtmlElement(FirstElementAfterWhitespace(result.ChildNodes(), unwrap))) return;
+  if (!XpIsHtmlResult(result, unwrap)) return;
   std::unique_ptr<TXpFilterBase> html = FOutput.CreateRegisteredFilter(u"html");
   if (!html) return;
   // The XML filter may be the installed one: it stays alive until its result has been replayed.
@@ -388,7 +320,7 @@ void TXpXSLProcessor::ReplayHtmlResult() {
   SetFilter(FInstalledFilter.get());
   FReplayedHtml = true;
   FInstalledFilter->ApplyStyleStart(this);
-  Replay(*FInstalledFilter, this, result, unwrap);
+  XpReplayResult(*FInstalledFilter, this, result, unwrap);
 }
 
 TXpNode* TXpXSLProcessor::GetResultNode() const {
