@@ -37,25 +37,13 @@ constexpr std::array<std::u16string_view, 10> kPixelSized = {
     u"IMG", u"TABLE", u"TD", u"TH", u"APPLET", u"FRAME", u"LAYER", u"OBJECT", u"SPACER", u"IFRAME",
 };
 
-std::u16string Upper(std::u16string_view name) {
-  std::u16string upper(name);
-  for (char16_t& c : upper)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return upper;
-}
-
-template <std::size_t N>
-bool In(const std::array<std::u16string_view, N>& names, std::u16string_view upper) {
-  return std::find(names.begin(), names.end(), upper) != names.end();
-}
-
 std::u16string AttributeOf(const TXpNode* node, const std::u16string& name) {
   const auto* element = dynamic_cast<const xml::TXpElement*>(node);
   return element ? element->GetAttribute(name) : std::u16string();
 }
 
 bool IsHtmlRoot(const TXpNode* node) {
-  return node && node->NodeType() == xml::ELEMENT_NODE && Upper(node->NodeName()) == u"HTML";
+  return node && node->NodeType() == xml::ELEMENT_NODE && xml::XpUpperCase(node->NodeName()) == u"HTML";
 }
 
 }  // namespace
@@ -109,7 +97,7 @@ void TXpFilterHTML::ApplyStyleEnd(TXpComponent* Sender) {
 xml::TXpElement* TXpFilterHTML::StartHtmlElement(const std::u16string& name) {
   xml::TXpElement* element = AddElement(name);
   if (!element || name.find(u':') != std::u16string::npos) return element;
-  if (!In(kEmptyElements, Upper(name)))
+  if (std::ranges::find(kEmptyElements, xml::XpUpperCase(name)) == kEmptyElements.end())
     element->FullEndTag = true;
   else if (!XmlValidHtml)
     element->NoEndTag = true;
@@ -303,11 +291,12 @@ void TXpFilterHTML::TranslateProperties(const xml::TXpElement& object, xml::TXpE
     } else if (name == u"leader-length") {
       name = u"width";
     } else if (name == u"show-destination") {
-      if (Upper(value) != u"NEW") continue;
+      if (xml::XpUpperCase(value) != u"NEW") continue;
       name = u"TARGET";
       value = u"_blank";
       asAttribute = true;
-    } else if ((name == u"height" || name == u"width") && In(kPixelSized, Upper(element.NodeName()))) {
+    } else if ((name == u"height" || name == u"width") &&
+               std::ranges::find(kPixelSized, xml::XpUpperCase(element.NodeName())) != kPixelSized.end()) {
       value = PixelsOf(value);
       asAttribute = true;
     } else if (name == u"id") {
@@ -514,7 +503,7 @@ bool TXpFilterHTML::SaveToStream(xml::TStream& stream) {
 
 bool TXpFilterHTML::SaveToFile(const std::u16string& fileName) {
   std::u16string path = fileName;
-  if (path.size() >= kFileScheme.size() && Upper(path.substr(0, kFileScheme.size())) == kFileScheme)
+  if (path.size() >= kFileScheme.size() && xml::XpUpperCase(path.substr(0, kFileScheme.size())) == kFileScheme)
     path.erase(0, kFileScheme.size());
   xml::TMemoryStream bytes;
   SaveToStream(bytes);

@@ -8,6 +8,7 @@
 #include "xml/messages.h"
 #include "xml/named_node_map.h"
 #include "xml/node.h"
+#include "xml/string_utils.h"
 #include "xml/xml_writer.h"
 #include "xslt/fo_object.h"
 
@@ -46,15 +47,8 @@ bool In(const std::array<std::u16string_view, N>& names, std::u16string_view upp
   return std::find(names.begin(), names.end(), upper) != names.end();
 }
 
-std::u16string Upper(std::u16string_view name) {
-  std::u16string upper(name);
-  for (char16_t& c : upper)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return upper;
-}
-
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && Upper(a) == Upper(b);
+  return a.size() == b.size() && xml::XpUpperCase(a) == xml::XpUpperCase(b);
 }
 
 // The character at text[i] with its surrogate partner; step tells how many units it takes.
@@ -119,7 +113,7 @@ enum NameTrait : std::uint8_t {
 };
 
 std::uint8_t ClassifyElement(std::u16string_view name) {
-  const std::u16string upper = Upper(name);
+  const std::u16string upper = xml::XpUpperCase(name);
   std::uint8_t traits = 0;
   if (In(kBlockElements, upper)) traits |= kBlock;
   if (In(kPreserving, upper)) traits |= kPreservesLines;
@@ -129,7 +123,7 @@ std::uint8_t ClassifyElement(std::u16string_view name) {
 }
 
 std::uint8_t ClassifyAttribute(std::u16string_view name) {
-  const std::u16string upper = Upper(name);
+  const std::u16string upper = xml::XpUpperCase(name);
   return static_cast<std::uint8_t>((In(kBooleanAttributes, upper) ? kBoolean : 0) | (In(kUriAttributes, upper) ? kUri : 0));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xml/named_node_map.h"
+#include "xml/string_utils.h"
 
 namespace wendrel::xslt {
 
@@ -33,9 +34,7 @@ bool IsPlainHtmlElement(const TXpNode* element) {
   if (const xml::TXpNamedNodeMap* attributes = element->Attributes())
     if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns"); declaration && !declaration->NodeValue().empty())
       return false;
-  std::u16string name = element->NodeName();
-  for (char16_t& c : name) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
-  return name == u"html";
+  return xml::XpUpperCase(element->NodeName()) == u"HTML";
 }
 
 }  // namespace
