@@ -42,6 +42,15 @@ std::u16string AttributeOf(const TXpNode* node, const std::u16string& name) {
   return element ? element->GetAttribute(name) : std::u16string();
 }
 
+// A value for a double-quoted attribute the filter writes itself.
+std::u16string Quoted(const std::u16string& name, const std::u16string& value) {
+  std::u16string escaped = xml::XpReplaceAll(xml::XpReplaceAll(value, u"&", u"&amp;"), u"\"", u"&quot;");
+  return u" " + name + u"=\"" + xml::XpReplaceAll(escaped, u"<", u"&lt;") + u"\"";
+}
+
+// A value inside the style block: "<" would let it close the block, so it is written as a CSS escape.
+std::u16string CssValue(const std::u16string& value) { return xml::XpReplaceAll(value, u"<", u"\\3C "); }
+
 bool IsHtmlRoot(const TXpNode* node) {
   return node && node->NodeType() == xml::ELEMENT_NODE && xml::XpUpperCase(node->NodeName()) == u"HTML";
 }
@@ -378,12 +387,12 @@ void TXpFilterHTML::WriteStyleBlock(THtmlWriter& writer) {
   const TXpFORegion* body = simple ? simple->Region(u"xsl-region-body") : nullptr;
   std::u16string rule = u"body {";
   if (const std::u16string image = AttributeOf(body, u"background-image"); !image.empty() && image != u"none")
-    rule += u" background-image: url(" + image + u");";
+    rule += u" background-image: url(" + CssValue(image) + u");";
   for (const char16_t* side : {u"margin-left", u"margin-top", u"margin-right", u"margin-bottom"})
     if (const std::u16string value = AttributeOf(master, side); !value.empty())
-      rule += u" " + std::u16string(side) + u": " + PointsOf(value) + u";";
+      rule += u" " + std::u16string(side) + u": " + CssValue(PointsOf(value)) + u";";
   if (const std::u16string color = AttributeOf(body, u"background-color"); !color.empty() && color != u"transparent")
-    rule += u" background-color: " + color + u";";
+    rule += u" background-color: " + CssValue(color) + u";";
   rule += u" }";
   writer.WriteRaw(u"<style>\r\n");
   writer.WriteRaw(rule);
@@ -399,30 +408,26 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
   const TXpFORegion* end = master ? master->Region(u"xsl-region-end") : nullptr;
   const bool beforeFirst = AttributeOf(before, u"precedence") == u"true";
   const bool afterLast = AttributeOf(after, u"precedence") == u"true";
-  auto quoted = [](const std::u16string& name, const std::u16string& value) {
-    return u" " + name + u"=\"" + value + u"\"";
-  };
-  std::u16string beforeAttributes = before ? quoted(u"height", PixelsOf(AttributeOf(before, u"extent"))) : u"";
-  std::u16string afterAttributes = afterLast ? quoted(u"width", u"100%") + quoted(u"colspan", u"3") +
-                                                   quoted(u"height", PixelsOf(AttributeOf(after, u"extent")))
-                                             : quoted(u"width", u"*");
+  std::u16string beforeAttributes = before ? Quoted(u"height", PixelsOf(AttributeOf(before, u"extent"))) : u"";
+  std::u16string afterAttributes = afterLast ? Quoted(u"width", u"100%") + Quoted(u"colspan", u"3") +
+                                                   Quoted(u"height", PixelsOf(AttributeOf(after, u"extent")))
+                                             : Quoted(u"width", u"*");
   auto sideAttributes = [&](const TXpFORegion* side) {
     if (!side) return std::u16string();
-    std::u16string attributes = quoted(u"valign", u"top");
+    std::u16string attributes = Quoted(u"valign", u"top");
     if (before && after && !beforeFirst && !afterLast)
-      attributes += quoted(u"rowspan", u"3");
+      attributes += Quoted(u"rowspan", u"3");
     else if (!(beforeFirst && afterLast))
-      attributes += quoted(u"rowspan", u"2");
+      attributes += Quoted(u"rowspan", u"2");
     if (const std::u16string extent = AttributeOf(side, u"extent"); !extent.empty())
-      attributes += quoted(u"width", extent);
+      attributes += Quoted(u"width", extent);
     return attributes;
   };
   auto cell = [&](TXpRegion region, const std::u16string& attributes) {
-    if (!HasRegionDoc(region)) return false;
+    if (!HasRegionDoc(region)) return;
     writer.WriteRaw(u"<td" + attributes + u">");
     WriteRegionContent(writer, RegionDoc(region));
     writer.WriteRaw(u"</td>\r\n");
-    return true;
   };
   auto row = [&](std::initializer_list<std::pair<TXpRegion, std::u16string>> cells) {
     bool any = false;
@@ -432,20 +437,20 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
     for (const auto& [region, attributes] : cells) cell(region, attributes);
     writer.WriteRaw(u"</tr>\r\n");
   };
-  const std::u16string top = quoted(u"valign", u"top");
-  writer.WriteRaw(u"<table" + quoted(u"border", u"0") +
-                  quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(FPageWidth * HorizontalResolution() / 72.0)))) +
+  const std::u16string top = Quoted(u"valign", u"top");
+  writer.WriteRaw(u"<table" + Quoted(u"border", u"0") +
+                  Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(FPageWidth * HorizontalResolution() / 72.0)))) +
                   u">\r\n");
   if (beforeFirst) {
-    row({{TXpRegion::Before, top + quoted(u"colspan", u"3") + beforeAttributes}});
+    row({{TXpRegion::Before, top + Quoted(u"colspan", u"3") + beforeAttributes}});
     row({{TXpRegion::Start, sideAttributes(start)},
-         {TXpRegion::Body, top + quoted(u"width", u"*")},
+         {TXpRegion::Body, top + Quoted(u"width", u"*")},
          {TXpRegion::End, sideAttributes(end)}});
   } else {
     row({{TXpRegion::Start, sideAttributes(start)},
-         {TXpRegion::Before, top + quoted(u"width", u"*") + beforeAttributes},
+         {TXpRegion::Before, top + Quoted(u"width", u"*") + beforeAttributes},
          {TXpRegion::End, sideAttributes(end)}});
-    row({{TXpRegion::Body, top + quoted(u"width", u"*")}});
+    row({{TXpRegion::Body, top + Quoted(u"width", u"*")}});
   }
   row({{TXpRegion::After, top + afterAttributes}});
   writer.WriteRaw(u"</table>\r\n");
@@ -454,9 +459,15 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
 void TXpFilterHTML::WriteHTML(const THtmlWriter::Sink& sink) {
   THtmlWriter writer({OutputEncoding(), FormattedOutput}, sink);
   if (!DocTypePublic.empty() || !DocTypeSystem.empty()) {
+    // Identifiers cannot escape anything, and HTML parsers end the declaration at a quote or ">" inside one:
+    // those characters are dropped.
+    auto identifier = [](std::u16string id) {
+      std::erase_if(id, [](char16_t c) { return c == u'"' || c == u'<' || c == u'>'; });
+      return u"\"" + id + u"\"";
+    };
     writer.WriteRaw(u"<!DOCTYPE HTML");
-    if (!DocTypePublic.empty()) writer.WriteRaw(u" PUBLIC \"" + DocTypePublic + u"\"");
-    if (!DocTypeSystem.empty()) writer.WriteRaw((DocTypePublic.empty() ? u" SYSTEM \"" : u" \"") + DocTypeSystem + u"\"");
+    if (!DocTypePublic.empty()) writer.WriteRaw(u" PUBLIC " + identifier(DocTypePublic));
+    if (!DocTypeSystem.empty()) writer.WriteRaw((DocTypePublic.empty() ? u" SYSTEM " : u" ") + identifier(DocTypeSystem));
     writer.WriteRaw(u">");
     writer.WriteRaw(kCrLf);
   }

@@ -257,3 +257,31 @@ TEST(HtmlFilter, LengthsRefuseNonFiniteNumbersAndHoldHugeOnesAtTheLimit) {
 
 }  // namespace
 }  // namespace wendrel::output
+
+namespace wendrel::output {
+namespace {
+
+// Values the filter writes into markup of its own (cell attributes, the style block, the document type).
+TEST(HtmlFilter, ValuesWrittenByTheFilterCannotBreakOutOfTheirPlace) {
+  XpRegisterOutput();
+  const std::string fo =
+      "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>"
+      "<fo:simple-page-master master-name='m'><fo:region-body background-color='red&lt;/style>&lt;script>'/>"
+      "<fo:region-start extent='1\" onmouseover=\"x'/></fo:simple-page-master></fo:layout-master-set>"
+      "<fo:page-sequence master-name='m'><fo:static-content flow-name='xsl-region-start'><fo:block>s</fo:block>"
+      "</fo:static-content><fo:flow flow-name='xsl-region-body'><fo:block>b</fo:block></fo:flow>"
+      "</fo:page-sequence></fo:root>";
+  TXpFilterHTML filter;
+  filter.CSS = true;
+  filter.OutputMode = xphomFull;
+  filter.DocTypeSystem = u"a\"><script>";
+  ASSERT_TRUE(filter.RenderMemory(fo.data(), fo.size()));
+  const std::string page = xml::XpToUtf8(filter.HTMLText());
+  EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  EXPECT_EQ(page.rfind("<!DOCTYPE HTML SYSTEM \"ascript\">", 0), 0u) << page;
+  EXPECT_NE(page.find("background-color: red\\3C /style>\\3C script>;"), std::string::npos) << page;
+  EXPECT_NE(page.find("width=\"1&quot; onmouseover=&quot;x\""), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace wendrel::output
