@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "FO:<fo:table><fo:table-body><fo:table-row><fo:table-cell><fo:block>c</fo:block></fo:table-cell>"
                  "</fo:table-row></fo:table-body></fo:table>",
                  false, false, "<div>c</div>"},
+        HtmlCase{"OtherKindsWriteTheirContentOnly",
+                 "FO:<fo:block><fo:leader leader-length='2in'/><fo:wrapper color='red'>w</fo:wrapper>"
+                 "<fo:character character='c'/><fo:inline-container><fo:block>i</fo:block></fo:inline-container>"
+                 "<fo:footnote><fo:inline>n</fo:inline></fo:footnote></fo:block>",
+                 false, false, "<div>w<div>i</div><span>n</span></div>"},
         HtmlCase{"PageSequenceNamingNoMasterFails",
                  "<fo:root><fo:layout-master-set><fo:simple-page-master master-name='m'><fo:region-body/>"
                  "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-name='letter'>"
