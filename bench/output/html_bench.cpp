@@ -100,8 +100,13 @@ std::size_t TransformAndSave(const Workload& w) {
   processor.XmlObjModel = &source;
   processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
+  // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
+  // file replacement adds.
   const fs::path page = WorkFolder() / "page.html";
-  processor.Filter()->SaveToFile(xml::XpFromUtf8(page.string()));
+  {
+    xml::TFileStream stream(xml::XpFromUtf8(page.string()), xml::fmCreate);
+    processor.Filter()->SaveToStream(stream);
+  }
   return fs::file_size(page);
 }
 
