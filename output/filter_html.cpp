@@ -285,6 +285,7 @@ void TXpFilterHTML::TranslateProperties(const xml::TXpElement& object, xml::TXpE
   for (const auto& attribute : *attributes) {
     std::u16string name = attribute->NodeName();
     std::u16string value = attribute->NodeValue();
+    if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0) continue;  // a declaration, no property
     bool asAttribute = name == u"name" || name == u"src";
     if (name == u"text-align") {
       if (value == u"end") value = u"right";

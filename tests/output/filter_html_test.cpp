@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"GraphicSizesInPixelsStayAttributes",
                  "FO:<fo:block><fo:external-graphic src='p.png' width='1in' height='36pt'/></fo:block>", kCss, false,
                  "<div><img src=\"p.png\" width=\"96\" height=\"48\"></div>"},
-        HtmlCase{"InlineAndEmptyAnchor", "FO:<fo:block id='top'>a<fo:inline font-weight='bold'>b</fo:inline>c</fo:block>",
+        HtmlCase{"InlineAndEmptyAnchor",
+                 "FO:<fo:block id='top' xmlns:fo='http://www.w3.org/1999/XSL/Format'>a<fo:inline font-weight='bold'>b"
+                 "</fo:inline>c</fo:block>",
                  false, false, "<div><a name=\"top\"></a>a<span font-weight=\"bold\">b</span>c</div>"},
         HtmlCase{"PageNumberIsOne", "FO:<fo:block>page <fo:page-number/></fo:block>", false, false,
                  "<div>page 1</div>"},
