@@ -338,8 +338,7 @@ void TXpFilterHTML::TranslateProperties(const xml::TXpElement& object, xml::TXpE
 // ---- writing the page ---------------------------------------------------------------------------------------------
 
 TXpFormattingObject* TXpFilterHTML::PageMaster() {
-  if (IsFOResult()) {
-    auto* root = static_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
+  if (auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement())) {
     TXpFOLayoutMaster* masters = root->LayoutMasterSet();
     TXpFormattingObject* master =
         masters ? masters->FindMaster(AttributeOf(CurrentPageSequence(), u"master-name")) : nullptr;
