@@ -72,20 +72,31 @@ bool TXpFilterBase::RenderLoaded(xml::TXpObjModel& model, bool loaded) {
   return loaded && BuildFOTree(model.GetDocumentElement());
 }
 
+namespace {
+
+// An XSL-FO document keeps its text as written: trimming it would glue a word to the link that follows.
+std::unique_ptr<xml::TXpObjModel> FOModel() {
+  auto model = std::make_unique<xml::TXpObjModel>();
+  model->NormalizeData = false;
+  return model;
+}
+
+}  // namespace
+
 bool TXpFilterBase::RenderFile(const std::u16string& fileName) {
   Reset();
-  xml::TXpObjModel model;
-  return RenderLoaded(model, model.LoadDataSource(fileName));
+  const auto model = FOModel();
+  return RenderLoaded(*model, model->LoadDataSource(fileName));
 }
 
 bool TXpFilterBase::RenderMemory(const void* buffer, std::size_t size) {
-  xml::TXpObjModel model;
-  return RenderLoaded(model, model.LoadMemory(buffer, size));
+  const auto model = FOModel();
+  return RenderLoaded(*model, model->LoadMemory(buffer, size));
 }
 
 bool TXpFilterBase::RenderStream(xml::TStream& stream) {
-  xml::TXpObjModel model;
-  return RenderLoaded(model, model.LoadStream(stream));
+  const auto model = FOModel();
+  return RenderLoaded(*model, model->LoadStream(stream));
 }
 
 bool TXpFilterBase::SaveToFile(const std::u16string& /*fileName*/) { return false; }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -61,7 +62,8 @@ float ReadFloat(const std::u16string& text) {
   const std::string bytes = xml::XpToUtf8(text);
   float value = 0;
   const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-  if (error != std::errc() || end != bytes.data() + bytes.size() || bytes.empty())
+  // from_chars also reads "inf" and "nan", which are no lengths.
+  if (error != std::errc() || end != bytes.data() + bytes.size() || bytes.empty() || !std::isfinite(value))
     RaiseConversion(text, u"floating point");
   return value;
 }
@@ -77,9 +79,11 @@ int32_t ReadInteger(const std::u16string& text) {
   return value;
 }
 
-// Fixed notation without decimals, rounded half away from zero.
+// Fixed notation without decimals, rounded half away from zero. Lengths beyond what a 32-bit integer holds
+// (a huge number converted into a small unit overflows even to infinity) are held at that limit.
 std::u16string WholeNumber(float value) {
-  const double rounded = std::round(static_cast<double>(value));
+  constexpr double kLimit = 2147483647.0;
+  const double rounded = std::clamp(std::round(static_cast<double>(value)), -kLimit, kLimit);
   std::string digits = std::to_string(static_cast<long long>(rounded));
   return std::u16string(digits.begin(), digits.end());
 }

@@ -40,8 +40,13 @@ void TXpFilterText::AppendByRootRule(const Ref<TXpNode>& node) {
     Ref<xml::TXpElement> root = ResultDocument()->CreateElement(kRootElementName);
     ResultDocument()->AppendChild(root);
     SetCurrentResultNode(root.get());
+    FMadeRoot = root;
   }
   AppendOwned(*CurrentResultNode(), node);
+}
+
+xml::TXpElement* TXpFilterText::MadeRootElement() const {
+  return FMadeRoot && FMadeRoot.get() == ResultDocument()->GetDocumentElement() ? FMadeRoot.get() : nullptr;
 }
 
 void TXpFilterText::ApplyStyleEnd(TXpComponent* /*Sender*/) {}
@@ -69,9 +74,12 @@ void TXpFilterText::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
   if (!copy) return;
   copy->SetOwnerDocument(ResultDocument());
   const TXpFormattingObjectLink* link = XpAsFormattingObject(Object);
-  if (link && link->FOKind() == foRoot)
+  if (link && link->FOKind() == foRoot) {
+    // The written document binds the prefix its formatting objects use.
+    if (auto* root = dynamic_cast<xml::TXpElement*>(copy.get()); root && !root->HasAttribute(u"xmlns:fo"))
+      root->SetAttribute(u"xmlns:fo", kXpFONamespace);
     ResultDocument()->AppendChild(copy);
-  else
+  } else
     AppendByRootRule(copy);
   SetCurrentResultNode(copy.get());
 }

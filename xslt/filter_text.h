@@ -30,6 +30,10 @@ class TXpFilterText : public TXpFilterBase {
   void Text(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
 
+  // The "root" element made for output that came before any element, while it is the document element;
+  // nullptr otherwise.
+  xml::TXpElement* MadeRootElement() const;
+
  protected:
   // Appends node to the current result node; before any element, to a "root" element made for the purpose.
   void AppendByRootRule(const xml::Ref<xml::TXpNode>& node);
@@ -37,6 +41,9 @@ class TXpFilterText : public TXpFilterBase {
   void WriteText(xml::TStream& stream, const std::u16string& text) const;
   // Writes the bytes that write produces to a file name, "file://" name or "ftp://" location.
   bool SaveThrough(const std::u16string& fileName, const std::function<void(xml::TStream&)>& write);
+
+ private:
+  xml::Ref<xml::TXpElement> FMadeRoot;
 };
 
 }  // namespace wendrel::xslt

@@ -8,6 +8,9 @@
 
 namespace wendrel::xslt {
 
+// The namespace of the "fo" prefix.
+inline constexpr char16_t kXpFONamespace[] = u"http://www.w3.org/1999/XSL/Format";
+
 // Kind numbers of the formatting objects the output filters' base treats specially.
 enum TXpFOKind : int {
   foPageMasterCondition = 102,

@@ -7,7 +7,9 @@
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/element.h"
+#include "xml/named_node_map.h"
 #include "xml/utf8_text.h"
+#include "xslt/fo_object.h"
 
 namespace wendrel::xslt {
 
@@ -56,6 +58,19 @@ void TXpFragmentFilter::ElementStart(TXpComponent*, const std::u16string& Name) 
   Append(element);
   FCurrent = element.get();
 }
+
+void TXpFragmentFilter::FormatObject(TXpComponent*, TXpNode* Object) {
+  Ref<xml::TXpElement> element = xml::MakeRef<xml::TXpElement>(Object->NodeName());
+  element->SetOwnerDocument(FFragment.get());
+  // The copy left its style sheet behind: the element declares the namespace of its "fo" prefix itself.
+  element->SetAttribute(u"xmlns:fo", kXpFONamespace);
+  if (const xml::TXpNamedNodeMap* attributes = Object->Attributes())
+    for (const auto& attribute : *attributes) element->SetAttribute(attribute->NodeName(), attribute->NodeValue());
+  Append(element);
+  FCurrent = element.get();
+}
+
+void TXpFragmentFilter::FormatObjectEnd(TXpComponent* Sender) { ElementEnd(Sender, u""); }
 
 void TXpFragmentFilter::ProcessingInstruction(TXpComponent*, const std::u16string& Name,
                                               const std::u16string& Value) {

@@ -23,6 +23,10 @@ class TXpFragmentFilter : public TXpFilterBase {
   void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void ElementEnd(xml::TXpComponent* Sender, const std::u16string& Name) override;
   void ElementStart(xml::TXpComponent* Sender, const std::u16string& Name) override;
+  // A formatting object in a variable stays an element; a filter that lays formatting objects out turns it
+  // back into one when the variable is copied to its result.
+  void FormatObject(xml::TXpComponent* Sender, xml::TXpNode* Object) override;
+  void FormatObjectEnd(xml::TXpComponent* Sender) override;
   void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
                              const std::u16string& Value) override;
   void Text(xml::TXpComponent* Sender, const std::u16string& Text) override;

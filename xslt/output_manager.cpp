@@ -82,6 +82,11 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::MakeFilter() const {
   return maker->second(*this);
 }
 
+std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateRegisteredFilter(const std::u16string& method) const {
+  const auto maker = Makers().find(method);
+  return maker == Makers().end() ? nullptr : maker->second(*this);
+}
+
 std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateFilter() const {
   // Values are checked before anything is made, whatever the method.
   const std::optional<bool> indent = YesNo(u"indent");

@@ -34,6 +34,9 @@ class TXpOutputManager {
   // The filter of the "method" setting, configured; raises EXpXSLException for an unknown method or a
   // value that is not allowed.
   std::unique_ptr<TXpFilterBase> CreateFilter() const;
+  // The filter that another layer registered for method, made with these settings; nullptr when no layer
+  // registered one.
+  std::unique_ptr<TXpFilterBase> CreateRegisteredFilter(const std::u16string& method) const;
   void Clear() { FSettings.clear(); }
 
  private:

@@ -16,6 +16,7 @@
 #include "xslt/fo_object.h"
 #include "xslt/format_number.h"
 #include "xslt/fragment_filter.h"
+#include "xslt/html_replay.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
@@ -231,6 +232,15 @@ void TXpXSLProcessor::ReleaseEmbeddedStyle() {
 
 // ---- filters ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Filters that write their result as markup need the namespace declarations that keep prefixes bound.
+bool WritesMarkup(const TXpFilterBase* filter) {
+  return dynamic_cast<const TXpFilterXML*>(filter) != nullptr || (filter && filter->FilterKind() == "HTML");
+}
+
+}  // namespace
+
 void TXpXSLProcessor::BindFilterEvents(TXpFilterBase* f) {
   if (!f) {
     OnApplyStyleEnd = OnApplyStyleStart = OnFormatObjectEnd = nullptr;
@@ -285,10 +295,29 @@ void TXpXSLProcessor::InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter)
 }
 
 void TXpXSLProcessor::RestoreFilter() {
+  FReplayedHtml = false;
   if (!FInstalledFilter) return;
   SetFilter(FSavedUserFilter);
   FInstalledFilter.reset();
   FSavedUserFilter = nullptr;
+}
+
+void TXpXSLProcessor::ReplayHtmlResult() {
+  auto* collected = dynamic_cast<TXpFilterXML*>(FFilter);
+  if (!collected || !CanOverrideFilter() || !FOutput.Setting(u"method").empty() || !FFilterStack.empty()) return;
+  const xml::TXpDocument& result = *collected->ResultDocument();
+  const TXpNode* unwrap = collected->MadeRootElement();
+  if (!XpIsHtmlResult(result, unwrap)) return;
+  std::unique_ptr<TXpFilterBase> html = FOutput.CreateRegisteredFilter(u"html");
+  if (!html) return;
+  // The XML filter may be the installed one: it stays alive until its result has been replayed.
+  std::unique_ptr<TXpFilterBase> previous = std::move(FInstalledFilter);
+  if (!previous) FSavedUserFilter = FFilter;
+  FInstalledFilter = std::move(html);
+  SetFilter(FInstalledFilter.get());
+  FReplayedHtml = true;
+  FInstalledFilter->ApplyStyleStart(this);
+  XpReplayResult(*FInstalledFilter, this, result, unwrap);
 }
 
 TXpNode* TXpXSLProcessor::GetResultNode() const {
@@ -367,6 +396,14 @@ void TXpXSLProcessor::DoComment(const std::u16string& text) {
 
 void TXpXSLProcessor::DoProcessingInstruction(const std::u16string& name, const std::u16string& value) {
   if (OnProcessingInstruction) OnProcessingInstruction(this, name, value);
+}
+
+void TXpXSLProcessor::DoFormatObject(TXpNode* object) {
+  if (OnFormatObject) OnFormatObject(this, object);
+}
+
+void TXpXSLProcessor::DoFormatObjectEnd() {
+  if (OnFormatObjectEnd) OnFormatObjectEnd(this);
 }
 
 void TXpXSLProcessor::DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) {
@@ -643,7 +680,7 @@ bool TXpXSLProcessor::ApplyStyle() {
   FErrors.clear();
   bool result = false;
   // A filter that the previous source's style sheet made gives way before this source finds its own.
-  if (!FStyle) RestoreFilter();
+  if (!FStyle || FReplayedHtml) RestoreFilter();
   Restore<bool> transforming(FTransforming, true);
   xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
   struct SavedCallbacks {
@@ -676,6 +713,7 @@ bool TXpXSLProcessor::ApplyStyle() {
     }
     if (OnApplyStyleStart) OnApplyStyleStart(this);
     Transform(source);
+    ReplayHtmlResult();
     if (OnApplyStyleEnd) OnApplyStyleEnd(this);
     result = true;
   } catch (const std::exception& error) {
@@ -771,7 +809,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
   root->BindMediator(&FMediator);
   FNamespaces.Clear();
-  FNamespaces.PushTree(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr ||
+  FNamespaces.PushTree(OverrideFilter || WritesMarkup(FFilter) ||
                        dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
 
   xml::TXpNodeList list;
@@ -781,7 +819,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   root->Prepare(context);
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
-    FNamespaces.SetFixUp(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
+    FNamespaces.SetFixUp(OverrideFilter || WritesMarkup(FFilter));
   }
   sourceNode->Normalize(false);
   if (source) FStrip.StripDocument(*source);
@@ -812,7 +850,7 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
   } putBack{styleDocument, wrapper, literal};
   root->BindMediator(&FMediator);
   FNamespaces.Clear();
-  FNamespaces.PushTree(dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
+  FNamespaces.PushTree(WritesMarkup(FFilter));
   xml::TXpNodeList list;
   TXpXSLContext context;
   StartAtRoot(context, list, sourceNode, FResolvedGlobals);

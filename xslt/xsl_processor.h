@@ -112,6 +112,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void DoCDATASection(xml::TXpNode* node);
   void DoComment(const std::u16string& text);
   void DoProcessingInstruction(const std::u16string& name, const std::u16string& value);
+  // A formatting object's copy joins the filter's result; the matching end closes it.
+  void DoFormatObject(xml::TXpNode* object);
+  void DoFormatObjectEnd();
   void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate);
   void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError);
   // The result element open in the bound filter; nullptr when none.
@@ -186,6 +189,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   void ReleaseEmbeddedStyle();
   void RestoreFilter();
   void InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter);
+  // Where the processor picks the filter and no method is named, a result whose document element is html
+  // goes to the html method's filter, replayed from the XML filter that collected it.
+  void ReplayHtmlResult();
   void BindFilterEvents(TXpFilterBase* filter);
   std::u16string FormatNumber(double number, const std::u16string& pattern, const std::u16string& format);
   void ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root);
@@ -215,6 +221,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpFilterBase* FFilter = nullptr;
   TXpFilterBase* FSavedUserFilter = nullptr;
   std::unique_ptr<TXpFilterBase> FInstalledFilter;
+  // FInstalledFilter took a result replayed as HTML; the next transformation starts from the filter before.
+  bool FReplayedHtml = false;
   std::vector<TXpFilterBase*> FFilterStack;
   std::vector<TXpXSLContext*> FContexts;
   std::vector<std::u16string> FErrors;

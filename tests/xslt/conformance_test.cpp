@@ -1,6 +1,7 @@
-// Runs the XSLT conformance cases whose output method is xml or text and compares each result with its gold
-// file: text results as text, XML results after parsing both sides. Cases known to depart are listed, with the
-// reason, in data/conformance_departures.txt; one that passes again fails the test until it leaves the list.
+// Runs the XSLT conformance cases and compares each result with its gold file, by the output method of the
+// filter the processor ended with: text results as text, XML results after parsing both sides, HTML results
+// after normalising both sides. Cases known to depart are listed, with the reason, in
+// data/conformance_departures.txt; one that passes again fails the test until it leaves the list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "xml/obj_model.h"
 #include "xml/streams.h"
 #include "xml/utf8_text.h"
+#include "output/filter_html.h"
+#include "output/register.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_processor.h"
 
@@ -50,16 +53,59 @@ std::set<std::string> KnownDepartures() {
   return names;
 }
 
-// The output method the style sheet asks for: "xml" unless an xsl:output names another, "html" for a literal
-// html document element (which the standard's default rule sends to the HTML method).
-std::string OutputMethod(const std::string& style) {
-  for (const char* method : {"text", "html"}) {
-    for (const char quote : {'"', '\''}) {
-      const std::string attr = std::string("method=") + quote + method + quote;
-      if (style.find(attr) != std::string::npos) return method;
+// HTML as a comparable string: no white space, references to characters beyond ASCII (numeric or &nbsp;) as
+// the characters (in UTF-8), "&gt;" as ">", and, unless keepCharset, the charset that the META tag names left out (a sheet that
+// names no encoding leaves the choice to the processor).
+std::string ComparableHtml(const std::string& html, bool keepCharset) {
+  std::string out;
+  for (std::size_t i = 0; i < html.size(); ++i) {
+    const char c = html[i];
+    if (std::isspace(static_cast<unsigned char>(c))) continue;
+    if (c == '&' && i + 2 < html.size() && html[i + 1] == '#') {
+      const bool hex = html[i + 2] == 'x' || html[i + 2] == 'X';
+      const std::size_t digits = i + (hex ? 3 : 2);
+      const std::size_t end = html.find(';', digits);
+      if (end != std::string::npos && end > digits && end - digits < 8) {
+        const unsigned long code = std::stoul(html.substr(digits, end - digits), nullptr, hex ? 16 : 10);
+        if (code > 127) {
+          std::u16string character;
+          if (code < 0x10000) {
+            character.push_back(static_cast<char16_t>(code));
+          } else {
+            character.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            character.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+          }
+          out += xml::XpToUtf8(character);
+          i = end;
+          continue;
+        }
+      }
     }
+    if (html.compare(i, 6, "&nbsp;") == 0) {  // the one named reference the gold files use
+      out += "\u00A0";
+      i += 5;
+      continue;
+    }
+    if (html.compare(i, 4, "&gt;") == 0) {
+      out += '>';
+      i += 3;
+      continue;
+    }
+    out += c;
   }
-  return "xml";
+  if (!keepCharset)
+    for (std::size_t at = out.find("charset="); at != std::string::npos; at = out.find("charset=", at + 1))
+      out.erase(at + 8, out.find('"', at) - at - 8);
+  return out;
+}
+
+// A gold file's text in UTF-8; files that are no valid UTF-8 are read as ISO-8859-1.
+std::string GoldAsUtf8(const std::string& bytes) {
+  const std::u16string decoded = xml::XpFromUtf8(bytes);
+  if (xml::XpToUtf8(decoded) == bytes) return bytes;
+  std::string out;
+  for (const unsigned char c : bytes) out += xml::XpToUtf8(std::u16string(1, static_cast<char16_t>(c)));
+  return out;
 }
 
 // The namespace URI a prefix ("" for the default namespace) is bound to at node, read from the "xmlns"
@@ -155,9 +201,11 @@ std::string Trim(const std::string& text) {
 struct Outcome {
   bool Passed = false;
   std::string Detail;
+  bool Html = false;  // compared as HTML
 };
 
-Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& gold, const std::string& method) {
+Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& gold) {
+  const std::string styleText = ReadFile(style);
   xml::TXpObjModel sourceModel;
   sourceModel.NormalizeData = false;
   TXpFilterXML filter;
@@ -175,9 +223,21 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
     return {false, std::string("exception: ") + error.what()};
   }
   const std::string expected = ReadFile(gold);
+  if (auto* html = dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) {
+    std::string got;
+    try {
+      got = xml::XpToUtf8(html->HTMLText());
+    } catch (const std::exception& error) {
+      return {false, std::string("exception: ") + error.what()};
+    }
+    const bool namesEncoding = styleText.find("encoding=") != std::string::npos;
+    if (ComparableHtml(got, namesEncoding) == ComparableHtml(GoldAsUtf8(expected), namesEncoding))
+      return {true, "", true};
+    return {false, "HTML differs\nexpected: " + GoldAsUtf8(expected) + "\nactual:   " + got, true};
+  }
   auto* text = dynamic_cast<TXpFilterText*>(processor.Filter());
   auto* xmlFilter = dynamic_cast<TXpFilterXML*>(processor.Filter());
-  if (method == "text" || !xmlFilter) {
+  if (!xmlFilter) {
     // A gold file in UTF-8 is compared with the text; one in another encoding with the bytes written.
     const std::string got = text ? xml::XpToUtf8(text->GetText()) : "";
     if (Trim(got) == Trim(expected)) return {true, ""};
@@ -212,11 +272,12 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
   return {false, "XML differs\nexpected: " + expectedCanonical + "\nactual:   " + actualCanonical};
 }
 
-TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
+TEST(XsltConformance, CasesMatchTheirGoldFiles) {
   ASSERT_TRUE(fs::is_directory(kRoot / "conf")) << testsupport::MissingTestData(kRoot / "conf");
+  output::XpRegisterOutput();
   const std::set<std::string> departures = KnownDepartures();
   std::map<std::string, std::pair<int, int>> perCategory;  // passed, run
-  std::vector<std::string> unexpected, nowPassing;
+  std::vector<std::string> unexpected, nowPassing, html;
   for (const auto& categoryDir : fs::directory_iterator(kRoot / "conf")) {
     const std::string category = categoryDir.path().filename().string();
     std::vector<fs::path> styles;
@@ -228,9 +289,8 @@ TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
       const fs::path source = fs::path(style).replace_extension(".xml");
       const fs::path gold = kRoot / "gold" / category / (style.stem().string() + ".out");
       if (!fs::exists(source) || !fs::exists(gold)) continue;
-      const std::string method = OutputMethod(ReadFile(style));
-      if (method == "html") continue;
-      const Outcome outcome = RunCase(style, source, gold, method);
+      const Outcome outcome = RunCase(style, source, gold);
+      if (outcome.Html) html.push_back(name);
       auto& [passed, run] = perCategory[category];
       ++run;
       if (outcome.Passed) ++passed;
@@ -246,6 +306,9 @@ TEST(XsltConformance, XmlAndTextCasesMatchTheirGoldFiles) {
     run += counts.second;
   }
   std::cout << "total: " << passed << "/" << run << "\n";
+  std::cout << "compared as HTML:";
+  for (const std::string& name : html) std::cout << " " << name;
+  std::cout << "\n";
   EXPECT_GT(run, 0) << testsupport::MissingTestData(kRoot / "conf");
   // The list only shrinks: a departure that passes again is taken off it.
   for (const std::string& name : nowPassing)

@@ -1,0 +1,187 @@
+// The html output method beside xsltproc on the same inputs in the same run: the headline sheet with
+// method="html" over a 1,000-item article file, and a 10 MB table page. Each of our runs loads the source and
+// the style sheet, transforms and saves the page, as an xsltproc process does; the Ratio counter is our time
+// over xsltproc's (below 1: faster). A third benchmark writes one result through the HTML filter and through
+// the XML filter; its Ratio is the HTML writer's time over the XML writer's.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/feed/style_sheets.h"
+#include "output/filter_html.h"
+#include "output/register.h"
+#include "xml/obj_model.h"
+#include "xml/streams.h"
+#include "xml/utf8_text.h"
+#include "xslt/filter_xml.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workload {
+  fs::path Style;
+  fs::path Source;
+};
+
+fs::path WorkFolder() {
+  static const fs::path folder = [] {
+    fs::path path = fs::temp_directory_path() / ("wendrel-html-bench-" + std::to_string(::getpid()));
+    fs::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const Workload& Headlines() {
+  static const Workload workload = [] {
+    std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
+                         "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
+    for (int i = 0; i < 1000; ++i) {
+      const std::string n = std::to_string(i);
+      source += "<item><title>Headline " + n + "</title><description>Story " + n +
+                " in some detail, as stories are told.</description><link>http://x/" + n +
+                "</link><pubDate>12/12/2026 10:00:00</pubDate><age> (2 hours)</age><foundDate>12/12/2026 10:00:00"
+                "</foundDate></item>";
+    }
+    source += "</channel></rss>";
+    std::string style = app::StyleSheetText(app::HeadlineSheet());
+    const std::string open = "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    style.insert(style.find(open) + open.size(), "<xsl:output method=\"html\"/>");
+    Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
+    WriteFile(w.Style, style);
+    WriteFile(w.Source, source);
+    return w;
+  }();
+  return workload;
+}
+
+const Workload& TablePage() {
+  static const Workload workload = [] {
+    std::string source = "<?xml version=\"1.0\"?><data>";
+    for (int i = 0; source.size() < (10u << 20); ++i) {
+      const std::string n = std::to_string(i);
+      source += "<record id=\"" + n + "\"><name>Name " + n + " &amp; co</name><value>" +
+                std::to_string(i * 37 % 1000) + "</value><link>page" + n + ".html?a=1&amp;b=2</link></record>\n";
+    }
+    source += "</data>";
+    Workload w{WorkFolder() / "table.xsl", WorkFolder() / "table.xml"};
+    WriteFile(w.Style,
+              "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+              "<xsl:output method=\"html\"/>"
+              "<xsl:template match=\"/\"><html><head><title>Records</title></head><body><table border=\"1\">"
+              "<xsl:for-each select=\"data/record\"><tr><td><xsl:value-of select=\"@id\"/></td>"
+              "<td><a href=\"{link}\"><xsl:value-of select=\"name\"/></a></td><td><xsl:value-of select=\"value\"/>"
+              "<br/></td></tr></xsl:for-each></table></body></html></xsl:template></xsl:stylesheet>");
+    WriteFile(w.Source, source);
+    return w;
+  }();
+  return workload;
+}
+
+// Transforms into the filter the style sheet's xsl:output asks for and saves the page; the bytes written.
+std::size_t TransformAndSave(const Workload& w) {
+  output::XpRegisterOutput();
+  xml::TXpObjModel source;
+  source.NormalizeData = false;
+  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
+  xslt::TXpXSLProcessor processor;
+  processor.XmlObjModel = &source;
+  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
+  // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
+  // file replacement adds.
+  const fs::path page = WorkFolder() / "page.html";
+  {
+    xml::TFileStream stream(xml::XpFromUtf8(page.string()), xml::fmCreate);
+    processor.Filter()->SaveToStream(stream);
+  }
+  return fs::file_size(page);
+}
+
+double XsltprocSeconds(const Workload& w) {
+  const std::string command =
+      "xsltproc -o '" + (WorkFolder() / "xsltproc.html").string() + "' '" + w.Style.string() + "' '" +
+      w.Source.string() + "' >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) return 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunOurs(benchmark::State& state, const Workload& w) {
+  double ours = 0;
+  std::size_t produced = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    produced = TransformAndSave(w);
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (produced == 0) state.SkipWithError("the transformation failed");
+  double theirs = 0;
+  constexpr int kRuns = 3;
+  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(w);
+  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
+  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
+}
+
+void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }
+void BM_TablePageHtml10MB(benchmark::State& state) { RunOurs(state, TablePage()); }
+
+// Discards what is written, so only the writing is timed.
+class NullStream : public xml::TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  void Write(const void*, std::int64_t count) override { size_ += count; }
+  std::int64_t Seek(std::int64_t, xml::TSeekOrigin) override { return size_; }
+  std::int64_t Size() override { return size_; }
+
+ private:
+  std::int64_t size_ = 0;
+};
+
+// One result written by both filters: the table page's, collected once by each.
+void BM_HtmlWritingBesideXml(benchmark::State& state) {
+  output::XpRegisterOutput();
+  const Workload& w = TablePage();
+  xml::TXpObjModel source;
+  source.NormalizeData = false;
+  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
+  xslt::TXpXSLProcessor processor;
+  processor.XmlObjModel = &source;
+  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  output::TXpFilterHTML html;
+  xslt::TXpFilterXML xml;
+  for (xslt::TXpFilterBase* filter : {static_cast<xslt::TXpFilterBase*>(&html), static_cast<xslt::TXpFilterBase*>(&xml)}) {
+    processor.SetFilter(filter);
+    if (!processor.ApplyStyle()) return state.SkipWithError("the transformation failed");
+  }
+  double htmlSeconds = 0, xmlSeconds = 0;
+  for (auto _ : state) {
+    NullStream htmlOut, xmlOut;
+    auto start = std::chrono::steady_clock::now();
+    html.SaveToStream(htmlOut);
+    htmlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    xml.SaveToStream(xmlOut);
+    xmlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchmark::DoNotOptimize(htmlOut.Size() + xmlOut.Size());
+  }
+  state.counters["Ratio"] = xmlSeconds > 0 ? htmlSeconds / xmlSeconds : 0;
+}
+
+BENCHMARK(BM_HeadlineSheetHtml1000Items)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablePageHtml10MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HtmlWritingBesideXml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace wendrel
