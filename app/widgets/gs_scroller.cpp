@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/store/ticker_lines.h"
+
 namespace wendrel::app {
 
 namespace {
@@ -316,9 +318,9 @@ void TGsScroller::mouseReleaseEvent(QMouseEvent* event) {
   bool wasDragging = dragging_;
   if ((options_ & opExecuteHyperlinks) && x == downX) {
     std::optional<Placement> hit = row_.ItemAt(x);
-    std::string link = hit ? Trimmed(items_.Items(hit->index).Hyperlink()) : std::string();
-    // The link only goes to the handler; nothing here opens it, so an "exec:" link from a feed can
-    // never start a program.
+    // Only web addresses reach the handler, and nothing here opens a link: an "exec:" or
+    // "javascript:" link from a stranger's feed can never run anything.
+    std::string link = hit ? TickerLink(Trimmed(items_.Items(hit->index).Hyperlink())) : std::string();
     if (!link.empty()) {
       bool execute = true;
       if (OnHyperlinkClick) OnHyperlinkClick(*this, link, execute);

@@ -29,7 +29,7 @@ enum TScrollerOption : unsigned {
   opActiveMouse = 1,        // grab, drag and re-aim the row; hand cursor
   opDirectDraw = 2,         // kept for callers; painting is always flicker-free
   opDrawFocus = 4,          // a focus rectangle around the grabbed item
-  opExecuteHyperlinks = 8,  // a click hands the item's link to OnHyperlinkClick
+  opExecuteHyperlinks = 8,  // a click hands the item's web link to OnHyperlinkClick
 };
 using TScrollerOptions = unsigned;
 
@@ -122,8 +122,8 @@ class TScrollerCollection {
 };
 
 // A control that scrolls a cyclic row of items horizontally. The user may grab the row, drag it and
-// let go: the drag aims and speeds it. A click on an item hands its link to OnHyperlinkClick; the
-// control itself never opens or runs a link.
+// let go: the drag aims and speeds it. A click on an item hands its link to OnHyperlinkClick when it
+// is an http(s) address; the control itself never opens or runs a link.
 class TGsScroller : public QFrame {
  public:
   using THyperlinkClick = std::function<void(TGsScroller& sender, std::string& hyperlink, bool& execute)>;

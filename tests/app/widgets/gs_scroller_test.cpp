@@ -212,29 +212,41 @@ void Click(TGsScroller& scroller, int x) {
   QTest::mouseRelease(&scroller, Qt::LeftButton, {}, QPoint(x, kMiddle));
 }
 
-TEST(ScrollerClick, AnExecLinkReachesTheHandlerButNothingRuns) {
+TEST(ScrollerClick, OnlyWebLinksReachTheHandlerAndNothingRuns) {
   testing::TempFolder folder;
   std::filesystem::path marker = folder / "marker";
   std::filesystem::path script = folder / "run.sh";
   folder.Write("run.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
-  TGsScroller scroller;
-  scroller.resize(300, kHeight);
-  scroller.SetOptions(opActiveMouse | opExecuteHyperlinks);
-  AddBlock(scroller, "Run me", kColours[0], "EXEC:" + script.string());
-  std::vector<std::string> handed;
-  scroller.OnHyperlinkClick = [&](TGsScroller&, std::string& link, bool& execute) {
-    handed.push_back(link);
-    EXPECT_TRUE(execute);
+  struct Case {
+    std::string link;
+    std::string handed;  // empty: the handler is not called
+  } cases[] = {
+      {"EXEC:" + script.string(), ""},
+      {"exec:" + script.string(), ""},
+      {"javascript:alert(1)", ""},
+      {"file://" + script.string(), ""},
+      {" HTTPS://example.org/a ", "HTTPS://example.org/a"},
   };
-  scroller.SetActive(true);
-  scroller.show();
-  Click(scroller, 20);
-  QTest::qWait(300);  // room for a program to start, were one started
-  EXPECT_EQ(handed, std::vector<std::string>{"EXEC:" + script.string()});
-  EXPECT_FALSE(std::filesystem::exists(marker));
-  EXPECT_TRUE(scroller.Ticking());
+  for (const Case& c : cases) {
+    TGsScroller scroller;
+    scroller.resize(300, kHeight);
+    scroller.SetOptions(opActiveMouse | opExecuteHyperlinks);
+    AddBlock(scroller, "Run me", kColours[0], c.link);
+    std::string handed;
+    scroller.OnHyperlinkClick = [&](TGsScroller&, std::string& link, bool& execute) {
+      handed = link;
+      EXPECT_TRUE(execute);
+    };
+    scroller.SetActive(true);
+    scroller.show();
+    Click(scroller, 20);
+    QTest::qWait(100);  // room for a program to start, were one started
+    EXPECT_EQ(handed, c.handed) << c.link;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << c.link;
+    EXPECT_TRUE(scroller.Ticking()) << "the click lets the row run on; " << c.link;
+  }
 }
 
 TEST(ScrollerClick, AHeadlineClickThatHidesTheWindowLeavesTheTimerOff) {
