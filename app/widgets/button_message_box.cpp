@@ -140,12 +140,16 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   PlayIconSound(sound.isEmpty() ? SoundFor(flags) : sound.toStdString());
+  return ExecWithHook(box);
+}
+
+int ExecWithHook(QDialog& dialog) {
   if (gHook) {
-    QTimer::singleShot(0, &box, [&box] {
-      if (gHook) gHook(box);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      if (gHook) gHook(dialog);
     });
   }
-  return box.exec();
+  return dialog.exec();
 }
 
 void ShowMessage(const QString& text, unsigned icon, QWidget* parent) {

@@ -37,9 +37,12 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
 void ShowMessage(const QString& text, unsigned icon = kMbIconInformation, QWidget* parent = nullptr);
 bool ConfirmYesNo(const QString& question, QWidget* parent = nullptr);
 
-// Called with each box once it is on screen; tests answer boxes through it by clicking a button.
+// Called with each box (and each input box) once it is on screen; tests answer boxes through it by
+// clicking a button.
 using MessageBoxHook = std::function<void(QDialog& box)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// Runs a modal dialog, handing it to the hook once it is on screen.
+int ExecWithHook(QDialog& dialog);
 
 // Clicks the button whose caption, without "&", equals this text; false when there is none.
 bool ClickMessageBoxButton(QDialog& box, const QString& caption);
