@@ -83,6 +83,16 @@ std::string ListFile::Text() const {
 
 void ListFile::Save() const { ReplaceFile(fileName_, Text(), disk_); }
 
+void ListFile::SaveChange(const std::function<void()>& change) {
+  try {
+    change();
+    Save();
+  } catch (...) {
+    Load();
+    throw;
+  }
+}
+
 bool ListFile::Backup() const {
   if (!loaded()) return false;
   ReplaceFile(BackupFileName(fileName_), Text(), disk_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ class ListFile {
   // Writes the document over the file. Raises StoreError, and leaves the file as it was, when the
   // document did not parse or the file cannot be written.
   void Save() const;
+  // Changes the document and saves it. When the change or the save fails the document is read again
+  // from the file, so that it still matches the tree built from it, and the error is raised.
+  void SaveChange(const std::function<void()>& change);
   // Saves the document as the backup copy before an edit; false, keeping the old backup, when the
   // document did not parse.
   bool Backup() const;

@@ -53,8 +53,12 @@ void ListTree::Select(int index) {
     selected_.reset();
 }
 
-ListTree BuildListTree(const xml::TXpDocument& document) {
-  ListTree tree;
+namespace {
+
+// Walks the list as the tree shows it, calling add(parent node, element, data) for every node in
+// absolute-index order; add answers the new node's index.
+template <class Add>
+void WalkListTree(const xml::TXpDocument& document, Add add) {
   std::unordered_map<const xml::TXpNode*, int> categoryNodes;
   int feedNumber = 0;
   auto categories = document.GetElementsByTagName(u"category");
@@ -67,13 +71,30 @@ ListTree BuildListTree(const xml::TXpDocument& document) {
         break;
       }
     }
-    int categoryNode = tree.Add(parent, ChildText(*category, 1), CategoryNodeTag);
+    int categoryNode = add(parent, *category, CategoryNodeTag);
     categoryNodes[category.get()] = categoryNode;
     for (const auto& child : category->ChildNodes())
-      if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == u"item")
-        tree.Add(categoryNode, ChildText(*child, 1), feedNumber++);
+      if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == u"item") add(categoryNode, *child, feedNumber++);
   }
+}
+
+}  // namespace
+
+ListTree BuildListTree(const xml::TXpDocument& document) {
+  ListTree tree;
+  WalkListTree(document, [&tree](int parent, xml::TXpNode& element, int data) {
+    return tree.Add(parent, ChildText(element, 1), data);
+  });
   return tree;
+}
+
+std::vector<xml::TXpElement*> ListTreeElements(const xml::TXpDocument& document) {
+  std::vector<xml::TXpElement*> elements;
+  WalkListTree(document, [&elements](int, xml::TXpNode& element, int) {
+    elements.push_back(static_cast<xml::TXpElement*>(&element));
+    return static_cast<int>(elements.size()) - 1;
+  });
+  return elements;
 }
 
 int ListItemCount(const xml::TXpDocument& document) {

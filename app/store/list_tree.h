@@ -6,7 +6,8 @@
 
 namespace wendrel::xml {
 class TXpDocument;
-}
+class TXpElement;
+}  // namespace wendrel::xml
 
 namespace wendrel::app {
 
@@ -63,6 +64,10 @@ class ListTree {
 // first its own items (named by their first child's text, numbered 0, 1, 2 ... in the order they are
 // added), then its sub-categories. Items outside any category are not shown.
 ListTree BuildListTree(const xml::TXpDocument& document);
+
+// The element of every node of BuildListTree's tree, at the node's absolute index: the category element
+// of a category node, the item element of a feed or topic node.
+std::vector<xml::TXpElement*> ListTreeElements(const xml::TXpDocument& document);
 
 // The number of item elements of the whole list, for the feeds caption.
 int ListItemCount(const xml::TXpDocument& document);

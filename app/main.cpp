@@ -1,0 +1,61 @@
+// The reader's program: one copy per user and executable name, the main window on Qt, the platform
+// message loop running inside Qt's.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/feed/clock.h"
+#include "app/settings/app_folders.h"
+#include "app/ui/main_window.h"
+#include "app/ui/message_loop_bridge.h"
+#include "app/ui/terminate_signal.h"
+#include "app/widgets/button_message_box.h"
+#include "app/widgets/one_instance.h"
+#include "platform/message_loop.h"
+
+int main(int argc, char** argv) {
+  using namespace wendrel;
+  // Before anything can start a thread, so that only the signalfd ever takes SIGTERM.
+  app::TerminateSignal::Block();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Wendrel");
+  QApplication::setApplicationDisplayName("Wendrel");
+
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  QApplication::setWindowIcon(QIcon(QString::fromStdString((program.parent_path() / "WendrelIcon.gif").string())));
+
+  app::TOneInstance oneInstance(QString::fromStdString(program.filename().string()));
+  oneInstance.InformUser = true;
+  oneInstance.RaisePriorInstance = true;
+  oneInstance.Arguments.assign(argv + 1, argv + argc);
+  try {
+    oneInstance.Loaded();
+  } catch (const app::EOneInstance& error) {
+    app::ShowMessage(QString::fromStdString(error.what()), app::kMbIconStop);
+    return EXIT_FAILURE;
+  }
+  // Another copy runs: it has been warned about and is asked to come forward as this one ends.
+  if (oneInstance.Terminated()) return EXIT_SUCCESS;
+
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  app::SystemClock clock;
+  app::SystemTimeZone zone;
+  {
+    app::MessageLoopBridge bridge(loop);
+    const app::ReaderEnvironment environment{app::AppFolder(), program, clock, zone, std::getenv("http_proxy")};
+    auto form = std::make_unique<app::TForm1>(loop, environment);
+    oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
+    app::TerminateSignal terminate([&form] { form->PMExitAppClick(); });
+    const int result = QApplication::exec();
+    oneInstance.OnRaiseRequest = nullptr;
+    form.reset();
+    if (result != 0) return result;
+  }
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,50 @@
+#include "app/settings/app_folders.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <system_error>
+
+namespace wendrel::app {
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::current_path();
+  return executable.parent_path();
+}
+
+bool FolderWritable(const std::filesystem::path& folder) {
+  // A probe file answers for what access() cannot: read-only mounts and the privileges of root.
+  std::string probe = (folder / ".wendrel-write-probe-").string() + std::to_string(::getpid());
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+std::filesystem::path ChooseAppFolder(const std::filesystem::path& executableFolder, std::string_view xdgDataHome,
+                                      std::string_view home) {
+  if (FolderWritable(executableFolder)) return executableFolder;
+  std::filesystem::path dataHome(xdgDataHome);
+  if (dataHome.empty() || !dataHome.is_absolute()) dataHome = std::filesystem::path(home) / ".local" / "share";
+  std::filesystem::path folder = dataHome / kProgramDataFolder;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::filesystem::path AppFolder() {
+  auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string_view(value ? value : "");
+  };
+  return ChooseAppFolder(ExecutableFolder(), variable("XDG_DATA_HOME"), variable("HOME"));
+}
+
+std::filesystem::path SettingsFileName(const std::filesystem::path& appFolder) {
+  return appFolder / kSettingsFileName;
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,56 @@
+#include "app/settings/setting_keys.h"
+
+#include <charconv>
+
+#include "app/settings/ini_file.h"
+
+namespace wendrel::app {
+
+namespace {
+
+int IntDefault(const SettingKey& key, ScreenSize screen) {
+  switch (key.from) {
+    case DefaultFrom::ScreenHeightLess30:
+      return screen.height - 30;
+    case DefaultFrom::ScreenWidth:
+      return screen.width;
+    default:
+      break;
+  }
+  int value = 0;
+  std::from_chars(key.defaultText.data(), key.defaultText.data() + key.defaultText.size(), value);
+  return value;
+}
+
+}  // namespace
+
+std::string ReadSetting(const TIniFile& ini, Setting setting, const std::filesystem::path& appFolder) {
+  const SettingKey& key = KeyOf(setting);
+  std::string defaultValue(key.defaultText);
+  if (key.from == DefaultFrom::AppFolder) defaultValue = (appFolder / key.defaultText).string();
+  return ini.ReadString(key.section, key.key, defaultValue);
+}
+
+int ReadIntSetting(const TIniFile& ini, Setting setting, ScreenSize screen) {
+  const SettingKey& key = KeyOf(setting);
+  return ini.ReadInteger(key.section, key.key, IntDefault(key, screen));
+}
+
+bool ReadBoolSetting(const TIniFile& ini, Setting setting) {
+  const SettingKey& key = KeyOf(setting);
+  return ini.ReadBool(key.section, key.key, key.defaultText == "1");
+}
+
+void WriteSetting(TIniFile& ini, Setting setting, std::string_view value) {
+  ini.WriteString(KeyOf(setting).section, KeyOf(setting).key, value);
+}
+
+void WriteIntSetting(TIniFile& ini, Setting setting, int value) {
+  ini.WriteInteger(KeyOf(setting).section, KeyOf(setting).key, value);
+}
+
+void WriteBoolSetting(TIniFile& ini, Setting setting, bool value) {
+  ini.WriteBool(KeyOf(setting).section, KeyOf(setting).key, value);
+}
+
+}  // namespace wendrel::app

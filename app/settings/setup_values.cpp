@@ -1,0 +1,126 @@
+#include "app/settings/setup_values.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "app/feed/style_sheets.h"
+#include "app/feed/text_filters.h"
+#include "app/settings/ini_file.h"
+#include "app/settings/app_folders.h"
+#include "app/settings/setting_keys.h"
+#include "app/store/file_replace.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr int kMsPerHour = 3600000;
+constexpr int kMsPerMinute = 60000;
+constexpr int kMsPerSecond = 1000;
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+double ZoomFactorOf(std::string_view zoom) {
+  if (zoom.empty()) return 1.0;
+  std::string number = std::string(zoom.substr(0, 1)) + "." + std::string(zoom.substr(1));
+  double factor = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), factor);
+  if (error != std::errc() || end != number.data() + number.size()) return 1.0;
+  return factor;
+}
+
+SetupValues ReadSetupValues(const TIniFile& ini, const std::filesystem::path& appFolder) {
+  SetupValues values;
+  values.zoom = ReadSetting(ini, Setting::Zoom, appFolder);
+  values.NoPop = ReadBoolSetting(ini, Setting::NoPop);
+  values.MultipleTabs = ReadBoolSetting(ini, Setting::Multiple);
+  values.TickerHours = ReadIntSetting(ini, Setting::TickerHours);
+  values.TickerArticles = ReadIntSetting(ini, Setting::TickerArticles);
+  values.TickerOnStartup = ReadBoolSetting(ini, Setting::TickerDisplayOnStartup);
+  values.PollOnStartup = ReadBoolSetting(ini, Setting::PollOnStartup);
+  values.AutoPoll = ReadBoolSetting(ini, Setting::AutoPoll);
+  values.PollHours = ReadIntSetting(ini, Setting::PollHours);
+  values.PollMinutes = ReadIntSetting(ini, Setting::PollMinutes);
+  values.FeedEngineSelected = ReadSetting(ini, Setting::FeedEngineSelected, appFolder);
+  values.FeedEngineTemplate = ini.ReadString(kFeedEnginesSection, values.FeedEngineSelected, "");
+  values.MinimizeOnClose = ReadBoolSetting(ini, Setting::MinimizeClose);
+  values.TickerOnMinimize = ReadBoolSetting(ini, Setting::TickerOnMinimize);
+  values.NetworkClientMode = ReadBoolSetting(ini, Setting::NetworkClient);
+  values.TabLocation = ReadIntSetting(ini, Setting::TabLocation);
+  values.ResponseTimeMs = ReadIntSetting(ini, Setting::ResponseTime) * kMsPerSecond;
+  values.NewsFolder = ReadSetting(ini, Setting::NewsFolder, appFolder);
+  values.LastPolled = ReadSetting(ini, Setting::LastPolled, appFolder);
+  values.PodFolder = ReadSetting(ini, Setting::PodFolder, appFolder);
+  values.PodView = ReadIntSetting(ini, Setting::PodView);
+
+  values.PolledCaption = values.LastPolled.empty() ? "" : "[ Last Polled on " + values.LastPolled + " ]";
+  values.PollIntervalMs =
+      values.AutoPoll ? values.PollHours * kMsPerHour + values.PollMinutes * kMsPerMinute : 0;
+  values.ZoomFactor = ZoomFactorOf(values.zoom);
+  values.CrawlTimeoutMs = values.ResponseTimeMs;
+  values.CrawlIntervalMs = values.PollOnStartup ? kPollOnStartupDelayMs : values.PollIntervalMs;
+  return values;
+}
+
+std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder) {
+  std::filesystem::path typesFile = podFolder / kPodTypeFileName;
+  if (std::filesystem::exists(typesFile)) {
+    std::vector<std::string> types;
+    for (const std::string& line : SplitLines(ReadFileBytes(typesFile)))
+      if (!line.empty()) types.push_back(LowerCase(line));
+    return types;
+  }
+  std::filesystem::create_directory(podFolder);
+  std::vector<std::string> types(std::begin(kDefaultPodTypes), std::end(kDefaultPodTypes));
+  SavePodTypes(podFolder, types);
+  return types;
+}
+
+void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std::string>& podTypes) {
+  std::string text;
+  for (const std::string& type : podTypes) text += LowerCase(type) + "\r\n";
+  ReplaceFile(podFolder / kPodTypeFileName, text);
+}
+
+void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder) {
+  if (std::filesystem::exists(newsFolder / kHeadlinesFileName)) return;
+  if (HeadlineSheet.empty()) CreateHeadlineStyleSheet();
+  ReplaceFile(newsFolder / kHeadlinesFileName, StyleSheetText(HeadlineSheet));
+  for (std::string_view image : kNewsFolderImages) {
+    // An image missing beside the program or already in the news folder is passed over.
+    std::error_code ignored;
+    std::filesystem::copy_file(appFolder / image, newsFolder / image, std::filesystem::copy_options::none, ignored);
+  }
+}
+
+SetupValues UpdateSetup(const std::filesystem::path& appFolder) {
+  SetupValues values = ReadSetupValues(TIniFile(SettingsFileName(appFolder)), appFolder);
+  try {
+    values.PodTypes = LoadPodTypes(values.PodFolder);
+  } catch (const std::exception& error) {
+    values.PodTypes.assign(std::begin(kDefaultPodTypes), std::end(kDefaultPodTypes));
+    values.problems.push_back(error.what());
+  }
+  try {
+    PrepareNewsFolder(values.NewsFolder, appFolder);
+  } catch (const std::exception& error) {
+    values.problems.push_back(error.what());
+  }
+  return values;
+}
+
+}  // namespace wendrel::app
