@@ -11,6 +11,7 @@
 
 #include "app/feed/clock.h"
 #include "app/settings/app_folders.h"
+#include "app/ui/banner_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop_bridge.h"
 #include "app/ui/terminate_signal.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     app::MessageLoopBridge bridge(loop);
     const app::ReaderEnvironment environment{app::AppFolder(), program, clock, zone, std::getenv("http_proxy")};
     auto form = std::make_unique<app::TForm1>(loop, environment);
+    // Made once after the main window, only shown and hidden afterwards; it outlives the form.
+    app::TBannerForm banner(form->state.AppFolder, form->TickerHost());
+    form->AttachBanner(banner);
     oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
     app::TerminateSignal terminate([&form] { form->PMExitAppClick(); });
     const int result = QApplication::exec();

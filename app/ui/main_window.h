@@ -28,8 +28,10 @@ class QToolButton;
 namespace wendrel::app {
 
 class ListTreeView;
+class TBannerForm;
 class TEditForm;
 class TWebBrowser;
+struct BannerHost;
 
 // What the main window is given: where it keeps its files, where the program lies, and its clock.
 struct ReaderEnvironment {
@@ -61,6 +63,10 @@ class TForm1 : public QMainWindow {
   std::function<void()> CrawlBtnClickSeam;
   std::function<void()> CrawlTimeoutTimerSeam;
   std::function<void()> PMShowBannerClickSeam;
+  // A poll follows shortly (the ticker came up nearly empty).
+  std::function<void()> ArmNewTickerSeam;
+  // The ticker window, once attached.
+  TBannerForm* Banner = nullptr;
   // The browser's zoom button state: the page zoom of the settings is in effect.
   bool ZoomInEffect = false;
 
@@ -142,6 +148,17 @@ class TForm1 : public QMainWindow {
   void Web1StatusTextChange(const QString& text);
   // Another copy of the program asked this one to come forward.
   void RaiseRequest();
+
+  // The ticker window.
+  void AttachBanner(TBannerForm& banner);
+  // What the ticker window asks of this window.
+  BannerHost TickerHost();
+  void PMShowBannerClick(bool fromTickerShowTimer = false);
+  void MShowTickerClick();
+  void ShowTickerBtnClick();
+  void TickerShowTimerTimer();
+  // Rebuilds the ticker's items from the ticker file; without the file they stay.
+  void LoadNetworkTicker();
 
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
