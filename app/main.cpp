@@ -12,6 +12,7 @@
 #include "app/feed/clock.h"
 #include "app/settings/app_folders.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop_bridge.h"
 #include "app/ui/terminate_signal.h"
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   // Before anything can start a thread, so that only the signalfd ever takes SIGTERM.
   app::TerminateSignal::Block();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Under Wayland a window can neither place itself nor stay on top, which the ticker needs; with an X
+  // server at hand (XWayland) the reader runs on X unless told otherwise.
+  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 0);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Wendrel");
   QApplication::setApplicationDisplayName("Wendrel");
@@ -50,7 +54,9 @@ int main(int argc, char** argv) {
   {
     app::MessageLoopBridge bridge(loop);
     const app::ReaderEnvironment environment{app::AppFolder(), program, clock, zone, std::getenv("http_proxy")};
+    app::TMainTrayIcon tray;
     auto form = std::make_unique<app::TForm1>(loop, environment);
+    form->AttachTray(tray);
     // Made once after the main window, only shown and hidden afterwards; it outlives the form.
     app::TBannerForm banner(form->state.AppFolder, form->TickerHost());
     form->AttachBanner(banner);

@@ -29,6 +29,7 @@ namespace wendrel::app {
 
 class ListTreeView;
 class TBannerForm;
+class TMainTrayIcon;
 class TEditForm;
 class TWebBrowser;
 struct BannerHost;
@@ -149,6 +150,8 @@ class TForm1 : public QMainWindow {
   // Another copy of the program asked this one to come forward.
   void RaiseRequest();
 
+  // The icon in the notification area and its menu.
+  void AttachTray(TMainTrayIcon& tray);
   // The ticker window.
   void AttachBanner(TBannerForm& banner);
   // What the ticker window asks of this window.
