@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
     app::TerminateSignal terminate([&form] { form->PMExitAppClick(); });
     const int result = QApplication::exec();
+    // Exit closes the ticker like its other close commands, so it keeps the place the user gave it.
+    if (banner.isVisible()) banner.Hide();
     oneInstance.OnRaiseRequest = nullptr;
     form.reset();
     if (result != 0) return result;
