@@ -148,6 +148,8 @@ void TForm1::BuildWindow() {
   PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
   addressRow->addWidget(PopBtnStop);
   addressRow->addWidget(PopBtnGo);
+  ShowTickerBtn = ToolButton(right, QStyle::SP_TitleBarShadeButton, "Display News Ticker", [this] { ShowTickerBtnClick(); });
+  addressRow->addWidget(ShowTickerBtn);
   rightLayout->addLayout(addressRow);
 
   PageControl = new QTabWidget(right);
@@ -170,6 +172,7 @@ void TForm1::BuildWindow() {
 
 void TForm1::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  Action(file, "Display News Ticker", [this] { MShowTickerClick(); });
   Action(file, "E&xit Wendrel", [this] { PMExitAppClick(); });
 
   QAction* edit = menuBar()->addAction("&Edit");

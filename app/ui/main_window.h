@@ -85,6 +85,7 @@ class TForm1 : public QMainWindow {
   QLabel* BrowserStatusPanel = nullptr;
   QToolButton* PopBtnStop = nullptr;
   QToolButton* PopBtnGo = nullptr;
+  QToolButton* ShowTickerBtn = nullptr;
   QMenu* NavPopup = nullptr;
   QAction* NMEdit = nullptr;
   QAction* NMRenameCategory = nullptr;

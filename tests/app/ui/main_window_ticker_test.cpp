@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +41,7 @@ struct Reader {
 TEST(MainWindowTicker, WithoutATrayTheMainWindowIsNeverLeftHidden) {
   Reader reader;
   ASSERT_FALSE(reader.tray.Available()) << "the offscreen platform has no tray";
-  reader.form->MShowTickerClick();
+  reader.form->ShowTickerBtn->click();
   EXPECT_TRUE(reader.banner->isVisible());
   EXPECT_TRUE(reader.form->isVisible()) << "nothing to hide the window into";
   EXPECT_FALSE(reader.tray.Visible());
