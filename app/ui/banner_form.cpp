@@ -33,13 +33,6 @@ constexpr int kEnoughHeadlines = 3;
 constexpr const char* kNetworkClientNotice = "Please ask your Network Administrator to update headlines in Wendrel. ";
 constexpr const char* kFirstPollNotice = "Headlines are being updated for initial install - please wait.";
 
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
 QToolButton* Button(QWidget* parent, int x, int size, QStyle::StandardPixmap glyph, const char* hint) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -284,7 +277,7 @@ void TBannerForm::PMHideBannerClick() {
 void TBannerForm::GsScroller1HyperlinkClick(std::string& hyperlink, bool&) {
   if (host_.PMShowFormClick) host_.PMShowFormClick();
   // Only web addresses are opened, whatever a feed put in the link.
-  const std::string link = TickerLink(Trimmed(hyperlink));
+  const std::string link = TickerLink(hyperlink);
   if (!link.empty() && host_.Navigate) host_.Navigate(link);
 }
 

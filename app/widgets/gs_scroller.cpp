@@ -105,7 +105,6 @@ void TScrollerItem::Assign(const TScrollerItem& source) {
   shown1_ = source.shown1_;
   shown2_ = source.shown2_;
   useTextImage_ = source.useTextImage_;
-  margin_ = source.margin_;
   Changed();
 }
 

@@ -66,7 +66,7 @@ class TScrollerItem {
   const QColor& FontColor() const { return fontColor_; }
   void SetFontColor(const QColor& colour);
 
-  // Copies the picture, texts, link, alignment, colours and font of another item.
+  // Copies the picture, texts, link, alignment, colours and font of another item; the margin stays.
   void Assign(const TScrollerItem& source);
 
   // The item's width in the row, at most kMaxScrollerItemWidth.
