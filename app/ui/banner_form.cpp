@@ -17,6 +17,7 @@
 #include "app/ui/guarded.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/kel_form_caption.h"
+#include "app/widgets/side_grip.h"
 #include "app/widgets/ticker_place.h"
 
 namespace wendrel::app {
@@ -129,6 +130,9 @@ void TBannerForm::BuildWindow() {
   FormCaption->SetWinControl(HeaderPanel);
   FormCaption->SetHideWindowCaption(true);
   FormCaption->SetActive(true);
+
+  LeftGrip = new SideGrip(*this, Qt::LeftEdge);
+  RightGrip = new SideGrip(*this, Qt::RightEdge);
 }
 
 void TBannerForm::AddDesignItems() {

@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace wendrel::app {
 
+class SideGrip;
 class TGsScroller;
 class TKelFormCaption;
 
@@ -84,6 +85,9 @@ class TBannerForm : public QWidget, public BannerSeam {
   QAction* PMHideBanner = nullptr;
   QAction* PMExit = nullptr;
   TKelFormCaption* FormCaption = nullptr;
+  // The window's width changes from either end.
+  SideGrip* LeftGrip = nullptr;
+  SideGrip* RightGrip = nullptr;
   TTopMostWindow TopMostWindow{*this};
 
  protected:

@@ -13,6 +13,7 @@
 #include "app/settings/ini_file.h"
 #include "app/store/ticker_lines.h"
 #include "app/widgets/gs_scroller.h"
+#include "app/widgets/side_grip.h"
 #include "tests/app/store/temp_folder.h"
 
 namespace wendrel::app {
@@ -145,6 +146,31 @@ TEST(BannerForm, MovedClosedAndShownAgainKeepsItsPlace) {
   again.folder.Write("wendrel.ini", "[Ticker]\r\nTop=100\r\nLeft=40\r\nWidth=500\r\n");
   again.form.ShowFromSettings(again.Showing(false, false));
   EXPECT_EQ(again.form.geometry(), QRect(40, 100, 500, kTickerHeight));
+}
+
+TEST(BannerForm, WidthChangesFromEitherEnd) {
+  Banner banner;
+  banner.folder.Write("wendrel.ini", "[Ticker]\r\nTop=100\r\nLeft=200\r\nWidth=400\r\n");
+  banner.form.ShowFromSettings(banner.Showing(false, false));
+  ASSERT_EQ(banner.form.geometry(), QRect(200, 100, 400, kTickerHeight));
+  struct Case {
+    SideGrip* grip;
+    int moved;
+    QRect expected;
+  } cases[] = {
+      {banner.form.LeftGrip, -50, QRect(150, 100, 450, kTickerHeight)},
+      {banner.form.RightGrip, 30, QRect(150, 100, 480, kTickerHeight)},
+      {banner.form.LeftGrip, 1000, QRect(530, 100, SideGrip::kMinWindowWidth, kTickerHeight)},
+      {banner.form.RightGrip, -1000, QRect(530, 100, SideGrip::kMinWindowWidth, kTickerHeight)},
+  };
+  for (const Case& c : cases) {
+    const QPoint at(1, 10);
+    QTest::mousePress(c.grip, Qt::LeftButton, {}, at);
+    QTest::mouseMove(c.grip, at + QPoint(c.moved, 0));
+    QTest::mouseRelease(c.grip, Qt::LeftButton, {}, at + QPoint(c.moved, 0));
+    EXPECT_EQ(banner.form.geometry(), c.expected) << "moved " << c.moved;
+    EXPECT_EQ(banner.form.RightGrip->geometry().right(), banner.form.width() - 1) << "the grip keeps to its edge";
+  }
 }
 
 TEST(BannerForm, ClosingATickerNeverShownKeepsTheSavedPlace) {
