@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ class RealTray : public ::testing::Test {
       events.push_back("up" + name(b));
     };
     icon.OnClick = [this](TantTaskbarIcon&) { events.push_back("click"); };
+    icon.OnDblClick = [this](TantTaskbarIcon&) { events.push_back("double-click"); };
     icon.OnPopupMenu = [this](TantTaskbarIcon&) { events.push_back("popup"); };
     icon.OnShow = [this](TantTaskbarIcon&) { events.push_back("show"); };
     icon.OnHide = [this](TantTaskbarIcon&) { events.push_back("hide"); };
@@ -68,6 +70,8 @@ class RealTray : public ::testing::Test {
     // The tray of with_tray.sh sits at the top right, so an icon it has taken in is never at the origin.
     ASSERT_TRUE(WaitFor([this] { return icon.Geometry().isValid() && icon.Geometry().x() > 0; }))
         << "the icon never got a place in the tray";
+    // A click of the test before, at the same place, must not pair with this test's first click.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     events.clear();
   }
 
@@ -87,6 +91,17 @@ TEST_F(RealTray, LeftClickGivesDownUpAndClick) {
   ASSERT_TRUE(WaitFor([this] { return events.size() >= 3; }))
       << events.size() << " events after a click at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
   EXPECT_EQ(events, (Events{"down left", "up left", "click"}));
+}
+
+TEST_F(RealTray, DoubleClickGivesAFurtherDoubleClick) {
+  const QPoint at = icon.Geometry().center();
+  Pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+           QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+           QStringLiteral("1")});
+  ASSERT_TRUE(WaitFor([this] { return std::find(events.begin(), events.end(), "double-click") != events.end(); }))
+      << events.size() << " events";
+  EXPECT_EQ(events.back(), "double-click");
+  EXPECT_EQ((Events(events.begin(), events.begin() + 3)), (Events{"down left", "up left", "click"}));
 }
 
 TEST_F(RealTray, RightClickOffersTheMenu) {
