@@ -1,8 +1,10 @@
 #include "app/settings/app_folders.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -40,7 +42,13 @@ std::filesystem::path AppFolder() {
     const char* value = std::getenv(name);
     return std::string_view(value ? value : "");
   };
-  return ChooseAppFolder(ExecutableFolder(), variable("XDG_DATA_HOME"), variable("HOME"));
+  std::string home(variable("HOME"));
+  if (home.empty()) {
+    // Without HOME the account's own home folder, so that the data never lands in whatever folder the
+    // program was started from.
+    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) home = account->pw_dir;
+  }
+  return ChooseAppFolder(ExecutableFolder(), variable("XDG_DATA_HOME"), home);
 }
 
 std::filesystem::path SettingsFileName(const std::filesystem::path& appFolder) {

@@ -1,108 +1,231 @@
 #include "app/settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iterator>
-#include <optional>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
-#include <system_error>
 
 namespace wendrel::app {
 
 namespace {
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
 
+constexpr std::string_view kBlanks = " \t\r";
+
 std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r";
   std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
+  // An all-blank text trims to the empty span at its end, which still points into the text.
+  if (first == std::string_view::npos) return text.substr(text.size());
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 std::optional<int> ParseInteger(std::string_view text) {
-  text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
-std::string KeyLine(std::string_view key, std::string_view value) {
-  return std::string(key) + "=" + std::string(value);
+// What tells one content of a file from another without reading it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  explicit FileIdentity(const struct stat& info)
+      : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim), changed(info.st_ctim) {}
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+[[noreturn]] void CannotRead(const std::filesystem::path& fileName, int error) {
+  throw StoreError("Cannot read " + fileName.string() + ": " + std::strerror(error));
 }
+
+// The whole of an open regular file.
+std::string ReadOpenFile(int fd, const std::filesystem::path& fileName, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::read(fd, text.data() + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) CannotRead(fileName, errno);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
+// The parsed files by path, each with the identity of the content it was parsed from. Every handler
+// opens the settings file afresh; an unchanged file then costs one stat.
+template <class Parse>
+class ParsedFiles {
+ public:
+  static std::shared_ptr<const Parse> Find(const std::filesystem::path& fileName, const FileIdentity& identity) {
+    std::lock_guard lock(mutex_);
+    auto found = files_.find(fileName.string());
+    return found != files_.end() && found->second.identity == identity ? found->second.parse : nullptr;
+  }
+  static void Keep(const std::filesystem::path& fileName, const FileIdentity& identity,
+                   std::shared_ptr<const Parse> parse) {
+    std::lock_guard lock(mutex_);
+    files_.insert_or_assign(fileName.string(), Entry{identity, std::move(parse)});
+  }
+  static void Forget(const std::filesystem::path& fileName) {
+    std::lock_guard lock(mutex_);
+    files_.erase(fileName.string());
+  }
+
+ private:
+  struct Entry {
+    FileIdentity identity;
+    std::shared_ptr<const Parse> parse;
+  };
+  static inline std::mutex mutex_;
+  static inline std::unordered_map<std::string, Entry> files_;
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
 TIniFile::TIniFile(std::filesystem::path fileName, const Disk& disk) : fileName_(std::move(fileName)), disk_(disk) {
-  sections_.push_back({});
-  std::error_code error;
-  if (!std::filesystem::exists(fileName_, error)) return;
-  std::string text;
   try {
-    text = ReadFileBytes(fileName_);
+    sections_ = Load(fileName_);
   } catch (const StoreError&) {
     // Reads then give the defaults; UpdateFile refuses to write over keys it could not see.
     readFailed_ = true;
-    return;
+    sections_ = std::make_shared<const Sections>(1);
   }
+}
+
+std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::path& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::make_shared<const Sections>(1);
+    CannotRead(fileName, errno);
+  }
+  if (auto sections = ParsedFiles<Sections>::Find(fileName, FileIdentity(info))) return sections;
+  FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::make_shared<const Sections>(1);
+    CannotRead(fileName, errno);
+  }
+  if (::fstat(fd.get(), &info) != 0) CannotRead(fileName, errno);
+  if (!S_ISREG(info.st_mode)) CannotRead(fileName, EISDIR);
+  auto sections =
+      std::make_shared<const Sections>(Parse(ReadOpenFile(fd.get(), fileName, static_cast<std::size_t>(info.st_size))));
+  ParsedFiles<Sections>::Keep(fileName, FileIdentity(info), sections);
+  return sections;
+}
+
+TIniFile::Sections TIniFile::Parse(std::string_view text) {
+  Sections sections(1);  // the lines before the first section header
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = end + 1;
 
     std::string_view trimmed = Trim(line);
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
-      sections_.push_back({std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1))), {}});
+      sections.push_back({std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1))), {}});
       continue;
     }
-    Line kept{std::string(line), {}, {}};
+    Line kept{std::string(line)};
     std::size_t equals = trimmed.find('=');
     if (equals != std::string_view::npos && trimmed.front() != ';' && trimmed.front() != '#') {
-      kept.key = std::string(Trim(trimmed.substr(0, equals)));
-      kept.value = std::string(Trim(trimmed.substr(equals + 1)));
+      std::string_view key = Trim(trimmed.substr(0, equals));
+      std::string_view value = Trim(trimmed.substr(equals + 1));
+      kept.keyStart = static_cast<std::uint32_t>(key.data() - line.data());
+      kept.keyLength = static_cast<std::uint32_t>(key.size());
+      kept.valueStart = static_cast<std::uint32_t>(value.data() - line.data());
+      kept.valueLength = static_cast<std::uint32_t>(value.size());
     }
-    sections_.back().lines.push_back(std::move(kept));
+    sections.back().lines.push_back(std::move(kept));
   }
+  return sections;
+}
+
+TIniFile::Sections& TIniFile::Writable() {
+  if (!own_) {
+    own_ = std::make_shared<Sections>(*sections_);
+    sections_ = own_;
+  }
+  return *own_;
+}
+
+TIniFile::Line TIniFile::KeyLine(std::string_view key, std::string_view value) {
+  Line line{std::string(key) + "=" + std::string(value)};
+  line.keyLength = static_cast<std::uint32_t>(key.size());
+  line.valueStart = line.keyLength + 1;
+  line.valueLength = static_cast<std::uint32_t>(value.size());
+  return line;
 }
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view section) const {
-  for (const Section& candidate : sections_)
+  for (const Section& candidate : *sections_)
     if (!candidate.name.empty() && SameName(candidate.name, section)) return &candidate;
   return nullptr;
-}
-
-TIniFile::Section* TIniFile::FindSection(std::string_view section) {
-  return const_cast<Section*>(std::as_const(*this).FindSection(section));
 }
 
 const TIniFile::Line* TIniFile::FindKey(std::string_view section, std::string_view key) const {
   const Section* found = FindSection(section);
   if (!found) return nullptr;
   for (const Line& line : found->lines)
-    if (!line.key.empty() && SameName(line.key, key)) return &line;
+    if (line.IsKey() && SameName(line.key(), key)) return &line;
   return nullptr;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+std::optional<std::string_view> TIniFile::Find(std::string_view section, std::string_view key) const {
   const Line* line = FindKey(section, key);
-  return line ? line->value : std::string(defaultValue);
+  if (!line) return std::nullopt;
+  return line->value();
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+  return std::string(Find(section, key).value_or(defaultValue));
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
-  const Line* line = FindKey(section, key);
-  if (!line) return defaultValue;
-  return ParseInteger(line->value).value_or(defaultValue);
+  std::optional<std::string_view> value = Find(section, key);
+  return value ? ParseInteger(*value).value_or(defaultValue) : defaultValue;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
@@ -119,29 +242,40 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> keys;
   if (const Section* found = FindSection(section))
     for (const Line& line : found->lines)
-      if (!line.key.empty()) keys.push_back(line.key);
+      if (line.IsKey()) keys.emplace_back(line.key());
   return keys;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  Section* found = FindSection(section);
+  constexpr std::string_view kLineBreaks = "\r\n";
+  if (section.empty() || key.empty() || section.find_first_of(kLineBreaks) != std::string_view::npos ||
+      key.find_first_of(kLineBreaks) != std::string_view::npos ||
+      value.find_first_of(kLineBreaks) != std::string_view::npos || key.find('=') != std::string_view::npos ||
+      section.find(']') != std::string_view::npos || Trim(key) != key)
+    throw StoreError("The settings file cannot hold [" + std::string(section) + "] " + std::string(key) +
+                     " with this value: it would break the file's lines");
+  if (const Line* line = FindKey(section, key); line && line->value() == value) return;
+  Sections& sections = Writable();
+  Section* found = nullptr;
+  for (Section& candidate : sections)
+    if (!candidate.name.empty() && SameName(candidate.name, section)) {
+      found = &candidate;
+      break;
+    }
   if (!found) {
-    sections_.push_back({std::string(section), {}});
-    found = &sections_.back();
+    sections.push_back({std::string(section), {}});
+    found = &sections.back();
   }
+  modified_ = true;
   for (Line& line : found->lines) {
-    if (line.key.empty() || !SameName(line.key, key)) continue;
-    if (line.value == value) return;
-    line.value = std::string(value);
-    line.text = KeyLine(line.key, value);
-    modified_ = true;
+    if (!line.IsKey() || !SameName(line.key(), key)) continue;
+    line = KeyLine(std::string(line.key()), value);
     return;
   }
   // A new key goes after the section's last key, ahead of the blank lines that part it from the next.
   auto at = found->lines.end();
-  while (at != found->lines.begin() && std::prev(at)->key.empty() && Trim(std::prev(at)->text).empty()) --at;
-  found->lines.insert(at, Line{KeyLine(key, value), std::string(key), std::string(value)});
-  modified_ = true;
+  while (at != found->lines.begin() && !std::prev(at)->IsKey() && Trim(std::prev(at)->text).empty()) --at;
+  found->lines.insert(at, KeyLine(key, value));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -157,11 +291,14 @@ void TIniFile::UpdateFile() {
   if (readFailed_)
     throw StoreError("The settings file " + fileName_.string() + " could not be read; it is not written over");
   std::string text;
-  for (const Section& section : sections_) {
+  for (const Section& section : *sections_) {
     if (!section.name.empty()) text += "[" + section.name + "]\n";
     for (const Line& line : section.lines) text += line.text + "\n";
   }
   ReplaceFile(fileName_, text, disk_);
+  // A later file could take the old one's inode, size and times within one clock tick; forgetting the
+  // parse of the file just replaced keeps the next reader from taking it for the new one.
+  ParsedFiles<Sections>::Forget(fileName_);
   modified_ = false;
 }
 

@@ -38,7 +38,8 @@ std::optional<ProxySetting> GetProxy(const std::filesystem::path& appFolder, con
   std::optional<ProxyAddress> address = ParseProxyVariable(httpProxy);
   if (!address) return std::nullopt;
   TIniFile ini(SettingsFileName(appFolder));
-  ProxySetting proxy{ReadSetting(ini, Setting::ProxyServer, appFolder), ReadSetting(ini, Setting::ProxyPort, appFolder)};
+  ProxySetting proxy{ReadSetting(ini, Setting::ProxyServer, appFolder),
+                     ReadSetting(ini, Setting::ProxyPort, appFolder)};
   if (proxy.server.empty()) {
     proxy.server = address->host;
     WriteSetting(ini, Setting::ProxyServer, proxy.server);

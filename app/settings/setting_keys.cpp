@@ -1,6 +1,7 @@
 #include "app/settings/setting_keys.h"
 
 #include <charconv>
+#include <optional>
 
 #include "app/settings/ini_file.h"
 
@@ -26,9 +27,9 @@ int IntDefault(const SettingKey& key, ScreenSize screen) {
 
 std::string ReadSetting(const TIniFile& ini, Setting setting, const std::filesystem::path& appFolder) {
   const SettingKey& key = KeyOf(setting);
-  std::string defaultValue(key.defaultText);
-  if (key.from == DefaultFrom::AppFolder) defaultValue = (appFolder / key.defaultText).string();
-  return ini.ReadString(key.section, key.key, defaultValue);
+  if (std::optional<std::string_view> value = ini.Find(key.section, key.key)) return std::string(*value);
+  if (key.from == DefaultFrom::AppFolder) return (appFolder / key.defaultText).string();
+  return std::string(key.defaultText);
 }
 
 int ReadIntSetting(const TIniFile& ini, Setting setting, ScreenSize screen) {

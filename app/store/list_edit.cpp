@@ -1,7 +1,5 @@
 #include "app/store/list_edit.h"
 
-#include <utility>
-
 #include "app/feed/local_file_names.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
@@ -16,9 +14,20 @@ namespace wendrel::app {
 
 namespace {
 
+void Show(const ListEdit& edit, std::string_view message) {
+  if (edit.ui.showMessage) edit.ui.showMessage(message);
+}
+
+bool Confirmed(const ListEdit& edit, std::string_view question) { return edit.ui.confirm && edit.ui.confirm(question); }
+
+std::optional<std::string> NewTitleInput(const ListEdit& edit, std::string_view preset) {
+  if (!edit.ui.inputBox) return std::nullopt;
+  return edit.ui.inputBox(kNewTitleCaption, kNewTitlePrompt, preset);
+}
+
 bool RefusedInNetworkClientMode(const ListEdit& edit, std::string_view refusal) {
   if (edit.kind != ListKind::Feeds || !edit.networkClientMode) return false;
-  if (edit.ui.showMessage) edit.ui.showMessage(refusal);
+  Show(edit, refusal);
   return true;
 }
 
@@ -29,17 +38,15 @@ xml::TXpElement* FirstChildElement(const xml::TXpNode& parent, std::u16string_vi
   return nullptr;
 }
 
-xml::Ref<xml::TXpElement> NewTitled(xml::TXpDocument& document, const std::u16string& name, std::string_view title) {
-  xml::Ref<xml::TXpElement> element = document.CreateElement(name);
-  element->CreateChildElement(u"title")->CreateChildCDataSection(xml::XpFromUtf8(title));
+xml::Ref<xml::TXpElement> NewTitle(xml::TXpDocument& document, std::string_view title) {
+  xml::Ref<xml::TXpElement> element = document.CreateElement(u"title");
+  element->CreateChildCDataSection(xml::XpFromUtf8(title));
   return element;
 }
 
 // Replaces the entry's title element (its first content child) by one holding the new title.
 void ReplaceTitle(xml::TXpElement& entry, std::string_view title) {
-  xml::TXpDocument& document = *entry.GetOwnerDocument();
-  xml::Ref<xml::TXpElement> titled = NewTitled(document, u"title", title);
-  xml::Ref<xml::TXpNode> newTitle = titled->GetFirstChild()->CloneNode(true);
+  xml::Ref<xml::TXpElement> newTitle = NewTitle(*entry.GetOwnerDocument(), title);
   xml::TXpNode* oldTitle = ContentChild(entry, 1);
   if (oldTitle)
     entry.ReplaceChild(newTitle, oldTitle);
@@ -95,7 +102,8 @@ EditOutcome EditFeed(const ListEdit& edit, int node, const std::filesystem::path
     before.period = xml::XpToUtf8(url->GetAttribute(u"period"));
   }
   std::filesystem::path articleFile = newsFolder / Strip(before.address);
-  std::unique_ptr<xml::TXpObjModel> articles = LoadArticleFile(articleFile);
+  std::unique_ptr<xml::TXpObjModel> articles =
+      before.address.empty() ? std::make_unique<xml::TXpObjModel>() : LoadArticleFile(articleFile);
 
   FeedEditValues after = before;
   if (edit.ui.editFeed) edit.ui.editFeed(after);
@@ -119,7 +127,7 @@ EditOutcome EditFeed(const ListEdit& edit, int node, const std::filesystem::path
 EditOutcome RenameCategory(const ListEdit& edit, int node) {
   xml::TXpElement& entry = NodeElement(DocumentOf(edit), edit.tree, node);
   std::string title = ChildText(entry, 1);
-  std::optional<std::string> input = edit.ui.inputBox(kNewTitleCaption, kNewTitlePrompt, title);
+  std::optional<std::string> input = NewTitleInput(edit, title);
   if (!input) return {EditStatus::Cancelled, node, false};
   if (input->empty() || *input == title) return {EditStatus::Unchanged, node, false};
   edit.list.Backup();
@@ -157,7 +165,7 @@ EditOutcome NMUnsubscribeClick(const ListEdit& edit, int node) {
   xml::TXpElement& entry = NodeElement(DocumentOf(edit), edit.tree, node);
   bool category = edit.tree.node(node).IsCategory();
   std::string_view kind = category ? "Category" : edit.kind == ListKind::Topics ? "Topic" : "Feed";
-  if (!edit.ui.confirm(DeleteQuestion(kind))) return {EditStatus::Cancelled, node, false};
+  if (!Confirmed(edit, DeleteQuestion(kind))) return {EditStatus::Cancelled, node, false};
   edit.list.Backup();
   edit.list.SaveChange([&] { entry.ParentNode()->RemoveChild(&entry); });
   // The expanded nodes stay as remembered when a category goes.
@@ -171,11 +179,11 @@ EditOutcome NMAddCategoryClick(const ListEdit& edit, std::optional<int> node) {
   xml::TXpElement& topLevel = TopLevel(document);
   edit.list.Backup();
   int selectIndex = node.value_or(-1);
-  std::optional<std::string> title =
-      edit.ui.inputBox(kNewTitleCaption, kNewTitlePrompt, entry ? ChildText(*entry, 1) : std::string());
+  std::optional<std::string> title = NewTitleInput(edit, entry ? ChildText(*entry, 1) : std::string());
   if (!title) return {EditStatus::Cancelled, selectIndex, false};
   edit.list.SaveChange([&] {
-    xml::Ref<xml::TXpElement> category = NewTitled(document, u"category", *title);
+    xml::Ref<xml::TXpElement> category = document.CreateElement(u"category");
+    category->AppendChild(NewTitle(document, *title));
     if (!entry)
       topLevel.AppendChild(category);
     else if (edit.tree.node(*node).IsCategory())
@@ -198,7 +206,8 @@ EditOutcome EditTopic(const ListEdit& edit, int node, TopicValues& topic) {
   xml::TXpElement& entry = NodeElement(document, edit.tree, node);
   if (edit.tree.node(node).IsCategory()) return RenameCategory(edit, node);
   topic = StoredTopic(entry);
-  if (!edit.ui.editTopic(topic, kEditTopicCaption, kEditTopicButton)) return {EditStatus::Cancelled, node, false};
+  if (!edit.ui.editTopic || !edit.ui.editTopic(topic, kEditTopicCaption, kEditTopicButton))
+    return {EditStatus::Cancelled, node, false};
   // An emptied phrase would leave a topic that matches nothing; the old one stays.
   if (topic.phrase.empty()) return {EditStatus::Unchanged, node, false};
   edit.list.Backup();
@@ -210,7 +219,7 @@ EditOutcome SourceViewDragDrop(const ListEdit& edit, int dragged, std::optional<
   if (RefusedInNetworkClientMode(edit, kNetworkClientDragRefusal)) return {EditStatus::Refused};
   if (!target || *target == dragged) return {EditStatus::Cancelled};
   if (IsAncestor(edit.tree, dragged, *target)) {
-    if (edit.ui.showMessage) edit.ui.showMessage(kDragIntoItselfMessage);
+    Show(edit, kDragIntoItselfMessage);
     return {EditStatus::Refused};
   }
   xml::TXpDocument& document = DocumentOf(edit);
@@ -232,7 +241,7 @@ EditOutcome SourceViewDragDrop(const ListEdit& edit, int dragged, std::optional<
   CategoryLevel level = edit.ui.chooseCategoryLevel ? edit.ui.chooseCategoryLevel() : CategoryLevel::Cancel;
   if (level == CategoryLevel::Cancel) return {EditStatus::Cancelled};
   if (level == CategoryLevel::Same && (edit.tree.Children(dragged).empty() || edit.tree.Children(*target).empty())) {
-    if (edit.ui.showMessage) edit.ui.showMessage(kCategoryNeedsItemMessage);
+    Show(edit, kCategoryNeedsItemMessage);
     return {EditStatus::Refused};
   }
   edit.list.SaveChange([&] {

@@ -61,7 +61,8 @@ struct TopicValues {
   bool exactPhrase = false;
 };
 
-// The user's side of an edit: messages, questions and the dialogs.
+// The user's side of an edit: messages, questions and the dialogs. A member left unset shows nothing
+// and answers No or Cancel.
 struct ListEditUi {
   std::function<void(std::string_view message)> showMessage;
   // A Yes/No question; true for Yes.

@@ -51,7 +51,8 @@ void InsertEntry(const xml::TXpDocument& document, const ListTree& tree, int nod
 
 EditOutcome AddTopic(const ListEdit& edit, std::optional<int> selected, TopicValues& topic) {
   int node = selected.value_or(0);
-  if (!edit.ui.editTopic(topic, kAddTopicCaption, kAddTopicCaption)) return {EditStatus::Cancelled, node, false};
+  if (!edit.ui.editTopic || !edit.ui.editTopic(topic, kAddTopicCaption, kAddTopicCaption))
+    return {EditStatus::Cancelled, node, false};
   if (topic.phrase.empty() || edit.tree.empty()) return {EditStatus::Unchanged, node, false};
   xml::TXpDocument& document = edit.list.dom().Document();
   NodeElement(document, edit.tree, node);

@@ -19,7 +19,8 @@ xml::Ref<xml::TXpElement> NewTopicEntry(xml::TXpDocument& document, const TopicV
 
 // Puts a new entry beside a node: under a category as its first entry (right after its title), before
 // a feed or topic in that entry's category.
-void InsertEntry(const xml::TXpDocument& document, const ListTree& tree, int node, const xml::Ref<xml::TXpElement>& entry);
+void InsertEntry(const xml::TXpDocument& document, const ListTree& tree, int node,
+                 const xml::Ref<xml::TXpElement>& entry);
 
 // "Add Topic": shows the topic dialog and, for a non-empty phrase, inserts the topic beside the
 // selected node (the top node when none is selected). The list is backed up first, so undo takes back

@@ -1,0 +1,51 @@
+#include "app/settings/setting_keys.h"
+
+#include <charconv>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "app/feed/text_filters.h"
+#include "app/settings/ini_file.h"
+#include "tests/app/store/temp_folder.h"
+
+namespace wendrel::app {
+namespace {
+
+using testing::TempFolder;
+
+TEST(SettingKeys, EachKeyOnceWithADefaultOfItsType) {
+  std::set<std::string> seen;
+  for (const SettingKey& key : kSettingKeys) {
+    std::string name = LowerCase(key.section) + "/" + LowerCase(key.key);
+    EXPECT_TRUE(seen.insert(name).second) << name << " twice";
+    if (key.from != DefaultFrom::Text) continue;
+    if (key.type == SettingType::Bool) {
+      EXPECT_TRUE(key.defaultText == "0" || key.defaultText == "1") << name;
+    }
+    if (key.type == SettingType::Int) {
+      int value = 0;
+      const char* last = key.defaultText.data() + key.defaultText.size();
+      auto [end, error] = std::from_chars(key.defaultText.data(), last, value);
+      EXPECT_TRUE(error == std::errc() && end == last) << name;
+    }
+  }
+}
+
+TEST(SettingKeys, DefaultsFollowTheProgramFolderAndTheScreen) {
+  TempFolder app;
+  app.Write("wendrel.ini", "[Ticker]\nLeft=oops\n");
+  TIniFile ini(app / "wendrel.ini");
+  EXPECT_EQ(ReadSetting(ini, Setting::SourceFile, app.path()), (app / "wendrel.xml").string());
+  EXPECT_EQ(ReadSetting(ini, Setting::PodFolder, app.path()), (app / "podfiles").string());
+  EXPECT_EQ(ReadIntSetting(ini, Setting::TickerTop, {1920, 1080}), 1050);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::TickerWidth, {1920, 1080}), 1920);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::TickerLeft), 0) << "not a number";
+  EXPECT_EQ(ReadIntSetting(ini, Setting::AddFormWidth), 265);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::AddFormHeight), 180);
+  EXPECT_TRUE(ReadBoolSetting(ini, Setting::AdvancedSetup));
+  EXPECT_EQ(ReadSetting(ini, Setting::Zoom, app.path()), "10");
+}
+
+}  // namespace
+}  // namespace wendrel::app

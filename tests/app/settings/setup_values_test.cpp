@@ -1,0 +1,80 @@
+#include "app/settings/setup_values.h"
+
+#include <gtest/gtest.h>
+
+#include "app/settings/app_folders.h"
+#include "app/settings/ini_file.h"
+#include "tests/app/store/temp_folder.h"
+
+namespace wendrel::app {
+namespace {
+
+using testing::TempFolder;
+
+struct SetupCase {
+  const char* name;
+  const char* ini;
+  double zoom;
+  int pollIntervalMs;
+  int crawlIntervalMs;
+};
+
+void PrintTo(const SetupCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdateSetupTable : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(UpdateSetupTable, ZoomAndPollIntervals) {
+  TempFolder app;
+  const SetupCase& c = GetParam();
+  std::filesystem::create_directory(app / "Sites");
+  app.Write("wendrel.ini", std::string(c.ini) + "\n[Application]\nResponseTime=12\nLastPolled=12/12/2026 10:00:00\n");
+  SetupValues setup = UpdateSetup(app.path());
+  EXPECT_DOUBLE_EQ(setup.ZoomFactor, c.zoom);
+  EXPECT_EQ(setup.PollIntervalMs, c.pollIntervalMs);
+  EXPECT_EQ(setup.CrawlIntervalMs, c.crawlIntervalMs);
+  // Whatever Zoom holds, every later step runs.
+  EXPECT_EQ(setup.CrawlTimeoutMs, 12000);
+  EXPECT_EQ(setup.PolledCaption, "[ Last Polled on 12/12/2026 10:00:00 ]");
+  EXPECT_TRUE(std::filesystem::exists(app / "Sites" / "headlines.xsl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, UpdateSetupTable,
+    ::testing::Values(SetupCase{"ZoomTen", "[Browser]\nZoom=10", 1.0, 3600000, 3600000},
+                      SetupCase{"ZoomFifteen", "[Browser]\nZoom=15", 1.5, 3600000, 3600000},
+                      SetupCase{"ZoomThreeDigits", "[Browser]\nZoom=125", 1.25, 3600000, 3600000},
+                      SetupCase{"ZoomNotANumber", "[Browser]\nZoom=big", 1.0, 3600000, 3600000},
+                      SetupCase{"ZoomWithComma", "[Browser]\nZoom=1,5", 1.0, 3600000, 3600000},
+                      SetupCase{"ZoomEmpty", "[Browser]\nZoom=", 1.0, 3600000, 3600000},
+                      SetupCase{"HoursAndMinutes", "[Articles]\nPollHours=2\nPollMinutes=30", 1.0, 9000000, 9000000},
+                      SetupCase{"AutoOff", "[Articles]\nAuto=0\nPollHours=3", 1.0, 0, 0},
+                      SetupCase{"AutoOffPollsOnceAtStart", "[Articles]\nAuto=0\nOnStartup=1", 1.0, 0, 2000},
+                      SetupCase{"ZeroInterval", "[Articles]\nPollHours=0\nPollMinutes=0", 1.0, 0, 0}),
+    [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
+
+TEST(UpdateSetup, PodFolderThatCannotBeMadeIsReportedAndTheRestStillRuns) {
+  TempFolder app;
+  std::filesystem::create_directory(app / "Sites");
+  app.Write("blocker", "a file where a folder should be");
+  app.Write("wendrel.ini", "[Application]\nPodFolder=" + (app / "blocker" / "pods").string() + "\n");
+  SetupValues setup = UpdateSetup(app.path());
+  EXPECT_EQ(setup.problems.size(), 1u);
+  EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".mp3", ".mpg", ".pdf"}));
+  EXPECT_TRUE(std::filesystem::exists(app / "Sites" / "headlines.xsl"));
+}
+
+TEST(UpdateSetup, StoredTypesLoadInLowerCaseAndExistingSheetIsKept) {
+  TempFolder app;
+  std::filesystem::create_directories(app / "podfiles");
+  std::filesystem::create_directories(app / "Sites");
+  ReplaceFile(app / "podfiles" / "podtype.dat", ".OGG\r\n.mp3\r\n");
+  ReplaceFile(app / "Sites" / "headlines.xsl", "mine");
+  app.Write("pod.gif", "pod");
+  SetupValues setup = UpdateSetup(app.path());
+  EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".ogg", ".mp3"}));
+  EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(app / "Sites" / "pod.gif")) << "no copies once the sheet is there";
+}
+
+}  // namespace
+}  // namespace wendrel::app
