@@ -68,6 +68,11 @@ std::optional<int> ListTreeView::SelectedNode() const {
 void ListTreeView::SelectNode(int node) {
   const QModelIndex index = model_.IndexOf(node);
   if (!index.isValid()) return;
+  // A selected node is shown: its ancestors open, as the user's own expansion would not be.
+  const bool restoring = restoring_;
+  restoring_ = true;
+  for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) expand(parent);
+  restoring_ = restoring;
   setCurrentIndex(index);
   scrollTo(index);
 }
@@ -104,6 +109,8 @@ void ListTreeView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ListTreeView::focusInEvent(QFocusEvent* event) {
   QTreeView::focusInEvent(event);
+  // Entering the tree from another control; focus coming back with its window or from a menu is not.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
   Guarded([&] {
     if (OnEnter) OnEnter();
   });

@@ -342,7 +342,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized() && !exiting_) Guarded([this] { AppMin(); });
+  // Minimising shows the window again once the state has changed; the minimise handler runs after that,
+  // so that a window it hides stays hidden.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !exiting_) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          Guarded([this] {
+            if (isMinimized()) AppMin();
+          });
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 }  // namespace wendrel::app

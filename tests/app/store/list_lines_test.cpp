@@ -132,6 +132,14 @@ TEST_F(TopicEditTest, EditTopicShowsTheStoredTopicAndReplacesItInPlace) {
   EXPECT_EQ(Topics(),
             "Watch: \"Open Source\"~False:\"Open Source\" Linux~False:linux kernel Exact~True:\"Free Software\"");
 
+  // A phrase emptied in the dialog keeps the topic as it was.
+  answer_ = TopicValues{"", false, false};
+  tree = list_.LoadTree(0);
+  ListEdit emptied{list_, tree, ListKind::Topics, false, ui_};
+  EXPECT_EQ(EditTopic(emptied, 1, topic).status, EditStatus::Unchanged);
+  EXPECT_EQ(Topics(),
+            "Watch: \"Open Source\"~False:\"Open Source\" Linux~False:linux kernel Exact~True:\"Free Software\"");
+
   // An unquoted topic opens without the exact mark, whatever the last dialog held.
   answer_.reset();
   tree = list_.LoadTree(0);
