@@ -134,8 +134,19 @@ TEST(BannerForm, MovedClosedAndShownAgainKeepsItsPlace) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(banner.form.geometry(), QRect(0, screen.bottom() + 1 - 30, screen.width(), kTickerHeight))
       << "the default place runs along the bottom of the screen";
-  banner.form.move(40, 100);
-  banner.form.resize(500, kTickerHeight);
+  // Dragged by its header to (40, 100), narrowed from the right end to 500 px.
+  const QPoint grip(20, 2);
+  const QPoint by = QPoint(40, 100) - banner.form.pos();
+  QTest::mousePress(banner.form.HeaderPanel, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(banner.form.HeaderPanel, grip + by);
+  QTest::mouseRelease(banner.form.HeaderPanel, Qt::LeftButton, {}, grip + by);
+  ASSERT_EQ(banner.form.pos(), QPoint(40, 100));
+  const QPoint end(1, 10);
+  const int narrower = 500 - banner.form.width();
+  QTest::mousePress(banner.form.RightGrip, Qt::LeftButton, {}, end);
+  QTest::mouseMove(banner.form.RightGrip, end + QPoint(narrower, 0));
+  QTest::mouseRelease(banner.form.RightGrip, Qt::LeftButton, {}, end + QPoint(narrower, 0));
+  ASSERT_EQ(banner.form.width(), 500);
   banner.form.PMHideBannerClick();
   EXPECT_FALSE(banner.form.isVisible());
   EXPECT_EQ(banner.Setting("Top"), "100");
