@@ -1,5 +1,7 @@
 #include "app/store/news_ticker_file.h"
 
+#include <algorithm>
+#include <fstream>
 #include <system_error>
 
 #include "app/store/ticker_lines.h"
@@ -37,6 +39,24 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+// The file's first kMaxNewsTickerBytes, ended after the last whole line when the file is longer;
+// none when it cannot be read.
+std::optional<std::string> ReadWholeLines(const std::filesystem::path& file) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(file, error);
+  std::ifstream in(file, std::ios::binary);
+  if (error || !in) return std::nullopt;
+  std::string text(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMaxNewsTickerBytes + 1)), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxNewsTickerBytes) {
+    std::size_t lastBreak = text.find_last_of("\r\n", kMaxNewsTickerBytes - 1);
+    text.resize(lastBreak == std::string::npos ? 0 : lastBreak);
+  }
+  return text;
+}
+
 }  // namespace
 
 void WriteNewsTicker(const std::filesystem::path& newsFolder, const std::vector<std::string>& lines,
@@ -50,7 +70,7 @@ void WriteNewsTicker(const std::filesystem::path& newsFolder, const std::vector<
 TickerItem ParseTickerLine(std::string_view line, int i) {
   std::string number = std::to_string(i);
   TickerItem item;
-  item.text1 = std::string(Field(line, "|T" + number + "|").value_or(FirstField(line)));
+  item.text1 = std::string(TickerTitle(Field(line, "|T" + number + "|").value_or(FirstField(line))));
   item.hyperlink = TickerLink(Field(line, "|H" + number + "|").value_or(FirstField(line)));
   return item;
 }
@@ -59,15 +79,12 @@ std::optional<std::vector<TickerItem>> LoadNetworkTicker(const std::filesystem::
   std::filesystem::path file = newsFolder / kNewsTickerFileName;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-  std::string text;
-  try {
-    text = ReadFileBytes(file);
-  } catch (const StoreError&) {
-    return std::nullopt;  // unreadable counts as missing: the ticker keeps its items
-  }
+  // Unreadable counts as missing: the ticker keeps its items.
+  std::optional<std::string> text = ReadWholeLines(file);
+  if (!text) return std::nullopt;
   std::vector<TickerItem> items;
   int i = 0;
-  for (std::string_view line : SplitLines(text)) items.push_back(ParseTickerLine(line, i++));
+  for (std::string_view line : SplitLines(*text)) items.push_back(ParseTickerLine(line, i++));
   return items;
 }
 

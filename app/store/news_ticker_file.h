@@ -33,13 +33,16 @@ struct TickerItem {
 void WriteNewsTicker(const std::filesystem::path& newsFolder, const std::vector<std::string>& lines,
                      const Disk& disk = RealDisk());
 
+// The ticker file is read up to this size, in whole lines; another machine may write it.
+inline constexpr std::size_t kMaxNewsTickerBytes = 8 << 20;
+
 // The title and link of line i of the ticker file. When the line does not carry its own number i,
-// both are the text between the line's first and second "|". A link that is no http(s) address
-// becomes empty.
+// both are the text between the line's first and second "|". The title is cut as TickerTitle cuts
+// it; a link that TickerLink refuses becomes empty.
 TickerItem ParseTickerLine(std::string_view line, int i);
 
-// The ticker's items read from the news folder's ticker file; none when there is no such file (the
-// ticker keeps the items it has).
+// The ticker's items read from the news folder's ticker file, from its whole lines within the first
+// kMaxNewsTickerBytes; none when there is no such file (the ticker keeps the items it has).
 std::optional<std::vector<TickerItem>> LoadNetworkTicker(const std::filesystem::path& newsFolder);
 
 }  // namespace wendrel::app

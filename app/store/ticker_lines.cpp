@@ -51,14 +51,24 @@ bool IsTickerAge(std::string_view ageText, int tickerHours) {
 }
 
 std::string TickerLink(std::string_view link) {
+  if (link.size() > kMaxTickerLinkBytes) return {};
   std::string lower = LowerCase(link.substr(0, 8));
   if (lower.starts_with("http://") || lower.starts_with("https://")) return std::string(link);
   return {};
 }
 
+std::string_view TickerTitle(std::string_view title) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    if ((static_cast<unsigned char>(title[i]) & 0xC0) == 0x80) continue;
+    if (count++ == kMaxTickerTitleChars) return title.substr(0, i);
+  }
+  return title;
+}
+
 std::string TickerLine(int n, std::string_view title, std::string_view link) {
   std::string number = std::to_string(n);
-  return "|T" + number + "|" + LineSafe(title) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
+  return "|T" + number + "|" + LineSafe(TickerTitle(title)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
 }
 
 void TickerCycle::AddFeed(const std::vector<TickerArticle>& items, int tag) {

@@ -12,6 +12,11 @@ namespace wendrel::app {
 inline constexpr int DirectFetchTag = 1000000;
 // Titles shorter than this never reach the ticker.
 inline constexpr std::size_t kMinTickerTitleLength = 4;
+// The ticker shows at most this many characters of a title: a longer one would give an item wider
+// than any screen, and another machine may write the ticker file in network-client mode.
+inline constexpr std::size_t kMaxTickerTitleChars = 300;
+// A longer link is dropped rather than cut, since a cut address leads somewhere else.
+inline constexpr std::size_t kMaxTickerLinkBytes = 4096;
 
 // What the ticker reads of one stored item: its first, second, third and fifth children.
 struct TickerArticle {
@@ -33,12 +38,17 @@ int ShownAgeHours(std::string_view ageText);
 // True when an item with this age label is young enough for the ticker.
 bool IsTickerAge(std::string_view ageText, int tickerHours);
 
-// The link as the ticker may follow it: http and https addresses only, else empty.
+// The link as the ticker may follow it: http and https addresses of at most kMaxTickerLinkBytes,
+// else empty.
 std::string TickerLink(std::string_view link);
 
-// One line of newsticker.txt: "|T" n "|" title "|H" n "|" link "|". A "|" in the title becomes "/",
-// CR and LF become blanks, and a link that is no http(s) address is left empty, so a line always
-// reads back as the same title and link.
+// The title as the ticker shows it: its first kMaxTickerTitleChars characters (UTF-8), never cutting
+// a character in two.
+std::string_view TickerTitle(std::string_view title);
+
+// One line of newsticker.txt: "|T" n "|" title "|H" n "|" link "|". The title is cut as TickerTitle
+// cuts it, a "|" in it becomes "/", CR and LF become blanks, and a link that TickerLink refuses is
+// left empty, so a line always reads back as the same title and link.
 std::string TickerLine(int n, std::string_view title, std::string_view link);
 
 // The ticker lines of one poll cycle, numbered on across all feeds of the cycle.

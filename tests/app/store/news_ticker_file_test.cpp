@@ -88,5 +88,30 @@ TEST(NewsTicker, LinesEndedByLfOrCrAlsoRead) {
                                              Item("Three", "")}));
 }
 
+TEST(NewsTicker, HugeTitlesAndLinksFromAnotherMachineAreCut) {
+  std::string title(1 << 20, 'W');
+  std::string line = "|T0|" + title + "|H0|http://a.example/" + std::string(5000, 'p') + "|";
+  TickerItem item = ParseTickerLine(line, 0);
+  EXPECT_EQ(item.text1, std::string(kMaxTickerTitleChars, 'W'));
+  EXPECT_EQ(item.hyperlink, "") << "a link over 4 KiB is dropped";
+}
+
+TEST(NewsTicker, OnlyWholeLinesWithinTheFirstEightMebibytesAreRead) {
+  TempFolder folder;
+  const std::string line = "|T0|" + std::string(1000, 'x') + "|H0||\r\n";
+  const std::size_t whole = kMaxNewsTickerBytes / line.size();
+  std::string text;
+  for (std::size_t i = 0; i <= whole; ++i) text += line;  // the last line crosses the limit
+  folder.Write("newsticker.txt", text);
+  auto items = LoadNetworkTicker(folder.path());
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->size(), whole);
+
+  folder.Write("newsticker.txt", "|T0|" + std::string(kMaxNewsTickerBytes + 10, 'y') + "|H0||\r\n");
+  items = LoadNetworkTicker(folder.path());
+  ASSERT_TRUE(items);
+  EXPECT_TRUE(items->empty()) << "a single line over the limit is not read at all";
+}
+
 }  // namespace
 }  // namespace wendrel::app

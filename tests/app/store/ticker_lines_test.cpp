@@ -54,6 +54,20 @@ TEST(TickerLine, FormatKeepsOneLinePerHeadline) {
   for (const Case& c : cases) EXPECT_EQ(TickerLine(c.n, c.title, c.link), c.line) << c.title;
 }
 
+TEST(TickerLine, TitlesAreCutAtACharacterAndLongLinksDropped) {
+  std::string megabyte(1 << 20, 'W');
+  EXPECT_EQ(TickerLine(0, megabyte, "http://a.example/"),
+            "|T0|" + std::string(kMaxTickerTitleChars, 'W') + "|H0|http://a.example/|");
+  std::string accented;
+  for (int i = 0; i < 400; ++i) accented += "\xC3\xA9";
+  EXPECT_EQ(TickerTitle(accented), accented.substr(0, 2 * kMaxTickerTitleChars)) << "two bytes a character";
+  EXPECT_EQ(TickerTitle("short"), "short");
+  std::string link = "http://a.example/";
+  std::string longest = link + std::string(kMaxTickerLinkBytes - link.size(), 'p');
+  EXPECT_EQ(TickerLink(longest), longest);
+  EXPECT_EQ(TickerLink(longest + "p"), "");
+}
+
 TEST(TickerCycle, EachFeedAddsAtMostArticlesPlusOneLinesNumberedAcrossFeeds) {
   std::vector<std::string> matched;
   TickerCycle cycle({5, 10}, [&](const std::string& title, const std::string&) { matched.push_back(title); });

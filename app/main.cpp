@@ -1,0 +1,73 @@
+// The reader's program: one copy per user and executable name, the main window on Qt, the platform
+// message loop running inside Qt's.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QIcon>
+
+#include "app/feed/clock.h"
+#include "app/settings/app_folders.h"
+#include "app/ui/banner_form.h"
+#include "app/ui/main_tray_icon.h"
+#include "app/ui/main_window.h"
+#include "app/ui/message_loop_bridge.h"
+#include "app/ui/terminate_signal.h"
+#include "app/widgets/button_message_box.h"
+#include "app/widgets/one_instance.h"
+#include "platform/message_loop.h"
+
+int main(int argc, char** argv) {
+  using namespace wendrel;
+  // Before anything can start a thread, so that only the signalfd ever takes SIGTERM.
+  app::TerminateSignal::Block();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Under Wayland a window can neither place itself nor stay on top, which the ticker needs; with an X
+  // server at hand (XWayland) the reader runs on X unless told otherwise.
+  if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 0);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Wendrel");
+  QApplication::setApplicationDisplayName("Wendrel");
+
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  QApplication::setWindowIcon(QIcon(QString::fromStdString((program.parent_path() / "WendrelIcon.gif").string())));
+
+  app::TOneInstance oneInstance(QString::fromStdString(program.filename().string()));
+  oneInstance.InformUser = true;
+  oneInstance.RaisePriorInstance = true;
+  oneInstance.Arguments.assign(argv + 1, argv + argc);
+  try {
+    oneInstance.Loaded();
+  } catch (const app::EOneInstance& error) {
+    app::ShowMessage(QString::fromStdString(error.what()), app::kMbIconStop);
+    return EXIT_FAILURE;
+  }
+  // Another copy runs: it has been warned about and is asked to come forward as this one ends.
+  if (oneInstance.Terminated()) return EXIT_SUCCESS;
+
+  platform::MessageLoop& loop = platform::MessageLoop::current();
+  app::SystemClock clock;
+  app::SystemTimeZone zone;
+  {
+    app::MessageLoopBridge bridge(loop);
+    const app::ReaderEnvironment environment{app::AppFolder(), program, clock, zone, std::getenv("http_proxy")};
+    app::TMainTrayIcon tray;
+    auto form = std::make_unique<app::TForm1>(loop, environment);
+    form->AttachTray(tray);
+    // Made once after the main window, only shown and hidden afterwards; it outlives the form.
+    app::TBannerForm banner(form->state.AppFolder, form->TickerHost());
+    form->AttachBanner(banner);
+    oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
+    app::TerminateSignal terminate([&form] { form->PMExitAppClick(); });
+    const int result = QApplication::exec();
+    // Exit closes the ticker like its other close commands, so it keeps the place the user gave it.
+    if (banner.isVisible()) banner.Hide();
+    oneInstance.OnRaiseRequest = nullptr;
+    form.reset();
+    if (result != 0) return result;
+  }
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,66 @@
+#include "app/ui/list_tree_model.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace wendrel::app {
+
+void ListTreeModel::Reset(ListTree tree) {
+  beginResetModel();
+  tree_ = std::move(tree);
+  children_.assign(static_cast<std::size_t>(tree_.size()) + 1, {});
+  row_.assign(static_cast<std::size_t>(tree_.size()), 0);
+  for (int node = 0; node < tree_.size(); ++node) {
+    auto& siblings = children_[static_cast<std::size_t>(tree_.node(node).parent + 1)];
+    row_[static_cast<std::size_t>(node)] = static_cast<int>(siblings.size());
+    siblings.push_back(node);
+  }
+  endResetModel();
+}
+
+QModelIndex ListTreeModel::IndexOf(int node) const {
+  if (node < 0 || node >= tree_.size()) return {};
+  return createIndex(row_[static_cast<std::size_t>(node)], 0, static_cast<quintptr>(node));
+}
+
+QModelIndex ListTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0 || (parent.isValid() && parent.column() != 0)) return {};
+  const auto& children = ChildrenOf(NodeOf(parent));
+  if (row >= static_cast<int>(children.size())) return {};
+  return createIndex(row, 0, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
+}
+
+QModelIndex ListTreeModel::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  return IndexOf(tree_.node(NodeOf(child)).parent);
+}
+
+int ListTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  return static_cast<int>(ChildrenOf(NodeOf(parent)).size());
+}
+
+int ListTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant ListTreeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const ListTreeNode& node = tree_.node(NodeOf(index));
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return QString::fromStdString(node.text);
+    case Qt::DecorationRole:
+      return QApplication::style()->standardIcon(node.IsCategory() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    case Qt::UserRole:
+      return node.data;
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags ListTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include <QAbstractItemModel>
+
+#include "app/store/list_tree.h"
+
+namespace wendrel::app {
+
+// The feed tree or the topic tree for a QTreeView. Each item's internal id is its node's absolute
+// index, so an index survives nothing but a reset, which every reload of the list does.
+class ListTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+ public:
+  explicit ListTreeModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
+
+  // Shows another tree (a reload); all indexes handed out before become invalid.
+  void Reset(ListTree tree);
+  const ListTree& tree() const { return tree_; }
+  // Keeps the tree's selection in step with the view's.
+  void Select(int node) { tree_.Select(node); }
+
+  QModelIndex IndexOf(int node) const;
+  // The node's absolute index; -1 for the invisible root.
+  static int NodeOf(const QModelIndex& index) { return index.isValid() ? static_cast<int>(index.internalId()) : -1; }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  const std::vector<int>& ChildrenOf(int node) const { return children_[static_cast<std::size_t>(node + 1)]; }
+
+  ListTree tree_;
+  std::vector<std::vector<int>> children_;  // per node + 1 (slot 0: the top level)
+  std::vector<int> row_;                    // each node's row under its parent
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,359 @@
+#include "app/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/feed/date_time.h"
+#include "app/settings/start_up_settings.h"
+#include "app/store/list_views.h"
+#include "app/store/stored_markup.h"
+#include "app/ui/edit_form.h"
+#include "app/ui/guarded.h"
+#include "app/ui/list_tree_view.h"
+#include "app/ui/web_browser.h"
+#include "platform/file_replace.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr int kResponseTimeoutDesignMs = 5000;
+constexpr int kCrawlTimerDesignMs = 1800000;
+constexpr int kTickerShowDelayMs = 10;
+constexpr const char* kAddressLog = "address.log";
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QAction* Action(QMenu* menu, const QString& text, const std::function<void()>& handler) {
+  QAction* action = menu->addAction(text);
+  QObject::connect(action, &QAction::triggered, menu, [handler] { Guarded(handler); });
+  return action;
+}
+
+QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint,
+                        const std::function<void()>& handler) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(parent->style()->standardIcon(icon));
+  button->setToolTip(hint);
+  button->setAutoRaise(true);
+  QObject::connect(button, &QToolButton::clicked, parent, [handler] { Guarded(handler); });
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment, QWidget* parent)
+    : QMainWindow(parent),
+      loop_(loop),
+      errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
+      httpProxy_(environment.httpProxy) {
+  setObjectName("Form1");
+  setWindowTitle("Wendrel");
+  SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
+  state.AppFolder = environment.appFolder;
+  state.LocalZoneHours =
+      WholeHours(environment.zone.utcOffset(environment.clock.now()));
+
+  CrawlTimer = std::make_unique<TTimer>(loop_, kCrawlTimerDesignMs, true);
+  CrawlTimer->OnTimer = [this] {
+    if (CrawlBtnClickSeam) CrawlBtnClickSeam();
+  };
+  CrawlTimeout = std::make_unique<TTimer>(loop_, kResponseTimeoutDesignMs, false);
+  CrawlTimeout->OnTimer = [this] {
+    if (CrawlTimeoutTimerSeam) CrawlTimeoutTimerSeam();
+  };
+  for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
+    *client = std::make_unique<net::THttpCli>(loop_);
+  }
+
+  BuildWindow();
+  BuildMenus();
+  EditForm = new TEditForm(this);
+
+  bool shown = false;
+  Guarded([&] {
+    FormCreate();
+    shown = true;
+  });
+  // A start-up that failed part-way still shows the window, so the user sees the error and can exit.
+  if (!shown && !isVisible()) show();
+}
+
+TForm1::~TForm1() {
+  // The windows go first, then the clients, then the lists; the loop outlives the window.
+  SetUnhandledErrorHandler(nullptr);
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+  for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) client->reset();
+  state.SourceDom.reset();
+  state.TopicDom.reset();
+}
+
+QWidget* TForm1::BuildTreePanel(const QString& title, ListTreeView* tree, const std::function<void()>& titleClick,
+                                const std::function<void()>& shrink, const std::function<void()>& expand) {
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  auto* titleButton = new QPushButton(title, panel);
+  titleButton->setFlat(true);
+  titleButton->setStyleSheet("text-align: left; font-weight: bold; padding: 3px;");
+  connect(titleButton, &QPushButton::clicked, this, [titleClick] { Guarded(titleClick); });
+  header->addWidget(titleButton, 1);
+  header->addWidget(ToolButton(panel, QStyle::SP_ArrowUp, "Show Main Catigories Only", shrink));
+  header->addWidget(ToolButton(panel, QStyle::SP_ArrowDown, "Show all Items in List", expand));
+  layout->addLayout(header);
+  layout->addWidget(tree, 1);
+  return panel;
+}
+
+void TForm1::BuildWindow() {
+  MainSplitter = new QSplitter(Qt::Horizontal, this);
+  LeftPanel = new QSplitter(Qt::Vertical, MainSplitter);
+  SourceView = new ListTreeView("SourceView");
+  TopicView = new ListTreeView("TopicView");
+  FeedPanel = BuildTreePanel("Feeds", SourceView, [this] { FeedTitlePanelClick(); }, [this] { ShrinkBtnClick(); },
+                             [this] { ExpandBtnClick(); });
+  TopicPanel = BuildTreePanel("Topics", TopicView, [this] { TopicTitlePanelClick(); },
+                              [this] { ShrinkTopicBtnClick(); }, [this] { ExpandTopicBtnClick(); });
+  LeftPanel->addWidget(FeedPanel);
+  LeftPanel->addWidget(TopicPanel);
+  ConnectTree(*SourceView);
+  ConnectTree(*TopicView);
+
+  auto* right = new QWidget(MainSplitter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  auto* addressRow = new QHBoxLayout;
+  addressRow->addWidget(new QLabel("Address", right));
+  Site = new QComboBox(right);
+  Site->setObjectName("Site");
+  Site->setEditable(true);
+  Site->setInsertPolicy(QComboBox::NoInsert);
+  addressRow->addWidget(Site, 1);
+  PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Pop-up windows are refused", [] {});
+  PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
+  addressRow->addWidget(PopBtnStop);
+  addressRow->addWidget(PopBtnGo);
+  ShowTickerBtn = ToolButton(right, QStyle::SP_TitleBarShadeButton, "Display News Ticker", [this] { ShowTickerBtnClick(); });
+  addressRow->addWidget(ShowTickerBtn);
+  rightLayout->addLayout(addressRow);
+
+  PageControl = new QTabWidget(right);
+  PageControl->setObjectName("PageControl");
+  Web1 = new TWebBrowser;
+  PageControl->addTab(Web1, Q(kFeedsCaption));
+  rightLayout->addWidget(PageControl, 1);
+  connect(Web1, &TWebBrowser::StatusTextChange, this,
+          [this](const QString& text) { Guarded([&] { Web1StatusTextChange(text); }); });
+  ActiveTabBrowser = new TWebBrowser(this);
+  ActiveTabBrowser->setObjectName("ActiveTabBrowser");
+  ActiveTabBrowser->hide();
+
+  MainSplitter->setStretchFactor(1, 1);
+  setCentralWidget(MainSplitter);
+  BrowserStatusPanel = new QLabel(this);
+  BrowserStatusPanel->setObjectName("BrowserStatusPanel");
+  statusBar()->addWidget(BrowserStatusPanel, 1);
+}
+
+void TForm1::BuildMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  Action(file, "Display News Ticker", [this] { MShowTickerClick(); });
+  Action(file, "E&xit Wendrel", [this] { PMExitAppClick(); });
+
+  QAction* edit = menuBar()->addAction("&Edit");
+  connect(edit, &QAction::triggered, this, [this] { Guarded([this] { MEditClick(); }); });
+  MUpdate = menuBar()->addAction("&Update");
+  connect(MUpdate, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      if (CrawlBtnClickSeam) CrawlBtnClickSeam();
+    });
+  });
+  QAction* setup = menuBar()->addAction("&Setup");
+  connect(setup, &QAction::triggered, this, [this] { Guarded([this] { MSetupClick(); }); });
+  QMenu* help = menuBar()->addMenu("&Help");
+  Action(help, "Help Topics", [this] { MHelpTopicsClick(); });
+  Action(help, "Report Bug", [this] { MBugReportClick(); });
+  Action(help, "Wendrel Home Page", [this] { MHomePageClick(); });
+  help->addSeparator();
+  Action(help, "About", [this] { MAboutClick(); });
+  MFeeds = menuBar()->addAction(QString());
+  connect(MFeeds, &QAction::triggered, this, [this] { Guarded([this] { ExpandBtnClick(); }); });
+  MPolled = menuBar()->addAction(QString());
+  MPolled->setVisible(false);
+
+  NavPopup = new QMenu(this);
+  NavPopup->setObjectName("NavPopup");
+  NMEdit = Action(NavPopup, "Edit Feed", [this] { NMRenamePublisherClick(); });
+  NMRenameCategory = Action(NavPopup, "Rename Category", [this] { NMRenamePublisherClick(); });
+  NMDelete = Action(NavPopup, "Delete Feed", [this] { NMUnsubscribeClick(); });
+  NMDeleteCategory = Action(NavPopup, "Delete Category", [this] { NMUnsubscribeClick(); });
+  NavPopup->addSeparator();
+  NMAddFeed = Action(NavPopup, "Add Feed", [this] {
+    if (TopicTreeActive()) {
+      MAddTopicClick();
+    } else if (AddBtnClickSeam) {
+      AddBtnClickSeam();
+    }
+  });
+  NMAddCategory = Action(NavPopup, "Add Category", [this] { NMAddCategoryClick(); });
+  NavPopup->addSeparator();
+  NMUndo = Action(NavPopup, "Undo Last Feed Edit", [this] { MUndoClick(); });
+  connect(NavPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { NavPopupPopup(); }); });
+  for (ListTreeView* tree : {SourceView, TopicView}) {
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this,
+            [this, tree](const QPoint& at) { NavPopup->popup(tree->viewport()->mapToGlobal(at)); });
+  }
+}
+
+void TForm1::ConnectTree(ListTreeView& tree) {
+  tree.OnNodeMouseDown = [this, &tree](int node) { SourceViewMouseDown(tree, node); };
+  tree.OnNodeMouseUp = [this, &tree](std::optional<int> node, Qt::MouseButton button) {
+    SourceViewMouseUp(tree, node, button);
+  };
+  tree.OnExpanded = [this, &tree](int node) { SourceViewExpanded(tree, node); };
+  tree.OnEnter = [this, &tree] {
+    if (&tree == SourceView) {
+      SourceViewEnter();
+    } else {
+      TopicViewEnter();
+    }
+  };
+  tree.OnDragging = [this](bool dragging) { state.TreeDragging = dragging; };
+  tree.OnDragDrop = [this, &tree](int dragged, std::optional<int> target) { SourceViewDragDrop(tree, dragged, target); };
+}
+
+void TForm1::FormCreate() {
+  state.StaleLimitHours = 0;
+  const StartUpSettings settings = ReadStartUpSettings(state.AppFolder, std::nullopt);
+  state.WasMaximized = settings.maximized;
+  state.SourceFileName = settings.sourceFile;
+  state.TopicFileName = settings.topicFile;
+  state.SourceDisplayName = settings.sourceDisplayName;
+  state.MinimizeClose = settings.minimizeClose;
+  state.NewsFolder = settings.newsFolder;
+  PopBtnStop->setVisible(settings.noPop);
+  PopBtnGo->setVisible(!settings.noPop);
+  CrawlTimeout->SetInterval(settings.responseTimeMs);
+  SetForm();
+
+  state.SourceDom = std::make_unique<ListFile>(state.SourceFileName);
+  state.TopicDom = std::make_unique<ListFile>(state.TopicFileName);
+  state.TreeDragging = false;
+
+  state.StartingUp = true;
+  UpdateSetup();
+  state.StartingUp = false;
+
+  LoadSource();
+  LoadTopicSource();
+  if (auto top = TopicView->TopNode()) TopicView->SelectNode(*top);
+  SetFirstTab(Q(kFeedsCaption), -1);
+  ActiveTabBrowser->Navigate("about:");
+
+  const std::filesystem::path addressLog = state.AppFolder / kAddressLog;
+  std::error_code missing;
+  if (std::filesystem::exists(addressLog, missing)) {
+    const QString text = QString::fromStdString(platform::ReadFileBytes(addressLog));
+    for (const QString& line : text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts)) Site->addItem(line);
+    Site->setEditText(QString());
+  }
+
+  GetProxy();
+
+  if (state.Setup.TickerOnStartup) {
+    showMinimized();
+    if (TrayAvailable()) {
+      hide();
+      TaskIcon->SetVisible(true);
+    }
+    QTimer::singleShot(kTickerShowDelayMs, this, [this] {
+      Guarded([this] {
+        if (PMShowBannerClickSeam) PMShowBannerClickSeam();
+      });
+    });
+  } else if (state.WasMaximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+}
+
+void TForm1::SetForm() {
+  const FormGeometry geometry = ReadFormGeometry(state.AppFolder);
+  resize(geometry.width, geometry.height);
+  if (geometry.top == 0) {
+    const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
+    move(screen.center() - QPoint(geometry.width / 2, geometry.height / 2));
+  } else {
+    move(geometry.left, geometry.top);
+  }
+  MainSplitter->setSizes({geometry.navWidth, std::max(1, geometry.width - geometry.navWidth)});
+  LeftPanel->setSizes({geometry.feedHeight, geometry.topicHeight});
+  state.WasMaximized = geometry.maximized;
+}
+
+QString TForm1::FirstTabCaption() const { return PageControl->tabText(0); }
+
+void TForm1::SetFirstTab(const QString& caption, int image) {
+  PageControl->setTabText(0, caption);
+  // Image 5 marks a feed's articles or a topic's search; -1 is no image.
+  PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
+}
+
+bool TForm1::TopicTreeActive() const { return UndoConcernsTopics(FirstTabCaption().toStdString()); }
+
+ListTreeView& TForm1::ActiveTree() { return TopicTreeActive() ? *TopicView : *SourceView; }
+
+void TForm1::Web1StatusTextChange(const QString& text) {
+  if (PageControl->currentIndex() == 0) BrowserStatusPanel->setText(text);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Guarded([this] {
+    if (!state.MinimizeClose) {
+      PMExitAppClick();
+      return;
+    }
+    if (TrayAvailable()) {
+      TaskIcon->SetVisible(true);
+      hide();
+    } else {
+      showMinimized();
+    }
+  });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // Minimising shows the window again once the state has changed; the minimise handler runs after that,
+  // so that a window it hides stays hidden.
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !exiting_) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          Guarded([this] {
+            if (isMinimized()) AppMin();
+          });
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QMainWindow>
+
+#include "app/feed/clock.h"
+#include "app/store/list_edit.h"
+#include "app/ui/error_log.h"
+#include "app/ui/reader_state.h"
+#include "app/ui/seams.h"
+#include "app/ui/timer.h"
+#include "net/http_cli.h"
+#include "platform/message_loop.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+
+namespace wendrel::app {
+
+class ListTreeView;
+class TBannerForm;
+class TMainTrayIcon;
+class TEditForm;
+class TWebBrowser;
+struct BannerHost;
+
+// What the main window is given: where it keeps its files, where the program lies, and its clock.
+struct ReaderEnvironment {
+  std::filesystem::path appFolder;
+  std::filesystem::path program;  // the executable, named by the error log
+  const Clock& clock;
+  const TimeZone& zone;
+  const char* httpProxy = nullptr;  // the http_proxy variable; nullptr when unset
+};
+
+// The reader's main window: the feed and topic trees on the left, the browser tabs on the right, the
+// menus, and the commands that tie them to the lists, the settings and the message loop. Its handlers
+// are split over main_window*.cpp by area.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the window and runs the start-up (FormCreate), which shows it.
+  TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  ReaderState state;
+
+  // Pieces that other parts of the reader plug in; until then they do nothing.
+  TaskIconSeam* TaskIcon = nullptr;
+  BannerSeam* BannerForm = nullptr;
+  std::function<void(const std::string& url)> ShowArticlesSeam;
+  std::function<void(const std::string& phrase, bool caseSensitive)> LocalSearchSeam;
+  std::function<void()> AddBtnClickSeam;
+  std::function<void()> CrawlBtnClickSeam;
+  std::function<void()> CrawlTimeoutTimerSeam;
+  std::function<void()> PMShowBannerClickSeam;
+  // A poll follows shortly (the ticker came up nearly empty).
+  std::function<void()> ArmNewTickerSeam;
+  // The ticker window, once attached.
+  TBannerForm* Banner = nullptr;
+  // The browser's zoom button state: the page zoom of the settings is in effect.
+  bool ZoomInEffect = false;
+
+  // Window parts.
+  QSplitter* MainSplitter = nullptr;
+  QSplitter* LeftPanel = nullptr;
+  QWidget* FeedPanel = nullptr;
+  QWidget* TopicPanel = nullptr;
+  ListTreeView* SourceView = nullptr;
+  ListTreeView* TopicView = nullptr;
+  QComboBox* Site = nullptr;
+  QTabWidget* PageControl = nullptr;
+  TWebBrowser* Web1 = nullptr;
+  TWebBrowser* ActiveTabBrowser = nullptr;  // the hidden browser of the extra tabs
+  QLabel* BrowserStatusPanel = nullptr;
+  QToolButton* PopBtnStop = nullptr;
+  QToolButton* PopBtnGo = nullptr;
+  QToolButton* ShowTickerBtn = nullptr;
+  QMenu* NavPopup = nullptr;
+  QAction* NMEdit = nullptr;
+  QAction* NMRenameCategory = nullptr;
+  QAction* NMDelete = nullptr;
+  QAction* NMDeleteCategory = nullptr;
+  QAction* NMAddFeed = nullptr;
+  QAction* NMAddCategory = nullptr;
+  QAction* NMUndo = nullptr;
+  QAction* MFeeds = nullptr;
+  QAction* MPolled = nullptr;
+  QAction* MUpdate = nullptr;
+  TEditForm* EditForm = nullptr;
+  std::unique_ptr<TTimer> CrawlTimer;
+  std::unique_ptr<TTimer> CrawlTimeout;
+  // The window's HTTP clients: the proxy reaches the first four; exit aborts the crawl and pod ones.
+  std::unique_ptr<net::THttpCli> HttpCli1, HttpAdd, HttpCrawl, HttpTest, HttpPod;
+
+  // Start-up.
+  void FormCreate();
+  void SetForm();
+  void UpdateSetup();
+  void GetProxy();
+  void MSetupClick();
+
+  // The lists and their trees.
+  void LoadSource();
+  void LoadTopicSource();
+  void LoadArticles();
+  void LoadTopics();
+  void MUndoClick();
+  void SourceViewMouseDown(ListTreeView& tree, int node);
+  void SourceViewMouseUp(ListTreeView& tree, std::optional<int> node, Qt::MouseButton button);
+  void SourceViewExpanded(ListTreeView& tree, int node);
+  void SourceViewEnter();
+  void TopicViewEnter();
+  void NavPopupPopup();
+  void MEditClick();
+  void CollectOpenNodes();
+  void FeedTitlePanelClick();
+  void TopicTitlePanelClick();
+  void ShrinkBtnClick();
+  void ShrinkTopicBtnClick();
+  void ExpandBtnClick();
+  void ExpandTopicBtnClick();
+
+  // Tree edits.
+  void NMAddCategoryClick();
+  void NMRenamePublisherClick();
+  void NMUnsubscribeClick();
+  void MAddTopicClick();
+  void SourceViewDragDrop(ListTreeView& tree, int dragged, std::optional<int> target);
+
+  // Window states, exit and errors.
+  void PMShowFormClick();
+  void PMExitAppClick();
+  void AppMin();
+  void MAboutClick();
+  void MHelpTopicsClick();
+  void MBugReportClick();
+  void MHomePageClick();
+  void ApplicationEvents1Exception(const std::string& message);
+  void Web1StatusTextChange(const QString& text);
+  // Another copy of the program asked this one to come forward.
+  void RaiseRequest();
+
+  // The icon in the notification area and its menu.
+  void AttachTray(TMainTrayIcon& tray);
+  // The ticker window.
+  void AttachBanner(TBannerForm& banner);
+  // What the ticker window asks of this window.
+  BannerHost TickerHost();
+  void PMShowBannerClick(bool fromTickerShowTimer = false);
+  void MShowTickerClick();
+  void ShowTickerBtnClick();
+  void TickerShowTimerTimer();
+  // Rebuilds the ticker's items from the ticker file; without the file they stay.
+  void LoadNetworkTicker();
+
+  // The first tab's caption, which tells the commands what is shown.
+  QString FirstTabCaption() const;
+  void SetFirstTab(const QString& caption, int image);
+  // The tree the menu commands act on.
+  ListTreeView& ActiveTree();
+  bool TopicTreeActive() const;
+  const ErrorLog& errorLog() const { return errorLog_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void BuildMenus();
+  QWidget* BuildTreePanel(const QString& title, ListTreeView* tree, const std::function<void()>& titleClick,
+                          const std::function<void()>& shrink, const std::function<void()>& expand);
+  void ConnectTree(ListTreeView& tree);
+  bool TrayAvailable() const { return TaskIcon && TaskIcon->Available(); }
+  // The dialogs and boxes a list edit asks for.
+  ListEditUi EditUi();
+  ListEdit EditOf(ListTreeView& tree, const ListEditUi& ui);
+  void AfterEdit(ListTreeView& tree, const EditOutcome& outcome);
+  void ReloadTree(ListTreeView& tree);
+
+  platform::MessageLoop& loop_;
+  ErrorLog errorLog_;
+  const char* httpProxy_;
+  bool showingError_ = false;
+  bool exiting_ = false;
+};
+
+}  // namespace wendrel::app

@@ -1,0 +1,146 @@
+// The main window's two trees: loading them from the lists, what a click shows, undo, the panels.
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+
+#include "app/store/list_undo.h"
+#include "app/store/list_views.h"
+#include "app/ui/list_tree_view.h"
+#include "app/ui/main_window.h"
+#include "app/ui/web_browser.h"
+#include "app/widgets/button_message_box.h"
+#include "xml/obj_model.h"
+
+namespace wendrel::app {
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString FileUrl(const std::filesystem::path& file) { return QString::fromStdString("file://" + file.string()); }
+
+void ShowTab(TForm1& form, const TabView& view) {
+  if (!view.navigate.empty()) form.Web1->Navigate(QString::fromStdString(view.navigate));
+  if (view.caption) form.SetFirstTab(QString::fromStdString(*view.caption), view.image);
+}
+
+}  // namespace
+
+void TForm1::LoadSource() {
+  SourceView->ShowTree(state.SourceDom->LoadTree(state.SelectedSourceIndex, state.OpenSourceNodes));
+  const int feeds = state.SourceDom->loaded() ? ListItemCount(state.SourceDom->dom().Document()) : 0;
+  MFeeds->setText(QString::fromStdString(FeedsMenuCaption(state.SourceDisplayName, feeds)));
+  const std::string page = FeedListPageAfterLoad(SourceView->tree(), state.SourceFileName);
+  if (!page.empty()) Web1->Navigate(QString::fromStdString(page));
+}
+
+void TForm1::LoadTopicSource() { TopicView->ShowTree(state.TopicDom->LoadTree(state.SelectedTopicIndex)); }
+
+void TForm1::LoadArticles() {
+  const auto view =
+      app::LoadArticles(SourceView->tree(), state.SourceDom->dom().Document(), state.SourceFileName, state.TreeDragging);
+  if (!view) return;
+  if (!SourceView->tree().node(*SourceView->tree().selected()).IsCategory()) {
+    Site->setEditText(QString::fromStdString(view->address));
+  }
+  ShowTab(*this, *view);
+  if (!view->articlesUrl.empty() && ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
+}
+
+void TForm1::LoadTopics() {
+  const auto view =
+      app::LoadTopics(TopicView->tree(), state.TopicDom->dom().Document(), state.TopicFileName, state.TreeDragging);
+  if (!view) return;
+  ShowTab(*this, *view);
+  if (!view->searchPhrase.empty() && LocalSearchSeam) LocalSearchSeam(view->searchPhrase, view->caseSensitive);
+}
+
+void TForm1::MUndoClick() {
+  const std::string caption = FirstTabCaption().toStdString();
+  UndoRequest request{caption, state.Setup.NetworkClientMode,
+                      [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); },
+                      [this](std::string_view question) { return ConfirmYesNo(Q(question), this); }};
+  if (app::MUndoClick(request, *state.SourceDom, *state.TopicDom) != UndoOutcome::Restored) return;
+  if (UndoConcernsTopics(caption)) {
+    LoadTopicSource();
+  } else {
+    LoadSource();
+  }
+  Web1->Refresh();
+}
+
+void TForm1::SourceViewMouseDown(ListTreeView& tree, int node) {
+  (&tree == SourceView ? state.SelectedSourceIndex : state.SelectedTopicIndex) = node;
+}
+
+void TForm1::SourceViewMouseUp(ListTreeView& tree, std::optional<int> node, Qt::MouseButton button) {
+  PageControl->setCurrentIndex(0);
+  if (!node) return;
+  (&tree == SourceView ? state.SelectedSourceIndex : state.SelectedTopicIndex) = *node;
+  if (button == Qt::RightButton) return;
+  if (&tree == SourceView) {
+    LoadArticles();
+  } else {
+    LoadTopics();
+  }
+}
+
+void TForm1::SourceViewExpanded(ListTreeView& tree, int node) {
+  tree.SelectNode(node);
+  (&tree == SourceView ? state.SelectedSourceIndex : state.SelectedTopicIndex) = node;
+}
+
+void TForm1::SourceViewEnter() { PageControl->setTabText(0, Q(kFeedsCaption)); }
+
+void TForm1::TopicViewEnter() { PageControl->setTabText(0, Q(kTopicsCaption)); }
+
+void TForm1::NavPopupPopup() {
+  const bool topics = TopicTreeActive();
+  NMEdit->setText(topics ? "Edit Topic" : "Edit Feed");
+  NMDelete->setText(topics ? "Delete Topic" : "Delete Feed");
+  NMAddFeed->setText(topics ? "Add Topic" : "Add Feed");
+  NMUndo->setText(topics ? "Undo Last Topic Edit" : "Undo Last Feed Edit");
+  ListTreeView& tree = ActiveTree();
+  const std::optional<int> node = tree.SelectedNode();
+  // With no node selected only the commands that need none are offered.
+  const bool category = node && tree.tree().node(*node).IsCategory();
+  NMRenameCategory->setVisible(category);
+  NMDeleteCategory->setVisible(category);
+  NMEdit->setVisible(node && !category);
+  NMDelete->setVisible(node && !category);
+}
+
+void TForm1::MEditClick() { NavPopup->popup(pos() + QPoint(40, 45)); }
+
+void TForm1::CollectOpenNodes() { state.OpenSourceNodes = SourceView->ExpandedNodes(); }
+
+void TForm1::FeedTitlePanelClick() {
+  Web1->Navigate(FileUrl(state.SourceFileName));
+  SetFirstTab(Q(kFeedsCaption), -1);
+}
+
+void TForm1::TopicTitlePanelClick() {
+  Web1->Navigate(FileUrl(state.TopicFileName));
+  SetFirstTab(Q(kTopicsCaption), -1);
+}
+
+void TForm1::ShrinkBtnClick() {
+  Site->setEditText(QString());
+  SourceView->collapseAll();
+  state.SelectedSourceIndex = 0;
+  SourceView->SelectNode(0);
+  SetFirstTab(Q(kFeedsCaption), -1);
+  Web1->Navigate(FileUrl(state.SourceFileName));
+}
+
+void TForm1::ShrinkTopicBtnClick() {
+  TopicView->collapseAll();
+  TopicView->SelectNode(0);
+}
+
+void TForm1::ExpandBtnClick() { SourceView->expandAll(); }
+
+void TForm1::ExpandTopicBtnClick() { TopicView->expandAll(); }
+
+}  // namespace wendrel::app

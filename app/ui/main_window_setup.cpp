@@ -1,0 +1,51 @@
+// The main window's settings: applying them, the setup dialog, the proxy of the window's clients.
+#include <QAction>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/settings/proxy_setting.h"
+#include "app/ui/main_window.h"
+#include "app/ui/setup_form.h"
+#include "app/ui/web_browser.h"
+
+namespace wendrel::app {
+
+void TForm1::UpdateSetup() {
+  SetupValues values = app::UpdateSetup(state.AppFolder);
+  state.Setup = std::move(values);
+  const SetupValues& setup = state.Setup;
+  state.NewsFolder = setup.NewsFolder;
+  state.MinimizeClose = setup.MinimizeOnClose;
+  // The tab position is taken only at start-up; the dialog says a change waits for a restart.
+  if (state.StartingUp) PageControl->setTabPosition(setup.TabLocation == 1 ? QTabWidget::South : QTabWidget::North);
+  MPolled->setText(QString::fromStdString(setup.PolledCaption));
+  MPolled->setVisible(!setup.PolledCaption.empty());
+  CrawlTimeout->SetInterval(setup.CrawlTimeoutMs);
+  if (!state.StartingUp) {
+    Web1->SetZoom(ZoomInEffect ? setup.ZoomFactor : 0);
+    PopBtnStop->setVisible(setup.NoPop);
+    PopBtnGo->setVisible(!setup.NoPop);
+  }
+  CrawlTimer->SetInterval(setup.CrawlIntervalMs);
+  // Every step ran; what could not be done is reported now, one error each.
+  for (const std::string& problem : setup.problems) ApplicationEvents1Exception(problem);
+}
+
+void TForm1::GetProxy() {
+  const auto proxy = app::GetProxy(state.AppFolder, httpProxy_);
+  if (!proxy) return;
+  for (net::THttpCli* client : {HttpCli1.get(), HttpAdd.get(), HttpCrawl.get(), HttpTest.get()}) {
+    client->Proxy = proxy->server;
+    if (!proxy->port.empty()) client->ProxyPort = proxy->port;
+  }
+}
+
+void TForm1::MSetupClick() {
+  {
+    TSetupForm form(state.AppFolder, this);
+    form.Execute();
+  }
+  UpdateSetup();
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,111 @@
+// The main window's presentations (window, ticker, tray), the orderly exit, help and the error handler.
+#include <QApplication>
+#include <QSplitter>
+#include <QTabWidget>
+
+#include "app/settings/start_up_settings.h"
+#include "app/ui/about_box.h"
+#include "app/ui/guarded.h"
+#include "app/ui/main_window.h"
+#include "app/ui/web_browser.h"
+#include "app/widgets/button_message_box.h"
+
+namespace wendrel::app {
+
+namespace {
+
+// The tray menu's own entries; later ones are the topic look-ups of the last poll.
+constexpr int kTrayMenuEntries = 6;
+constexpr int kTrayIdleImage = 4;
+
+}  // namespace
+
+void TForm1::PMShowFormClick() {
+  if (BannerForm) BannerForm->Hide();
+  if (TaskIcon) {
+    TaskIcon->SetHint("Wendrel");
+    TaskIcon->SetImageIndex(kTrayIdleImage);
+  }
+  if (state.WasMaximized) {
+    showMaximized();
+  } else {
+    showNormal();
+  }
+  if (TaskIcon) {
+    TaskIcon->SetVisible(false);
+    TaskIcon->TrimMenu(kTrayMenuEntries);
+  }
+  raise();
+  activateWindow();
+}
+
+void TForm1::RaiseRequest() {
+  // From the tray or the ticker the window comes back as the tray would bring it; a window on screen is
+  // only brought to the front.
+  if (!isVisible() || (TaskIcon && TaskIcon->Visible())) {
+    PMShowFormClick();
+    return;
+  }
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+void TForm1::AppMin() {
+  if (state.Setup.TickerOnMinimize && PMShowBannerClickSeam) PMShowBannerClickSeam();
+  // Without a tray the minimised window is the only way back: it is never hidden.
+  if (!TrayAvailable()) return;
+  state.WasMaximized = windowState().testFlag(Qt::WindowMaximized);
+  hide();
+  TaskIcon->SetVisible(true);
+}
+
+void TForm1::PMExitAppClick() {
+  if (exiting_) return;
+  exiting_ = true;
+  Guarded([this] {
+    const Qt::WindowStates windowState = this->windowState();
+    const WindowState shown = windowState.testFlag(Qt::WindowMinimized)   ? WindowState::Minimized
+                              : windowState.testFlag(Qt::WindowMaximized) ? WindowState::Maximized
+                                                                          : WindowState::Normal;
+    FormGeometry geometry;
+    geometry.width = width();
+    geometry.height = height();
+    geometry.top = y();
+    geometry.left = x();
+    geometry.navWidth = MainSplitter->sizes().value(0);
+    geometry.feedHeight = LeftPanel->sizes().value(0);
+    geometry.topicHeight = LeftPanel->sizes().value(1);
+    WriteFormGeometry(state.AppFolder, shown, geometry);
+  });
+  HttpCrawl->Abort();
+  HttpPod->Abort();
+  if (TaskIcon) TaskIcon->SetVisible(false);
+  // Messages already posted still run; then both loops end.
+  loop_.processMessages();
+  loop_.quit();
+  // exit(), not quit(): quit() first asks every window to close, and closing this one means exit.
+  QCoreApplication::exit(0);
+}
+
+void TForm1::MAboutClick() {
+  TAboutBox box(this);
+  ExecWithHook(box);
+}
+
+void TForm1::MHelpTopicsClick() { Web1->Navigate(kHelpPageUrl); }
+
+void TForm1::MBugReportClick() { Web1->Navigate(kBugReportUrl); }
+
+void TForm1::MHomePageClick() { Web1->Navigate(kHomePageUrl); }
+
+void TForm1::ApplicationEvents1Exception(const std::string& message) {
+  errorLog_.Append(message);
+  // One box at a time: an error repeating while its box is open is only logged.
+  if (showingError_) return;
+  showingError_ = true;
+  ShowButtonMessageBox(QString::fromStdString(message), "Wendrel", {}, kMbOk | kMbIconStop, {}, this);
+  showingError_ = false;
+}
+
+}  // namespace wendrel::app

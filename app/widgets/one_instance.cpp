@@ -1,0 +1,164 @@
+#include "app/widgets/one_instance.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include "app/widgets/button_message_box.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr const char* kCreateFailed = "Unable to create Mutex!";
+constexpr const char* kCheckFailed = "Unable to verify that Mutex already exists!";
+constexpr int kSendTimeoutMs = 2000;
+
+[[noreturn]] void RaiseOneInstanceException(const char* message, const std::string& cause) {
+  throw EOneInstance(std::string(message) + " An Exception was raised with the message : " + cause);
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// A folder only this user can enter: made with mode 0700 when missing, refused when someone else owns
+// it or others may write or enter it.
+void EnsurePrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseOneInstanceException(kCreateFailed, ErrnoText());
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) RaiseOneInstanceException(kCheckFailed, ErrnoText());
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    RaiseOneInstanceException(kCheckFailed, folder.string() + " is not a private folder of this user");
+  }
+}
+
+std::vector<std::string> SplitArguments(const QByteArray& bytes) {
+  std::vector<std::string> arguments;
+  std::string current;
+  for (char c : bytes) {
+    if (c == '\0') {
+      arguments.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) arguments.push_back(std::move(current));
+  return arguments;
+}
+
+}  // namespace
+
+TOneInstance::TOneInstance(QString name, std::filesystem::path lockFolder, QObject* parent)
+    : QObject(parent), name_(std::move(name)), folder_(std::move(lockFolder)) {}
+
+TOneInstance::~TOneInstance() {
+  if (lockFd_ >= 0) {
+    if (server_) server_->close();
+    ::close(lockFd_);  // releases the lock
+  } else if (loaded_) {
+    SendRaiseRequest();
+  }
+}
+
+std::filesystem::path TOneInstance::DefaultLockFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::error_code error;
+    if (std::filesystem::is_directory(runtime, error)) return runtime;
+  }
+  const std::filesystem::path fallback = std::filesystem::temp_directory_path() / ("wendrel-" + std::to_string(::getuid()));
+  EnsurePrivateFolder(fallback);
+  return fallback;
+}
+
+void TOneInstance::Loaded() {
+  if (folder_.empty()) folder_ = DefaultLockFolder();
+  loaded_ = true;
+  if (TakeLock()) {
+    Listen();
+    return;
+  }
+  if (ApplicationExists) ApplicationExists();
+  if (InformUser) ShowButtonMessageBox(kAnotherInstanceMessage, QApplication::applicationDisplayName(), {}, kMbOk | kMbIconExclamation);
+  if (Terminate) terminated_ = true;
+}
+
+bool TOneInstance::TakeLock() {
+  const std::filesystem::path lockFile = folder_ / (name_.toStdString() + ".lock");
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) RaiseOneInstanceException(kCreateFailed, lockFile.string() + ": " + ErrnoText());
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    lockFd_ = fd;
+    return true;
+  }
+  const int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) return false;
+  errno = error;
+  RaiseOneInstanceException(kCheckFailed, ErrnoText());
+}
+
+void TOneInstance::Listen() {
+  const QString socketPath = QString::fromStdString((folder_ / (name_.toStdString() + ".socket")).string());
+  // Holding the lock makes any socket left there a leftover of a copy that ended abruptly.
+  QLocalServer::removeServer(socketPath);
+  server_ = std::make_unique<QLocalServer>();
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_.get(), &QLocalServer::newConnection, this, &TOneInstance::AcceptRequest);
+  // Without the socket this copy still runs alone; it only cannot be asked to come forward.
+  server_->listen(socketPath);
+}
+
+void TOneInstance::AcceptRequest() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    auto received = std::make_shared<QByteArray>();
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    timeout->start(kRaiseRequestTimeoutMs);
+    connect(socket, &QLocalSocket::readyRead, socket, [socket, received] {
+      *received += socket->readAll();
+      if (received->size() > kMaxRaiseRequestBytes) {
+        received->clear();
+        socket->setProperty("refused", true);
+        socket->abort();
+      }
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, received, timeout] {
+      const bool complete = timeout->isActive() && !socket->property("refused").toBool();
+      timeout->stop();
+      socket->deleteLater();
+      if (complete) {
+        *received += socket->readAll();
+        if (received->size() <= kMaxRaiseRequestBytes && OnRaiseRequest) OnRaiseRequest(SplitArguments(*received));
+      }
+    });
+  }
+}
+
+void TOneInstance::SendRaiseRequest() {
+  if (!RaisePriorInstance) return;
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString((folder_ / (name_.toStdString() + ".socket")).string()));
+  if (!socket.waitForConnected(kSendTimeoutMs)) return;
+  QByteArray bytes;
+  for (const std::string& argument : Arguments) {
+    bytes.append(argument.data(), static_cast<qsizetype>(argument.size()));
+    bytes.append('\0');
+  }
+  socket.write(bytes);
+  socket.waitForBytesWritten(kSendTimeoutMs);
+  socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kSendTimeoutMs);
+}
+
+}  // namespace wendrel::app

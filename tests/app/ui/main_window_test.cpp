@@ -1,0 +1,229 @@
+#include <QAction>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "app/ui/web_browser.h"
+#include "tests/app/ui/reader_fixture.h"
+
+namespace wendrel::app::testing {
+namespace {
+
+using MainWindow = ReaderFixture;
+
+TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
+  auto form = Start();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Watch(Linux,Exact)");
+  EXPECT_EQ(form->MFeeds->text().toStdString(), "[ wendrel contains 5 Feeds ]");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), " : Feeds : ");
+  // The top node is selected, so the feed list itself is shown.
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), "file://" + (folder / "wendrel.xml").string());
+  EXPECT_EQ(form->state.LocalZoneHours, 1);
+  EXPECT_NE(Ini().find("Selected=Rssfeeds"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
+  EXPECT_EQ(form->CrawlTimer->Interval(), 3600000);
+  EXPECT_EQ(form->CrawlTimeout->Interval(), 30000);
+}
+
+TEST_F(MainWindow, DeletingTheSecondOfTwoLikeNamedFeedsReloadsTheTreeWithoutIt) {
+  auto form = Start();
+  const int secondDaily = NodeNamed(form->SourceView->tree(), "Daily", 1);
+  form->SourceView->SelectNode(secondDaily);
+  form->NavPopupPopup();
+  EXPECT_TRUE(form->NMDelete->isVisible());
+  EXPECT_FALSE(form->NMDeleteCategory->isVisible());
+
+  DialogAnswers answers;
+  answers.Click("Yes");
+  form->NMDelete->trigger();
+  EXPECT_EQ(answers.shown, QStringList{"Are you sure you want to Delete this Feed?"});
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech");
+  const std::string list = folder.Read("wendrel.xml");
+  EXPECT_NE(list.find("http://daily.example/rss"), std::string::npos);
+  EXPECT_EQ(list.find("second-daily"), std::string::npos);
+  EXPECT_NE(folder.Read("wendrel.bak").find("second-daily"), std::string::npos);
+  EXPECT_EQ(form->MFeeds->text().toStdString(), "[ wendrel contains 4 Feeds ]");
+
+  // Undo puts it back.
+  answers.Click("Yes");
+  form->MUndoClick();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+}
+
+TEST_F(MainWindow, TheMenuOffersCategoryCommandsOnACategoryAndTopicCommandsOnTopics) {
+  auto form = Start();
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "Sport"));
+  form->NavPopupPopup();
+  EXPECT_TRUE(form->NMRenameCategory->isVisible());
+  EXPECT_TRUE(form->NMDeleteCategory->isVisible());
+  EXPECT_FALSE(form->NMEdit->isVisible());
+  form->TopicViewEnter();
+  form->NavPopupPopup();
+  EXPECT_EQ(form->NMEdit->text(), "Edit Topic");
+  EXPECT_EQ(form->NMAddFeed->text(), "Add Topic");
+  EXPECT_EQ(form->NMUndo->text(), "Undo Last Topic Edit");
+}
+
+// A drag carrying data over a node, as the window system delivers it: enter, move, drop. Answers
+// whether the tree accepted the drag (over the node) and the drop.
+std::pair<bool, bool> DragOnto(ListTreeView& tree, int targetNode, const TreeDragPayload& payload) {
+  QMimeData data;
+  data.setData(kTreeNodeMimeType, EncodeDragPayload(payload));
+  const QPoint at = tree.visualRect(tree.listModel().IndexOf(targetNode)).center();
+  QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree.viewport(), &enter);
+  QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree.viewport(), &move);
+  QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree.viewport(), &drop);
+  QCoreApplication::processEvents();
+  return {enter.isAccepted() && move.isAccepted(), drop.isAccepted()};
+}
+
+TEST_F(MainWindow, ADropFromTheSameTreeMovesTheEntryAndOthersAreRefused) {
+  auto form = Start();
+  ListTreeView& tree = *form->SourceView;
+  tree.expandAll();
+  const int evening = NodeNamed(tree.tree(), "Evening");
+  const int tech = NodeNamed(tree.tree(), "Tech");
+
+  struct Refused {
+    const char* name;
+    TreeDragPayload payload;
+  } refused[] = {
+      {"OtherTree", {"TopicView", ::getpid(), evening}},
+      {"OtherProcess", {"SourceView", ::getpid() + 1, evening}},
+      {"NoSuchNode", {"SourceView", ::getpid(), 999}},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DragOnto(tree, tech, c.payload), std::make_pair(false, false));
+  }
+  EXPECT_EQ(Shape(tree.tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+
+  EXPECT_EQ(DragOnto(tree, tech, {"SourceView", ::getpid(), evening}), std::make_pair(true, true));
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Sport(Scores,World(Cup))),Tech(Evening,Daily)");
+  EXPECT_NE(folder.Read("wendrel.xml").find("evening.example"), std::string::npos);
+}
+
+TEST_F(MainWindow, AClickOnAFeedShowsItsArticlesAndAFailingHandlerIsLogged) {
+  auto form = Start();
+  std::string shown;
+  form->ShowArticlesSeam = [&](const std::string& url) {
+    shown = url;
+    throw std::runtime_error("cannot show " + url);
+  };
+  form->SourceView->expandAll();
+  const QRect cup = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Evening")));
+  DialogAnswers answers;
+  answers.Click("OK");
+  QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, cup.center());
+  EXPECT_EQ(shown, "http://evening.example/rss");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Evening : Articles");
+  EXPECT_EQ(form->Site->currentText().toStdString(), "http://evening.example/rss");
+  EXPECT_EQ(answers.shown, QStringList{"cannot show http://evening.example/rss"});
+  EXPECT_EQ(folder.Read("wendrel.error.log"), "12/12/2026 11:30:05 : cannot show http://evening.example/rss\n");
+}
+
+TEST_F(MainWindow, ErrorsAreLoggedOneLineEachAndShownOneBoxAtATime) {
+  auto form = Start();
+  DialogAnswers answers;
+  answers.Then([&](QDialog& box) {
+    // An error while the first box is open is logged only.
+    form->ApplicationEvents1Exception("second");
+    ClickMessageBoxButton(box, "OK");
+  });
+  answers.Click("OK");
+  form->ApplicationEvents1Exception("first");
+  form->ApplicationEvents1Exception("third");
+  EXPECT_EQ(answers.shown, (QStringList{"first", "third"}));
+  EXPECT_EQ(folder.Read("wendrel.error.log"),
+            "12/12/2026 11:30:05 : first\n12/12/2026 11:30:05 : second\n12/12/2026 11:30:05 : third\n");
+}
+
+TEST_F(MainWindow, ExitKeepsTheLayoutOfEachWindowStateForTheNextStart) {
+  auto form = Start();
+  form->move(120, 140);
+  form->resize(700, 500);
+  Exit(form);
+  const auto form1 = [this] {
+    std::string keys;
+    for (const char* key : {"Width", "Height", "Top", "Left", "Max", "NavWidth"}) {
+      keys += std::string(key) + "=" + Value("Form", key) + " ";
+    }
+    return keys;
+  };
+  EXPECT_EQ(form1(), "Width=700 Height=500 Top=140 Left=120 Max=0 NavWidth=185 ");
+
+  form = Start();
+  EXPECT_EQ(form->pos(), QPoint(120, 140));
+  EXPECT_EQ(form->size(), QSize(700, 500));
+  EXPECT_FALSE(form->isMaximized());
+  form->showMaximized();
+  Exit(form);
+  // Maximised: only the state and the panels; the normal size stays for the next start.
+  EXPECT_EQ(form1(), "Width=700 Height=500 Top=140 Left=120 Max=1 NavWidth=185 ");
+
+  form = Start();
+  EXPECT_TRUE(form->isMaximized());
+  form->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form->isVisible());  // no tray: minimised, never hidden
+  form->MainSplitter->setSizes({250, 450});
+  Exit(form);
+  EXPECT_EQ(form1(), "Width=700 Height=500 Top=140 Left=120 Max=1 NavWidth=250 ");
+}
+
+class FakeTaskIcon final : public TaskIconSeam {
+ public:
+  bool Available() const override { return true; }
+  void SetVisible(bool visible) override { visible_ = visible; }
+  bool Visible() const override { return visible_; }
+  void SetHint(const QString& text) override { hint = text; }
+  void SetImageIndex(int index) override { image = index; }
+  void TrimMenu(int keep) override { kept = keep; }
+
+  bool visible_ = false;
+  QString hint;
+  int image = -1;
+  int kept = -1;
+};
+
+TEST_F(MainWindow, ARaiseRequestBringsTheWindowBackFromTheTray) {
+  auto form = Start();
+  FakeTaskIcon tray;
+  form->TaskIcon = &tray;
+  form->showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(tray.Visible());
+
+  form->RaiseRequest();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->isMinimized());
+  EXPECT_FALSE(tray.Visible());
+  EXPECT_EQ(tray.hint, "Wendrel");
+  EXPECT_EQ(tray.image, 4);
+  EXPECT_EQ(tray.kept, 6);
+  form->TaskIcon = nullptr;
+}
+
+TEST_F(MainWindow, ClosingWithMinimizeCloseAndNoTrayMinimises) {
+  folder.Write("wendrel.ini", "[Application]\r\nMinimizeClose=1\r\n");
+  auto form = Start();
+  form->close();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->isMinimized());
+  EXPECT_FALSE(loop.quitRequested());
+}
+
+}  // namespace
+}  // namespace wendrel::app::testing

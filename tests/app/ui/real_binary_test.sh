@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The real program under a virtual display: two executable names run side by side, a second copy
+# under the same name shows its warning (answered with xdotool) and exits 0, and SIGTERM ends the
+# first copy in order, saving the window layout.
+set -euo pipefail
+binary=$1
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    { kill -KILL "$pid" && wait "$pid"; } 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# A display of our own; Xvfb picks a free number and writes it to the descriptor.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+unset http_proxy
+# Under the sanitizers: the X11 platform's own libraries (D-Bus, the GL driver) keep allocations to the
+# end; the program's leaks are checked by the offscreen tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+install_copy() {  # folder, executable name
+  mkdir -p "$work/$1"
+  cp "$binary" "$work/$1/$2"
+  cp "$(dirname "$binary")"/*.gif "$work/$1/"
+}
+install_copy a wendrel
+install_copy b wendrel-copy
+
+# The first visible window of a process, waited for.
+window_of() {
+  for _ in $(seq 100); do
+    local window
+    window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1 || true)
+    if [ -n "$window" ]; then echo "$window"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Waits at most 10 seconds for a process to end and sets status to its exit status.
+await() {
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
+  status=0
+  wait "$1" || status=$?
+}
+
+"$work/a/wendrel" &
+first=$!
+pids+=($first)
+window_of "$first" >/dev/null || fail "the first copy shows no window"
+
+"$work/b/wendrel-copy" &
+renamed=$!
+pids+=($renamed)
+window_of "$renamed" >/dev/null || fail "a copy under another name shows no window"
+kill -0 "$first" || fail "the first copy ended when another name started"
+
+"$work/a/wendrel" &
+second=$!
+pids+=($second)
+box=$(window_of "$second") || fail "the second copy shows no warning"
+[ "$(xdotool getwindowname "$box")" = "Wendrel" ] || fail "the warning's title is $(xdotool getwindowname "$box")"
+kill -0 "$second" || fail "the second copy ended before its warning was answered"
+xdotool windowfocus --sync "$box" key Return
+await "$second"
+[ "$status" = 0 ] || fail "the second copy exited with $status"
+kill -0 "$first" || fail "the first copy ended with the second"
+
+kill -TERM "$first"
+await "$first"
+[ "$status" = 0 ] || fail "SIGTERM ended the first copy with $status"
+grep -q '^\[Form\]' "$work/a/wendrel.ini" || fail "SIGTERM did not save [Form]: $(cat "$work/a/wendrel.ini")"
+grep -q '^NavWidth=185' "$work/a/wendrel.ini" || fail "SIGTERM did not save the panels"
+
+kill -TERM "$renamed"
+await "$renamed"
+[ "$status" = 0 ] || fail "SIGTERM ended the renamed copy with $status"
+[ -e "$work/b/wendrel-copy.error.log" ] && fail "errors logged: $(cat "$work/b/wendrel-copy.error.log")"
+echo "passed"

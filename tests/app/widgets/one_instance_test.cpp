@@ -1,0 +1,139 @@
+#include "app/widgets/one_instance.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLocalSocket>
+#include <QTest>
+
+#include "app/widgets/button_message_box.h"
+#include "tests/app/store/temp_folder.h"
+
+namespace wendrel::app {
+namespace {
+
+using testing::TempFolder;
+
+class OneInstance : public ::testing::Test {
+ protected:
+  std::unique_ptr<TOneInstance> Start(const QString& name) {
+    auto instance = std::make_unique<TOneInstance>(name, folder.path());
+    instance->InformUser = true;
+    instance->RaisePriorInstance = true;
+    instance->Loaded();
+    return instance;
+  }
+  void SetUp() override {
+    SetMessageBoxHook([this](QDialog& box) {
+      warnings << MessageBoxText(box);
+      ClickMessageBoxButton(box, "OK");
+    });
+  }
+  void TearDown() override { SetMessageBoxHook(nullptr); }
+
+  TempFolder folder;
+  QStringList warnings;
+};
+
+TEST_F(OneInstance, SecondCopyWarnsEndsAndRaisesTheFirstWithItsArguments) {
+  auto first = Start("wendrel");
+  std::vector<std::vector<std::string>> requests;
+  first->OnRaiseRequest = [&](const std::vector<std::string>& arguments) { requests.push_back(arguments); };
+  ASSERT_TRUE(first->OwnsLock());
+  EXPECT_FALSE(first->Terminated());
+  EXPECT_TRUE(warnings.isEmpty());
+
+  {
+    auto second = Start("wendrel");
+    int exists = 0;
+    second->ApplicationExists = [&] { ++exists; };
+    EXPECT_FALSE(second->OwnsLock());
+    EXPECT_TRUE(second->Terminated());
+    EXPECT_EQ(warnings, QStringList{"Another instance of this application appears to be running.\nThat instance will be used."});
+    second->Arguments = {"--one", "two words", ""};
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 5000));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (std::vector<std::string>{"--one", "two words", ""}));
+}
+
+TEST_F(OneInstance, TwoNamesRunSideBySideAndTheLockIsFreedWithItsHolder) {
+  auto first = Start("wendrel");
+  auto renamed = Start("wendrel-copy");
+  EXPECT_TRUE(first->OwnsLock());
+  EXPECT_TRUE(renamed->OwnsLock());
+  first.reset();
+  auto next = Start("wendrel");
+  EXPECT_TRUE(next->OwnsLock());
+  EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(OneInstance, WithoutTerminateTheSecondCopyOnlyWarns) {
+  auto first = Start("wendrel");
+  TOneInstance second("wendrel", folder.path());
+  second.Terminate = false;
+  second.InformUser = true;
+  second.Loaded();
+  EXPECT_FALSE(second.Terminated());
+  EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST_F(OneInstance, AnOversizedRequestIsRefused) {
+  auto first = Start("wendrel");
+  int requests = 0;
+  first->OnRaiseRequest = [&](const std::vector<std::string>&) { ++requests; };
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString((folder / "wendrel.socket").string()));
+  ASSERT_TRUE(socket.waitForConnected(2000));
+  socket.write(QByteArray(kMaxRaiseRequestBytes + 10, 'x'));
+  socket.flush();
+  // The receiver hangs up on the sender once the request outgrows its limit.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(requests, 0);
+}
+
+class LockFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = runtime;
+    if (const char* tmp = std::getenv("TMPDIR")) savedTmp_ = tmp;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", folder.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedRuntime_) ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+    if (savedTmp_) {
+      ::setenv("TMPDIR", savedTmp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TempFolder folder;
+
+ private:
+  std::optional<std::string> savedRuntime_, savedTmp_;
+};
+
+TEST_F(LockFolder, WithoutRuntimeFolderAPrivateFolderIsMadeAndAnOpenOneRefused) {
+  const auto made = TOneInstance::DefaultLockFolder();
+  EXPECT_EQ(made.parent_path(), folder.path());
+  struct stat info {};
+  ASSERT_EQ(::stat(made.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  ::chmod(made.c_str(), 0777);
+  EXPECT_THROW(TOneInstance::DefaultLockFolder(), EOneInstance);
+  std::filesystem::remove(made);
+  std::filesystem::create_symlink(folder.path(), made);
+  EXPECT_THROW(TOneInstance::DefaultLockFolder(), EOneInstance);
+}
+
+}  // namespace
+}  // namespace wendrel::app
