@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -19,7 +20,6 @@
 #include "app/feed/date_time.h"
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
-#include "app/store/stored_markup.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
