@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
@@ -9,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/ui/edit_form.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/reader_fixture.h"
 
@@ -56,6 +59,45 @@ TEST_F(MainWindow, DeletingTheSecondOfTwoLikeNamedFeedsReloadsTheTreeWithoutIt) 
   answers.Click("Yes");
   form->MUndoClick();
   EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+}
+
+TEST_F(MainWindow, EditCommandsTakeTheirValuesFromTheirDialogs) {
+  auto form = Start();
+  DialogAnswers answers;
+
+  // Edit Feed: the feed editor, then the tree shows the new title.
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "Evening"));
+  answers.Then([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "http://evening.example/rss");
+    form->EditForm->NavTitle->setText("Night");
+    form->EditForm->SaveBtn->click();
+  });
+  form->NMEdit->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Night,Sport(Scores,World(Cup))),Tech(Daily)");
+
+  // Add Category with a category selected: the input box, and the new one goes right before it.
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "Tech"));
+  answers.Then([](QDialog& box) {
+    EXPECT_EQ(box.windowTitle(), "New Title");
+    box.findChild<QLineEdit*>()->setText("Science");
+    ClickMessageBoxButton(box, "OK");
+  });
+  form->NMAddCategory->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Night,Sport(Scores,World(Cup))),Science,Tech(Daily)");
+
+  // Add Topic: the topic dialog; undo right after takes exactly that topic back.
+  form->TopicViewEnter();
+  form->TopicView->SelectNode(NodeNamed(form->TopicView->tree(), "Watch"));
+  answers.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Add Topic");
+    dialog.findChild<QLineEdit*>()->setText("Z\u00fcrich ]]> news");
+    QTest::keyClick(dialog.findChild<QLineEdit*>(), Qt::Key_Return);
+  });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Watch(Z\u00fcrich ]]> news,Linux,Exact)");
+  answers.Click("Yes");
+  form->NMUndo->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Watch(Linux,Exact)");
 }
 
 TEST_F(MainWindow, TheMenuOffersCategoryCommandsOnACategoryAndTopicCommandsOnTopics) {
