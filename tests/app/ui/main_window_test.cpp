@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -34,6 +35,24 @@ TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
   EXPECT_EQ(form->CrawlTimer->Interval(), 3600000);
   EXPECT_EQ(form->CrawlTimeout->Interval(), 30000);
+}
+
+TEST_F(MainWindow, AStartUpStepThatFailsIsReportedAndTheWindowStillComes) {
+  folder.Write("podfiles", "a file where the pod folder should be");
+  DialogAnswers answers;
+  answers.Click("OK");
+  auto form = Start();
+  ASSERT_EQ(answers.shown.size(), 1);
+  EXPECT_TRUE(answers.shown[0].contains("podfiles")) << answers.shown[0].toStdString();
+  EXPECT_NE(folder.Read("wendrel.error.log").find("12/12/2026 11:30:05 : "), std::string::npos);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+}
+
+TEST_F(MainWindow, TheStatusPanelFollowsTheBrowserOfTheFirstTab) {
+  auto form = Start();
+  emit form->Web1->StatusTextChange("Done");
+  EXPECT_EQ(form->BrowserStatusPanel->text(), "Done");
 }
 
 TEST_F(MainWindow, DeletingTheSecondOfTwoLikeNamedFeedsReloadsTheTreeWithoutIt) {
