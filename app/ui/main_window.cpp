@@ -1,4 +1,5 @@
 #include "app/ui/main_window.h"
+#include "app/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,8 +35,6 @@ constexpr int kResponseTimeoutDesignMs = 5000;
 constexpr int kCrawlTimerDesignMs = 1800000;
 constexpr int kTickerShowDelayMs = 10;
 constexpr const char* kAddressLog = "address.log";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QAction* Action(QMenu* menu, const QString& text, const std::function<void()>& handler) {
   QAction* action = menu->addAction(text);

@@ -1,3 +1,4 @@
+#include "app/ui/qt_text.h"
 #include "app/ui/setup_form.h"
 
 #include <QButtonGroup>
@@ -24,8 +25,6 @@
 namespace wendrel::app {
 
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int step = 1) {
   auto* spin = new QSpinBox(parent);
