@@ -1,5 +1,4 @@
 #include "app/ui/main_window.h"
-#include "app/ui/qt_text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +23,7 @@
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
 

@@ -1,4 +1,3 @@
-#include "app/ui/qt_text.h"
 #include "app/ui/setup_form.h"
 
 #include <QButtonGroup>
@@ -18,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/guarded.h"
+#include "app/ui/qt_text.h"
 #include "app/widgets/browse_folder_dialog.h"
 #include "app/widgets/button_message_box.h"
 #include "app/widgets/input_box.h"
