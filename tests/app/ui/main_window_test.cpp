@@ -22,6 +22,7 @@ namespace {
 using MainWindow = ReaderFixture;
 
 TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
+  folder.Write("address.log", "http://one.example/rss\r\nhttp://two.example/atom\r\n");
   auto form = Start();
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
@@ -35,6 +36,18 @@ TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
   EXPECT_EQ(form->CrawlTimer->Interval(), 3600000);
   EXPECT_EQ(form->CrawlTimeout->Interval(), 30000);
+  EXPECT_EQ(form->Site->count(), 2);
+  EXPECT_EQ(form->Site->itemText(1), "http://two.example/atom");
+  EXPECT_EQ(form->Site->currentText(), "");
+}
+
+TEST_F(MainWindow, WithTheTickerOnStartupTheWindowStaysMinimisedAndTheTickerFollows) {
+  folder.Write("wendrel.ini", "[Ticker]\r\nDisplayOnStartup=1\r\n");
+  auto form = Start();
+  int tickerShown = 0;
+  form->PMShowBannerClickSeam = [&] { ++tickerShown; };
+  EXPECT_TRUE(form->isMinimized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tickerShown > 0; }, 2000));
 }
 
 TEST_F(MainWindow, AStartUpStepThatFailsIsReportedAndTheWindowStillComes) {
