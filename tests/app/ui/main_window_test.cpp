@@ -271,23 +271,35 @@ class FakeTaskIcon final : public TaskIconSeam {
   int kept = -1;
 };
 
-TEST_F(MainWindow, ARaiseRequestBringsTheWindowBackFromTheTray) {
+TEST_F(MainWindow, ARaiseRequestOrTheTrayIconBringsTheWindowBackFromTheTray) {
   auto form = Start();
   FakeTaskIcon tray;
-  form->TaskIcon = &tray;
-  form->showMinimized();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(tray.Visible());
+  form->AttachTaskIcon(&tray);
+  struct Case {
+    const char* name;
+    std::function<void()> comeBack;
+  } cases[] = {
+      {"RaiseRequest", [&] { form->RaiseRequest(); }},
+      {"TrayIcon", [&] { tray.OnActivate(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tray.hint.clear();
+    tray.image = tray.kept = -1;
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(tray.Visible());
 
-  form->RaiseRequest();
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->isMinimized());
-  EXPECT_FALSE(tray.Visible());
-  EXPECT_EQ(tray.hint, "Wendrel");
-  EXPECT_EQ(tray.image, 4);
-  EXPECT_EQ(tray.kept, 6);
-  form->TaskIcon = nullptr;
+    c.comeBack();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(tray.Visible());
+    EXPECT_EQ(tray.hint, "Wendrel");
+    EXPECT_EQ(tray.image, 4);
+    EXPECT_EQ(tray.kept, 6);
+  }
+  form->AttachTaskIcon(nullptr);
 }
 
 TEST_F(MainWindow, ClosingWithMinimizeCloseAndNoTrayMinimises) {
