@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -19,10 +20,10 @@
 #include "app/feed/date_time.h"
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
-#include "app/store/stored_markup.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
 
@@ -34,8 +35,6 @@ constexpr int kResponseTimeoutDesignMs = 5000;
 constexpr int kCrawlTimerDesignMs = 1800000;
 constexpr int kTickerShowDelayMs = 10;
 constexpr const char* kAddressLog = "address.log";
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QAction* Action(QMenu* menu, const QString& text, const std::function<void()>& handler) {
   QAction* action = menu->addAction(text);

@@ -57,6 +57,8 @@ class TForm1 : public QMainWindow {
 
   // Pieces that other parts of the reader plug in; until then they do nothing.
   TaskIconSeam* TaskIcon = nullptr;
+  // Plugs the tray icon in: its activation brings the window back, as the tray's message did.
+  void AttachTaskIcon(TaskIconSeam* icon);
   BannerSeam* BannerForm = nullptr;
   std::function<void(const std::string& url)> ShowArticlesSeam;
   std::function<void(const std::string& phrase, bool caseSensitive)> LocalSearchSeam;

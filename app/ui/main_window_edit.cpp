@@ -4,17 +4,12 @@
 #include "app/ui/edit_form.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
 #include "app/widgets/input_box.h"
 
 namespace wendrel::app {
-
-namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 ListEditUi TForm1::EditUi() {
   ListEditUi ui;

@@ -8,6 +8,7 @@
 #include "app/store/list_views.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
 #include "xml/obj_model.h"
@@ -15,8 +16,6 @@
 namespace wendrel::app {
 
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString FileUrl(const std::filesystem::path& file) { return QString::fromStdString("file://" + file.string()); }
 

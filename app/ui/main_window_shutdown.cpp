@@ -39,6 +39,11 @@ void TForm1::PMShowFormClick() {
   activateWindow();
 }
 
+void TForm1::AttachTaskIcon(TaskIconSeam* icon) {
+  TaskIcon = icon;
+  if (TaskIcon) TaskIcon->OnActivate = [this] { Guarded([this] { PMShowFormClick(); }); };
+}
+
 void TForm1::RaiseRequest() {
   // From the tray or the ticker the window comes back as the tray would bring it; a window on screen is
   // only brought to the front.

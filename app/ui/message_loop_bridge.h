@@ -17,8 +17,6 @@ class MessageLoopBridge : public QObject {
   explicit MessageLoopBridge(platform::MessageLoop& loop, QObject* parent = nullptr);
   ~MessageLoopBridge() override;
 
-  platform::MessageLoop& loop() { return loop_; }
-
  private:
   platform::MessageLoop& loop_;
   QSocketNotifier notifier_;

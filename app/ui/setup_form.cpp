@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/guarded.h"
+#include "app/ui/qt_text.h"
 #include "app/widgets/browse_folder_dialog.h"
 #include "app/widgets/button_message_box.h"
 #include "app/widgets/input_box.h"
@@ -24,8 +25,6 @@
 namespace wendrel::app {
 
 namespace {
-
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QSpinBox* Spin(QWidget* parent, int minimum, int maximum, int step = 1) {
   auto* spin = new QSpinBox(parent);

@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
@@ -9,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/ui/edit_form.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/reader_fixture.h"
 
@@ -18,6 +22,7 @@ namespace {
 using MainWindow = ReaderFixture;
 
 TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
+  folder.Write("address.log", "http://one.example/rss\r\nhttp://two.example/atom\r\n");
   auto form = Start();
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
@@ -31,6 +36,36 @@ TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
   EXPECT_EQ(form->CrawlTimer->Interval(), 3600000);
   EXPECT_EQ(form->CrawlTimeout->Interval(), 30000);
+  EXPECT_EQ(form->Site->count(), 2);
+  EXPECT_EQ(form->Site->itemText(1), "http://two.example/atom");
+  EXPECT_EQ(form->Site->currentText(), "");
+}
+
+TEST_F(MainWindow, WithTheTickerOnStartupTheWindowStaysMinimisedAndTheTickerFollows) {
+  folder.Write("wendrel.ini", "[Ticker]\r\nDisplayOnStartup=1\r\n");
+  auto form = Start();
+  int tickerShown = 0;
+  form->PMShowBannerClickSeam = [&] { ++tickerShown; };
+  EXPECT_TRUE(form->isMinimized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tickerShown > 0; }, 2000));
+}
+
+TEST_F(MainWindow, AStartUpStepThatFailsIsReportedAndTheWindowStillComes) {
+  folder.Write("podfiles", "a file where the pod folder should be");
+  DialogAnswers answers;
+  answers.Click("OK");
+  auto form = Start();
+  ASSERT_EQ(answers.shown.size(), 1);
+  EXPECT_TRUE(answers.shown[0].contains("podfiles")) << answers.shown[0].toStdString();
+  EXPECT_NE(folder.Read("wendrel.error.log").find("12/12/2026 11:30:05 : "), std::string::npos);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+}
+
+TEST_F(MainWindow, TheStatusPanelFollowsTheBrowserOfTheFirstTab) {
+  auto form = Start();
+  emit form->Web1->StatusTextChange("Done");
+  EXPECT_EQ(form->BrowserStatusPanel->text(), "Done");
 }
 
 TEST_F(MainWindow, DeletingTheSecondOfTwoLikeNamedFeedsReloadsTheTreeWithoutIt) {
@@ -56,6 +91,45 @@ TEST_F(MainWindow, DeletingTheSecondOfTwoLikeNamedFeedsReloadsTheTreeWithoutIt) 
   answers.Click("Yes");
   form->MUndoClick();
   EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+}
+
+TEST_F(MainWindow, EditCommandsTakeTheirValuesFromTheirDialogs) {
+  auto form = Start();
+  DialogAnswers answers;
+
+  // Edit Feed: the feed editor, then the tree shows the new title.
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "Evening"));
+  answers.Then([&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "http://evening.example/rss");
+    form->EditForm->NavTitle->setText("Night");
+    form->EditForm->SaveBtn->click();
+  });
+  form->NMEdit->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Night,Sport(Scores,World(Cup))),Tech(Daily)");
+
+  // Add Category with a category selected: the input box, and the new one goes right before it.
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "Tech"));
+  answers.Then([](QDialog& box) {
+    EXPECT_EQ(box.windowTitle(), "New Title");
+    box.findChild<QLineEdit*>()->setText("Science");
+    ClickMessageBoxButton(box, "OK");
+  });
+  form->NMAddCategory->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Night,Sport(Scores,World(Cup))),Science,Tech(Daily)");
+
+  // Add Topic: the topic dialog; undo right after takes exactly that topic back.
+  form->TopicViewEnter();
+  form->TopicView->SelectNode(NodeNamed(form->TopicView->tree(), "Watch"));
+  answers.Then([](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "Add Topic");
+    dialog.findChild<QLineEdit*>()->setText("Z\u00fcrich ]]> news");
+    QTest::keyClick(dialog.findChild<QLineEdit*>(), Qt::Key_Return);
+  });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Watch(Z\u00fcrich ]]> news,Linux,Exact)");
+  answers.Click("Yes");
+  form->NMUndo->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Watch(Linux,Exact)");
 }
 
 TEST_F(MainWindow, TheMenuOffersCategoryCommandsOnACategoryAndTopicCommandsOnTopics) {
@@ -197,23 +271,35 @@ class FakeTaskIcon final : public TaskIconSeam {
   int kept = -1;
 };
 
-TEST_F(MainWindow, ARaiseRequestBringsTheWindowBackFromTheTray) {
+TEST_F(MainWindow, ARaiseRequestOrTheTrayIconBringsTheWindowBackFromTheTray) {
   auto form = Start();
   FakeTaskIcon tray;
-  form->TaskIcon = &tray;
-  form->showMinimized();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(tray.Visible());
+  form->AttachTaskIcon(&tray);
+  struct Case {
+    const char* name;
+    std::function<void()> comeBack;
+  } cases[] = {
+      {"RaiseRequest", [&] { form->RaiseRequest(); }},
+      {"TrayIcon", [&] { tray.OnActivate(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tray.hint.clear();
+    tray.image = tray.kept = -1;
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(tray.Visible());
 
-  form->RaiseRequest();
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->isMinimized());
-  EXPECT_FALSE(tray.Visible());
-  EXPECT_EQ(tray.hint, "Wendrel");
-  EXPECT_EQ(tray.image, 4);
-  EXPECT_EQ(tray.kept, 6);
-  form->TaskIcon = nullptr;
+    c.comeBack();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(tray.Visible());
+    EXPECT_EQ(tray.hint, "Wendrel");
+    EXPECT_EQ(tray.image, 4);
+    EXPECT_EQ(tray.kept, 6);
+  }
+  form->AttachTaskIcon(nullptr);
 }
 
 TEST_F(MainWindow, ClosingWithMinimizeCloseAndNoTrayMinimises) {
