@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRect>
