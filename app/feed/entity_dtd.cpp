@@ -1,5 +1,6 @@
 #include "app/feed/entity_dtd.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -20,6 +21,7 @@ constexpr std::array<std::string_view, 96> kLatin1EntityNames = {
     "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 constexpr std::size_t kEntityNameWidth = 7;
+constexpr std::array<std::string_view, 5> kXmlEntityNames = {"amp", "lt", "gt", "quot", "apos"};
 
 }  // namespace
 
@@ -34,6 +36,12 @@ std::string DTDList() {
   }
   dtd += "]>\r\n";
   return dtd;
+}
+
+bool IsDeclaredEntity(std::string_view name) {
+  const auto named = [name](std::string_view known) { return known == name; };
+  return std::any_of(kXmlEntityNames.begin(), kXmlEntityNames.end(), named) ||
+         std::any_of(kLatin1EntityNames.begin(), kLatin1EntityNames.end(), named);
 }
 
 }  // namespace wendrel::app
