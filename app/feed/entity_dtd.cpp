@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <string_view>
 
 namespace wendrel::app {
@@ -21,7 +22,6 @@ constexpr std::array<std::string_view, 96> kLatin1EntityNames = {
     "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 constexpr std::size_t kEntityNameWidth = 7;
-constexpr std::array<std::string_view, 5> kXmlEntityNames = {"amp", "lt", "gt", "quot", "apos"};
 
 }  // namespace
 
@@ -38,10 +38,16 @@ std::string DTDList() {
   return dtd;
 }
 
-bool IsDeclaredEntity(std::string_view name) {
-  const auto named = [name](std::string_view known) { return known == name; };
-  return std::any_of(kXmlEntityNames.begin(), kXmlEntityNames.end(), named) ||
-         std::any_of(kLatin1EntityNames.begin(), kLatin1EntityNames.end(), named);
+char32_t DeclaredEntityCharacter(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, char32_t>, 5> kXmlEntities = {
+      {{"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}}};
+  for (const auto& [known, character] : kXmlEntities)
+    if (known == name) return character;
+  const auto latin1 = std::find(kLatin1EntityNames.begin(), kLatin1EntityNames.end(), name);
+  if (latin1 == kLatin1EntityNames.end()) return 0;
+  return static_cast<char32_t>(kFirstLatin1Entity + (latin1 - kLatin1EntityNames.begin()));
 }
+
+bool IsDeclaredEntity(std::string_view name) { return DeclaredEntityCharacter(name) != 0; }
 
 }  // namespace wendrel::app

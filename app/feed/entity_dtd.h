@@ -12,5 +12,7 @@ std::string DTDList();
 // True when name is an entity the DTD declares or one of the five XML entities (amp, lt, gt, quot,
 // apos); names are case-sensitive.
 bool IsDeclaredEntity(std::string_view name);
+// The character a declared entity stands for; 0 when the name is not declared.
+char32_t DeclaredEntityCharacter(std::string_view name);
 
 }  // namespace wendrel::app
