@@ -135,25 +135,33 @@ bool StartsReference(std::string_view text, std::size_t amp) {
 
 // Text or an attribute value written so that it reads back as itself: "<", "&" and (in attributes)
 // '"' are escaped only where a browser would otherwise take them for markup, so plain text stays as
-// its author wrote it. One at the end is always escaped: what is written next is not known here.
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+// its author wrote it. What follows the text is a tag, a quote or the end, none of which continues a
+// tag name or a reference.
+// The text without the characters XML cannot carry.
+std::string XmlLegal(std::string_view text) {
+  std::string legal;
+  legal.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 1;
-    if (IsXmlIllegalAt(text, pos, length)) {
-      pos += length;
-      continue;
-    }
+    if (!IsXmlIllegalAt(text, pos, length)) legal.append(text.substr(pos, length));
+    pos += length;
+  }
+  return legal;
+}
+
+void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
+  // Characters are left out first, so that what follows an "&" or "<" is what is written after it.
+  const std::string text = XmlLegal(raw);
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
     const char c = text[pos];
-    const bool last = pos + 1 == text.size();
-    if (c == '&' && (last || StartsReference(text, pos)))
+    if (c == '&' && StartsReference(text, pos))
       out += "&amp;";
-    else if (c == '<' && (attribute || last || StartsMarkup(text, pos)))
+    else if (c == '<' && (attribute || StartsMarkup(text, pos)))
       out += "&lt;";
     else if (c == '"' && attribute)
       out += "&quot;";
     else
       out += c;
-    ++pos;
   }
 }
 
@@ -268,6 +276,7 @@ class Sanitiser {
     out_.clear();
     out_.reserve(html.size());
     kept_.clear();
+    openLinks_ = 0;
     changed_ = false;
     Walk(
         fragment.nodes(),
@@ -277,35 +286,45 @@ class Sanitiser {
           return true;
         },
         [this](const GumboNode& node) {
-          if (IsText(node)) AppendEscaped(out_, node.v.text.text, false);
+          NoteRestructuring(node);
+          if (IsText(node)) text_ += node.v.text.text;
         });
+    FlushText();
     changedStructure = changed_;
     return std::move(out_);
   }
 
  private:
+  // Trees the parser built by moving or cloning nodes (misnested formatting, content inside tables) do
+  // not always read back as themselves once written out, so the result is parsed once more.
+  void NoteRestructuring(const GumboNode& node) {
+    constexpr unsigned kRestructured = GUMBO_INSERTION_ADOPTION_AGENCY_CLONED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED |
+                                       GUMBO_INSERTION_FOSTER_PARENTED;
+    if (node.parse_flags & kRestructured) changed_ = true;
+  }
+
   bool Enter(const GumboNode& element) {
+    NoteRestructuring(element);
     const std::string_view name = TagName(element);
     if (Contains(kDroppedWithContent, name)) {
       changed_ = true;
       return false;
     }
-    const bool keep = IsAllowedElement(name);
+    // A link inside a link cannot be written so that it reads back inside it: the inner one goes.
+    const bool keep = IsAllowedElement(name) && !(name == "a" && openLinks_ > 0);
+    if (name == "a" && keep) ++openLinks_;
     kept_.push_back(keep);
     if (!keep) {
       changed_ = true;
       return true;
     }
+    FlushText();
     out_ += '<';
     out_ += name;
     const GumboVector& attributes = element.v.element.attributes;
     for (unsigned i = 0; i < attributes.length; ++i) AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
     out_ += '>';
-    // The parser drops a line feed right after <pre>, so one that belongs to the text needs another.
-    if (name == "pre" && element.v.element.children.length > 0) {
-      const auto& first = *static_cast<const GumboNode*>(element.v.element.children.data[0]);
-      if (IsText(first) && first.v.text.text[0] == '\n') out_ += '\n';
-    }
+    afterPreStart_ = name == "pre";
     return true;
   }
 
@@ -314,9 +333,22 @@ class Sanitiser {
     kept_.pop_back();
     const std::string_view name = TagName(element);
     if (!kept || Contains(kVoidElements, name)) return;
+    if (name == "a") --openLinks_;
+    FlushText();
     out_ += "</";
     out_ += name;
     out_ += '>';
+  }
+
+  // Text runs together across the elements left out, and is escaped as one run, so that the result
+  // reads back as the same text however the parser splits it.
+  void FlushText() {
+    const std::string text = XmlLegal(text_);
+    // The parser drops a line feed right after <pre>, so one that belongs to the text needs another.
+    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += '\n';
+    afterPreStart_ = false;
+    AppendEscaped(out_, text, false);
+    text_.clear();
   }
 
   void AppendAttribute(std::string_view element, const GumboAttribute& attribute) {
@@ -339,6 +371,9 @@ class Sanitiser {
 
   std::string base_;
   std::string out_;
+  std::string text_;  // text not yet written
+  bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
+  int openLinks_ = 0;           // a elements written and not yet closed
   std::vector<bool> kept_;  // for each element entered and not yet left: whether it is written out
   bool changed_ = false;
 };
@@ -365,21 +400,19 @@ std::string PlainTitle(std::string_view title) {
     Walk(
         fragment.nodes(), [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
         [&content](const GumboNode& node) {
-          if (!IsText(node)) return;
-          for (std::string_view rest = node.v.text.text; !rest.empty();) {
-            std::size_t length = 1;
-            if (!IsXmlIllegalAt(rest, 0, length)) content.append(rest.substr(0, length));
-            rest.remove_prefix(length);
-          }
+          if (IsText(node)) content += XmlLegal(node.v.text.text);
         });
     text = std::move(content);
   }
-  // Markup that survives every pass loses the "<" that opens it.
+  // Markup that survives every pass loses the "<" that opens it; a "<" just before one that goes may
+  // open markup in its turn.
   for (std::size_t less = text.find('<'); less != std::string::npos; less = text.find('<', less)) {
-    if (StartsMarkup(text, less))
+    if (StartsMarkup(text, less)) {
       text.erase(less, 1);
-    else
+      if (less > 0) --less;
+    } else {
       ++less;
+    }
   }
   return text;
 }

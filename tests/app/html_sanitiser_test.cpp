@@ -111,6 +111,7 @@ TEST(HtmlSanitiser, TitlesBecomePlainText) {
       {"<b>&lt;i&gt;x&lt;/i&gt;</b>", "x"},
       {"cut </td></tr></table> short", "cut  short"},
       {"<!-- hidden -->shown<img src=x onerror=alert(1)>", "shown"},
+      {"ends <</", "ends /"},
       {"", ""},
   };
   for (const SanitiseCase& c : cases) {
