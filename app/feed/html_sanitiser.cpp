@@ -212,6 +212,7 @@ class ParsedFragment {
  public:
   explicit ParsedFragment(std::string_view html) : source_(WithinNestingBudget(html) ? html : WithoutTags(html)) {
     options_.fragment_context = GUMBO_TAG_DIV;
+    options_.max_errors = 0;  // parse errors are not read; recording them costs time
     output_ = gumbo_parse_with_options(&options_, source_.data(), source_.size());
   }
   ~ParsedFragment() { gumbo_destroy_output(&options_, output_); }
@@ -270,7 +271,7 @@ class Sanitiser {
  public:
   explicit Sanitiser(std::string_view base) : base_(base) {}
 
-  // One pass; changedStructure tells whether an element was dropped or unwrapped.
+  // One pass; changedStructure tells whether an element was unwrapped or the tree was restructured.
   std::string Pass(std::string_view html, bool& changedStructure) {
     const ParsedFragment fragment(html);
     out_.clear();
@@ -306,10 +307,8 @@ class Sanitiser {
   bool Enter(const GumboNode& element) {
     NoteRestructuring(element);
     const std::string_view name = TagName(element);
-    if (Contains(kDroppedWithContent, name)) {
-      changed_ = true;
-      return false;
-    }
+    // A whole subtree that goes leaves the rest of the tree as the parser built it.
+    if (Contains(kDroppedWithContent, name)) return false;
     // A link inside a link cannot be written so that it reads back inside it: the inner one goes.
     const bool keep = IsAllowedElement(name) && !(name == "a" && openLinks_ > 0);
     if (name == "a" && keep) ++openLinks_;
@@ -381,6 +380,8 @@ class Sanitiser {
 }  // namespace
 
 std::string SanitiseHtml(std::string_view html, std::string_view base) {
+  // Text without markup or references reads back as itself; the parser would change nothing.
+  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(html);
   Sanitiser sanitiser(base);
   bool changed = false;
   std::string result = sanitiser.Pass(html, changed);

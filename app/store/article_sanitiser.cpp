@@ -16,11 +16,14 @@ namespace wendrel::app {
 
 namespace {
 
-// The node's text replaced when it differs, the node kept in its place.
-void SetText(xml::TXpNode& node, const std::string& text) {
-  if (NodeText(node) == text) return;
+// The node's text replaced by what sanitise makes of it, when that differs; the node stays in its place.
+template <typename Sanitise>
+void SanitiseText(xml::TXpNode& node, Sanitise sanitise) {
+  const std::string text = NodeText(node);
+  const std::string sanitised = sanitise(text);
+  if (sanitised == text) return;
   node.ClearChildNodes();
-  node.AppendChild(node.GetOwnerDocument()->CreateTextNode(xml::XpFromUtf8(text)));
+  node.AppendChild(node.GetOwnerDocument()->CreateTextNode(xml::XpFromUtf8(sanitised)));
 }
 
 // A stored address that names a scheme browsers would run or open locally ("javascript:", "file:");
@@ -28,7 +31,7 @@ void SetText(xml::TXpNode& node, const std::string& text) {
 bool IsForeignScheme(const std::string& address) { return HasUrlScheme(address) && !IsWebAddress(address); }
 
 void SanitiseAddress(xml::TXpNode* node) {
-  if (node && IsForeignScheme(NodeText(*node))) SetText(*node, "");
+  if (node) SanitiseText(*node, [](const std::string& address) { return IsForeignScheme(address) ? std::string() : address; });
 }
 
 xml::TXpElement* ChildElement(const xml::TXpNode& parent, std::u16string_view name) {
@@ -38,12 +41,13 @@ xml::TXpElement* ChildElement(const xml::TXpNode& parent, std::u16string_view na
 }
 
 void SanitiseItem(xml::TXpElement& item) {
-  if (xml::TXpNode* title = ContentChild(item, kItemTitle)) SetText(*title, PlainTitle(NodeText(*title)));
+  if (xml::TXpNode* title = ContentChild(item, kItemTitle)) SanitiseText(*title, PlainTitle);
   xml::TXpNode* link = ContentChild(item, kItemLink);
   SanitiseAddress(link);
   if (xml::TXpNode* description = ContentChild(item, kItemDescription)) {
-    const std::string base = link ? NodeText(*link) : std::string();
-    SetText(*description, SanitiseHtml(NodeText(*description), IsWebAddress(base) ? base : std::string()));
+    std::string base = link ? NodeText(*link) : std::string();
+    if (!IsWebAddress(base)) base.clear();
+    SanitiseText(*description, [&base](const std::string& html) { return SanitiseHtml(html, base); });
   }
   xml::TXpElement* enclosure = ChildElement(item, u"enclosure");
   if (enclosure && IsForeignScheme(xml::XpToUtf8(enclosure->GetAttribute(u"url")))) item.RemoveChild(enclosure);
