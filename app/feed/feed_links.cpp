@@ -1,6 +1,9 @@
 #include "app/feed/feed_links.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "app/feed/entity_dtd.h"
 #include "app/feed/text_filters.h"
@@ -100,17 +103,17 @@ std::string UrlFromXmlText(std::string_view raw) {
 }
 
 std::string EscapeXmlText(std::string_view text) {
+  static constexpr std::pair<char, std::string_view> kReferences[] = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&apos;"; break;
-      default: escaped += c;
-    }
+    const auto* reference = std::find_if(std::begin(kReferences), std::end(kReferences),
+                                         [c](const auto& entry) { return entry.first == c; });
+    if (reference == std::end(kReferences))
+      escaped += c;
+    else
+      escaped += reference->second;
   }
   return escaped;
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -23,48 +22,54 @@ constexpr std::size_t kMaxNestingTimesTags = 2'000'000;
 // differently, so passes repeat until the markup is stable, at most this many times.
 constexpr int kMaxPasses = 4;
 
+// Text, list, table, image and link markup.
 constexpr std::string_view kAllowedElements[] = {
-    "a",      "abbr",       "acronym", "address", "article", "aside",   "b",       "bdi",    "bdo",  "big",
-    "blockquote", "br",     "caption", "center",  "cite",    "code",    "col",     "colgroup", "dd", "del",
-    "details", "dfn",       "div",     "dl",      "dt",      "em",      "figcaption", "figure", "font", "footer",
-    "h1",     "h2",         "h3",      "h4",      "h5",      "h6",      "header",  "hr",     "i",    "img",
-    "ins",    "kbd",        "li",      "mark",    "ol",      "p",       "pre",     "q",      "s",    "samp",
-    "section", "small",     "span",    "strike",  "strong",  "sub",     "summary", "sup",    "table", "tbody",
-    "td",     "tfoot",      "th",      "thead",   "time",    "tr",      "tt",      "u",      "ul",   "var",
-    "wbr"};
+    "a",      "abbr",       "acronym", "address", "article", "aside",   "b",     "bdi",   "bdo",
+    "big",    "blockquote", "br",      "caption", "center",  "cite",    "code",  "col",   "colgroup",
+    "dd",     "del",        "details", "dfn",     "div",     "dl",      "dt",    "em",    "figcaption",
+    "figure", "font",       "footer",  "h1",      "h2",      "h3",      "h4",    "h5",    "h6",
+    "header", "hr",         "i",       "img",     "ins",     "kbd",     "li",    "mark",  "ol",
+    "p",      "pre",        "q",       "s",       "samp",    "section", "small", "span",  "strike",
+    "strong", "sub",        "summary", "sup",     "table",   "tbody",   "td",    "tfoot", "th",
+    "thead",  "time",       "tr",      "tt",      "u",       "ul",      "var",   "wbr"};
 
 // Elements whose whole content goes with them: code, styles, frames, embedded objects, controls, and
 // foreign content, whose parsing rules differ from HTML's.
 constexpr std::string_view kDroppedWithContent[] = {
-    "applet", "embed",  "frame",    "frameset", "head",   "iframe", "math",  "noembed", "noframes", "noscript",
-    "object", "script", "select",   "style",    "svg",    "template", "textarea", "title", "button", "marquee"};
+    "applet", "embed",  "frame",  "frameset", "head", "iframe",   "math",     "noembed", "noframes", "noscript",
+    "object", "script", "select", "style",    "svg",  "template", "textarea", "title",   "button",   "marquee"};
 
 struct AllowedAttribute {
   std::string_view element;  // "*": every allowed element
   std::string_view attribute;
 };
 constexpr AllowedAttribute kAllowedAttributes[] = {
-    {"*", "title"},       {"*", "lang"},         {"*", "dir"},           {"*", "style"},
-    {"a", "href"},        {"img", "src"},        {"img", "alt"},         {"img", "width"},
-    {"img", "height"},    {"img", "border"},     {"img", "align"},       {"img", "hspace"},
-    {"img", "vspace"},    {"table", "border"},   {"table", "cellpadding"}, {"table", "cellspacing"},
-    {"table", "width"},   {"table", "align"},    {"table", "summary"},   {"td", "colspan"},
-    {"td", "rowspan"},    {"td", "width"},       {"td", "height"},       {"td", "align"},
-    {"td", "valign"},     {"td", "nowrap"},      {"th", "colspan"},      {"th", "rowspan"},
-    {"th", "width"},      {"th", "height"},      {"th", "align"},        {"th", "valign"},
-    {"th", "scope"},      {"tr", "align"},       {"tr", "valign"},       {"thead", "align"},
-    {"tbody", "align"},   {"tfoot", "align"},    {"col", "span"},        {"col", "width"},
-    {"colgroup", "span"}, {"colgroup", "width"}, {"p", "align"},         {"div", "align"},
-    {"h1", "align"},      {"h2", "align"},       {"h3", "align"},        {"h4", "align"},
-    {"ol", "start"},      {"ol", "type"},        {"ul", "type"},         {"li", "value"},
-    {"font", "color"},    {"font", "size"},      {"font", "face"},       {"hr", "width"},
-    {"hr", "align"},      {"time", "datetime"},
+    {"*", "title"},           {"*", "lang"},        {"*", "dir"},
+    {"*", "style"},           {"a", "href"},        {"img", "src"},
+    {"img", "alt"},           {"img", "width"},     {"img", "height"},
+    {"img", "border"},        {"img", "align"},     {"img", "hspace"},
+    {"img", "vspace"},        {"table", "border"},  {"table", "cellpadding"},
+    {"table", "cellspacing"}, {"table", "width"},   {"table", "align"},
+    {"table", "summary"},     {"td", "colspan"},    {"td", "rowspan"},
+    {"td", "width"},          {"td", "height"},     {"td", "align"},
+    {"td", "valign"},         {"td", "nowrap"},     {"th", "colspan"},
+    {"th", "rowspan"},        {"th", "width"},      {"th", "height"},
+    {"th", "align"},          {"th", "valign"},     {"th", "scope"},
+    {"tr", "align"},          {"tr", "valign"},     {"thead", "align"},
+    {"tbody", "align"},       {"tfoot", "align"},   {"col", "span"},
+    {"col", "width"},         {"colgroup", "span"}, {"colgroup", "width"},
+    {"p", "align"},           {"div", "align"},     {"h1", "align"},
+    {"h2", "align"},          {"h3", "align"},      {"h4", "align"},
+    {"ol", "start"},          {"ol", "type"},       {"ul", "type"},
+    {"li", "value"},          {"font", "color"},    {"font", "size"},
+    {"font", "face"},         {"hr", "width"},      {"hr", "align"},
+    {"time", "datetime"},
 };
 
 // Words of a style value that load something (url(), image-set(), @import), run something
 // (expression(), behavior, -moz-binding, script addresses) or hide such words (escapes, comments).
-constexpr std::string_view kUnsafeStyleWords[] = {
-    "url(", "image", "@import", "expression", "behavior", "binding", "script", "\\", "/*", "src"};
+constexpr std::string_view kUnsafeStyleWords[] = {"url(",    "image",  "@import", "expression", "behavior",
+                                                  "binding", "script", "\\",      "/*",         "src"};
 
 // Allowed elements that have no content and no end tag.
 constexpr std::string_view kVoidElements[] = {"br", "col", "hr", "img", "wbr"};
@@ -74,14 +79,13 @@ bool Contains(const std::string_view (&list)[N], std::string_view name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 
-bool IsAllowedElement(std::string_view name) {
-  return Contains(kAllowedElements, name);
-}
+bool IsAllowedElement(std::string_view name) { return Contains(kAllowedElements, name); }
 
 bool IsAllowedAttribute(std::string_view element, std::string_view attribute) {
-  return std::any_of(std::begin(kAllowedAttributes), std::end(kAllowedAttributes), [&](const AllowedAttribute& allowed) {
-    return allowed.attribute == attribute && (allowed.element == "*" || allowed.element == element);
-  });
+  return std::any_of(std::begin(kAllowedAttributes), std::end(kAllowedAttributes),
+                     [&](const AllowedAttribute& allowed) {
+                       return allowed.attribute == attribute && (allowed.element == "*" || allowed.element == element);
+                     });
 }
 
 bool IsSafeStyle(std::string_view style) {
@@ -113,6 +117,8 @@ bool IsXmlIllegalAt(std::string_view text, std::size_t pos, std::size_t& length)
   return false;
 }
 
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 // A tag name starts after "<" (or "</"); "<" followed by anything else is text.
 bool StartsMarkup(std::string_view text, std::size_t less) {
   if (less + 1 >= text.size()) return false;
@@ -129,14 +135,9 @@ bool HasMarkup(std::string_view text) {
 // An "&" a browser could read as the start of a reference: one followed by a letter, digit or "#".
 bool StartsReference(std::string_view text, std::size_t amp) {
   if (amp + 1 >= text.size()) return false;
-  const auto next = static_cast<unsigned char>(text[amp + 1]);
-  return std::isalnum(next) || next == '#';
+  return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
 }
 
-// Text or an attribute value written so that it reads back as itself: "<", "&" and (in attributes)
-// '"' are escaped only where a browser would otherwise take them for markup, so plain text stays as
-// its author wrote it. What follows the text is a tag, a quote or the end, none of which continues a
-// tag name or a reference.
 // The text without the characters XML cannot carry.
 std::string XmlLegal(std::string_view text) {
   std::string legal;
@@ -149,6 +150,10 @@ std::string XmlLegal(std::string_view text) {
   return legal;
 }
 
+// Text or an attribute value written so that it reads back as itself: "<", "&" and (in attributes)
+// '"' are escaped only where a browser would otherwise take them for markup, so plain text stays as
+// its author wrote it. What follows the text is a tag, a quote or the end, none of which continues a
+// tag name or a reference.
 void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
   // Characters are left out first, so that what follows an "&" or "<" is what is written after it.
   const std::string text = XmlLegal(raw);
@@ -167,9 +172,9 @@ void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
 
 // Start tags that never stay open around what follows: void elements and those the parser closes when
 // the next one of their kind starts.
-constexpr std::string_view kNotNesting[] = {
-    "area", "base", "br",    "col", "embed", "hr",  "img",  "input",  "link", "meta", "param", "source",
-    "track", "wbr", "p",     "li",  "dt",    "dd",  "option", "tr",   "td",   "th",   "keygen", "basefont"};
+constexpr std::string_view kNotNesting[] = {"area", "base", "br",     "col",    "embed", "hr",  "img",    "input",
+                                            "link", "meta", "param",  "source", "track", "wbr", "p",      "li",
+                                            "dt",   "dd",   "option", "tr",     "td",    "th",  "keygen", "basefont"};
 
 // Whether the parser can take the markup within its memory budget, judged from its start and end tags.
 bool WithinNestingBudget(std::string_view html) {
@@ -183,7 +188,7 @@ bool WithinNestingBudget(std::string_view html) {
       continue;
     }
     std::size_t nameEnd = less + 1;
-    while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd]))) ++nameEnd;
+    while (nameEnd < html.size() && IsAsciiLetterOrDigit(html[nameEnd])) ++nameEnd;
     if (nameEnd == less + 1) continue;
     ++startTags;
     const std::size_t greater = html.find('>', nameEnd);
@@ -210,7 +215,11 @@ std::string WithoutTags(std::string_view html) {
 // One parse of a fragment as a browser parses the content of a div; freed with it.
 class ParsedFragment {
  public:
-  explicit ParsedFragment(std::string_view html) : source_(WithinNestingBudget(html) ? html : WithoutTags(html)) {
+  explicit ParsedFragment(std::string_view html) : source_(html) {
+    if (!WithinNestingBudget(html)) {
+      flattened_ = WithoutTags(html);
+      source_ = flattened_;
+    }
     options_.fragment_context = GUMBO_TAG_DIV;
     options_.max_errors = 0;  // parse errors are not read; recording them costs time
     output_ = gumbo_parse_with_options(&options_, source_.data(), source_.size());
@@ -223,7 +232,8 @@ class ParsedFragment {
   const GumboVector& nodes() const { return output_->root->v.element.children; }
 
  private:
-  std::string source_;
+  std::string flattened_;    // the markup's text, when it is nested too deep to parse
+  std::string_view source_;  // what is parsed; the parser's tree points into it
   GumboOptions options_ = kGumboDefaultOptions;
   GumboOutput* output_ = nullptr;
 };
@@ -321,7 +331,8 @@ class Sanitiser {
     out_ += '<';
     out_ += name;
     const GumboVector& attributes = element.v.element.attributes;
-    for (unsigned i = 0; i < attributes.length; ++i) AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
+    for (unsigned i = 0; i < attributes.length; ++i)
+      AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
     out_ += '>';
     afterPreStart_ = name == "pre";
     return true;
@@ -370,10 +381,10 @@ class Sanitiser {
 
   std::string base_;
   std::string out_;
-  std::string text_;  // text not yet written
+  std::string text_;            // text not yet written
   bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
   int openLinks_ = 0;           // a elements written and not yet closed
-  std::vector<bool> kept_;  // for each element entered and not yet left: whether it is written out
+  std::vector<bool> kept_;      // for each element entered and not yet left: whether it is written out
   bool changed_ = false;
 };
 
@@ -399,7 +410,8 @@ std::string PlainTitle(std::string_view title) {
     const ParsedFragment fragment(text);
     std::string content;
     Walk(
-        fragment.nodes(), [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
+        fragment.nodes(),
+        [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
         [&content](const GumboNode& node) {
           if (IsText(node)) content += XmlLegal(node.v.text.text);
         });

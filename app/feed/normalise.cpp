@@ -312,7 +312,8 @@ std::string FeedNormaliser::RSSEnclosure(std::string_view section, std::string_v
   const std::optional<AttributeSpan> url = FindAttribute(LowerCase(attributes), "url");
   if (!url) return {};
   // An enclosure that is no web address cannot be fetched nor linked to.
-  const std::string address = WebAddress(base, UrlFromXmlText(std::string_view(attributes).substr(url->begin, url->length)));
+  const std::string_view rawUrl = std::string_view(attributes).substr(url->begin, url->length);
+  const std::string address = WebAddress(base, UrlFromXmlText(rawUrl));
   if (address.empty()) return {};
   const std::string lowered = LowerCase(address);
   const std::string_view extension = UrlFileExtension(lowered);

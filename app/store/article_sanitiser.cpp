@@ -31,12 +31,14 @@ void SanitiseText(xml::TXpNode& node, Sanitise sanitise) {
 bool IsForeignScheme(const std::string& address) { return HasUrlScheme(address) && !IsWebAddress(address); }
 
 void SanitiseAddress(xml::TXpNode* node) {
-  if (node) SanitiseText(*node, [](const std::string& address) { return IsForeignScheme(address) ? std::string() : address; });
+  if (node)
+    SanitiseText(*node, [](const std::string& address) { return IsForeignScheme(address) ? std::string() : address; });
 }
 
 xml::TXpElement* ChildElement(const xml::TXpNode& parent, std::u16string_view name) {
   for (const auto& child : parent.ChildNodes())
-    if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == name) return static_cast<xml::TXpElement*>(child.get());
+    if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == name)
+      return static_cast<xml::TXpElement*>(child.get());
   return nullptr;
 }
 

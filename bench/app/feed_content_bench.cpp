@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <libxml/parser.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/feed/html_sanitiser.h"
 #include "app/feed/normalise.h"
@@ -29,8 +29,11 @@ std::string Description(int i) {
   const std::string n = std::to_string(i);
   return "<p class=\"lead\">The <b>first</b> paragraph of story " + n +
          " with <a href=\"/tag/news\" onclick=\"track()\">a tag</a> and <em>some</em> emphasis.</p><p><img "
-         "src=\"/img/" + n + ".jpg\" alt=\"picture\" width=\"300\"> A second paragraph, long enough to look like a "
-         "real summary &amp; more.</p><ul><li>one</li><li>two</li></ul><script>analytics(" + n + ")</script>";
+         "src=\"/img/" +
+         n +
+         ".jpg\" alt=\"picture\" width=\"300\"> A second paragraph, long enough to look like a "
+         "real summary &amp; more.</p><ul><li>one</li><li>two</li></ul><script>analytics(" +
+         n + ")</script>";
 }
 
 std::string FeedWithHtmlDescriptions() {

@@ -26,7 +26,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class FeedCorpusTest : public ::testing::Test {
  protected:
   std::string Normalise(const std::string& body, int staleLimitHours = 0) {
-    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
+    FeedNormaliser normaliser(dates_,
+                              {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text();
   }
 

@@ -41,7 +41,8 @@ std::string Readable(const std::string& text) {
 class NormaliseTest : public ::testing::Test {
  protected:
   NormalisedFeed Normalise(std::string_view body, int staleLimitHours = 0) {
-    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
+    FeedNormaliser normaliser(dates_,
+                              {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body));
   }
   std::string Text(std::string_view body, int staleLimitHours = 0) {
@@ -324,7 +325,8 @@ TEST_F(NormaliseTest, LinksBecomeAbsoluteWebAddresses) {
       {"<rss><channel><item><link>data:text/html,x</link></item></channel></rss>", "<link></link>"},
       {"<rss><channel><item><link>file:///etc/passwd</link></item></channel></rss>", "<link></link>"},
       {"<rss><channel><item><link>vbscript:x</link></item></channel></rss>", "<link></link>"},
-      {"<rss><channel><item><title>t</title><enclosure url=\"/pod/e1.mp3\" type=\"audio/mpeg\"/></item></channel></rss>",
+      {"<rss><channel><item><title>t</title><enclosure url=\"/pod/e1.mp3\" type=\"audio/mpeg\"/></item>"
+       "</channel></rss>",
        "<enclosure url=\"https://moved.example/pod/e1.mp3\" type=\"audio/mpeg\"/>"},
       {"<rss><channel><item><title>t</title><enclosure url=\"//cdn.example/e.mp3?a=1&b=2\"/></item></channel></rss>",
        "<item>\r<title>t</title>\r<description></description>\r<link>#</link>"},
@@ -368,7 +370,8 @@ TEST_F(NormaliseTest, StrayAmpersandsAreEscapedWellFormedReferencesKept) {
        "<description>Tom &amp; Jerry &copy; &amp;hellip;</description>"},
       {"<feed><entry><title type=\"html\">History of the &lt;blink&gt; tag</title></entry></feed>",
        "<title>History of the &lt;blink&gt; tag</title>"},
-      {"<feed><entry><content>caf&eacute; & bar</content></entry></feed>", "<description>caf&eacute; &amp; bar</description>"},
+      {"<feed><entry><content>caf&eacute; & bar</content></entry></feed>",
+       "<description>caf&eacute; &amp; bar</description>"},
   };
   for (const Case& c : cases) {
     const std::string text = Text(c.feed);

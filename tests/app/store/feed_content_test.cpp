@@ -139,7 +139,8 @@ TEST_F(FeedContentTest, DescriptionsLoseActiveContentAndKeepTheirText) {
       "<iframe src=\"http://evil.example/\"></iframe><img src=\"/i.png\">]]></description></item></channel></rss>");
   ASSERT_TRUE(stored && stored->items.size() == 1);
   EXPECT_EQ(stored->items[0].description,
-            "<p>Read <a href=\"https://moved.example/a/more.html\">more</a></p><img src=\"https://moved.example/i.png\">");
+            "<p>Read <a href=\"https://moved.example/a/more.html\">more</a></p>"
+            "<img src=\"https://moved.example/i.png\">");
   const std::string page = HeadlinePage();
   EXPECT_EQ(page.find("script"), std::string::npos) << page;
   EXPECT_EQ(page.find("iframe"), std::string::npos) << page;
