@@ -9,6 +9,7 @@
 
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::app {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::size_t kMaxNesting = 500;
 constexpr std::size_t kMaxNestingTimesTags = 2'000'000;
 // Each pass drops what the allow-list refuses; dropping a wrapper can let the parser nest the rest
 // differently, so passes repeat until the markup is stable, at most this many times.
-constexpr int kMaxPasses = 4;
+constexpr int kMaxPasses = 6;
 
 // Text, list, table, image and link markup.
 constexpr std::string_view kAllowedElements[] = {
@@ -306,12 +307,14 @@ class Sanitiser {
   }
 
  private:
-  // Trees the parser built by moving or cloning nodes (misnested formatting, content inside tables) do
-  // not always read back as themselves once written out, so the result is parsed once more.
+  // Trees the parser built by moving or cloning nodes (misnested formatting, content moved out of
+  // tables) do not always read back as themselves once written out, so the result is parsed once more.
+  // The parser does not flag every node it moves out of a table, so any table counts.
   void NoteRestructuring(const GumboNode& node) {
     constexpr unsigned kRestructured = GUMBO_INSERTION_ADOPTION_AGENCY_CLONED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED |
                                        GUMBO_INSERTION_FOSTER_PARENTED;
-    if (node.parse_flags & kRestructured) changed_ = true;
+    if ((node.parse_flags & kRestructured) || (IsElement(node) && node.v.element.tag == GUMBO_TAG_TABLE))
+      changed_ = true;
   }
 
   bool Enter(const GumboNode& element) {
@@ -363,13 +366,13 @@ class Sanitiser {
 
   void AppendAttribute(std::string_view element, const GumboAttribute& attribute) {
     const std::string_view name = attribute.name;
-    std::string_view value = attribute.value;
     if (!IsAllowedAttribute(element, name)) return;
-    std::optional<std::string> address;
+    // Checked as it is written: without the characters that are left out.
+    std::string value = XmlLegal(attribute.value);
     if (name == "href" || name == "src") {
-      address = SafeAddress(value, base_);
+      std::optional<std::string> address = SafeAddress(value, base_);
       if (!address) return;
-      value = *address;
+      value = std::move(*address);
     }
     if (name == "style" && !IsSafeStyle(value)) return;
     out_ += ' ';
@@ -391,14 +394,16 @@ class Sanitiser {
 }  // namespace
 
 std::string SanitiseHtml(std::string_view html, std::string_view base) {
-  // Text without markup or references reads back as itself; the parser would change nothing.
-  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(html);
+  // Text without markup or references reads back as itself: the parser would only replace malformed
+  // UTF-8, which the conversion replaces as well.
+  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(html)));
   Sanitiser sanitiser(base);
   bool changed = false;
   std::string result = sanitiser.Pass(html, changed);
+  // Once the first pass changed the structure, passes go on until one writes what it read.
   for (int pass = 1; changed && pass < kMaxPasses; ++pass) {
     std::string again = sanitiser.Pass(result, changed);
-    if (again == result) break;
+    changed = again != result;
     result = std::move(again);
   }
   return result;

@@ -56,6 +56,8 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"<li><form><li>nested</form>", "<li></li><li>nested</li>"},
       {"<a href=\"http://a.example/\"><object><a href=\"http://b.example/\">in</a></object></a>",
        "<a href=\"http://a.example/\"></a>"},
+      {"<li>a<table><li>b</table>", "<li>a</li><li>b</li><table></table>"},
+      {"<p style=\"x: scri\fpt\">s</p>", "<p>s</p>"},
       // What stays as it was written.
       {"<p>Hello <b>world</b> &amp; <a href=\"http://x.example/\">link</a></p>",
        "<p>Hello <b>world</b> & <a href=\"http://x.example/\">link</a></p>"},
@@ -66,7 +68,9 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"<p style=\"color: red; font-weight: bold\">ok</p>", "<p style=\"color: red; font-weight: bold\">ok</p>"},
       {"<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">",
        "<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">"},
-      // Characters XML cannot store never reach the article file.
+      // Characters XML cannot store never reach the article file, nor do malformed UTF-8 bytes that
+      // would join into one once a control character between them goes.
+      {"\xBF\xEF\x01\xBF\xBE plain", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD plain"},
       {"caf\xC3\xA9 &eacute; &#8220;q&#8221; \xEF\xBF\xBF\x01&#xFFFE;",
        "caf\xC3\xA9 \xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
