@@ -88,12 +88,6 @@ std::string PercentDecoded(std::string_view url) {
   return decoded;
 }
 
-bool IsWebAddress(std::string_view url) {
-  std::string lower = LowerCase(url.substr(0, 8));
-  std::size_t host = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
-  return host > 0 && host < url.size() && url[host] != '/';
-}
-
 bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || LowerCase(url) == kAboutBlank; }
 
 LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url) {

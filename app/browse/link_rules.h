@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/feed/web_address.h"
+
 namespace wendrel::app {
 
 // What the first tab's browser does with a navigation that is about to start.
@@ -52,9 +54,6 @@ bool TabNavigationAllowed(std::string_view url);
 
 // The address with every "%XX" escape turned into its byte; a malformed escape stays as it is.
 std::string PercentDecoded(std::string_view url);
-
-// A web address: http:// or https:// with a host, in any letter case.
-bool IsWebAddress(std::string_view url);
 
 // The title a new tab gets for a link of the page shown in the first tab (an article file): the title
 // of the last item whose link is the address, cut to 20 characters and "..."; none when the page does

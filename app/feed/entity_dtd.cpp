@@ -1,6 +1,8 @@
 #include "app/feed/entity_dtd.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <string_view>
 
 namespace wendrel::app {
@@ -35,5 +37,17 @@ std::string DTDList() {
   dtd += "]>\r\n";
   return dtd;
 }
+
+char32_t DeclaredEntityCharacter(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, char32_t>, 5> kXmlEntities = {
+      {{"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}}};
+  for (const auto& [known, character] : kXmlEntities)
+    if (known == name) return character;
+  const auto latin1 = std::find(kLatin1EntityNames.begin(), kLatin1EntityNames.end(), name);
+  if (latin1 == kLatin1EntityNames.end()) return 0;
+  return static_cast<char32_t>(kFirstLatin1Entity + (latin1 - kLatin1EntityNames.begin()));
+}
+
+bool IsDeclaredEntity(std::string_view name) { return DeclaredEntityCharacter(name) != 0; }
 
 }  // namespace wendrel::app

@@ -4,10 +4,12 @@
 #include <array>
 
 #include "app/feed/entity_dtd.h"
+#include "app/feed/feed_links.h"
 #include "app/feed/feed_tags.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/show_age.h"
 #include "app/feed/text_filters.h"
+#include "app/feed/web_address.h"
 
 namespace wendrel::app {
 namespace {
@@ -55,26 +57,62 @@ void AppendChild(std::string& children, std::string_view tag, std::string_view c
   children += kChildSeparator;
 }
 
-// The value of the first href attribute, in double or single quotes; empty when there is none.
-std::string HrefValue(std::string_view attributes) {
-  const std::size_t href = attributes.find("href=");
-  if (href == std::string_view::npos || href + 5 >= attributes.size()) return {};
-  const char quote = attributes[href + 5];
-  if (quote != '"' && quote != '\'') return {};
-  const std::string_view value = attributes.substr(href + 6);
-  return std::string(value.substr(0, value.find(quote)));
+// The text with every "&" outside its CDATA sections that begins no well-formed reference escaped.
+std::string FixReferences(std::string_view text) {
+  static constexpr std::string_view kOpen = "<![CDATA[";
+  static constexpr std::string_view kClose = "]]>";
+  std::string fixed;
+  fixed.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t open = text.find(kOpen);
+    fixed += ConvertAmp(text.substr(0, open));
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find(kClose, open + kOpen.size());
+    const std::size_t end = close == std::string_view::npos ? text.size() : close + kClose.size();
+    fixed.append(text.substr(open, end - open));
+    text.remove_prefix(end);
+  }
+  return fixed;
 }
 
-// The address in the url attribute of an enclosure's attribute text.
-std::string_view EnclosureUrl(std::string_view attributes) {
-  const std::size_t url = attributes.find(" url");
-  if (url == std::string_view::npos) return {};
-  std::string_view rest = attributes.substr(url + 4);
-  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '=')) rest.remove_prefix(1);
-  if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return {};
-  const char quote = rest.front();
-  rest.remove_prefix(1);
-  return rest.substr(0, rest.find(quote));
+// The attribute text of the first openTag element in text: what stands between its name and its ">".
+std::string_view OpenTagAttributes(std::string_view text, std::string_view openTag) {
+  const std::size_t open = FindOpenTag(text, openTag);
+  if (open == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(open + openTag.size());
+  return rest.substr(0, rest.find('>'));
+}
+
+// The attribute text of the document element: the first open tag that is not a declaration,
+// instruction or comment.
+std::string_view RootAttributes(std::string_view body) {
+  for (std::size_t less = body.find('<'); less != std::string_view::npos; less = body.find('<', less + 1)) {
+    if (less + 1 < body.size() && body[less + 1] != '?' && body[less + 1] != '!' && body[less + 1] != '/') {
+      const std::string_view rest = body.substr(less + 1);
+      const std::size_t nameEnd = rest.find_first_of(" \t\r\n/>");
+      if (nameEnd == std::string_view::npos) return {};
+      return rest.substr(nameEnd, rest.find('>') - nameEnd);
+    }
+  }
+  return {};
+}
+
+bool IsBlankText(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Text with the contents of its first tag element replaced by what replace makes of them.
+template <typename Replace>
+std::string ReplaceElementText(std::string_view text, std::string_view tag, Replace replace) {
+  const std::string open = "<" + std::string(tag) + ">";
+  const std::string close = "</" + std::string(tag) + ">";
+  const std::size_t start = text.find(open);
+  if (start == std::string_view::npos) return std::string(text);
+  const std::size_t contents = start + open.size();
+  const std::size_t end = text.find(close, contents);
+  if (end == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, contents)) + replace(text.substr(contents, end - contents)) +
+         std::string(text.substr(end));
 }
 
 }  // namespace
@@ -103,17 +141,21 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   out.push_back(R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl"?>)");
   out.push_back(R"(<rss version="2.0">)");
   out.push_back("<channel>");
-  const std::string title = "<title>" + FirstTagContents(rss ? "<title>" : "<title", "</title>", body) + "</title>";
+  const std::string title =
+      "<title>" + FixReferences(FirstTagContents(rss ? "<title>" : "<title", "</title>", body)) + "</title>";
   out.push_back(title);
 
   channelBuildDate_.clear();
+  feedBase_ = ElementBase(ElementBase(settings_.feedAddress, RootAttributes(body)),
+                          rss ? OpenTagAttributes(body, "<channel") : std::string_view());
   CaptureItems("<channel", "</channel>", body, out);
   if (!CaptureItems("<image", "</image>", body, out)) {
     out.insert(out.end(), {"<image>", title, "<url>WendrelIcon.gif</url>", "<link>#</link>", "</image>"});
   }
   if (rss) {
-    out.push_back("<skipDays>" + FirstTagContents("<skipDays>", "</skipDays>", body) + "</skipDays>");
-    out.push_back("<skipHours>" + FirstTagContents("<skipHours>", "</skipHours>", body) + "</skipHours>");
+    out.push_back("<skipDays>" + FixReferences(FirstTagContents("<skipDays>", "</skipDays>", body)) + "</skipDays>");
+    out.push_back("<skipHours>" + FixReferences(FirstTagContents("<skipHours>", "</skipHours>", body)) +
+                  "</skipHours>");
     CaptureItems("<item", "</item>", body, out);
   } else {
     CaptureItems("<entry", "</entry>", body, out);
@@ -121,6 +163,7 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   out.push_back("</channel>");
   out.push_back("</rss>");
   channelBuildDate_.clear();
+  feedBase_ = settings_.feedAddress;
   return feed;
 }
 
@@ -139,12 +182,15 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
     const std::size_t greater = behindLess.find('>');
     const std::string_view section =
         greater < close ? behindLess.substr(greater, close - greater) : std::string_view();
+    const std::size_t nameEnd = openTag.size() - 1;
+    const std::string_view attributes =
+        greater < close ? behindLess.substr(nameEnd, greater - nameEnd) : std::string_view();
 
     if (openTag == "<image") {
       // Only the channel's first image counts; a section reaching past the channel is an image
       // reference, not an image.
       if (!section.empty() && !ContainsText(section, "</channel")) {
-        entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
+        entries.push_back(std::string(openTag) + ImageEntry(section) + std::string(closeTag));
       }
       break;
     }
@@ -153,10 +199,10 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
       break;
     }
     if (openTag == "<item") {
-      const std::string children = GetRSSItems(section);
+      const std::string children = GetRSSItems(section, attributes);
       if (!children.empty()) entries.push_back("<item>" + children + "</item>");
     } else if (openTag == "<entry") {
-      const std::string children = GetAtomEntries(section);
+      const std::string children = GetAtomEntries(section, attributes);
       entries.push_back(children.empty() ? "<entry></entry>" : "<item>" + children + "</item>");
     } else {
       entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
@@ -166,9 +212,10 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
   return found;
 }
 
-std::string FeedNormaliser::GetRSSItems(std::string_view section) const {
+std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_view attributes) const {
+  const std::string base = ElementBase(feedBase_, attributes);
   std::string children(1, kChildSeparator);
-  AppendChild(children, "title", FirstTagContents("<title>", "</title>", section));
+  AppendChild(children, "title", FixReferences(FirstTagContents("<title>", "</title>", section)));
 
   std::string description = FirstTagContents("<description>", "</description>", section);
   if (description == kEmptyCData) description = kNoDescription;
@@ -176,12 +223,8 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section) const {
       !ContainsText(description, "<![CDATA[")) {
     description = CDataSection(description);
   }
-  AppendChild(children, "description", description);
-
-  std::string link = FirstTagContents("<link>", "</link>", section);
-  if (link.empty()) link = FirstTagContents("<guid>", "</guid>", section);
-  if (link.empty()) link = "#";
-  AppendChild(children, "link", link);
+  AppendChild(children, "description", FixReferences(description));
+  AppendChild(children, "link", RSSLink(section, base));
 
   const std::string dcDate = FirstTagContents("<dc:date>", "</dc:date>", section);
   ReformattedDate date;
@@ -193,15 +236,14 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section) const {
   }
   const std::optional<int> ageHours = AppendDates(children, date);
 
-  children += RSSEnclosure(section);
+  children += RSSEnclosure(section, base);
   return IsStale(ageHours) ? std::string() : children;
 }
 
-std::string FeedNormaliser::GetAtomEntries(std::string_view section) const {
+std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string_view attributes) const {
+  const std::string base = ElementBase(feedBase_, attributes);
   std::string children(1, kChildSeparator);
-  std::string title = FirstTagContents("<title", "</title>", section);
-  if (!ContainsText(title, "<![CDATA[")) title = ConvertAmp(title);
-  AppendChild(children, "title", title);
+  AppendChild(children, "title", FixReferences(FirstTagContents("<title", "</title>", section)));
 
   const std::string content = FirstTagContents("<content", "</content>", section);
   std::string description(SkipOpenTagRest(content));
@@ -210,9 +252,10 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section) const {
       !ContainsText(description, "<![CDATA[")) {
     description = CDataSection(description);
   }
-  AppendChild(children, "description", description);
+  AppendChild(children, "description", FixReferences(description));
 
-  AppendChild(children, "link", HrefValue(FirstTagContents("<link", "/>", section)));
+  const std::string link = FirstTagContents("<link", "/>", section);
+  AppendChild(children, "link", StoredLink(ElementBase(base, link), AttributeValue(link, "href")));
 
   // Atom 0.3 dates its entries with modified and issued, Atom 1.0 with updated and published.
   static constexpr std::array<std::string_view, 4> kDateTags = {"modified", "issued", "updated", "published"};
@@ -245,15 +288,44 @@ bool FeedNormaliser::IsStale(std::optional<int> ageHours) const {
   return settings_.staleLimitHours > 0 && ageHours && *ageHours > settings_.staleLimitHours;
 }
 
-std::string FeedNormaliser::RSSEnclosure(std::string_view section) const {
+std::string FeedNormaliser::RSSLink(std::string_view section, std::string_view base) const {
+  std::string link = FirstTagContents("<link>", "</link>", section);
+  std::string linkBase(base);
+  // A link element with attributes (an xml:base of its own) and contents.
+  if (IsBlankText(link)) {
+    const std::string_view linkAttributes = OpenTagAttributes(section, "<link");
+    if (!linkAttributes.empty() && linkAttributes.back() != '/') {
+      link = FirstTagContents("<link" + std::string(linkAttributes) + ">", "</link>", section);
+      linkBase = ElementBase(base, linkAttributes);
+    }
+  }
+  if (IsBlankText(link)) link = FirstTagContents("<guid>", "</guid>", section);
+  if (IsBlankText(UrlFromXmlText(link))) return "#";
+  return StoredLink(linkBase, link);
+}
+
+std::string FeedNormaliser::RSSEnclosure(std::string_view section, std::string_view base) const {
   std::string attributes = FirstTagContents("<enclosure", "/>", section);
   if (attributes.empty()) attributes = FirstTagContents("<enclosure", "></enclosure>", section);
   if (attributes.empty()) return {};
-  const std::string lowered = LowerCase(attributes);
-  const std::string_view extension = UrlFileExtension(EnclosureUrl(lowered));
+  attributes = ConvertAmp(attributes);
+  const std::optional<AttributeSpan> url = FindAttribute(LowerCase(attributes), "url");
+  if (!url) return {};
+  // An enclosure that is no web address cannot be fetched nor linked to.
+  const std::string_view rawUrl = std::string_view(attributes).substr(url->begin, url->length);
+  const std::string address = WebAddress(base, UrlFromXmlText(rawUrl));
+  if (address.empty()) return {};
+  const std::string lowered = LowerCase(address);
+  const std::string_view extension = UrlFileExtension(lowered);
   const auto& accepted = settings_.podTypes;
   if (extension.empty() || std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) return {};
+  attributes.replace(url->begin, url->length, EscapeXmlText(address));
   return "<enclosure" + attributes + "/>" + kChildSeparator;
+}
+
+std::string FeedNormaliser::ImageEntry(std::string_view section) const {
+  const auto link = [this](std::string_view raw) { return StoredLink(feedBase_, raw); };
+  return ReplaceElementText(ReplaceElementText(FixReferences(section), "url", link), "link", link);
 }
 
 }  // namespace wendrel::app

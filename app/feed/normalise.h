@@ -35,10 +35,14 @@ struct NormalisedFeed {
 // one normalised RSS 2.0 text: a fixed header, the entity DTD, the channel title, one image, the skip
 // lists and one item per RSS item or Atom entry with the children title, description, link,
 // pubDate, age, foundDate and (RSS only) enclosure. Never fails: what is missing comes out empty.
+// Text it does not wrap in CDATA keeps its well-formed references and has every other "&" escaped;
+// links, enclosure and image addresses are made absolute against the feed's address and the
+// xml:base of the feed, channel, item and link elements, and one that is no http or https address is
+// left empty.
 class FeedNormaliser {
  public:
   FeedNormaliser(const FeedDates& dates, NormaliseSettings settings)
-      : dates_(dates), settings_(std::move(settings)) {}
+      : dates_(dates), settings_(std::move(settings)), feedBase_(settings_.feedAddress) {}
 
   // The body as received, already passed through TrimDoubleSpace; any bytes, NULs included.
   NormalisedFeed NormaliseFeedText(std::string_view body);
@@ -50,9 +54,10 @@ class FeedNormaliser {
                     std::vector<std::string>& entries);
 
   // The normalised children of one RSS item or Atom entry, each behind a CR; empty when the item is
-  // older than the stale limit. Section is the text from the ">" of the open tag to the close tag.
-  std::string GetRSSItems(std::string_view section) const;
-  std::string GetAtomEntries(std::string_view section) const;
+  // older than the stale limit. Section is the text from the ">" of the open tag to the close tag;
+  // attributes the text of the open tag behind its name, whose xml:base applies to the item's links.
+  std::string GetRSSItems(std::string_view section, std::string_view attributes = {}) const;
+  std::string GetAtomEntries(std::string_view section, std::string_view attributes = {}) const;
 
   // The channel's lastBuildDate while one feed is normalised: the date of items that carry none.
   const std::string& channelBuildDate() const { return channelBuildDate_; }
@@ -61,11 +66,16 @@ class FeedNormaliser {
   // Appends pubDate, age and foundDate for the date; returns the item's age in hours, if it has one.
   std::optional<int> AppendDates(std::string& children, const ReformattedDate& date) const;
   bool IsStale(std::optional<int> ageHours) const;
-  std::string RSSEnclosure(std::string_view section) const;
+  std::string RSSEnclosure(std::string_view section, std::string_view base) const;
+  std::string RSSLink(std::string_view section, std::string_view base) const;
+  std::string ImageEntry(std::string_view section) const;
 
   const FeedDates& dates_;
   NormaliseSettings settings_;
   std::string channelBuildDate_;
+  // The base of the channel's links while one feed is normalised: the feed's address rebased by the
+  // xml:base of the feed and channel elements.
+  std::string feedBase_;
 };
 
 }  // namespace wendrel::app

@@ -1,5 +1,7 @@
 #include "app/feed/text_filters.h"
 
+#include "app/feed/entity_dtd.h"
+
 namespace wendrel::app {
 namespace {
 
@@ -76,13 +78,43 @@ std::string ConvertCRLF(std::string_view text) {
   return result;
 }
 
+std::size_t ReferenceLength(std::string_view text, std::size_t pos) {
+  // Longer names and numbers than these are never references the parser takes.
+  constexpr std::size_t kMaxNameLength = 8;
+  constexpr std::size_t kMaxDigits = 8;
+  if (pos >= text.size() || text[pos] != '&') return 0;
+  const std::size_t semicolon = text.find(';', pos + 1);
+  if (semicolon == std::string_view::npos) return 0;
+  const std::string_view body = text.substr(pos + 1, semicolon - pos - 1);
+  if (body.empty()) return 0;
+  if (body.front() != '#') return body.size() <= kMaxNameLength && IsDeclaredEntity(body) ? body.size() + 2 : 0;
+
+  const bool hex = body.size() > 1 && body[1] == 'x';
+  const std::string_view digits = body.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > kMaxDigits) return 0;
+  char32_t code = 0;
+  for (char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return 0;
+    code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  }
+  // Only characters XML allows: a reference to any other makes the whole document fail to parse.
+  const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                       (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+  return allowed ? body.size() + 2 : 0;
+}
+
 std::string ConvertAmp(std::string_view text) {
-  const std::size_t firstSemicolon = text.find(';');
   std::string result;
   result.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    const bool escape = text[pos] == '&' && (firstSemicolon == std::string_view::npos || pos > firstSemicolon);
-    result += escape ? std::string_view("&amp;") : text.substr(pos, 1);
+    if (text[pos] == '&' && ReferenceLength(text, pos) == 0)
+      result += "&amp;";
+    else
+      result += text[pos];
   }
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,12 @@ std::string ConvertSpace(std::string_view text);
 std::string RevertSpace(std::string_view text);
 // CR and LF characters removed.
 std::string ConvertCRLF(std::string_view text);
-// Every "&" after the first ";" becomes "&amp;" (every "&" when there is no ";"); an "&" before or
-// at the first ";" is taken as the start of an entity and stays.
+// Every "&" that does not begin a well-formed reference becomes "&amp;". A reference is a character
+// reference to a character XML allows ("&#233;", "&#xE9;") or an entity the feed DTD declares
+// ("&amp;", "&eacute;"), so the text parses and shows what its author wrote.
 std::string ConvertAmp(std::string_view text);
+// The length of the well-formed reference that begins at text[pos] (an "&"); 0 when there is none.
+std::size_t ReferenceLength(std::string_view text, std::size_t pos);
 // A blank right after a kept blank is dropped; a dropped blank does not count as kept, so a run of
 // n blanks becomes (n + 1) / 2 blanks.
 std::string TrimDoubleSpace(std::string_view text);

@@ -10,6 +10,7 @@
 #include "app/feed/article_date.h"
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
+#include "app/store/article_sanitiser.h"
 #include "app/store/content_children.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
@@ -143,6 +144,7 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
 
   xml::TXpObjModel& saved = merge ? stored : fresh;
   if (merge) MergeArticleDocuments(stored.Document(), fresh.Document(), limit, dates_);
+  SanitiseArticleDocument(saved.Document());
   ReplaceFile(articleFile, ArticleFileText(*saved.GetDocumentElement()), disk_);
 
   StoredArticles result;

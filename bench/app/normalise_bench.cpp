@@ -51,7 +51,7 @@ const FeedDates kDates(kClock, kZone);
 void NormaliseOneFeedOf1000Items(benchmark::State& state) {
   const std::string body = RssFeed(1000, 0);
   for (auto _ : state) {
-    FeedNormaliser normaliser(kDates, {0, {".mp3"}, {}});
+    FeedNormaliser normaliser(kDates, {0, {".mp3"}, "http://feeds.example/news/feed.xml"});
     benchmark::DoNotOptimize(normaliser.NormaliseFeedText(TrimDoubleSpace(body)));
   }
   state.SetItemsProcessed(state.iterations() * 1000);
@@ -69,7 +69,7 @@ void Normalise100FeedsOf50Items(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const std::string& body : bodies) {
-      FeedNormaliser normaliser(kDates, {0, {".mp3"}, {}});
+      FeedNormaliser normaliser(kDates, {0, {".mp3"}, "http://feeds.example/news/feed.xml"});
       benchmark::DoNotOptimize(normaliser.NormaliseFeedText(TrimDoubleSpace(body)));
     }
   }

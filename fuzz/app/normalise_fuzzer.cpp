@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const FeedDates dates(clock, zone);
 
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  FeedNormaliser normaliser(dates, {24, {".mp3", ".pdf"}, {}});
+  FeedNormaliser normaliser(dates, {24, {".mp3", ".pdf"}, "http://feeds.example/news/feed.xml"});
   const NormalisedFeed feed = normaliser.NormaliseFeedText(TrimDoubleSpace(body));
   if (feed.entries.size() < 7 || feed.entries.back() != "</rss>") std::abort();
 

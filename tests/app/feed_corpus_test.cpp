@@ -8,7 +8,6 @@
 #include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "tests/app/test_clock.h"
-#include "tests/support/test_data.h"
 
 namespace wendrel::app {
 namespace {
@@ -27,7 +26,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 class FeedCorpusTest : public ::testing::Test {
  protected:
   std::string Normalise(const std::string& body, int staleLimitHours = 0) {
-    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}, {}});
+    FeedNormaliser normaliser(dates_,
+                              {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text();
   }
 
@@ -39,7 +39,7 @@ class FeedCorpusTest : public ::testing::Test {
 // Real-world and broken feeds of every kind and encoding: each one is normalised into a complete
 // frame, whatever it holds.
 TEST_F(FeedCorpusTest, EveryFeedNormalisesIntoACompleteText) {
-  ASSERT_TRUE(std::filesystem::is_directory(kFeeds)) << testsupport::MissingTestData(kFeeds);
+  ASSERT_TRUE(std::filesystem::is_directory(kFeeds)) << kFeeds;
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kFeeds)) {
     if (!entry.is_regular_file()) continue;

@@ -41,7 +41,8 @@ std::string Readable(const std::string& text) {
 class NormaliseTest : public ::testing::Test {
  protected:
   NormalisedFeed Normalise(std::string_view body, int staleLimitHours = 0) {
-    FeedNormaliser normaliser(dates_, {staleLimitHours, {".mp3", ".mpg", ".pdf"}, {}});
+    FeedNormaliser normaliser(dates_,
+                              {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body));
   }
   std::string Text(std::string_view body, int staleLimitHours = 0) {
@@ -168,7 +169,8 @@ TEST_F(NormaliseTest, DescriptionAndLinkRules) {
   };
   const Case cases[] = {
       {"<item><title>A</title></item>", "<link>#</link>"},
-      {"<item><guid>urn:x</guid></item>", "<link>urn:x</link>"},
+      {"<item><guid>urn:x</guid></item>", "<link></link>"},
+      {"<item><link> </link><guid>/a/1</guid></item>", "<link>http://feeds.example/a/1</link>"},
       {"<item><link>http://l/</link><guid>urn:x</guid></item>", "<link>http://l/</link>"},
       {"<item><description><![CDATA[]]></description></item>",
        "<description><![CDATA[No Description found.]]></description>"},
@@ -278,6 +280,103 @@ TEST_F(NormaliseTest, CaptureItemsRemembersTheChannelBuildDateForUndatedItems) {
   EXPECT_FALSE(normaliser.CaptureItems("<entry", "</entry>", "<item></item>", entries));
   EXPECT_FALSE(normaliser.CaptureItems("", "</item>", "<item></item>", entries));
   EXPECT_TRUE(entries.empty());
+}
+
+}  // namespace
+}  // namespace wendrel::app
+
+namespace wendrel::app {
+namespace {
+
+// Links, enclosures and images come out absolute against the feed's address after redirects and the
+// xml:base of the feed, channel, item and link elements; what is no web address comes out empty.
+TEST_F(NormaliseTest, LinksBecomeAbsoluteWebAddresses) {
+  struct Case {
+    const char* feed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<rss><channel><item><link>/2026/12/post</link></item></channel></rss>",
+       "<link>https://moved.example/2026/12/post</link>"},
+      {"<rss><channel><item><link>post.html</link></item></channel></rss>",
+       "<link>https://moved.example/news/post.html</link>"},
+      {"<rss><channel><item><link>//cdn.example/x</link></item></channel></rss>", "<link>https://cdn.example/x</link>"},
+      {"<rss><channel><item><link>http://other.example/a?b=1&amp;c=2</link></item></channel></rss>",
+       "<link>http://other.example/a?b=1&amp;c=2</link>"},
+      {"<rss><channel><item><link>a?b=1&c=2&#38;d=caf&eacute;</link></item></channel></rss>",
+       "<link>https://moved.example/news/a?b=1&amp;c=2&amp;d=caf%C3%A9</link>"},
+      {"<rss><channel><item><link><![CDATA[p?x=1&y=2]]></link></item></channel></rss>",
+       "<link>https://moved.example/news/p?x=1&amp;y=2</link>"},
+      {"<rss xml:base=\"http://base.example/a/\"><channel><item><link>p</link></item></channel></rss>",
+       "<link>http://base.example/a/p</link>"},
+      {"<rss xml:base=\"/a/\"><channel xml:base=\"b/\"><item><link>p</link></item></channel></rss>",
+       "<link>https://moved.example/a/b/p</link>"},
+      {"<rss><channel xml:base='http://c.example/'><item xml:base=\"d/\"><link>p</link></item></channel></rss>",
+       "<link>http://c.example/d/p</link>"},
+      {"<rss><channel><item><link xml:base=\"http://l.example/x/\">p</link></item></channel></rss>",
+       "<link>http://l.example/x/p</link>"},
+      {"<feed xml:base=\"http://f.example/blog/\"><entry><link href=\"2026/post\"/></entry></feed>",
+       "<link>http://f.example/blog/2026/post</link>"},
+      {"<feed><entry xml:base=\"/e/\"><link xml:base=\"f/\" href=\"p\"/></entry></feed>",
+       "<link>https://moved.example/e/f/p</link>"},
+      {"<feed><entry><link href=\"javascript:alert(1)\"/></entry></feed>", "<link></link>"},
+      {"<rss><channel><item><link>javascript:alert(document.cookie)</link></item></channel></rss>", "<link></link>"},
+      {"<rss><channel><item><link>&#106;avascript:alert(1)</link></item></channel></rss>", "<link></link>"},
+      {"<rss><channel><item><link>data:text/html,x</link></item></channel></rss>", "<link></link>"},
+      {"<rss><channel><item><link>file:///etc/passwd</link></item></channel></rss>", "<link></link>"},
+      {"<rss><channel><item><link>vbscript:x</link></item></channel></rss>", "<link></link>"},
+      {"<rss><channel><item><title>t</title><enclosure url=\"/pod/e1.mp3\" type=\"audio/mpeg\"/></item>"
+       "</channel></rss>",
+       "<enclosure url=\"https://moved.example/pod/e1.mp3\" type=\"audio/mpeg\"/>"},
+      {"<rss><channel><item><title>t</title><enclosure url=\"//cdn.example/e.mp3?a=1&b=2\"/></item></channel></rss>",
+       "<item>\r<title>t</title>\r<description></description>\r<link>#</link>"},
+      {"<rss><channel><item><enclosure length=\"1&2\" url='e.mp3' /></item></channel></rss>",
+       "<enclosure length=\"1&amp;2\" url='https://moved.example/news/e.mp3' />"},
+      {"<rss><channel><image><url>/logo.png</url><title>L&L</title><link>javascript:x</link></image></channel></rss>",
+       "<image><url>https://moved.example/logo.png</url><title>L&amp;L</title><link></link></image>"},
+  };
+  for (const Case& c : cases) {
+    FeedNormaliser normaliser(dates_, {0, {".mp3"}, "https://moved.example/news/feed.xml"});
+    const std::string text = normaliser.NormaliseFeedText(c.feed).text();
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.feed << "\ngave\n" << Readable(text);
+  }
+}
+
+TEST_F(NormaliseTest, EnclosureThatIsNoWebAddressIsLeftOut) {
+  FeedNormaliser normaliser(dates_, {0, {".mp3"}, "https://moved.example/news/feed.xml"});
+  for (const char* url : {"javascript:x.mp3", "file:///x.mp3", "data:,x.mp3"}) {
+    const std::string text = normaliser
+                                 .NormaliseFeedText(std::string("<rss><channel><item><enclosure url=\"") + url +
+                                                    "\"/></item></channel></rss>")
+                                 .text();
+    EXPECT_EQ(text.find("<enclosure"), std::string::npos) << url;
+  }
+}
+
+// Every "&" the normaliser passes outside CDATA keeps its reference or is escaped, so a stray one
+// never makes the feed unparseable.
+TEST_F(NormaliseTest, StrayAmpersandsAreEscapedWellFormedReferencesKept) {
+  struct Case {
+    const char* feed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<rss><channel><title>AT&T &amp; co</title></channel></rss>", "\r\n<title>AT&amp;T &amp; co</title>\r\n"},
+      {"<rss><channel><item><title>Q&amp;A: &#8220;x&#8221; &amp; done</title></item></channel></rss>",
+       "<title>Q&amp;A: &#8220;x&#8221; &amp; done</title>"},
+      {"<rss><channel><item><title><![CDATA[Fish & chips]]> & peas</title></item></channel></rss>",
+       "<title><![CDATA[Fish & chips]]> &amp; peas</title>"},
+      {"<rss><channel><item><description>Tom & Jerry &copy; &hellip;</description></item></channel></rss>",
+       "<description>Tom &amp; Jerry &copy; &amp;hellip;</description>"},
+      {"<feed><entry><title type=\"html\">History of the &lt;blink&gt; tag</title></entry></feed>",
+       "<title>History of the &lt;blink&gt; tag</title>"},
+      {"<feed><entry><content>caf&eacute; & bar</content></entry></feed>",
+       "<description>caf&eacute; &amp; bar</description>"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Text(c.feed);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.feed << "\ngave\n" << Readable(text);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,462 @@
+#include "app/feed/html_sanitiser.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "app/feed/text_filters.h"
+#include "app/feed/web_address.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::app {
+namespace {
+
+// The parser's memory grows with the square of the nesting depth and with the formatting elements it
+// reopens in every paragraph, so markup nested deeper than this, or with more open elements times
+// start tags than the budget, is read as text only.
+constexpr std::size_t kMaxNesting = 500;
+constexpr std::size_t kMaxNestingTimesTags = 2'000'000;
+// Each pass drops what the allow-list refuses; dropping a wrapper can let the parser nest the rest
+// differently, so passes repeat until the markup is stable, at most this many times.
+constexpr int kMaxPasses = 6;
+
+// Text, list, table, image and link markup.
+constexpr std::string_view kAllowedElements[] = {
+    "a",      "abbr",       "acronym", "address", "article", "aside",   "b",     "bdi",   "bdo",
+    "big",    "blockquote", "br",      "caption", "center",  "cite",    "code",  "col",   "colgroup",
+    "dd",     "del",        "details", "dfn",     "div",     "dl",      "dt",    "em",    "figcaption",
+    "figure", "font",       "footer",  "h1",      "h2",      "h3",      "h4",    "h5",    "h6",
+    "header", "hr",         "i",       "img",     "ins",     "kbd",     "li",    "mark",  "ol",
+    "p",      "pre",        "q",       "s",       "samp",    "section", "small", "span",  "strike",
+    "strong", "sub",        "summary", "sup",     "table",   "tbody",   "td",    "tfoot", "th",
+    "thead",  "time",       "tr",      "tt",      "u",       "ul",      "var",   "wbr"};
+
+// Elements whose whole content goes with them: code, styles, frames, embedded objects, controls, and
+// foreign content, whose parsing rules differ from HTML's.
+constexpr std::string_view kDroppedWithContent[] = {
+    "applet", "embed",  "frame",  "frameset", "head", "iframe",   "math",     "noembed", "noframes", "noscript",
+    "object", "script", "select", "style",    "svg",  "template", "textarea", "title",   "button",   "marquee"};
+
+struct AllowedAttribute {
+  std::string_view element;  // "*": every allowed element
+  std::string_view attribute;
+};
+constexpr AllowedAttribute kAllowedAttributes[] = {
+    {"*", "title"},           {"*", "lang"},        {"*", "dir"},
+    {"*", "style"},           {"a", "href"},        {"img", "src"},
+    {"img", "alt"},           {"img", "width"},     {"img", "height"},
+    {"img", "border"},        {"img", "align"},     {"img", "hspace"},
+    {"img", "vspace"},        {"table", "border"},  {"table", "cellpadding"},
+    {"table", "cellspacing"}, {"table", "width"},   {"table", "align"},
+    {"table", "summary"},     {"td", "colspan"},    {"td", "rowspan"},
+    {"td", "width"},          {"td", "height"},     {"td", "align"},
+    {"td", "valign"},         {"td", "nowrap"},     {"th", "colspan"},
+    {"th", "rowspan"},        {"th", "width"},      {"th", "height"},
+    {"th", "align"},          {"th", "valign"},     {"th", "scope"},
+    {"tr", "align"},          {"tr", "valign"},     {"thead", "align"},
+    {"tbody", "align"},       {"tfoot", "align"},   {"col", "span"},
+    {"col", "width"},         {"colgroup", "span"}, {"colgroup", "width"},
+    {"p", "align"},           {"div", "align"},     {"h1", "align"},
+    {"h2", "align"},          {"h3", "align"},      {"h4", "align"},
+    {"ol", "start"},          {"ol", "type"},       {"ul", "type"},
+    {"li", "value"},          {"font", "color"},    {"font", "size"},
+    {"font", "face"},         {"hr", "width"},      {"hr", "align"},
+    {"time", "datetime"},
+};
+
+// Words of a style value that load something (url(), image-set(), @import), run something
+// (expression(), behavior, -moz-binding, script addresses) or hide such words (escapes, comments).
+constexpr std::string_view kUnsafeStyleWords[] = {"url(",    "image",  "@import", "expression", "behavior",
+                                                  "binding", "script", "\\",      "/*",         "src"};
+
+// Allowed elements that have no content and no end tag.
+constexpr std::string_view kVoidElements[] = {"br", "col", "hr", "img", "wbr"};
+
+template <std::size_t N>
+bool Contains(const std::string_view (&list)[N], std::string_view name) {
+  return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
+bool IsAllowedElement(std::string_view name) { return Contains(kAllowedElements, name); }
+
+bool IsAllowedAttribute(std::string_view element, std::string_view attribute) {
+  return std::any_of(std::begin(kAllowedAttributes), std::end(kAllowedAttributes),
+                     [&](const AllowedAttribute& allowed) {
+                       return allowed.attribute == attribute && (allowed.element == "*" || allowed.element == element);
+                     });
+}
+
+bool IsSafeStyle(std::string_view style) {
+  const std::string lowered = LowerCase(style);
+  return std::none_of(std::begin(kUnsafeStyleWords), std::end(kUnsafeStyleWords),
+                      [&lowered](std::string_view word) { return ContainsText(lowered, word); });
+}
+
+bool IsMailAddress(std::string_view url) { return LowerCase(url.substr(0, 7)) == "mailto:"; }
+
+// The address an href or src may keep: http, https or mailto; none for any other.
+std::optional<std::string> SafeAddress(std::string_view value, std::string_view base) {
+  std::string resolved = ResolveUrl(base, value);
+  if (IsWebAddress(resolved) || (HasUrlScheme(resolved) && IsMailAddress(resolved))) return resolved;
+  return std::nullopt;
+}
+
+// Characters XML cannot carry (controls other than tab, LF and CR; U+FFFE and U+FFFF) are left out,
+// so that the article file that stores the text always parses.
+bool IsXmlIllegalAt(std::string_view text, std::size_t pos, std::size_t& length) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  length = 1;
+  if (byte < 0x20) return byte != '\t' && byte != '\n' && byte != '\r';
+  if (byte == 0xEF && pos + 2 < text.size() && static_cast<unsigned char>(text[pos + 1]) == 0xBF &&
+      (static_cast<unsigned char>(text[pos + 2]) & 0xFE) == 0xBE) {
+    length = 3;
+    return true;
+  }
+  return false;
+}
+
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A tag name starts after "<" (or "</"); "<" followed by anything else is text.
+bool StartsMarkup(std::string_view text, std::size_t less) {
+  if (less + 1 >= text.size()) return false;
+  const char next = text[less + 1];
+  return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' || next == '!' || next == '?';
+}
+
+bool HasMarkup(std::string_view text) {
+  for (std::size_t less = text.find('<'); less != std::string_view::npos; less = text.find('<', less + 1))
+    if (StartsMarkup(text, less)) return true;
+  return false;
+}
+
+// An "&" a browser could read as the start of a reference: one followed by a letter, digit or "#".
+bool StartsReference(std::string_view text, std::size_t amp) {
+  if (amp + 1 >= text.size()) return false;
+  return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
+}
+
+// The text without the characters XML cannot carry.
+std::string XmlLegal(std::string_view text) {
+  std::string legal;
+  legal.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t length = 1;
+    if (!IsXmlIllegalAt(text, pos, length)) legal.append(text.substr(pos, length));
+    pos += length;
+  }
+  return legal;
+}
+
+// Text or an attribute value written so that it reads back as itself: "<", "&" and (in attributes)
+// '"' are escaped only where a browser would otherwise take them for markup, so plain text stays as
+// its author wrote it. What follows the text is a tag, a quote or the end, none of which continues a
+// tag name or a reference.
+void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
+  // Characters are left out first, so that what follows an "&" or "<" is what is written after it.
+  const std::string text = XmlLegal(raw);
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '&' && StartsReference(text, pos))
+      out += "&amp;";
+    else if (c == '<' && (attribute || StartsMarkup(text, pos)))
+      out += "&lt;";
+    else if (c == '"' && attribute)
+      out += "&quot;";
+    else
+      out += c;
+  }
+}
+
+// Start tags that never stay open around what follows: void elements and those the parser closes when
+// the next one of their kind starts.
+constexpr std::string_view kNotNesting[] = {"area", "base", "br",     "col",    "embed", "hr",  "img",    "input",
+                                            "link", "meta", "param",  "source", "track", "wbr", "p",      "li",
+                                            "dt",   "dd",   "option", "tr",     "td",    "th",  "keygen", "basefont"};
+
+// Whether the parser can take the markup within its memory budget, judged from its start and end tags.
+bool WithinNestingBudget(std::string_view html) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  std::size_t startTags = 0;
+  for (std::size_t less = html.find('<'); less != std::string_view::npos; less = html.find('<', less + 1)) {
+    if (!StartsMarkup(html, less)) continue;
+    if (html[less + 1] == '/') {
+      if (depth > 0) --depth;
+      continue;
+    }
+    std::size_t nameEnd = less + 1;
+    while (nameEnd < html.size() && IsAsciiLetterOrDigit(html[nameEnd])) ++nameEnd;
+    if (nameEnd == less + 1) continue;
+    ++startTags;
+    const std::size_t greater = html.find('>', nameEnd);
+    const bool selfClosing = greater != std::string_view::npos && greater > 0 && html[greater - 1] == '/';
+    if (selfClosing || Contains(kNotNesting, LowerCase(html.substr(less + 1, nameEnd - less - 1)))) continue;
+    deepest = std::max(deepest, ++depth);
+  }
+  return deepest <= kMaxNesting && deepest * startTags <= kMaxNestingTimesTags;
+}
+
+// The markup's text with every tag left out: what deeply nested markup is reduced to.
+std::string WithoutTags(std::string_view html) {
+  std::string text;
+  for (std::size_t pos = 0; pos < html.size();) {
+    const std::size_t less = html.find('<', pos);
+    text.append(html.substr(pos, less - pos));
+    if (less == std::string_view::npos) break;
+    const std::size_t greater = html.find('>', less);
+    pos = greater == std::string_view::npos ? html.size() : greater + 1;
+  }
+  return text;
+}
+
+// One parse of a fragment as a browser parses the content of a div; freed with it.
+class ParsedFragment {
+ public:
+  explicit ParsedFragment(std::string_view html) : source_(html) {
+    if (!WithinNestingBudget(html)) {
+      flattened_ = WithoutTags(html);
+      source_ = flattened_;
+    }
+    options_.fragment_context = GUMBO_TAG_DIV;
+    options_.max_errors = 0;  // parse errors are not read; recording them costs time
+    output_ = gumbo_parse_with_options(&options_, source_.data(), source_.size());
+  }
+  ~ParsedFragment() { gumbo_destroy_output(&options_, output_); }
+  ParsedFragment(const ParsedFragment&) = delete;
+  ParsedFragment& operator=(const ParsedFragment&) = delete;
+
+  // The fragment's nodes are the children of the root the parser makes for it.
+  const GumboVector& nodes() const { return output_->root->v.element.children; }
+
+ private:
+  std::string flattened_;    // the markup's text, when it is nested too deep to parse
+  std::string_view source_;  // what is parsed; the parser's tree points into it
+  GumboOptions options_ = kGumboDefaultOptions;
+  GumboOutput* output_ = nullptr;
+};
+
+std::string_view TagName(const GumboNode& node) {
+  if (node.type == GUMBO_NODE_TEMPLATE) return "template";
+  if (node.v.element.tag_namespace == GUMBO_NAMESPACE_SVG) return "svg";
+  if (node.v.element.tag_namespace == GUMBO_NAMESPACE_MATHML) return "math";
+  return node.v.element.tag == GUMBO_TAG_UNKNOWN ? std::string_view() : gumbo_normalized_tagname(node.v.element.tag);
+}
+
+bool IsElement(const GumboNode& node) { return node.type == GUMBO_NODE_ELEMENT || node.type == GUMBO_NODE_TEMPLATE; }
+
+bool IsText(const GumboNode& node) {
+  return node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_WHITESPACE || node.type == GUMBO_NODE_CDATA;
+}
+
+// Walks a parsed fragment without recursion, calling visit(node, entering) for each element on the way
+// in (returning false skips its content) and on the way out, and other(node) for every text and comment.
+template <typename Visit, typename Other>
+void Walk(const GumboVector& nodes, Visit visit, Other other) {
+  struct Frame {
+    const GumboNode* element;
+    const GumboVector* children;
+    unsigned next;
+  };
+  std::vector<Frame> stack{{nullptr, &nodes, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.children->length) {
+      if (frame.element) visit(*frame.element, false);
+      stack.pop_back();
+      continue;
+    }
+    const auto& node = *static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+    if (!IsElement(node)) {
+      other(node);
+    } else if (visit(node, true)) {
+      stack.push_back({&node, &node.v.element.children, 0});
+    }
+  }
+}
+
+class Sanitiser {
+ public:
+  explicit Sanitiser(std::string_view base) : base_(base) {}
+
+  // One pass; changedStructure tells whether an element was unwrapped or the tree was restructured.
+  std::string Pass(std::string_view html, bool& changedStructure) {
+    const ParsedFragment fragment(html);
+    out_.clear();
+    out_.reserve(html.size());
+    kept_.clear();
+    openLinks_ = 0;
+    changed_ = false;
+    Walk(
+        fragment.nodes(),
+        [this](const GumboNode& element, bool entering) {
+          if (entering) return Enter(element);
+          Leave(element);
+          return true;
+        },
+        [this](const GumboNode& node) {
+          NoteRestructuring(node);
+          if (IsText(node)) text_ += node.v.text.text;
+        });
+    FlushText();
+    changedStructure = changed_;
+    return std::move(out_);
+  }
+
+ private:
+  // Trees the parser built by moving or cloning nodes (misnested formatting, content moved out of
+  // tables) do not always read back as themselves once written out, so the result is parsed once more.
+  // The parser does not flag every node it moves out of a table, so any table counts.
+  void NoteRestructuring(const GumboNode& node) {
+    constexpr unsigned kRestructured = GUMBO_INSERTION_ADOPTION_AGENCY_CLONED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED |
+                                       GUMBO_INSERTION_FOSTER_PARENTED;
+    if ((node.parse_flags & kRestructured) || (IsElement(node) && node.v.element.tag == GUMBO_TAG_TABLE))
+      changed_ = true;
+  }
+
+  bool Enter(const GumboNode& element) {
+    NoteRestructuring(element);
+    const std::string_view name = TagName(element);
+    // A whole subtree that goes leaves the rest of the tree as the parser built it.
+    if (Contains(kDroppedWithContent, name)) return false;
+    // A link inside a link cannot be written so that it reads back inside it: the inner one goes.
+    const bool keep = IsAllowedElement(name) && !(name == "a" && openLinks_ > 0);
+    if (name == "a" && keep) ++openLinks_;
+    kept_.push_back(keep);
+    if (!keep) {
+      changed_ = true;
+      return true;
+    }
+    FlushText();
+    out_ += '<';
+    out_ += name;
+    const GumboVector& attributes = element.v.element.attributes;
+    for (unsigned i = 0; i < attributes.length; ++i)
+      AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
+    out_ += '>';
+    afterPreStart_ = name == "pre";
+    return true;
+  }
+
+  void Leave(const GumboNode& element) {
+    const bool kept = kept_.back();
+    kept_.pop_back();
+    const std::string_view name = TagName(element);
+    if (!kept || Contains(kVoidElements, name)) return;
+    if (name == "a") --openLinks_;
+    FlushText();
+    out_ += "</";
+    out_ += name;
+    out_ += '>';
+  }
+
+  // Text runs together across the elements left out, and is escaped as one run, so that the result
+  // reads back as the same text however the parser splits it.
+  void FlushText() {
+    const std::string text = XmlLegal(text_);
+    // The parser drops a line feed right after <pre>, so one that belongs to the text needs another.
+    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += '\n';
+    afterPreStart_ = false;
+    AppendEscaped(out_, text, false);
+    text_.clear();
+  }
+
+  void AppendAttribute(std::string_view element, const GumboAttribute& attribute) {
+    const std::string_view name = attribute.name;
+    if (!IsAllowedAttribute(element, name)) return;
+    // Checked as it is written: without the characters that are left out.
+    std::string value = XmlLegal(attribute.value);
+    if (name == "href" || name == "src") {
+      std::optional<std::string> address = SafeAddress(value, base_);
+      if (!address) return;
+      value = std::move(*address);
+    }
+    if (name == "style" && !IsSafeStyle(value)) return;
+    out_ += ' ';
+    out_ += name;
+    out_ += "=\"";
+    AppendEscaped(out_, value, true);
+    out_ += '"';
+  }
+
+  std::string base_;
+  std::string out_;
+  std::string text_;            // text not yet written
+  bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
+  int openLinks_ = 0;           // a elements written and not yet closed
+  std::vector<bool> kept_;      // for each element entered and not yet left: whether it is written out
+  bool changed_ = false;
+};
+
+}  // namespace
+
+std::string SanitiseHtml(std::string_view html, std::string_view base) {
+  // Text without markup or references reads back as itself: the parser would only replace malformed
+  // UTF-8, which the conversion replaces as well.
+  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(html)));
+  Sanitiser sanitiser(base);
+  bool changed = false;
+  std::string result = sanitiser.Pass(html, changed);
+  // Once the first pass changed the structure, passes go on until one writes what it read.
+  for (int pass = 1; changed && pass < kMaxPasses; ++pass) {
+    std::string again = sanitiser.Pass(result, changed);
+    changed = again != result;
+    result = std::move(again);
+  }
+  return result;
+}
+
+std::string PlainTitle(std::string_view title) {
+  std::string text(title);
+  for (int pass = 0; pass < kMaxPasses && HasMarkup(text); ++pass) {
+    const ParsedFragment fragment(text);
+    std::string content;
+    Walk(
+        fragment.nodes(),
+        [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
+        [&content](const GumboNode& node) {
+          if (IsText(node)) content += XmlLegal(node.v.text.text);
+        });
+    text = std::move(content);
+  }
+  // Markup that survives every pass loses the "<" that opens it; a "<" just before one that goes may
+  // open markup in its turn.
+  for (std::size_t less = text.find('<'); less != std::string::npos; less = text.find('<', less)) {
+    if (StartsMarkup(text, less)) {
+      text.erase(less, 1);
+      if (less > 0) --less;
+    } else {
+      ++less;
+    }
+  }
+  return text;
+}
+
+bool HoldsOnlyAllowedMarkup(std::string_view html) {
+  const ParsedFragment fragment(html);
+  bool allowed = true;
+  Walk(
+      fragment.nodes(),
+      [&allowed](const GumboNode& element, bool entering) {
+        if (!entering) return true;
+        const std::string_view name = TagName(element);
+        allowed = allowed && IsAllowedElement(name);
+        const GumboVector& attributes = element.v.element.attributes;
+        for (unsigned i = 0; i < attributes.length; ++i) {
+          const auto& attribute = *static_cast<const GumboAttribute*>(attributes.data[i]);
+          const std::string_view attributeName = attribute.name;
+          const std::string_view value = attribute.value;
+          allowed = allowed && IsAllowedAttribute(name, attributeName);
+          if ((attributeName == "href" || attributeName == "src") && SafeAddress(value, {}) != value) allowed = false;
+          if (attributeName == "style" && !IsSafeStyle(value)) allowed = false;
+        }
+        return true;
+      },
+      [&allowed](const GumboNode& node) { allowed = allowed && IsText(node); });
+  return allowed;
+}
+
+}  // namespace wendrel::app

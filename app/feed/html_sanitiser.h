@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wendrel::app {
+
+// Feed HTML made safe for the reader's own pages. Titles and descriptions are written by whoever runs
+// a feed; the headline page shows them as HTML. They are parsed the way browsers parse HTML, and only
+// an allow-list of text, list, table, image and link markup is written back out.
+
+// The fragment with every element and attribute outside the allow-list dropped: the text of a dropped
+// element stays where it is text, while scripts, styles, frames, embedded objects, forms' controls and
+// foreign (SVG, MathML) content go with everything inside them. href and src keep only http, https and
+// mailto addresses, relative ones resolved against base (dropped when base is empty); a style attribute
+// stays only when it can neither load nor run anything. Comments go. Sanitising the result again gives
+// the result unchanged.
+std::string SanitiseHtml(std::string_view html, std::string_view base = {});
+
+// A title as plain text for a page that inserts it as HTML: a title holding markup (tags, end tags,
+// comments) is replaced by its text, so that nothing in it is rendered as an element; a title without
+// markup is returned as it stands.
+std::string PlainTitle(std::string_view title);
+
+// True when html, parsed as browsers parse it, holds nothing outside the allow-list.
+bool HoldsOnlyAllowedMarkup(std::string_view html);
+
+}  // namespace wendrel::app
