@@ -17,8 +17,9 @@ BodyKind ClassifyBody(std::string_view trimmedBody) {
 }
 
 std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
-                                               const NormaliseSettings& settings) {
-  FeedNormaliser normaliser(dates, settings);
+                                               NormaliseSettings settings, std::string_view feedAddress) {
+  settings.feedAddress = feedAddress;
+  FeedNormaliser normaliser(dates, std::move(settings));
   return NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
 }
 

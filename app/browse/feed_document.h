@@ -18,10 +18,11 @@ enum class BodyKind { TooShort, Html, Feed };
 // "<html" or "<meta " tag in any case, even beside feed markup), or a feed.
 BodyKind ClassifyBody(std::string_view trimmedBody);
 
-// The article document of a feed body, normalised as the poll normalises one feed and passed through
-// the normalising sheet; none when the result does not parse.
+// The article document of a feed body fetched from feedAddress (after redirects: the base of its
+// relative links), normalised as the poll normalises one feed and passed through the normalising sheet;
+// none when the result does not parse.
 std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
-                                               const NormaliseSettings& settings);
+                                               NormaliseSettings settings, std::string_view feedAddress);
 
 // The channel title of an article document, runs of blanks trimmed; empty when it has none.
 std::string ArticleDocumentTitle(std::string_view articleDocument);

@@ -85,6 +85,7 @@ FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platfor
   } else {
     result.status = FetchStatus::Received;
     result.body = std::move(body);
+    result.finalUrl = client.Location().empty() ? url : client.Location();
   }
   return result;
 }

@@ -26,6 +26,7 @@ struct FetchedBody {
   std::string body;    // only for Received
   int error = 0;       // the request-done error of a failed request
   int statusCode = 0;  // the server's status, when it answered
+  std::string finalUrl;  // only for Received: the address the body came from, after redirects
 };
 
 struct FetchLimits {

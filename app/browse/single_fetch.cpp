@@ -29,7 +29,7 @@ SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, ne
         return outcome;
       case BodyKind::Feed:
         if (settings.networkClientMode) break;
-        if (std::optional<std::string> document = FeedArticleDocument(body, dates, settings.normalise)) {
+        if (std::optional<std::string> document = FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
           StoreFeedResponse(feedList, url, *document, settings.newsFolder, ArticleStore(dates));
           outcome.stored = true;
         }

@@ -44,7 +44,7 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
     return outcome;
   }
   std::optional<std::string> articles;
-  if (kind == BodyKind::Feed) articles = FeedArticleDocument(body, dates, settings.normalise);
+  if (kind == BodyKind::Feed) articles = FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl);
   if (!articles) return refuse(kNoFeedMessage);
 
   // The backup is taken only now that the list will change: a failed fetch keeps the undo of the

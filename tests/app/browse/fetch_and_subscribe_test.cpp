@@ -126,6 +126,17 @@ TEST_F(BrowseFetchTest, GoStoresAndShowsAFeedAndKeepsTheHistory) {
   EXPECT_EQ(folder_.Read("address.log"), url + "\r\n");
 }
 
+TEST_F(BrowseFetchTest, GoResolvesRelativeLinksAgainstTheAddressAfterRedirects) {
+  std::string url = server_.Url("/old/feed.xml");
+  server_.Route("/old/feed.xml",
+                Script({Send("HTTP/1.0 301 Moved\r\nLocation: " + server_.Url("/news/feed.xml") + "\r\n\r\n")}));
+  std::string feed = RssAnswer("Feed", 1);
+  feed.replace(feed.find("http://site/0"), 13, "2026/story.html");
+  server_.Route("/news/feed.xml", Script({Send(feed)}));
+  ASSERT_TRUE(Go(url, emptyList_.Document()).stored);
+  EXPECT_EQ(StoredLinks(url), server_.Url("/news/2026/story.html") + " ");
+}
+
 TEST_F(BrowseFetchTest, GoBrowsesHtmlAndIgnoresShortAnswers) {
   std::string url = server_.Url("/page");
   server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<HTML><body><rss><channel></channel></rss></body></HTML>")}));
