@@ -95,8 +95,9 @@ class TXpParser : public TXpComponent {
   std::string UserName = "anonymous";
   std::string Password = "xpxml@wendrel.invalid";
   // When False, external DTD subsets and external parameter and general entities are not loaded
-  // (their declarations are still reported); for documents from untrusted places.
-  bool LoadExternalEntities = true;
+  // (their declarations are still reported). Off unless the caller trusts the document: an entity
+  // could otherwise read local files or reach any server.
+  bool LoadExternalEntities = false;
 
   const std::u16string& DocLocation() const { return docLocation_; }
   const std::u16string& DocName() const { return docName_; }

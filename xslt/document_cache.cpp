@@ -12,6 +12,7 @@ xml::TXpObjModel& TXpDocumentCache::GetDocument(const std::u16string& url) {
   auto model = std::make_unique<xml::TXpObjModel>();
   model->NormalizeData = false;
   model->RaiseErrors = true;
+  model->SetLoadExternalEntities(LoadExternalEntities);
   model->LoadDataSource(url);
   model->Document().Normalize(false);
   if (OnDocumentLoaded) OnDocumentLoaded(*model);

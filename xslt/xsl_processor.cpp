@@ -96,6 +96,7 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::NewStyleModel() {
   auto model = std::make_unique<xml::TXpObjModel>();
   model->NormalizeData = NormalizeStylesheet;
   model->RaiseErrors = true;
+  model->SetLoadExternalEntities(LoadExternalEntities());
   model->OnPreserveSpace = [](xml::TXpParser&, const std::u16string& name, bool& preserve) {
     if (name == u"xsl:text") preserve = true;
   };

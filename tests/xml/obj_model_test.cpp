@@ -119,6 +119,7 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   Write("doc.dtd", "<!ELEMENT a (#PCDATA)><!ATTLIST a v CDATA 'ext'>");
   Write("doc.xml", "<!DOCTYPE a SYSTEM 'doc.dtd' [<!ENTITY e 'x'>]><a>&e;</a>");
   TXpObjModel model;
+  model.SetLoadExternalEntities(true);
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << XpToUtf8(model.Errors().front());
   const TXpDocumentType* doctype = model.Document().GetDocType();
   ASSERT_NE(doctype, nullptr);
@@ -133,6 +134,34 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml")));
   EXPECT_EQ(model.Document().GetDocType()->ExternalSubset(), nullptr);
   EXPECT_FALSE(model.GetDocumentElement()->HasAttribute(u"v"));
+}
+
+// A document from anywhere must not read local files or reach servers through its DTD unless the caller
+// asks for it.
+TEST_F(XmlObjModel, ExternalEntitiesAreReadOnlyWhenTheCallerTurnsThemOn) {
+  Write("secret.txt", "secret");
+  Write("ext.dtd", "<!ENTITY s 'secret'>");
+  Write("p.ent", "<!ENTITY s SYSTEM 'secret.txt'>");
+  const std::string secretUrl = "file://" + (dir_ / "secret.txt").string();
+  const std::string documents[] = {
+      "<!DOCTYPE a [<!ENTITY s SYSTEM '" + secretUrl + "'>]><a>&s;</a>",
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.ent'> %p;]><a>&s;</a>",
+      "<!DOCTYPE a SYSTEM 'ext.dtd'><a>&s;</a>",
+  };
+  for (const std::string& document : documents) {
+    Write("doc.xml", document);
+    TXpObjModel untrusted;
+    EXPECT_FALSE(untrusted.LoadExternalEntities());
+    untrusted.LoadDataSource(Path("doc.xml"));
+    if (untrusted.GetDocumentElement() != nullptr) {
+      EXPECT_EQ(XpToUtf8(untrusted.GetDocumentElement()->GetText()), "") << document;
+    }
+
+    TXpObjModel trusted;
+    trusted.SetLoadExternalEntities(true);
+    ASSERT_TRUE(trusted.LoadDataSource(Path("doc.xml"))) << document << ": " << XpToUtf8(trusted.Errors().front());
+    EXPECT_EQ(XpToUtf8(trusted.GetDocumentElement()->GetText()), "secret") << document;
+  }
 }
 
 TEST_F(XmlObjModel, SavedDocumentTypeKeepsItsExternalIdentifiers) {
@@ -157,12 +186,14 @@ TEST_F(XmlObjModel, SavedDocumentTypeKeepsItsExternalIdentifiers) {
     Write("doc.xml", c.input);
     TXpObjModel model;
     model.WriteUTF8Signature = false;
+    model.SetLoadExternalEntities(true);
     ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << c.input << ": " << XpToUtf8(model.Errors().front());
     ASSERT_TRUE(model.SaveToFile(Path("saved.xml")));
     EXPECT_EQ(Read("saved.xml"), c.saved) << "input: " << c.input;
 
     // The saved file names the same external DTD, so its entities are declared again.
     TXpObjModel reread;
+    reread.SetLoadExternalEntities(true);
     ASSERT_TRUE(reread.LoadDataSource(Path("saved.xml"))) << c.saved << ": " << XpToUtf8(reread.Errors().front());
     const TXpDocumentType* doctype = reread.Document().GetDocType();
     ASSERT_NE(doctype, nullptr) << c.saved;

@@ -98,8 +98,8 @@ TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
        "ERROR: File: . Line: 1 Col: 60 Error: Circular reference to: e"},
       {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>",
        "ERROR: File: . Line: 1 Col: 4 Error: Unexpected end of file "},
-      {"<!DOCTYPE a SYSTEM 'none.dtd'><a>&unknown;</a>",
-       "ERROR: File none.dtd could not be found"},
+      // External declarations are not read by default, so an entity they may declare is skipped.
+      {"<!DOCTYPE a SYSTEM 'none.dtd'><a>&unknown;</a>", "DTD(a,,none.dtd) /DTD <a> </a>"},
   });
 }
 

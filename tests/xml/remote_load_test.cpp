@@ -56,6 +56,7 @@ TEST_F(XmlHttpLoad, SuccessfulAnswersLoad) {
     std::string path = c.path;
     if (path.rfind("/long/", 0) == 0) path.insert(6, std::string(3000, 'p') + "/");
     TXpObjModel model;
+    model.SetLoadExternalEntities(true);
     ASSERT_TRUE(model.LoadDataSource(Url(path))) << c.path << ": " << Joined(model.Errors());
     EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), c.text) << c.path;
   }

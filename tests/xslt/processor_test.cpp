@@ -315,6 +315,25 @@ TEST_F(Imports, StyleSheetNamedByTheSourceServesOneTransformation) {
   EXPECT_FALSE(t.Processor.HasStyle());
 }
 
+// Neither a style sheet nor a document that document() reads may pull in local files through its DTD unless
+// the caller turns external entities on.
+TEST_F(Imports, ExternalEntitiesOfSheetsAndDocumentsAreReadOnlyWhenTurnedOn) {
+  Write("secret.txt", "secret");
+  Write("doc.xml", "<!DOCTYPE d [<!ENTITY s SYSTEM 'secret.txt'>]><d>&s;</d>");
+  const std::string main = Write(
+      "main.xsl", "<!DOCTYPE xsl:stylesheet [<!ENTITY s SYSTEM 'secret.txt'>]>" +
+                      Sheet("<xsl:template match='/'><r>&s;<xsl:value-of select=\"document('doc.xml')/d\"/></r>"
+                            "</xsl:template>"));
+  for (const bool load : {false, true}) {
+    Transformation t;
+    EXPECT_FALSE(t.Processor.LoadExternalEntities());
+    t.Processor.SetLoadExternalEntities(load);
+    t.LoadSource("<a/>");
+    t.Processor.SetStyleURL(xml::XpFromUtf8(main));
+    EXPECT_EQ(t.Apply(), load ? "<r>secretsecret</r>" : "<r/>");
+  }
+}
+
 TEST_F(Imports, MissingCircularAndRunawayImportsFail) {
   const std::string missing = Write("missing.xsl", Sheet("<xsl:import href='nowhere.xsl'/>"));
   EXPECT_EQ(RunFile(missing).rfind("ERROR: ", 0), 0u) << RunFile(missing);
