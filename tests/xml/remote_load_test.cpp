@@ -81,6 +81,29 @@ TEST_F(XmlHttpLoad, FailedAnswersLeaveTheirReasonInTheErrorList) {
   }
 }
 
+// A server that sends too much, or too slowly, fails the download instead of filling the disk or holding
+// the load for ever; nothing is left behind.
+TEST_F(XmlHttpLoad, DownloadsStopAtTheirSizeAndTimeLimits) {
+  struct Case {
+    const char* path;
+    XpDownloadLimits limits;
+  } const cases[] = {
+      {"/flood.xml", {1 << 20, XpDownloadLimits::kMaxSeconds}},
+      {"/flood-unannounced.xml", {1 << 20, XpDownloadLimits::kMaxSeconds}},
+      {"/drip.xml", {XpDownloadLimits::kMaxBytes, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> errors;
+    EXPECT_EQ(XpGetHttpFile(Url(c.path), errors, c.limits), u"") << c.path;
+    EXPECT_EQ(Joined(errors), "Http data not available\n") << c.path;
+
+    errors.clear();
+    const std::u16string file = XpGetHttpFile(Url(c.path), errors);
+    EXPECT_NE(file, u"") << c.path << " within the default limits: " << Joined(errors);
+    if (!file.empty()) fs::remove(XpToUtf8(file));
+  }
+}
+
 TEST(XmlRemoteLoad, UnreachableServerFailsWithAConnectionError) {
   TXpObjModel model;
   EXPECT_FALSE(model.LoadDataSource(u"http://127.0.0.1:1/a.xml"));
