@@ -104,6 +104,7 @@ void TXpNode::Release() {
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
   documentLink_ = document ? document->DocumentLinkRef() : Ref<detail::DocumentLink>();
+  orderStamp_ = 0;
   NoteDefaultNamespace();
 }
 

@@ -52,9 +52,23 @@ public:
 
   TXpDocument* Document;
 
+  // Document order. The trees of a document are numbered in one pass when an ordering needs it; an edit
+  // after that starts a new version, so numbers stamped with an older one are known to be stale.
+  std::uint32_t orderVersion = 1;
+  std::uint32_t nextOrderNumber = 0;
+  bool numbered = false;
+  void TreeChanged() {
+    if (!numbered) return;
+    numbered = false;
+    ++orderVersion;
+    nextOrderNumber = 0;
+  }
+
 private:
   int refCount_ = 1;
 };
+
+class XpDocumentOrder;
 
 }  // namespace detail
 
@@ -185,6 +199,12 @@ private:
   friend class TXpElement;
   friend class TXpNodeList;
   friend class TXpNamedNodeMap;
+  friend class detail::XpDocumentOrder;
+
+  // Tells the document that a child list or attribute map of this node changed (its order numbers lapse).
+  void TreeChanged() const {
+    if (documentLink_) documentLink_->TreeChanged();
+  }
 
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
@@ -214,6 +234,9 @@ private:
   std::u16string nodeValue_;
   Ref<detail::DocumentLink> documentLink_;
   mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
+  // Place in document order and the document's order version it was given in (0: never).
+  mutable std::uint32_t orderNumber_ = 0;
+  mutable std::uint32_t orderStamp_ = 0;
   bool escape_ = true;
   bool undeclaresDefaultNamespace_ = false;  // the element carries xmlns=""
 };
