@@ -136,12 +136,13 @@ bool TXpObjModel::LoadStream(TStream& stream) {
 }
 
 std::u16string TXpObjModel::XmlDocument() const {
+  // Written into one string: a text per child and their join would hold the whole document twice.
   std::u16string text;
   bool first = true;
   for (const auto& child : document_->ChildNodes()) {
     if (!first) text += u"\r\n";
     first = false;
-    text += XpGetXmlText(*child);
+    XpAppendXmlText(*child, text);
   }
   return text;
 }

@@ -82,7 +82,7 @@ std::u16string_view OccurrenceMark(int occurrence) {
 
 class Writer {
  public:
-  explicit Writer(std::u16string& out) : out_(out) {}
+  explicit Writer(std::u16string& out) : out_(out), start_(out.size()) {}
   void Write(const TXpNode& node);
   void WriteJoined(const TXpNodeList& nodes, std::u16string_view separator);
 
@@ -104,6 +104,7 @@ class Writer {
   bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
 
   std::u16string& out_;
+  const std::size_t start_;  // what out_ held before this writer
   int depth_ = 0;
   // Inside an element that holds text, added line breaks would become part of that text.
   bool inMixedContent_ = false;
@@ -171,7 +172,7 @@ void Writer::WriteIndent(const TXpNode& node) {
 }
 
 void Writer::WriteElement(const TXpElement& element) {
-  if (Breaks(element) && !out_.empty()) out_ += LineBreakOf(element);
+  if (Breaks(element) && out_.size() > start_) out_ += LineBreakOf(element);
   out_ += u'<';
   out_ += element.NodeName();
   if (const TXpNamedNodeMap* attributes = element.Attributes()) {
@@ -546,6 +547,8 @@ std::u16string XpGetXmlText(const TXpNode& node) {
   Writer(out).Write(node);
   return out;
 }
+
+void XpAppendXmlText(const TXpNode& node, std::u16string& out) { Writer(out).Write(node); }
 
 std::u16string XpGetXmlText(const TXpNodeList& list) {
   std::u16string out;

@@ -12,6 +12,8 @@ class TXpNodeList;
 // printable ASCII is written as a numeric character reference, so the text is plain ASCII except
 // inside comments and processing instructions.
 std::u16string XpGetXmlText(const TXpNode& node);
+// The same appended to out, written as if out were empty.
+void XpAppendXmlText(const TXpNode& node, std::u16string& out);
 // The markup of every node of a list, joined without separator.
 std::u16string XpGetXmlText(const TXpNodeList& list);
 
