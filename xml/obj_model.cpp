@@ -142,7 +142,7 @@ std::u16string TXpObjModel::XmlDocument() const {
   for (const auto& child : document_->ChildNodes()) {
     if (!first) text += u"\r\n";
     first = false;
-    XpAppendXmlText(*child, text);
+    XpAppendXmlText(*child, text, OutCharSet);
   }
   return text;
 }

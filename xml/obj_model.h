@@ -50,7 +50,7 @@ class TXpObjModel : public TXpComponent {
   const std::set<std::u16string>& TrackedAttributeNames() const { return trackedAttributes_; }
   TXpParser& Parser() { return parser_; }
 
-  // The markup of each child of the document, joined with CR LF.
+  // The markup of each child of the document, joined with CR LF, for output in OutCharSet.
   std::u16string XmlDocument() const;
   // Writes XmlDocument() in OutCharSet. A local file is written to a temporary file in the same
   // folder that then replaces it, so a failed save (raised) leaves the old file as it was. An

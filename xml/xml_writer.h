@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "xml/char_encoding.h"
+
 namespace wendrel::xml {
 
 class TXpNode;
@@ -12,13 +14,16 @@ class TXpNodeList;
 // printable ASCII is written as a numeric character reference, so the text is plain ASCII except
 // inside comments and processing instructions.
 std::u16string XpGetXmlText(const TXpNode& node);
-// The same appended to out, written as if out were empty.
-void XpAppendXmlText(const TXpNode& node, std::u16string& out);
+// The same appended to out, written as if out were empty, for output in encoding: UTF-8 and UTF-16
+// carry every character, which is then written as it is; under any other encoding characters outside
+// printable ASCII stay references, as above.
+void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding = ceUnknown);
 // The markup of every node of a list, joined without separator.
 std::u16string XpGetXmlText(const TXpNodeList& list);
 
 // Appends text escaped for content (attributeMode false) or for a double-quoted attribute value,
-// following the node's escape flag and its document's line-break settings.
-void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_view text, bool attributeMode);
+// following the node's escape flag and its document's line-break settings, for output in encoding.
+void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_view text, bool attributeMode,
+                    TXpCharEncoding encoding = ceUnknown);
 
 }  // namespace wendrel::xml

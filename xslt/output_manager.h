@@ -11,6 +11,9 @@
 
 namespace wendrel::xslt {
 
+class TXpFilterText;
+class TXpFilterXML;
+
 // The namespace that qualifies the library's own output methods ("rtf", "print").
 inline constexpr char16_t kXpOutputMethodNamespace[] = u"urn:wendrel:xslt-output";
 
@@ -34,6 +37,10 @@ class TXpOutputManager {
   // The filter of the "method" setting, configured; raises EXpXSLException for an unknown method or a
   // value that is not allowed.
   std::unique_ptr<TXpFilterBase> CreateFilter() const;
+  // Gives an XML filter every setting the style sheet names (encoding, indent, omit-xml-declaration,
+  // standalone, version, doctype-*, cdata-section-elements); what it leaves open keeps the filter's own
+  // value. Raises EXpXSLException for a value that is not allowed.
+  void ApplyTo(TXpFilterXML& filter) const;
   void Clear() { FSettings.clear(); }
 
  private:
@@ -44,6 +51,7 @@ class TXpOutputManager {
   };
 
   std::unique_ptr<TXpFilterBase> MakeFilter() const;
+  void ApplyEncoding(TXpFilterText& filter) const;
   // "yes" → true, "no" → false; absent → nullopt; anything else raises.
   std::optional<bool> YesNo(const std::u16string& name) const;
 

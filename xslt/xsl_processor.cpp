@@ -779,6 +779,9 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
     FNamespaces.SetFixUp(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
+  } else if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(FFilter); xmlFilter && FOutput.HasSettings()) {
+    // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
+    FOutput.ApplyTo(*xmlFilter);
   }
   sourceNode->Normalize(false);
   if (source) FStrip.StripDocument(*source);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "xml/char_encoding.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -52,6 +53,28 @@ TEST(XmlWriter, MarkupOfEveryNodeKind) {
 // A saved document type must give back the same entities: general references and markup inside an entity
 // value are expanded where the entity is used, so the writer keeps them and turns only what the parser would
 // read differently into character references.
+// Under UTF-8 and UTF-16 characters are written as they are and CDATA sections stay whole; other encodings
+// keep every character outside ASCII as a reference. Controls stay references everywhere.
+TEST(XmlWriter, OutputEncodingDecidesWhichCharactersStayReferences) {
+  const std::string input = "<a v='\xC3\xA9'>\xE6\x97\xA5&#x1F600;&#x85;<![CDATA[\xC3\xA9]]></a>";
+  struct Case {
+    TXpCharEncoding encoding;
+    const char* expected;
+  } const cases[] = {
+      {ceUTF8, "<a v=\"\xC3\xA9\">\xE6\x97\xA5\xF0\x9F\x98\x80&#133;<![CDATA[\xC3\xA9]]></a>"},
+      {ceUTF16LE, "<a v=\"\xC3\xA9\">\xE6\x97\xA5\xF0\x9F\x98\x80&#133;<![CDATA[\xC3\xA9]]></a>"},
+      {ceISO88591, "<a v=\"&#233;\">&#26085;&#128512;&#133;<![CDATA[]]>&#233;<![CDATA[]]></a>"},
+      {ceUnknown, "<a v=\"&#233;\">&#26085;&#128512;&#133;<![CDATA[]]>&#233;<![CDATA[]]></a>"},
+  };
+  TXpObjModel model;
+  model.NormalizeData = false;
+  ASSERT_TRUE(model.LoadMemory(input.data(), input.size()));
+  for (const Case& c : cases) {
+    model.OutCharSet = c.encoding;
+    EXPECT_EQ(XpToUtf8(model.XmlDocument()), c.expected) << XpToUtf8(XpCharEncodingToName(c.encoding));
+  }
+}
+
 TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
   const char* values[] = {
       "&e; and &e;",             // general references stay references
