@@ -20,6 +20,16 @@ DocumentLink& XpDocumentOrder::LinkOf(const TXpNode* node) {
   return node->documentLink_ ? *node->documentLink_ : unowned_;
 }
 
+void XpDocumentOrder::SetNumber(const TXpNode* node, DocumentLink& link) {
+  const std::uint64_t number = link.nextOrderNumber++;
+  node->orderLow_ = static_cast<std::uint32_t>(number);
+  node->orderHigh_ = static_cast<std::uint16_t>(number >> 32);
+}
+
+std::uint64_t XpDocumentOrder::StoredNumber(const TXpNode* node) {
+  return std::uint64_t{node->orderHigh_} << 32 | node->orderLow_;
+}
+
 void XpDocumentOrder::NumberTree(const TXpNode* node, DocumentLink& link) {
   const TXpNode* root = node;
   while (const TXpNode* parent = root->ParentNode()) root = parent;
@@ -28,37 +38,29 @@ void XpDocumentOrder::NumberTree(const TXpNode* node, DocumentLink& link) {
   while (!pending.empty()) {
     const TXpNode* current = pending.back();
     pending.pop_back();
-    current->orderNumber_ = link.nextOrderNumber++;
-    current->orderStamp_ = link.orderVersion;
+    SetNumber(current, link);
     if (const TXpNamedNodeMap* attributes = current->Attributes()) {
-      for (const auto& attribute : *attributes) {
-        attribute->orderNumber_ = link.nextOrderNumber++;
-        attribute->orderStamp_ = link.orderVersion;
-      }
+      for (const auto& attribute : *attributes) SetNumber(attribute.get(), link);
     }
     const TXpNodeList& children = current->ChildNodes();
     for (std::int32_t i = children.GetLength(); i-- > 0;) pending.push_back(children.Item(i));
   }
 }
 
-std::uint32_t XpDocumentOrder::Number(const TXpNode* node) {
+std::uint64_t XpDocumentOrder::Number(const TXpNode* node) {
   DocumentLink& link = LinkOf(node);
-  if (node->orderStamp_ != link.orderVersion) NumberTree(node, link);
+  if (StoredNumber(node) < link.roundStart) NumberTree(node, link);
   // A node whose parent link outlived its place in the parent's lists is not reached from the root: it
   // goes after everything numbered so far.
-  if (node->orderStamp_ != link.orderVersion) {
-    node->orderNumber_ = link.nextOrderNumber++;
-    node->orderStamp_ = link.orderVersion;
-  }
-  return node->orderNumber_;
+  if (StoredNumber(node) < link.roundStart) SetNumber(node, link);
+  return StoredNumber(node);
 }
 
-std::uint64_t XpDocumentOrder::Place(const TXpNode* node) {
+XpDocumentOrder::Place XpDocumentOrder::PlaceOf(const TXpNode* node) {
   const TXpNode* parent = node->ParentNode();
-  if (node->NodeType() == NAMESPACE_NODE && parent) {
-    return std::uint64_t{Number(parent)} << 32 | static_cast<std::uint32_t>(NamespaceIndex(node, parent) + 1);
-  }
-  return std::uint64_t{Number(node)} << 32;
+  if (node->NodeType() == NAMESPACE_NODE && parent)
+    return {Number(parent), static_cast<std::uint32_t>(NamespaceIndex(node, parent) + 1)};
+  return {Number(node), 0};
 }
 
 bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
@@ -102,7 +104,7 @@ void XpDocumentOrder::SortUnique(std::vector<TXpNode*>& nodes) {
   unowned_.TreeChanged();
   struct Keyed {
     std::uint32_t document;
-    std::uint64_t place;
+    Place place;
     TXpNode* node;
   };
   std::vector<Keyed> keyed;
@@ -110,7 +112,7 @@ void XpDocumentOrder::SortUnique(std::vector<TXpNode*>& nodes) {
   for (TXpNode* node : nodes) {
     const auto [ordinal, inserted] =
         documentOrdinal_.try_emplace(&LinkOf(node), static_cast<std::uint32_t>(documentOrdinal_.size()));
-    keyed.push_back({ordinal->second, Place(node), node});
+    keyed.push_back({ordinal->second, PlaceOf(node), node});
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return a.document != b.document ? a.document < b.document : a.place < b.place;

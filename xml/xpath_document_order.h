@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "xml/node.h"
@@ -16,15 +17,18 @@ class XpDocumentOrder {
   // Sorts into document order and removes duplicates. Nodes of different documents keep the order in which
   // their documents were first met.
   void SortUnique(std::vector<TXpNode*>& nodes);
-  // The node's place among the nodes of its document: a namespace node right after its element, then the
-  // element's attributes, then its children.
-  std::uint64_t Place(const TXpNode* node);
+  // A node's place among the nodes of its document: its number, or for a namespace node its element's number
+  // and its index after it (the element's attributes and children have greater numbers).
+  using Place = std::pair<std::uint64_t, std::uint32_t>;
+  Place PlaceOf(const TXpNode* node);
 
  private:
   // The quick order of nodes that share one parent; False (nodes unchanged) when they do not.
   bool SortSiblings(std::vector<TXpNode*>& nodes);
   DocumentLink& LinkOf(const TXpNode* node);
-  std::uint32_t Number(const TXpNode* node);
+  std::uint64_t Number(const TXpNode* node);
+  static void SetNumber(const TXpNode* node, DocumentLink& link);
+  static std::uint64_t StoredNumber(const TXpNode* node);
   // Numbers the whole tree that holds node, in document order.
   void NumberTree(const TXpNode* node, DocumentLink& link);
 

@@ -565,11 +565,11 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
 
 TXpNode* XpEvaluator::EarliestEnding(const XpNodes& contexts) {
   TXpNode* earliest = contexts.front();
-  std::uint64_t earliestEnd = order_.Place(SubtreeEnd(earliest));
+  XpDocumentOrder::Place earliestEnd = order_.PlaceOf(SubtreeEnd(earliest));
   for (TXpNode* context : contexts) {
     // A context after the earliest end starts a later subtree, and so do all that follow it.
-    if (order_.Place(context) > earliestEnd) break;
-    if (const std::uint64_t end = order_.Place(SubtreeEnd(context)); end < earliestEnd) {
+    if (order_.PlaceOf(context) > earliestEnd) break;
+    if (const XpDocumentOrder::Place end = order_.PlaceOf(SubtreeEnd(context)); end < earliestEnd) {
       earliest = context;
       earliestEnd = end;
     }
@@ -582,11 +582,11 @@ XpNodes XpEvaluator::EvaluateFromOutermost(const TXpStep& step, const XpNodes& c
   // disjoint subtrees in document order, so what they find is in document order too.
   XpNodes result;
   XpNodes found;
-  std::uint64_t outerEnd = 0;
+  XpDocumentOrder::Place outerEnd;
   bool haveOuter = false;
   for (TXpNode* context : contexts) {
-    if (haveOuter && order_.Place(context) <= outerEnd) continue;
-    outerEnd = order_.Place(SubtreeEnd(context));
+    if (haveOuter && order_.PlaceOf(context) <= outerEnd) continue;
+    outerEnd = order_.PlaceOf(SubtreeEnd(context));
     haveOuter = true;
     found.clear();
     CollectAxis(*context, step, found);
