@@ -121,30 +121,34 @@ void BM_Libxml2WriteRss(benchmark::State& state) {
 BENCHMARK(BM_WendrelWriteRss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2WriteRss)->Unit(benchmark::kMillisecond);
 
-// One parse of each library per iteration (heap measured outside the timing): speed_ratio above 1
-// means ours is faster, memory_ratio above 1 that our tree takes more heap.
+// Parse and free in each library, all of ours first and then all of libxml2's, so that neither pays for
+// frees the other left behind: time_ratio and memory_ratio are ours over libxml2's (below 1: ours is faster
+// or smaller). The Once benchmarks time a single parse of each, the first touch of fresh memory included.
 void ParseRatio(benchmark::State& state, const std::string& input) {
   using Clock = std::chrono::steady_clock;
   double ours = 0;
-  double theirs = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
     {
       TXpObjModel model;
       model.LoadMemory(input.data(), input.size());
     }
     ours += std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
+  }
+  double theirs = 0;
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+    const auto start = Clock::now();
     xmlFreeDoc(xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0));
     theirs += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  state.counters["speed_ratio"] = theirs / ours;
+  state.counters["time_ratio"] = ours / theirs;
   state.counters["memory_ratio"] = OurHeap(input) / TheirHeap(input);
 }
 void BM_ParseRssRatio(benchmark::State& state) { ParseRatio(state, RssFeed()); }
 void BM_ParseDataRatio(benchmark::State& state) { ParseRatio(state, DataDocument()); }
-BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseRssRatio)->Name("BM_ParseRssRatioOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wendrel::xml
