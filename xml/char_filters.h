@@ -61,8 +61,12 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   // Reads a run of up to `max` characters at once, as ReadChar would, while they are ASCII other
   // than CR and U+0001 and no character is pushed back; answers how many (0 where the next one
   // needs ReadChar). Such bytes read the same in every single-byte format, so a later switch of
-  // the format never changes what was read ahead, and a malformed byte is never passed.
+  // the format never changes what was read ahead, and a malformed byte is never passed. Once the
+  // format is settled, well-formed UTF-8 sequences join the run, and UTF-16 runs always hold
+  // every unit outside the surrogates.
   std::size_t ReadAsciiRun(char32_t* out, std::size_t max);
+  // The format no longer changes (the document's declaration has been read).
+  void SettleFormat() { settled_ = true; }
   // ReadChar, counting: the end sets EndOfInput, LF starts a new line, any other adds a column.
   char32_t ReadCharCounted();
   // The next character, whole (characters above U+FFFF included), without consuming it.
@@ -112,6 +116,7 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   char32_t DecodeBytes(std::int32_t& byteLength);
   char32_t DecodeUtf8(std::int32_t& byteLength);
   char32_t DecodeUtf16(std::int32_t& byteLength);
+  std::size_t ReadUtf16Run(char32_t* out, std::size_t max);
   [[noreturn]] void RaiseDecodeError(int messageId) const;
   void Count(char32_t ch);
   Position Save() const;
@@ -127,6 +132,7 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   std::int32_t column_ = 1;
   bool endOfInput_ = false;
   bool inKeywordTry_ = false;
+  bool settled_ = false;
 };
 
 // Writes characters: a byte-order mark at the start, then each character in the format. A

@@ -119,6 +119,10 @@ void Source::SetEncoding(std::u16string_view name) {
   }
 }
 
+void Source::SettleFormat() {
+  if (data_.filter) data_.filter->SettleFormat();
+}
+
 TXpStreamFormat Source::Format() const { return data_.filter ? data_.filter->Format() : sfUTF8; }
 
 std::u16string Source::Url() const {

@@ -167,6 +167,8 @@ class Source {
   bool TryRead(std::string_view keyword);
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
+  // The declaration has been read: the filter may decode non-ASCII text in runs.
+  void SettleFormat();
   TXpStreamFormat Format() const;
 
   Kind kind() const { return kind_; }

@@ -54,6 +54,20 @@ const std::string& DataDocument() {
   return text;
 }
 
+// A feed in a language written outside Latin letters: most characters take two bytes of UTF-8.
+const std::string& NonLatinFeed() {
+  static const std::string text = [] {
+    const std::string headline = "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 \xD0\xB4\xD0\xBD\xD1\x8F";
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Bench</title>\n";
+    for (int i = 0; s.size() < kTargetBytes; ++i) {
+      s += "<item><title>" + headline + " " + std::to_string(i) + "</title><description>" + headline + ", " +
+           headline + ", " + headline + ".</description></item>\n";
+    }
+    return s + "</channel></rss>\n";
+  }();
+  return text;
+}
+
 double OurHeap(const std::string& input) {
   const std::size_t before = HeapInUse();
   TXpObjModel model;
@@ -148,6 +162,8 @@ void BM_ParseRssRatio(benchmark::State& state) { ParseRatio(state, RssFeed()); }
 void BM_ParseDataRatio(benchmark::State& state) { ParseRatio(state, DataDocument()); }
 BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ParseNonLatinRatio(benchmark::State& state) { ParseRatio(state, NonLatinFeed()); }
+BENCHMARK(BM_ParseNonLatinRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseRssRatio)->Name("BM_ParseRssRatioOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
