@@ -34,11 +34,14 @@ class TXpBaseCharFilter {
   TXpStreamFormat Format() const { return format_; }
 
  protected:
-  // The buffer holds at least minimumBufferSize bytes whatever the caller asks for.
-  TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize, std::int32_t minimumBufferSize);
+  // The buffer holds at least minimumBufferSize bytes whatever the caller asks for. It is the filter's
+  // own, or a caller's that outlives the filter and serves one filter after another (a parser's).
+  TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize, std::int32_t minimumBufferSize,
+                    std::vector<std::uint8_t>* lentBuffer = nullptr);
 
   TStream& stream_;
-  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> ownBuffer_;
+  std::vector<std::uint8_t>& buffer_;
   std::int32_t bufferPos_ = 0;  // next byte to read, or bytes held for writing
   TXpStreamFormat format_ = sfUTF8;
   std::int64_t startPos_;  // the stream's position when the filter was made
@@ -51,10 +54,13 @@ class TXpBaseCharFilter {
 // character simply ends the input.
 class TXpInCharFilter : public TXpBaseCharFilter {
  public:
-  // Reads and frees a stream of its own.
-  TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize = kDefaultBufferSize);
+  // Reads and frees a stream of its own. A lent buffer, when given, is used in place of one of the
+  // filter's own and must outlive the filter.
+  TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize = kDefaultBufferSize,
+                  std::vector<std::uint8_t>* lentBuffer = nullptr);
   // Reads a caller's stream, which must outlive the filter.
-  TXpInCharFilter(TStream& stream, std::int32_t bufferSize = kDefaultBufferSize);
+  TXpInCharFilter(TStream& stream, std::int32_t bufferSize = kDefaultBufferSize,
+                  std::vector<std::uint8_t>* lentBuffer = nullptr);
 
   // Next character with line ends normalised, not counted; kXpEndOfInput at the end.
   char32_t ReadChar();

@@ -27,13 +27,14 @@ bool IsUtf16(TXpStreamFormat format) { return format == sfUTF16LE || format == s
 
 }  // namespace
 
-TXpInCharFilter::TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize)
-    : TXpInCharFilter(Required(stream), bufferSize) {
+TXpInCharFilter::TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize,
+                                 std::vector<std::uint8_t>* lentBuffer)
+    : TXpInCharFilter(Required(stream), bufferSize, lentBuffer) {
   ownedStream_ = std::move(stream);
 }
 
-TXpInCharFilter::TXpInCharFilter(TStream& stream, std::int32_t bufferSize)
-    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize), bufferStreamPos_(startPos_) {
+TXpInCharFilter::TXpInCharFilter(TStream& stream, std::int32_t bufferSize, std::vector<std::uint8_t>* lentBuffer)
+    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize, lentBuffer), bufferStreamPos_(startPos_) {
   LoadFirstBuffer();
 }
 

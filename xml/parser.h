@@ -157,6 +157,8 @@ class TXpParser : public TXpComponent {
   std::u16string documentUrl_;
   std::vector<std::u16string> errors_;
   std::vector<std::u16string> tempFiles_;
+  // The document's input buffer, kept from one parse to the next.
+  std::vector<std::uint8_t> inputBuffer_;
   TXpCharEncoding inCharSet_ = ceUnknown;
   bool standalone_ = false;
   detail::ParseRun* run_ = nullptr;  // the parse in progress, owned by the entry point

@@ -13,6 +13,7 @@
 #include "xml/element.h"
 #include "xml/exceptions.h"
 #include "xml/obj_model.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::xml {
@@ -161,6 +162,29 @@ TEST_F(XmlObjModel, ExternalEntitiesAreReadOnlyWhenTheCallerTurnsThemOn) {
     trusted.SetLoadExternalEntities(true);
     ASSERT_TRUE(trusted.LoadDataSource(Path("doc.xml"))) << document << ": " << XpToUtf8(trusted.Errors().front());
     EXPECT_EQ(XpToUtf8(trusted.GetDocumentElement()->GetText()), "secret") << document;
+  }
+}
+
+// The parser keeps the document's input buffer from one load to the next; an external entity read in the
+// middle of a document has a buffer of its own, so neither overwrites what the other has still to read.
+TEST_F(XmlObjModel, LoadsOneAfterAnotherReadTheirOwnText) {
+  const std::string longText(20000, 'd');
+  Write("e.ent", std::string(30000, 'e'));
+  Write("doc.xml", "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>" + longText + "&e;" + longText + "</a>");
+  TXpObjModel model;
+  model.SetLoadExternalEntities(true);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << XpToUtf8(model.Errors().front());
+    EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), longText + std::string(30000, 'e') + longText);
+    const std::string small = "<b>small</b>";
+    ASSERT_TRUE(model.LoadMemory(small.data(), small.size()));
+    EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), "small");
+    const std::string large = "<c>" + std::string(3 << 20, 'c') + "</c>";
+    TMemoryStream stream;
+    stream.Write(large.data(), static_cast<std::int64_t>(large.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(model.LoadStream(stream));
+    EXPECT_EQ(model.GetDocumentElement()->GetText().size(), std::size_t{3} << 20);
   }
 }
 
