@@ -14,6 +14,7 @@
 #include "xml/parser.h"
 #include "xml/ref.h"
 #include "xml/streams.h"
+#include "xml/xml_writer.h"
 
 namespace wendrel::xml {
 
@@ -91,6 +92,11 @@ class TXpObjModel : public TXpComponent {
   TXpInvalidDocumentEvent OnInvalidDocument;  // kept for callers; nothing fires it
 
  private:
+  // The markup of the document's children joined by CR LF, in pieces, for output in OutCharSet.
+  void WriteDocument(const TXpMarkupSink& sink) const;
+  // That markup through a filter in OutCharSet, the declaration naming it.
+  void WriteEncoded(TStream& stream) const;
+
   template <typename Parse>
   bool Load(Parse parse, bool byLocation);
   void BindParser();

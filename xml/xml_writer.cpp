@@ -98,7 +98,17 @@ std::u16string_view OccurrenceMark(int occurrence) {
 
 class Writer {
  public:
-  Writer(std::u16string& out, TXpCharEncoding encoding) : out_(out), start_(out.size()), encoding_(encoding) {}
+  Writer(std::u16string& out, TXpCharEncoding encoding, const TXpMarkupSink* sink = nullptr)
+      : out_(out), start_(out.size()), encoding_(encoding), sink_(sink) {}
+
+  // Hands what has been written to the sink once it fills a piece.
+  void FlushIfFull() {
+    if (sink_ == nullptr || out_.size() < kPieceSize) return;
+    (*sink_)(out_);
+    out_.clear();
+    start_ = 0;
+    flushed_ = true;
+  }
   void Write(const TXpNode& node);
   void WriteJoined(const TXpNodeList& nodes, std::u16string_view separator);
 
@@ -119,9 +129,15 @@ class Writer {
 
   bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
 
+  static constexpr std::size_t kPieceSize = 1 << 16;
+
+  bool WroteAnything() const { return flushed_ || out_.size() > start_; }
+
   std::u16string& out_;
-  const std::size_t start_;  // what out_ held before this writer
+  std::size_t start_;  // what out_ held before this writer
   const TXpCharEncoding encoding_;
+  const TXpMarkupSink* sink_;
+  bool flushed_ = false;  // pieces have gone to the sink
   int depth_ = 0;
   // Inside an element that holds text, added line breaks would become part of that text.
   bool inMixedContent_ = false;
@@ -189,7 +205,7 @@ void Writer::WriteIndent(const TXpNode& node) {
 }
 
 void Writer::WriteElement(const TXpElement& element) {
-  if (Breaks(element) && out_.size() > start_) out_ += LineBreakOf(element);
+  if (Breaks(element) && WroteAnything()) out_ += LineBreakOf(element);
   out_ += u'<';
   out_ += element.NodeName();
   if (const TXpNamedNodeMap* attributes = element.Attributes()) {
@@ -217,7 +233,10 @@ void Writer::WriteElement(const TXpElement& element) {
   const bool outerMixed = inMixedContent_;
   inMixedContent_ = HoldsText(element);
   ++depth_;
-  for (const auto& child : element.ChildNodes()) Write(*child);
+  for (const auto& child : element.ChildNodes()) {
+    Write(*child);
+    FlushIfFull();
+  }
   --depth_;
   if (Breaks(element)) out_ += kCrLf;
   inMixedContent_ = outerMixed;
@@ -568,6 +587,12 @@ std::u16string XpGetXmlText(const TXpNode& node) {
 
 void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding) {
   Writer(out, encoding).Write(node);
+}
+
+void XpStreamXmlText(const TXpNode& node, TXpCharEncoding encoding, const TXpMarkupSink& sink) {
+  std::u16string piece;
+  Writer(piece, encoding, &sink).Write(node);
+  if (!piece.empty()) sink(piece);
 }
 
 std::u16string XpGetXmlText(const TXpNodeList& list) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,11 @@ std::u16string XpGetXmlText(const TXpNode& node);
 // carry every character, which is then written as it is; under any other encoding characters outside
 // printable ASCII stay references, as above.
 void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding = ceUnknown);
+// Receives markup in pieces, in document order.
+using TXpMarkupSink = std::function<void(std::u16string_view piece)>;
+// The markup of a node as XpAppendXmlText writes it, handed to sink in pieces of a bounded size (a node's
+// own text may make one longer), so that no whole-document text is built.
+void XpStreamXmlText(const TXpNode& node, TXpCharEncoding encoding, const TXpMarkupSink& sink);
 // The markup of every node of a list, joined without separator.
 std::u16string XpGetXmlText(const TXpNodeList& list);
 

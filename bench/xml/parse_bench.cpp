@@ -1,15 +1,13 @@
 // Parsing into a tree and writing it back, for a 10 MB RSS feed and a 10 MB data-heavy document,
-// in TXpObjModel and in libxml2 (xmlReadMemory, xmlSaveFile). bytes_per_second is input parsed (or
+// in TXpObjModel and in libxml2 (xmlReadMemory, xmlDocDumpMemoryEnc). bytes_per_second is input parsed (or
 // markup written); heap_per_input is the heap the finished tree holds per byte of input. The
 // *Ratio benchmarks run both libraries on the same input and report ours over libxml2's.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "xml/obj_model.h"
@@ -112,28 +110,35 @@ BENCHMARK(BM_Libxml2ParseRss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WendrelParseData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2ParseData)->Unit(benchmark::kMillisecond);
 
-std::string TempName() { return "/tmp/wendrel-bench-" + std::to_string(::getpid()) + ".xml"; }
-
-void BM_WendrelWriteRss(benchmark::State& state) {
+// Writing the parsed feed as UTF-8 into memory in each library; time_ratio is ours over libxml2's.
+void BM_WriteRssRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   TXpObjModel model;
   model.LoadMemory(RssFeed().data(), RssFeed().size());
   model.OutCharSet = ceUTF8;
-  const std::string name = TempName();
-  for (auto _ : state) model.SaveToFile(std::u16string(name.begin(), name.end()));
-  std::remove(name.c_str());
+  double ours = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    TMemoryStream stream;
+    model.SaveToStream(stream);
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  xmlDocPtr doc = xmlReadMemory(RssFeed().data(), static_cast<int>(RssFeed().size()), nullptr, nullptr, 0);
+  double theirs = 0;
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+    const auto start = Clock::now();
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &text, &size, "UTF-8");
+    xmlFree(text);
+    theirs += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  xmlFreeDoc(doc);
+  state.counters["time_ratio"] = ours / theirs;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
 }
 
-void BM_Libxml2WriteRss(benchmark::State& state) {
-  xmlDocPtr doc = xmlReadMemory(RssFeed().data(), static_cast<int>(RssFeed().size()), nullptr, nullptr, 0);
-  const std::string name = TempName();
-  for (auto _ : state) xmlSaveFile(name.c_str(), doc);
-  xmlFreeDoc(doc);
-  std::remove(name.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
-}
-BENCHMARK(BM_WendrelWriteRss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libxml2WriteRss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Parse and free in each library, all of ours first and then all of libxml2's, so that neither pays for
 // frees the other left behind: time_ratio and memory_ratio are ours over libxml2's (below 1: ours is faster

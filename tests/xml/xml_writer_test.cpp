@@ -7,6 +7,7 @@
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 #include "xml/xml_writer.h"
 
@@ -72,6 +73,34 @@ TEST(XmlWriter, OutputEncodingDecidesWhichCharactersStayReferences) {
   for (const Case& c : cases) {
     model.OutCharSet = c.encoding;
     EXPECT_EQ(XpToUtf8(model.XmlDocument()), c.expected) << XpToUtf8(XpCharEncodingToName(c.encoding));
+  }
+}
+
+// A long document is written in pieces: the text and the saved bytes are those of one whole writing, line
+// breaks of formatted output and the declaration's encoding included.
+TEST(XmlWriter, LongDocumentsWriteTheSameInPieces) {
+  std::string input = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><!--c--><a>";
+  for (int i = 0; i < 20000; ++i) input += "<b x='" + std::to_string(i) + "'><c>t\xC3\xA9</c><d/></b>";
+  input += "</a>";
+  for (const bool formatted : {false, true}) {
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(input.data(), input.size()));
+    model.SetFormattedOutput(formatted);
+    std::u16string whole;
+    for (const auto& child : model.Document().ChildNodes()) {
+      if (!whole.empty()) whole += u"\r\n";
+      whole += XpGetXmlText(*child);
+    }
+    EXPECT_EQ(model.XmlDocument(), whole) << "formatted " << formatted;
+
+    model.OutCharSet = ceISO88591;
+    model.WriteUTF8Signature = false;
+    TMemoryStream stream;
+    ASSERT_TRUE(model.SaveToStream(stream));
+    const std::string saved(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+    std::string expected = XpToUtf8(whole);
+    expected.replace(expected.find("windows-1252"), 12, "ISO-8859-1");
+    EXPECT_EQ(saved, expected) << "formatted " << formatted;
   }
 }
 
