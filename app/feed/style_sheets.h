@@ -28,7 +28,7 @@ std::string StyleSheetText(const std::vector<std::string>& sheet);
 std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
 
 // The article document of a parsed normalised feed through the normalising sheet (made on first use): the
-// transform the store takes when it writes a feed's articles.
+// transform the store takes when it writes a feed's articles. The feed's document is emptied on the way.
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
 
 }  // namespace wendrel::app
