@@ -781,6 +781,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
     FNamespaces.SetFixUp(OverrideFilter || dynamic_cast<TXpFilterXML*>(FFilter) != nullptr);
   } else if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(FFilter); xmlFilter && FOutput.HasSettings()) {
     // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
+    xmlFilter->KeepOwnSettings();
     FOutput.ApplyTo(*xmlFilter);
   }
   sourceNode->Normalize(false);

@@ -251,6 +251,17 @@ TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
         << c.output;
     EXPECT_EQ(t.Processor.Filter(), &t.Filter);
   }
+  // A filter that serves one sheet after another takes each sheet's settings over its own, not over the
+  // last sheet's.
+  Transformation t;
+  t.Filter.OmitXMLDeclaration = false;
+  t.Filter.SetFormattedOutput(true);
+  t.LoadSource("<doc/>");
+  for (const Case& c : {cases[1], cases[2], cases[0], cases[3], cases[0]}) {
+    EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
+              c.result)
+        << "in turn: " << c.output;
+  }
 }
 
 class Imports : public ::testing::Test {
