@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <csignal>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +56,43 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// The pid of a name "<file>.tmp-<pid>-<n>" that a save of TemporaryFile's making left behind; 0 for
+// any other name.
+pid_t TemporaryFilePid(const std::string& name) {
+  const std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos || mark == 0) return 0;
+  const char* digits = name.c_str() + mark + 5;
+  const char* end = name.c_str() + name.size();
+  long long pid = 0;
+  const char* at = digits;
+  for (; at != end && *at >= '0' && *at <= '9' && pid <= 0x7FFFFFFF; ++at) pid = pid * 10 + (*at - '0');
+  if (at == digits || at == end || *at != '-' || pid <= 0 || pid > 0x7FFFFFFF) return 0;
+  const char* counter = ++at;
+  while (at != end && *at >= '0' && *at <= '9') ++at;
+  return at != counter && at == end ? static_cast<pid_t>(pid) : 0;
+}
+
+// A save cut short by a crash leaves its temporary file behind. The first write of this process into a
+// folder removes those whose process is gone; a live process may still be writing its own.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> cleaned;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(target, error).parent_path().lexically_normal();
+  if (error) return;
+  {
+    const std::lock_guard lock(mutex);
+    if (!cleaned.insert(folder).second) return;
+  }
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const pid_t pid = TemporaryFilePid(entry->path().filename().string());
+    std::error_code ignored;
+    if (pid == 0 || !entry->is_regular_file(ignored)) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove(entry->path(), ignored);
+  }
+}
+
 }  // namespace
 
 ssize_t Disk::Write(int fd, const char* data, std::size_t size) const { return ::write(fd, data, size); }
@@ -63,6 +103,7 @@ const Disk& RealDisk() {
 }
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk) {
+  RemoveStaleTemporaryFiles(path);
   TemporaryFile file(path);
   // The replacement keeps the permissions of the file it replaces.
   struct stat old {};

@@ -28,7 +28,8 @@ const Disk& RealDisk();
 
 // Replaces the file with bytes: they go to a new file in the same folder, which is flushed to the
 // disk and then renamed over the old one. Any failure removes the new file, keeps the old one
-// untouched and raises FileError naming the file and the system's reason.
+// untouched and raises FileError naming the file and the system's reason. The first replacement in a
+// folder also removes the temporary files that saves of processes no longer running left there.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk = RealDisk());
 
 // The whole file; raises FileError when it cannot be read.

@@ -34,11 +34,14 @@ class TXpBaseCharFilter {
   TXpStreamFormat Format() const { return format_; }
 
  protected:
-  // The buffer holds at least minimumBufferSize bytes whatever the caller asks for.
-  TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize, std::int32_t minimumBufferSize);
+  // The buffer holds at least minimumBufferSize bytes whatever the caller asks for. It is the filter's
+  // own, or a caller's that outlives the filter and serves one filter after another (a parser's).
+  TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize, std::int32_t minimumBufferSize,
+                    std::vector<std::uint8_t>* lentBuffer = nullptr);
 
   TStream& stream_;
-  std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> ownBuffer_;
+  std::vector<std::uint8_t>& buffer_;
   std::int32_t bufferPos_ = 0;  // next byte to read, or bytes held for writing
   TXpStreamFormat format_ = sfUTF8;
   std::int64_t startPos_;  // the stream's position when the filter was made
@@ -51,18 +54,25 @@ class TXpBaseCharFilter {
 // character simply ends the input.
 class TXpInCharFilter : public TXpBaseCharFilter {
  public:
-  // Reads and frees a stream of its own.
-  TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize = kDefaultBufferSize);
+  // Reads and frees a stream of its own. A lent buffer, when given, is used in place of one of the
+  // filter's own and must outlive the filter.
+  TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize = kDefaultBufferSize,
+                  std::vector<std::uint8_t>* lentBuffer = nullptr);
   // Reads a caller's stream, which must outlive the filter.
-  TXpInCharFilter(TStream& stream, std::int32_t bufferSize = kDefaultBufferSize);
+  TXpInCharFilter(TStream& stream, std::int32_t bufferSize = kDefaultBufferSize,
+                  std::vector<std::uint8_t>* lentBuffer = nullptr);
 
   // Next character with line ends normalised, not counted; kXpEndOfInput at the end.
   char32_t ReadChar();
   // Reads a run of up to `max` characters at once, as ReadChar would, while they are ASCII other
   // than CR and U+0001 and no character is pushed back; answers how many (0 where the next one
   // needs ReadChar). Such bytes read the same in every single-byte format, so a later switch of
-  // the format never changes what was read ahead, and a malformed byte is never passed.
+  // the format never changes what was read ahead, and a malformed byte is never passed. Once the
+  // format is settled, well-formed UTF-8 sequences join the run, and UTF-16 runs always hold
+  // every unit outside the surrogates.
   std::size_t ReadAsciiRun(char32_t* out, std::size_t max);
+  // The format no longer changes (the document's declaration has been read).
+  void SettleFormat() { settled_ = true; }
   // ReadChar, counting: the end sets EndOfInput, LF starts a new line, any other adds a column.
   char32_t ReadCharCounted();
   // The next character, whole (characters above U+FFFF included), without consuming it.
@@ -112,6 +122,7 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   char32_t DecodeBytes(std::int32_t& byteLength);
   char32_t DecodeUtf8(std::int32_t& byteLength);
   char32_t DecodeUtf16(std::int32_t& byteLength);
+  std::size_t ReadUtf16Run(char32_t* out, std::size_t max);
   [[noreturn]] void RaiseDecodeError(int messageId) const;
   void Count(char32_t ch);
   Position Save() const;
@@ -127,6 +138,7 @@ class TXpInCharFilter : public TXpBaseCharFilter {
   std::int32_t column_ = 1;
   bool endOfInput_ = false;
   bool inKeywordTry_ = false;
+  bool settled_ = false;
 };
 
 // Writes characters: a byte-order mark at the start, then each character in the format. A

@@ -56,7 +56,8 @@ TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16stri
   TXpDataSource result;
   result.context = context;
   result.filter =
-      std::make_unique<TXpInCharFilter>(std::make_unique<TXpFileStream>(fileName, fmOpenRead), settings.bufferSize);
+      std::make_unique<TXpInCharFilter>(std::make_unique<TXpFileStream>(fileName, fmOpenRead), settings.bufferSize,
+                                        settings.buffer);
   result.filter->SetUrl(result.context ? result.context->GetFullName() : fileName);
   return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct TXpLoadSettings {
   std::string userName;
   std::string password;
   std::vector<std::u16string>* tempFiles = nullptr;
+  // The input filter's buffer, lent by the parser so that each parse does not make its own.
+  std::vector<std::uint8_t>* buffer = nullptr;
 };
 
 // Opens a file name, a relative path or a "file://", "http://", "https://" or "ftp://" location,

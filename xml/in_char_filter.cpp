@@ -27,13 +27,14 @@ bool IsUtf16(TXpStreamFormat format) { return format == sfUTF16LE || format == s
 
 }  // namespace
 
-TXpInCharFilter::TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize)
-    : TXpInCharFilter(Required(stream), bufferSize) {
+TXpInCharFilter::TXpInCharFilter(std::unique_ptr<TStream> stream, std::int32_t bufferSize,
+                                 std::vector<std::uint8_t>* lentBuffer)
+    : TXpInCharFilter(Required(stream), bufferSize, lentBuffer) {
   ownedStream_ = std::move(stream);
 }
 
-TXpInCharFilter::TXpInCharFilter(TStream& stream, std::int32_t bufferSize)
-    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize), bufferStreamPos_(startPos_) {
+TXpInCharFilter::TXpInCharFilter(TStream& stream, std::int32_t bufferSize, std::vector<std::uint8_t>* lentBuffer)
+    : TXpBaseCharFilter(stream, bufferSize, kMinimumBufferSize, lentBuffer), bufferStreamPos_(startPos_) {
   LoadFirstBuffer();
 }
 
@@ -177,29 +178,66 @@ char32_t TXpInCharFilter::ReadChar() {
 }
 
 std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
-  if (pushBack_ || IsUtf16(format_)) return 0;
+  if (pushBack_) return 0;
   EnsureAhead(kRefillMargin + 1);
+  if (IsUtf16(format_)) return ReadUtf16Run(out, max);
+  const bool utf8 = settled_ && format_ == sfUTF8;
   const std::uint8_t* bytes = buffer_.data() + bufferPos_;
-  const std::size_t available = std::min(max, static_cast<std::size_t>(Unread()));
+  const auto available = static_cast<std::size_t>(Unread());
   std::size_t count = 0;
+  std::size_t at = 0;
   // Eight bytes at a time while none of them is at or above 0x80, below 0x02 or a CR.
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  while (count + 8 <= available) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + count, 8);
-    const std::uint64_t crs = word ^ (kOnes * '\r');
-    const std::uint64_t stops = word | ((word - kOnes * 2) & ~word) | ((crs - kOnes) & ~crs);
-    if ((stops & kHighBits) != 0) break;
-    for (std::size_t i = 0; i < 8; ++i) out[count + i] = bytes[count + i];
-    count += 8;
+  while (count < max && at < available) {
+    while (count + 8 <= max && at + 8 <= available) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes + at, 8);
+      const std::uint64_t crs = word ^ (kOnes * '\r');
+      const std::uint64_t stops = word | ((word - kOnes * 2) & ~word) | ((crs - kOnes) & ~crs);
+      if ((stops & kHighBits) != 0) break;
+      for (std::size_t i = 0; i < 8; ++i) out[count + i] = bytes[at + i];
+      count += 8;
+      at += 8;
+    }
+    if (count == max || at == available) break;
+    const std::uint8_t byte = bytes[at];
+    if (byte < 0x80) {
+      if (byte == '\r' || byte <= kXpEndOfInput) break;
+      out[count++] = byte;
+      ++at;
+      continue;
+    }
+    if (!utf8) break;
+    // A whole, well-formed sequence joins the run; anything else is left to ReadChar.
+    const int length = XpUtf8SequenceLength(byte);
+    if (length == 0 || available - at < static_cast<std::size_t>(length)) break;
+    TXpUtf8Buffer sequence{};
+    sequence[0] = static_cast<std::uint8_t>(length);
+    std::memcpy(&sequence[1], bytes + at, static_cast<std::size_t>(length));
+    char32_t ch = 0;
+    if (!XpUtf8ToUcs4(sequence, length, ch)) break;
+    out[count++] = ch;
+    at += static_cast<std::size_t>(length);
   }
-  while (count < available) {
-    const std::uint8_t byte = bytes[count];
-    if (byte >= 0x80 || byte == '\r' || byte <= kXpEndOfInput) break;
-    out[count++] = byte;
+  bufferPos_ += static_cast<std::int32_t>(at);
+  return count;
+}
+
+std::size_t TXpInCharFilter::ReadUtf16Run(char32_t* out, std::size_t max) {
+  const bool littleEndian = format_ == sfUTF16LE;
+  const std::uint8_t* bytes = buffer_.data() + bufferPos_;
+  const std::size_t units = static_cast<std::size_t>(Unread()) / 2;
+  std::size_t count = 0;
+  while (count < max && count < units) {
+    const std::uint8_t first = bytes[2 * count];
+    const std::uint8_t second = bytes[2 * count + 1];
+    const char16_t unit = static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second);
+    // Surrogates, CR and the characters that stand for the end go through ReadChar.
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == u'\r' || unit <= kXpEndOfInput) break;
+    out[count++] = unit;
   }
-  bufferPos_ += static_cast<std::int32_t>(count);
+  bufferPos_ += static_cast<std::int32_t>(2 * count);
   return count;
 }
 

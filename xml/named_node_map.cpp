@@ -8,24 +8,35 @@ namespace wendrel::xml {
 
 TXpNamedNodeMap::TXpNamedNodeMap(TXpNode* owner) : owner_(owner) {}
 
-TXpNamedNodeMap::~TXpNamedNodeMap() { Clear(); }
+// A dying owner's tree has already changed when it lost its last reference, and its document link may be
+// gone: only the nodes are let go.
+TXpNamedNodeMap::~TXpNamedNodeMap() { ReleaseAll(); }
 
 void TXpNamedNodeMap::Left(TXpNode* node) const {
   if (owner_ && node && node->parentNode_ == owner_) node->parentNode_ = nullptr;
 }
 
 void TXpNamedNodeMap::Add(TXpNode* node) {
-  if (owner_ && node) node->parentNode_ = owner_;
+  if (owner_ && node) {
+    owner_->TreeChanged();
+    node->parentNode_ = owner_;
+  }
   nodes_.push_back(node);
 }
 
 void TXpNamedNodeMap::Delete(int32_t index) {
   if (index < 0 || index >= GetLength()) return;
+  if (owner_) owner_->TreeChanged();
   Ref<TXpNode> removed = nodes_.erase(static_cast<uint32_t>(index));
   Left(removed.get());
 }
 
 void TXpNamedNodeMap::Clear() {
+  if (owner_) owner_->TreeChanged();
+  ReleaseAll();
+}
+
+void TXpNamedNodeMap::ReleaseAll() {
   // Emptied before any release so that a node dying meanwhile never sees a half-cleared list.
   detail::NodeRefs::Taken nodes = nodes_.Take();
   for (auto& node : nodes) Left(node.get());

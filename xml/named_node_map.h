@@ -38,6 +38,7 @@ public:
 
 private:
   void Left(TXpNode* node) const;
+  void ReleaseAll();
 
   detail::NodeRefs nodes_;
   TXpNode* owner_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -52,8 +53,22 @@ void SetCommonOptions(CURL* curl, const std::u16string& url) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
 }
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
-  return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+// Where a download's bytes go, and how many it may still take.
+struct DownloadTarget {
+  std::FILE* file = nullptr;
+  std::int64_t room = 0;
+  bool tooLarge = false;
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
+  auto& to = *static_cast<DownloadTarget*>(target);
+  const std::int64_t bytes = static_cast<std::int64_t>(size * count);
+  if (bytes > to.room) {
+    to.tooLarge = true;
+    return 0;  // makes curl stop the transfer
+  }
+  to.room -= bytes;
+  return std::fwrite(data, size, count, to.file);
 }
 
 bool IsConnectFailure(CURLcode code) {
@@ -70,25 +85,41 @@ bool HasFtpPath(const std::u16string& url) {
   return url.find(u'/', start) != std::u16string::npos;
 }
 
-// Runs a download into a new temporary file; on failure adds the message chosen by describe.
+// A transfer that was cut short by the download limits once the server had answered.
+bool PassedLimits(CURL* curl, CURLcode code, const DownloadTarget& target) {
+  if (target.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return true;
+  if (code != CURLE_OPERATION_TIMEDOUT) return false;
+  curl_off_t connected = 0;
+  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+  return connected > 0;
+}
+
+// Runs a download into a new temporary file within limits; on failure adds the message chosen by describe,
+// which is given the curl code and whether the limits stopped the transfer.
 template <typename Describe>
-std::u16string Download(CURL* curl, std::vector<std::u16string>& errors, Describe describe) {
+std::u16string Download(CURL* curl, const XpDownloadLimits& limits, std::vector<std::u16string>& errors,
+                        Describe describe) {
   const std::u16string name = XpGetTempFileName();
   if (name.empty()) {
     errors.push_back(Message(MessageId::CannotOpenInternet));
     return {};
   }
   CURLcode code = CURLE_WRITE_ERROR;
+  DownloadTarget target;
   {
     FileHandle file(std::fopen(XpToUtf8(name).c_str(), "wb"));
     if (file) {
+      target.file = file.get();
+      target.room = limits.MaxBytes;
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, file.get());
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+      curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.MaxSeconds);
       code = curl_easy_perform(curl);
       if (std::fflush(file.get()) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
     }
   }
-  if (const std::u16string message = describe(code); !message.empty()) {
+  if (const std::u16string message = describe(code, PassedLimits(curl, code, target)); !message.empty()) {
     std::error_code ignored;
     std::filesystem::remove(XpToUtf8(name), ignored);
     errors.push_back(message);
@@ -111,7 +142,8 @@ std::u16string XpGetTempFileName() {
   return XpFromUtf8(pattern);
 }
 
-std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16string>& errors) {
+std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16string>& errors,
+                             const XpDownloadLimits& limits) {
   CurlHandle curl = NewCurl();
   if (!curl) {
     errors.push_back(Message(MessageId::CannotOpenInternet));
@@ -128,7 +160,8 @@ std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16stri
       curl_slist_append(curl_slist_append(nullptr, "Pragma: no-cache"), "Cache-Control: no-cache"));
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
 
-  return Download(curl.get(), errors, [&](CURLcode code) -> std::u16string {
+  return Download(curl.get(), limits, errors, [&](CURLcode code, bool passedLimits) -> std::u16string {
+    if (passedLimits) return Message(MessageId::HttpDataNotAvailable);
     if (code == CURLE_OK) {
       long status = 0;
       curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
@@ -141,7 +174,7 @@ std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16stri
 }
 
 std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userName, const std::string& password,
-                         std::vector<std::u16string>& errors) {
+                         std::vector<std::u16string>& errors, const XpDownloadLimits& limits) {
   if (!HasFtpPath(url)) {
     errors.push_back(Message(MessageId::InvalidFtpLocation));
     return {};
@@ -156,7 +189,8 @@ std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userNa
   curl_easy_setopt(curl.get(), CURLOPT_USERNAME, userName.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
 
-  return Download(curl.get(), errors, [](CURLcode code) -> std::u16string {
+  return Download(curl.get(), limits, errors, [](CURLcode code, bool passedLimits) -> std::u16string {
+    if (passedLimits) return Message(MessageId::CannotOpenFtpFile);
     switch (code) {
       case CURLE_OK:
         return {};

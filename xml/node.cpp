@@ -71,7 +71,7 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
 }  // namespace
 
 TXpNode::TXpNode(int nodeType, std::u16string_view nodeName, std::u16string nodeValue)
-    : nodeType_(nodeType), childNodes_(this), name_(detail::SharedName::Of(nodeName)), nodeValue_(std::move(nodeValue)) {}
+    : nodeType_(static_cast<std::uint8_t>(nodeType)), childNodes_(this), name_(detail::SharedName::Of(nodeName)), nodeValue_(std::move(nodeValue)) {}
 
 TXpNode::~TXpNode() = default;
 
@@ -104,6 +104,8 @@ void TXpNode::Release() {
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {
   documentLink_ = document ? document->DocumentLinkRef() : Ref<detail::DocumentLink>();
+  orderHigh_ = 0;
+  orderLow_ = 0;
   NoteDefaultNamespace();
 }
 

@@ -52,9 +52,23 @@ public:
 
   TXpDocument* Document;
 
+  // Document order. The trees of a document are numbered in one walk when an ordering needs it, with numbers
+  // that are never given twice; an edit after that starts a new round, and a number from before the round
+  // started is known to be stale.
+  std::uint64_t nextOrderNumber = 1;
+  std::uint64_t roundStart = 1;
+  bool numbered = false;
+  void TreeChanged() {
+    if (!numbered) return;
+    numbered = false;
+    roundStart = nextOrderNumber;
+  }
+
 private:
   int refCount_ = 1;
 };
+
+class XpDocumentOrder;
 
 }  // namespace detail
 
@@ -175,7 +189,7 @@ protected:
   TXpNamedNodeMap& EnsureNamespaceMap();
   void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
   void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { Rare().namespaceMap = std::move(map); }
-  void SetNodeType(int nodeType) { nodeType_ = nodeType; }
+  void SetNodeType(int nodeType) { nodeType_ = static_cast<std::uint8_t>(nodeType); }
   std::u16string& MutableNodeValue() { return nodeValue_; }
   // Document creation: the document is its own owner.
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
@@ -185,6 +199,12 @@ private:
   friend class TXpElement;
   friend class TXpNodeList;
   friend class TXpNamedNodeMap;
+  friend class detail::XpDocumentOrder;
+
+  // Tells the document that a child list or attribute map of this node changed (its order numbers lapse).
+  void TreeChanged() const {
+    if (documentLink_) documentLink_->TreeChanged();
+  }
 
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
@@ -203,9 +223,16 @@ private:
   static const std::u16string kNoText;
   RareFields& Rare();
 
-  // The fields every walk over the tree reads come first, to share a cache line with the child list.
-  int nodeType_;
+  // The fields every walk over the tree reads come first, to share a cache line with the child list; the
+  // small ones are packed into two words.
   int refCount_ = 1;
+  std::uint8_t nodeType_;
+  bool escape_ : 1 = true;
+  bool undeclaresDefaultNamespace_ : 1 = false;  // the element carries xmlns=""
+  // Place in document order (see DocumentLink): 48 bits, never reused within a document; 0 for never.
+  mutable std::uint16_t orderHigh_ = 0;
+  mutable std::uint32_t orderLow_ = 0;
+  mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
   TXpNode* parentNode_ = nullptr;
   std::unique_ptr<TXpNamedNodeMap> attributes_;
   std::unique_ptr<RareFields> rare_;
@@ -213,9 +240,6 @@ private:
   Ref<detail::SharedName> name_;
   std::u16string nodeValue_;
   Ref<detail::DocumentLink> documentLink_;
-  mutable int32_t indexHint_ = 0;  // last known index in the parent's child list
-  bool escape_ = true;
-  bool undeclaresDefaultNamespace_ = false;  // the element carries xmlns=""
 };
 
 }  // namespace wendrel::xml

@@ -12,7 +12,9 @@ TXpNodeList::TXpNodeList() = default;
 
 TXpNodeList::TXpNodeList(TXpNode* owner) : owner_(owner) {}
 
-TXpNodeList::~TXpNodeList() { Clear(); }
+// A dying owner's tree has already changed when it lost its last reference, and its document link may be
+// gone: only the nodes are let go.
+TXpNodeList::~TXpNodeList() { ReleaseAll(); }
 
 void TXpNodeList::Left(TXpNode* node) const {
   if (owner_ && node && node->parentNode_ == owner_) node->parentNode_ = nullptr;
@@ -20,6 +22,7 @@ void TXpNodeList::Left(TXpNode* node) const {
 
 void TXpNodeList::Add(TXpNode* node) {
   if (owner_ && node) {
+    owner_->TreeChanged();
     node->parentNode_ = owner_;
     node->indexHint_ = GetLength();
   }
@@ -28,12 +31,16 @@ void TXpNodeList::Add(TXpNode* node) {
 
 void TXpNodeList::Insert(int32_t index, TXpNode* node) {
   index = std::clamp(index, 0, GetLength());
-  if (owner_ && node) node->parentNode_ = owner_;
+  if (owner_ && node) {
+    owner_->TreeChanged();
+    node->parentNode_ = owner_;
+  }
   nodes_.insert(static_cast<uint32_t>(index), node);
 }
 
 void TXpNodeList::Delete(int32_t index) {
   if (index < 0 || index >= GetLength()) return;
+  if (owner_) owner_->TreeChanged();
   Ref<TXpNode> removed = nodes_.erase(static_cast<uint32_t>(index));
   Left(removed.get());
 }
@@ -44,10 +51,16 @@ void TXpNodeList::Replace(int32_t index, TXpNode* node) {
   Ref<TXpNode> old = std::exchange(nodes_[index], Ref<TXpNode>(node));
   if (old.get() == node) return;
   Left(old.get());
+  if (owner_) owner_->TreeChanged();
   if (owner_ && node) node->parentNode_ = owner_;
 }
 
 void TXpNodeList::Clear() {
+  if (owner_) owner_->TreeChanged();
+  ReleaseAll();
+}
+
+void TXpNodeList::ReleaseAll() {
   // Emptied before any release so that a node dying meanwhile never sees a half-cleared list.
   detail::NodeRefs::Taken nodes = nodes_.Take();
   for (auto& node : nodes) Left(node.get());

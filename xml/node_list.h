@@ -40,6 +40,7 @@ public:
 
 private:
   void Left(TXpNode* node) const;
+  void ReleaseAll();
 
   detail::NodeRefs nodes_;
   TXpNode* owner_ = nullptr;

@@ -50,14 +50,33 @@ std::u16string WithDeclaredEncoding(std::u16string text, TXpCharEncoding encodin
   return text;
 }
 
-void WriteText(TStream& stream, const std::u16string& document, bool signature, TXpCharEncoding encoding) {
-  const std::u16string text = WithDeclaredEncoding(document, encoding);
-  TXpOutCharFilter filter(stream);
-  filter.SetWriteUTF8Signature(signature);
-  filter.SetFormat(XpCharEncodingToStreamFormat(encoding));
-  filter.PutString(text);
-  filter.Flush();
-}
+// Writes markup pieces through a filter in the encoding; the declaration, which comes whole in the first
+// piece, names that encoding.
+class EncodedWriter {
+ public:
+  EncodedWriter(TStream& stream, bool signature, TXpCharEncoding encoding) : filter_(stream), encoding_(encoding) {
+    filter_.SetWriteUTF8Signature(signature);
+    filter_.SetFormat(XpCharEncodingToStreamFormat(encoding));
+  }
+  void Put(std::u16string_view piece) {
+    if (first_) {
+      first_ = false;
+      if (piece.rfind(u"<?xml ", 0) == 0) {
+        const std::size_t end = piece.find(u"?>");
+        const std::size_t split = end == std::u16string_view::npos ? piece.size() : end + 2;
+        filter_.PutString(WithDeclaredEncoding(std::u16string(piece.substr(0, split)), encoding_));
+        piece.remove_prefix(split);
+      }
+    }
+    filter_.PutString(piece);
+  }
+  void Flush() { filter_.Flush(); }
+
+ private:
+  TXpOutCharFilter filter_;
+  TXpCharEncoding encoding_;
+  bool first_ = true;
+};
 
 // Removes a temporary file unless it was handed on.
 struct TempFile {
@@ -135,30 +154,51 @@ bool TXpObjModel::LoadStream(TStream& stream) {
   return Load([&] { return parser_.ParseStream(stream); }, false);
 }
 
-std::u16string TXpObjModel::XmlDocument() const {
-  std::u16string text;
+void TXpObjModel::WriteDocument(const TXpMarkupSink& sink) const {
   bool first = true;
   for (const auto& child : document_->ChildNodes()) {
-    if (!first) text += u"\r\n";
+    if (!first) sink(u"\r\n");
     first = false;
-    text += XpGetXmlText(*child);
+    XpStreamXmlText(*child, OutCharSet, sink);
+  }
+}
+
+std::u16string TXpObjModel::XmlDocument() const {
+  // The pieces are joined once their total is known: a string grown piece by piece would hold up to twice
+  // the text while it grows, and keep that room.
+  std::vector<std::u16string> pieces;
+  std::size_t size = 0;
+  WriteDocument([&](std::u16string_view piece) {
+    pieces.emplace_back(piece);
+    size += piece.size();
+  });
+  std::u16string text;
+  text.reserve(size);
+  for (std::u16string& piece : pieces) {
+    text += piece;
+    std::u16string().swap(piece);
   }
   return text;
 }
 
+void TXpObjModel::WriteEncoded(TStream& stream) const {
+  EncodedWriter writer(stream, WriteUTF8Signature, OutCharSet);
+  WriteDocument([&](std::u16string_view piece) { writer.Put(piece); });
+  writer.Flush();
+}
+
 bool TXpObjModel::SaveToStream(TStream& stream) const {
-  WriteText(stream, XmlDocument(), WriteUTF8Signature, OutCharSet);
+  WriteEncoded(stream);
   return true;
 }
 
 bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
-  const std::u16string text = XmlDocument();
   if (ContainsNoCase(fileName, u"FTP://")) {
     TempFile temp{XpToUtf8(XpGetTempFileName())};
     if (temp.name.empty()) throw EXpStreamError(0, XpFormat(MessageId::CannotSaveViaFtp, {fileName}));
     {
       TFileStream stream(XpFromUtf8(temp.name), fmCreate);
-      WriteText(stream, text, WriteUTF8Signature, OutCharSet);
+      WriteEncoded(stream);
     }
     return XpSaveFtpFile(XpFromUtf8(temp.name), fileName, parser_.UserName, parser_.Password, errors_);
   }
@@ -166,7 +206,7 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
   std::u16string path = fileName;
   if (path.size() >= 7 && ContainsNoCase(path.substr(0, 7), u"FILE://")) path.erase(0, 7);
   TMemoryStream bytes;
-  WriteText(bytes, text, WriteUTF8Signature, OutCharSet);
+  WriteEncoded(bytes);
   try {
     // A failure on the way leaves the old file untouched.
     platform::ReplaceFile(XpToUtf8(path),

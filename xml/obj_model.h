@@ -14,6 +14,7 @@
 #include "xml/parser.h"
 #include "xml/ref.h"
 #include "xml/streams.h"
+#include "xml/xml_writer.h"
 
 namespace wendrel::xml {
 
@@ -50,7 +51,7 @@ class TXpObjModel : public TXpComponent {
   const std::set<std::u16string>& TrackedAttributeNames() const { return trackedAttributes_; }
   TXpParser& Parser() { return parser_; }
 
-  // The markup of each child of the document, joined with CR LF.
+  // The markup of each child of the document, joined with CR LF, for output in OutCharSet.
   std::u16string XmlDocument() const;
   // Writes XmlDocument() in OutCharSet. A local file is written to a temporary file in the same
   // folder that then replaces it, so a failed save (raised) leaves the old file as it was. An
@@ -91,6 +92,11 @@ class TXpObjModel : public TXpComponent {
   TXpInvalidDocumentEvent OnInvalidDocument;  // kept for callers; nothing fires it
 
  private:
+  // The markup of the document's children joined by CR LF, in pieces, for output in OutCharSet.
+  void WriteDocument(const TXpMarkupSink& sink) const;
+  // That markup through a filter in OutCharSet, the declaration naming it.
+  void WriteEncoded(TStream& stream) const;
+
   template <typename Parse>
   bool Load(Parse parse, bool byLocation);
   void BindParser();

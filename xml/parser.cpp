@@ -76,6 +76,7 @@ bool TXpParser::ParseDataSourceRelative(const TXpBaseDirContext* context, const 
   settings.userName = UserName;
   settings.password = Password;
   settings.tempFiles = &tempFiles_;
+  settings.buffer = &inputBuffer_;
   TXpDataSource document;
   try {
     document = LoadDataSource(context, source, settings, errors_);
@@ -99,7 +100,7 @@ bool TXpParser::ParseMemory(const void* data, std::size_t size) {
   TXpDataSource document;
   auto stream = std::make_unique<TXpMemoryStream>();
   stream->SetPointer(data, static_cast<std::int64_t>(size));
-  document.filter = std::make_unique<TXpInCharFilter>(std::move(stream), BufferSize);
+  document.filter = std::make_unique<TXpInCharFilter>(std::move(stream), BufferSize, &inputBuffer_);
   return Run(std::move(document));
 }
 
@@ -113,7 +114,7 @@ bool TXpParser::ParseStream(TStream& stream) {
   // whole size in memory at once.
   const std::int64_t rest = stream.Size() - stream.Position();
   document.filter = std::make_unique<TXpInCharFilter>(
-      stream, static_cast<std::int32_t>(std::clamp<std::int64_t>(rest, BufferSize, kMaxStreamBuffer)));
+      stream, static_cast<std::int32_t>(std::clamp<std::int64_t>(rest, BufferSize, kMaxStreamBuffer)), &inputBuffer_);
   return Run(std::move(document));
 }
 

@@ -95,8 +95,9 @@ class TXpParser : public TXpComponent {
   std::string UserName = "anonymous";
   std::string Password = "xpxml@wendrel.invalid";
   // When False, external DTD subsets and external parameter and general entities are not loaded
-  // (their declarations are still reported); for documents from untrusted places.
-  bool LoadExternalEntities = true;
+  // (their declarations are still reported). Off unless the caller trusts the document: an entity
+  // could otherwise read local files or reach any server.
+  bool LoadExternalEntities = false;
 
   const std::u16string& DocLocation() const { return docLocation_; }
   const std::u16string& DocName() const { return docName_; }
@@ -156,6 +157,8 @@ class TXpParser : public TXpComponent {
   std::u16string documentUrl_;
   std::vector<std::u16string> errors_;
   std::vector<std::u16string> tempFiles_;
+  // The document's input buffer, kept from one parse to the next.
+  std::vector<std::uint8_t> inputBuffer_;
   TXpCharEncoding inCharSet_ = ceUnknown;
   bool standalone_ = false;
   detail::ParseRun* run_ = nullptr;  // the parse in progress, owned by the entry point

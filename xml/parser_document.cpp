@@ -283,6 +283,7 @@ bool ParseRun::AtXmlDeclaration() {
 
 void ParseRun::ParseDocument() {
   if (AtXmlDeclaration()) ParseXmlDeclaration(false);
+  cur_->SettleFormat();
   ParseMisc(true);
   if (Peek() == kEnd) Fail(Message(MessageId::UnexpectedEndOfFile));
   if (Peek() != U'<') Fail(Message(MessageId::ExpectedElementStart));

@@ -48,9 +48,28 @@ void Source::Fill(unsigned n) {
       ahead_[tail] = kEnd;
       ++count_;
     } else {
-      count_ += ReadRun(tail);
+      try {
+        count_ += ReadRun(tail);
+      } catch (const EXpFilterError& error) {
+        RaiseAtBadBytes(error);
+      }
     }
   }
+}
+
+void Source::RaiseAtBadBytes(const EXpFilterError& error) const {
+  // The filter counts nothing itself: the bad bytes stand after what is read ahead of the grammar.
+  int line = line_;
+  int column = column_;
+  for (unsigned i = head_; i < head_ + count_; ++i) {
+    if (ahead_[i] == U'\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  throw EXpFilterError(error.StreamPos(), line, column, error.Reason());
 }
 
 unsigned Source::ReadRun(unsigned tail) {
@@ -98,6 +117,10 @@ void Source::SetEncoding(std::u16string_view name) {
   } else if (is(u"windows-1252") || is(u"cp1252")) {
     data_.filter->SetFormat(sfWindows1252);
   }
+}
+
+void Source::SettleFormat() {
+  if (data_.filter) data_.filter->SettleFormat();
 }
 
 TXpStreamFormat Source::Format() const { return data_.filter ? data_.filter->Format() : sfUTF8; }

@@ -17,6 +17,7 @@
 #include "xml/data_source.h"
 #include "xml/dtd_nodes.h"
 #include "xml/dir_context.h"
+#include "xml/exceptions.h"
 #include "xml/messages.h"
 #include "xml/parser.h"
 #include "xml/stream_format.h"
@@ -166,6 +167,8 @@ class Source {
   bool TryRead(std::string_view keyword);
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
+  // The declaration has been read: the filter may decode non-ASCII text in runs.
+  void SettleFormat();
   TXpStreamFormat Format() const;
 
   Kind kind() const { return kind_; }
@@ -194,6 +197,8 @@ class Source {
   // Appends what the input holds next at ahead_[tail]: one character, or a run of simple ones.
   unsigned ReadRun(unsigned tail);
   char32_t ReadRaw();
+  // Raises a decoding error of the filter again with the line and column of the bad bytes.
+  [[noreturn]] void RaiseAtBadBytes(const EXpFilterError& error) const;
 
   Kind kind_;
   TXpDataSource data_;

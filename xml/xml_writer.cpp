@@ -35,6 +35,22 @@ bool IsXmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD;
 }
 
+// Whether the output encoding carries c, so that it is written as it is. Only UTF-8 and UTF-16 do; the
+// reader's ISO-8859-1 files keep every character outside ASCII as a reference. Controls stay references.
+bool Carries(TXpCharEncoding encoding, char32_t c) {
+  const bool unicode = encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
+  return unicode && c >= 0xA0 && IsXmlChar(c);
+}
+
+void AppendChar(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out += static_cast<char16_t>(c);
+    return;
+  }
+  out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+  out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+}
+
 void AppendCharRef(std::u16string& out, char32_t c) {
   char16_t digits[12];
   int count = 0;
@@ -82,7 +98,17 @@ std::u16string_view OccurrenceMark(int occurrence) {
 
 class Writer {
  public:
-  explicit Writer(std::u16string& out) : out_(out) {}
+  Writer(std::u16string& out, TXpCharEncoding encoding, const TXpMarkupSink* sink = nullptr)
+      : out_(out), start_(out.size()), encoding_(encoding), sink_(sink) {}
+
+  // Hands what has been written to the sink once it fills a piece.
+  void FlushIfFull() {
+    if (sink_ == nullptr || out_.size() < kPieceSize) return;
+    (*sink_)(out_);
+    out_.clear();
+    start_ = 0;
+    flushed_ = true;
+  }
   void Write(const TXpNode& node);
   void WriteJoined(const TXpNodeList& nodes, std::u16string_view separator);
 
@@ -103,7 +129,15 @@ class Writer {
 
   bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
 
+  static constexpr std::size_t kPieceSize = 1 << 16;
+
+  bool WroteAnything() const { return flushed_ || out_.size() > start_; }
+
   std::u16string& out_;
+  std::size_t start_;  // what out_ held before this writer
+  const TXpCharEncoding encoding_;
+  const TXpMarkupSink* sink_;
+  bool flushed_ = false;  // pieces have gone to the sink
   int depth_ = 0;
   // Inside an element that holds text, added line breaks would become part of that text.
   bool inMixedContent_ = false;
@@ -121,10 +155,10 @@ void Writer::Write(const TXpNode& node) {
       WriteElement(static_cast<const TXpElement&>(node));
       break;
     case ATTRIBUTE_NODE:
-      XpWriteEscaped(node, out_, node.NodeValue(), false);
+      XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_);
       break;
     case TEXT_NODE:
-      XpWriteEscaped(node, out_, node.NodeValue(), false);
+      XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_);
       break;
     case CDATA_SECTION_NODE:
       WriteCData(node);
@@ -171,7 +205,7 @@ void Writer::WriteIndent(const TXpNode& node) {
 }
 
 void Writer::WriteElement(const TXpElement& element) {
-  if (Breaks(element) && !out_.empty()) out_ += LineBreakOf(element);
+  if (Breaks(element) && WroteAnything()) out_ += LineBreakOf(element);
   out_ += u'<';
   out_ += element.NodeName();
   if (const TXpNamedNodeMap* attributes = element.Attributes()) {
@@ -179,7 +213,7 @@ void Writer::WriteElement(const TXpElement& element) {
       out_ += u' ';
       out_ += attribute->NodeName();
       out_ += u"=\"";
-      XpWriteEscaped(*attribute, out_, attribute->NodeValue(), true);
+      XpWriteEscaped(*attribute, out_, attribute->NodeValue(), true, encoding_);
       out_ += u'"';
     }
   }
@@ -199,7 +233,10 @@ void Writer::WriteElement(const TXpElement& element) {
   const bool outerMixed = inMixedContent_;
   inMixedContent_ = HoldsText(element);
   ++depth_;
-  for (const auto& child : element.ChildNodes()) Write(*child);
+  for (const auto& child : element.ChildNodes()) {
+    Write(*child);
+    FlushIfFull();
+  }
   --depth_;
   if (Breaks(element)) out_ += kCrLf;
   inMixedContent_ = outerMixed;
@@ -225,9 +262,9 @@ void Writer::AppendTranslated(const TXpNode& node, std::u16string_view text) {
   }
 }
 
-// A CDATA section carries printable ASCII, TAB and line breaks. "]]>" is split over two sections;
-// every other character closes the section, follows as a character reference and a new section
-// opens, so the file stays ASCII under any declared encoding.
+// A CDATA section carries printable ASCII, TAB, line breaks and what the output encoding carries.
+// "]]>" is split over two sections; every other character closes the section, follows as a character
+// reference and a new section opens.
 void Writer::WriteCData(const TXpNode& node) {
   const std::u16string_view text = node.NodeValue();
   const TXpDocument* document = OwnerOf(node);
@@ -244,8 +281,8 @@ void Writer::WriteCData(const TXpNode& node) {
     }
     if (c == u'\n') {
       out_ += lineBreak;
-    } else if (c == u'\t' || (c >= 32 && c <= 126)) {
-      out_ += static_cast<char16_t>(c);
+    } else if (c == u'\t' || (c >= 32 && c <= 126) || Carries(encoding_, c)) {
+      AppendChar(out_, c);
     } else {
       out_ += u"]]>";
       AppendCharRef(out_, IsXmlChar(c) ? c : kReplacementChar);
@@ -347,7 +384,7 @@ void Writer::WriteEntityValue(const TXpDTDEntity& entity) {
       ++i;
       continue;
     }
-    XpWriteEscaped(entity, out_, text.substr(run, i - run), true);
+    XpWriteEscaped(entity, out_, text.substr(run, i - run), true, encoding_);
     if (replacement.empty()) {
       out_ += text.substr(i, length);
       i += length;
@@ -357,7 +394,7 @@ void Writer::WriteEntityValue(const TXpDTDEntity& entity) {
     }
     run = i;
   }
-  XpWriteEscaped(entity, out_, text.substr(run), true);
+  XpWriteEscaped(entity, out_, text.substr(run), true, encoding_);
 }
 
 // A content-model group: particles joined by ", " (sequence) or " | " (choice), each group and
@@ -479,7 +516,8 @@ void Writer::WriteAttDefinition(const TXpDTDAttDefinition& definition) {
 
 }  // namespace
 
-void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_view text, bool attributeMode) {
+void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_view text, bool attributeMode,
+                    TXpCharEncoding encoding) {
   const bool escape = node.Escape();
   const TXpDocument* document = OwnerOf(node);
   const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
@@ -530,8 +568,8 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
       out += u"&#10;";
       continue;
     }
-    if (c >= 32 && c <= 126) {
-      out += static_cast<char16_t>(c);
+    if ((c >= 32 && c <= 126) || Carries(encoding, c)) {
+      AppendChar(out, c);
     } else if (c == u'\t' && !attributeMode) {
       out += u'\t';
     } else {
@@ -543,13 +581,23 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
 
 std::u16string XpGetXmlText(const TXpNode& node) {
   std::u16string out;
-  Writer(out).Write(node);
+  Writer(out, ceUnknown).Write(node);
   return out;
+}
+
+void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding) {
+  Writer(out, encoding).Write(node);
+}
+
+void XpStreamXmlText(const TXpNode& node, TXpCharEncoding encoding, const TXpMarkupSink& sink) {
+  std::u16string piece;
+  Writer(piece, encoding, &sink).Write(node);
+  if (!piece.empty()) sink(piece);
 }
 
 std::u16string XpGetXmlText(const TXpNodeList& list) {
   std::u16string out;
-  Writer(out).WriteJoined(list, u"");
+  Writer(out, ceUnknown).WriteJoined(list, u"");
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "xml/xpath_document_order.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "xml/element.h"
 #include "xml/node.h"
@@ -17,41 +16,51 @@ std::int32_t NamespaceIndex(const TXpNode* node, const TXpNode* parent) {
 
 }  // namespace
 
-std::uint32_t XpDocumentOrder::IndexInParent(TXpNode* node, TXpNode* parent, bool attribute) {
-  if (!indexedParents_.contains(parent)) {
-    indexedParents_.emplace(parent, true);
-    std::uint32_t i = 0;
-    for (const auto& child : parent->ChildNodes()) index_[child.get()] = i++;
-    if (TXpNamedNodeMap* attributes = parent->Attributes()) {
-      i = 0;
-      for (const auto& item : *attributes) index_[item.get()] = i++;
-    }
-  }
-  auto found = index_.find(node);
-  if (found != index_.end()) return found->second;
-  // A node whose parent link outlived its place in the list: order it after its siblings.
-  return attribute ? parent->Attributes() ? parent->Attributes()->GetLength() : 0 : parent->ChildNodes().GetLength();
+DocumentLink& XpDocumentOrder::LinkOf(const TXpNode* node) {
+  return node->documentLink_ ? *node->documentLink_ : unowned_;
 }
 
-void XpDocumentOrder::AppendKey(TXpNode* node, std::vector<std::uint32_t>& key) {
-  key.clear();
-  TXpNode* current = node;
-  while (TXpNode* parent = current->ParentNode()) {
-    const bool attribute = current->NodeType() == ATTRIBUTE_NODE;
-    if (current->NodeType() == NAMESPACE_NODE) {
-      key.push_back(static_cast<std::uint32_t>(NamespaceIndex(current, parent)));
-      key.push_back(0);
-    } else if (const std::uint32_t index = IndexInParent(current, parent, attribute); attribute) {
-      key.push_back(index);
-      key.push_back(1);
-    } else {
-      key.push_back(index + 2);
+void XpDocumentOrder::SetNumber(const TXpNode* node, DocumentLink& link) {
+  const std::uint64_t number = link.nextOrderNumber++;
+  node->orderLow_ = static_cast<std::uint32_t>(number);
+  node->orderHigh_ = static_cast<std::uint16_t>(number >> 32);
+}
+
+std::uint64_t XpDocumentOrder::StoredNumber(const TXpNode* node) {
+  return std::uint64_t{node->orderHigh_} << 32 | node->orderLow_;
+}
+
+void XpDocumentOrder::NumberTree(const TXpNode* node, DocumentLink& link) {
+  const TXpNode* root = node;
+  while (const TXpNode* parent = root->ParentNode()) root = parent;
+  link.numbered = true;
+  std::vector<const TXpNode*> pending{root};
+  while (!pending.empty()) {
+    const TXpNode* current = pending.back();
+    pending.pop_back();
+    SetNumber(current, link);
+    if (const TXpNamedNodeMap* attributes = current->Attributes()) {
+      for (const auto& attribute : *attributes) SetNumber(attribute.get(), link);
     }
-    current = parent;
+    const TXpNodeList& children = current->ChildNodes();
+    for (std::int32_t i = children.GetLength(); i-- > 0;) pending.push_back(children.Item(i));
   }
-  auto [root, inserted] = rootOrdinal_.try_emplace(current, static_cast<std::uint32_t>(rootOrdinal_.size()));
-  key.push_back(root->second);
-  std::reverse(key.begin(), key.end());
+}
+
+std::uint64_t XpDocumentOrder::Number(const TXpNode* node) {
+  DocumentLink& link = LinkOf(node);
+  if (StoredNumber(node) < link.roundStart) NumberTree(node, link);
+  // A node whose parent link outlived its place in the parent's lists is not reached from the root: it
+  // goes after everything numbered so far.
+  if (StoredNumber(node) < link.roundStart) SetNumber(node, link);
+  return StoredNumber(node);
+}
+
+XpDocumentOrder::Place XpDocumentOrder::PlaceOf(const TXpNode* node) {
+  const TXpNode* parent = node->ParentNode();
+  if (node->NodeType() == NAMESPACE_NODE && parent)
+    return {Number(parent), static_cast<std::uint32_t>(NamespaceIndex(node, parent) + 1)};
+  return {Number(node), 0};
 }
 
 bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
@@ -90,17 +99,27 @@ bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
 void XpDocumentOrder::SortUnique(std::vector<TXpNode*>& nodes) {
   if (nodes.size() < 2) return;
   if (SortSiblings(nodes)) return;
-  std::vector<std::vector<std::uint32_t>> keys(nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) AppendKey(nodes[i], keys[i]);
-  std::vector<std::size_t> order(nodes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<TXpNode*> sorted;
-  sorted.reserve(nodes.size());
-  for (std::size_t i : order) {
-    if (sorted.empty() || sorted.back() != nodes[i]) sorted.push_back(nodes[i]);
+  // Trees without a document are numbered afresh by each sort: nothing tells when they change.
+  unowned_.numbered = true;
+  unowned_.TreeChanged();
+  struct Keyed {
+    std::uint32_t document;
+    Place place;
+    TXpNode* node;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(nodes.size());
+  for (TXpNode* node : nodes) {
+    const auto [ordinal, inserted] =
+        documentOrdinal_.try_emplace(&LinkOf(node), static_cast<std::uint32_t>(documentOrdinal_.size()));
+    keyed.push_back({ordinal->second, PlaceOf(node), node});
   }
-  nodes = std::move(sorted);
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.document != b.document ? a.document < b.document : a.place < b.place;
+  });
+  nodes.clear();
+  for (const Keyed& k : keyed)
+    if (nodes.empty() || nodes.back() != k.node) nodes.push_back(k.node);
 }
 
 }  // namespace wendrel::xml::detail

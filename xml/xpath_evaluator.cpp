@@ -32,6 +32,17 @@ bool SameDepth(const XpNodes& nodes) {
   return true;
 }
 
+const TXpNode* RootOf(const TXpNode* node) {
+  while (const TXpNode* parent = node->ParentNode()) node = parent;
+  return node;
+}
+
+// The last node of a node's subtree in document order; attributes and namespace nodes end where they are.
+const TXpNode* SubtreeEnd(const TXpNode* node) {
+  if (node->NodeType() == ATTRIBUTE_NODE || node->NodeType() == NAMESPACE_NODE) return node;
+  return node->GetLastDescendant();
+}
+
 bool NumbersCompare(TXpExprOp op, double left, double right) {
   switch (op) {
     case TXpExprOp::Equal: return left == right;
@@ -490,6 +501,31 @@ XpNodes XpEvaluator::EvaluateStepFrom(TXpNode& context, const TXpStep& step) {
 
 XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) {
   if (contexts.size() == 1) return EvaluateStepFrom(*contexts.front(), step);
+  // Context node sets are in document order. Without predicates, what some axes find from many contexts of
+  // one tree is what they find from one of them, or from those inside no other: collecting it from each
+  // would make such steps quadratic.
+  const bool oneTree = RootOf(contexts.front()) == RootOf(contexts.back());
+  if (step.Predicates.empty() && oneTree) {
+    switch (step.Axis) {
+      case tkAxisPreceding:
+        // What comes before the last context and is not its ancestor comes before every other too.
+        return EvaluateStepFrom(*contexts.back(), step);
+      case tkAxisFollowing:
+        // Everything after the subtree that ends first.
+        return EvaluateStepFrom(*EarliestEnding(contexts), step);
+      case tkAxisDescendant:
+        return EvaluateFromOutermost(step, contexts);
+      case tkAxisDescendantOrSelf:
+        // An attribute or namespace node finds itself, which no other context's subtree holds.
+        if (std::none_of(contexts.begin(), contexts.end(), [](const TXpNode* node) {
+              return node->NodeType() == ATTRIBUTE_NODE || node->NodeType() == NAMESPACE_NODE;
+            }))
+          return EvaluateFromOutermost(step, contexts);
+        break;
+      default:
+        break;
+    }
+  }
   XpNodes result;
   XpNodes found;
   for (TXpNode* context : contexts) {
@@ -524,6 +560,38 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
       break;
   }
   order_.SortUnique(result);
+  return result;
+}
+
+TXpNode* XpEvaluator::EarliestEnding(const XpNodes& contexts) {
+  TXpNode* earliest = contexts.front();
+  XpDocumentOrder::Place earliestEnd = order_.PlaceOf(SubtreeEnd(earliest));
+  for (TXpNode* context : contexts) {
+    // A context after the earliest end starts a later subtree, and so do all that follow it.
+    if (order_.PlaceOf(context) > earliestEnd) break;
+    if (const XpDocumentOrder::Place end = order_.PlaceOf(SubtreeEnd(context)); end < earliestEnd) {
+      earliest = context;
+      earliestEnd = end;
+    }
+  }
+  return earliest;
+}
+
+XpNodes XpEvaluator::EvaluateFromOutermost(const TXpStep& step, const XpNodes& contexts) {
+  // The descendants of a context inside another are among the outer one's; the outer contexts left are
+  // disjoint subtrees in document order, so what they find is in document order too.
+  XpNodes result;
+  XpNodes found;
+  XpDocumentOrder::Place outerEnd;
+  bool haveOuter = false;
+  for (TXpNode* context : contexts) {
+    if (haveOuter && order_.PlaceOf(context) <= outerEnd) continue;
+    outerEnd = order_.PlaceOf(SubtreeEnd(context));
+    haveOuter = true;
+    found.clear();
+    CollectAxis(*context, step, found);
+    result.insert(result.end(), found.begin(), found.end());
+  }
   return result;
 }
 

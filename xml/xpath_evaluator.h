@@ -96,6 +96,10 @@ class XpEvaluator {
   XpResult EvaluatePath(const TXpExprNode& path, const TXpContext& context);
   XpNodes EvaluateStep(const TXpStep& step, const XpNodes& contexts);
   XpNodes EvaluateStepFrom(TXpNode& context, const TXpStep& step);
+  // Of contexts in document order, the one whose subtree ends first.
+  TXpNode* EarliestEnding(const XpNodes& contexts);
+  // A downward step without predicates from the contexts that lie inside no other context.
+  XpNodes EvaluateFromOutermost(const TXpStep& step, const XpNodes& contexts);
   void ApplyPredicates(const std::vector<TXpExprPtr>& predicates, XpNodes& nodes);
   XpResult Compare(TXpExprOp op, const XpResult& left, const XpResult& right);
   XpResult Union(XpResult left, XpResult right);

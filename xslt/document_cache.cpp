@@ -16,6 +16,7 @@ xml::TXpObjModel& TXpDocumentCache::GetDocument(const std::u16string& url) {
   auto model = std::make_unique<xml::TXpObjModel>();
   model->NormalizeData = false;
   model->RaiseErrors = true;
+  model->SetLoadExternalEntities(LoadExternalEntities);
   model->LoadDataSource(url);
   model->Document().Normalize(false);
   model->Document().GeneratedIdPrefix = u"d" + xml::XpFromUtf8(std::to_string(++FLoads));

@@ -28,6 +28,8 @@ class TXpDocumentCache {
   void BeginTransformation() { FTransforming = true; }
   void EndTransformation();
 
+  // Whether loaded documents read their external DTD subsets and entities; off for untrusted documents.
+  bool LoadExternalEntities = false;
   // Runs on every newly loaded document before it is used: whitespace stripping, the processor's callbacks.
   std::function<void(xml::TXpObjModel&)> OnDocumentLoaded;
 

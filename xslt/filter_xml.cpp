@@ -20,6 +20,29 @@ TXpFilterXML::TXpFilterXML() {
   SetFormattedOutput(true);
 }
 
+void TXpFilterXML::KeepOwnSettings() {
+  if (FOwnSettings) return;
+  FOwnSettings = Settings{DocTypePublic,      DocTypeSystem, XMLVersion,        OmitStandalone,
+                          OmitXMLDeclaration, Standalone,    FormattedOutput(), CDataSectionElements,
+                          OutputEncoding()};
+}
+
+void TXpFilterXML::ApplyStyleStart(TXpComponent* Sender) {
+  if (FOwnSettings) {
+    DocTypePublic = FOwnSettings->DocTypePublic;
+    DocTypeSystem = FOwnSettings->DocTypeSystem;
+    XMLVersion = FOwnSettings->XMLVersion;
+    OmitStandalone = FOwnSettings->OmitStandalone;
+    OmitXMLDeclaration = FOwnSettings->OmitXMLDeclaration;
+    Standalone = FOwnSettings->Standalone;
+    SetFormattedOutput(FOwnSettings->FormattedOutput);
+    CDataSectionElements = FOwnSettings->CDataSectionElements;
+    SetOutputEncoding(FOwnSettings->Encoding);
+    FOwnSettings.reset();
+  }
+  TXpFilterText::ApplyStyleStart(Sender);
+}
+
 void TXpFilterXML::AppendMarkup(const Ref<TXpNode>& node) {
   if (CurrentResultNode())
     AppendOwned(*CurrentResultNode(), node);

@@ -89,28 +89,39 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateRegisteredFilter(const st
 
 std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateFilter() const {
   // Values are checked before anything is made, whatever the method.
+  YesNo(u"indent");
+  YesNo(u"omit-xml-declaration");
+  YesNo(u"standalone");
+  std::unique_ptr<TXpFilterBase> filter = MakeFilter();
+  if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(filter.get())) {
+    ApplyTo(*xmlFilter);
+  } else if (auto* text = dynamic_cast<TXpFilterText*>(filter.get())) {
+    ApplyEncoding(*text);
+  }
+  return filter;  // filters of other layers applied their own settings
+}
+
+void TXpOutputManager::ApplyEncoding(TXpFilterText& filter) const {
+  if (const std::u16string encoding = Setting(u"encoding"); !encoding.empty())
+    filter.SetOutputEncoding(xml::XpNameToCharEncoding(encoding));
+}
+
+void TXpOutputManager::ApplyTo(TXpFilterXML& filter) const {
   const std::optional<bool> indent = YesNo(u"indent");
   const std::optional<bool> omitDeclaration = YesNo(u"omit-xml-declaration");
   const std::optional<bool> standalone = YesNo(u"standalone");
-  std::unique_ptr<TXpFilterBase> filter = MakeFilter();
-  auto* text = dynamic_cast<TXpFilterText*>(filter.get());
-  if (!text) return filter;  // filters of other layers applied their own settings
-  if (const std::u16string encoding = Setting(u"encoding"); !encoding.empty())
-    text->SetOutputEncoding(xml::XpNameToCharEncoding(encoding));
-  auto* xmlFilter = dynamic_cast<TXpFilterXML*>(filter.get());
-  if (!xmlFilter) return filter;
-  if (const std::u16string value = Setting(u"doctype-public"); !value.empty()) xmlFilter->DocTypePublic = value;
-  if (const std::u16string value = Setting(u"doctype-system"); !value.empty()) xmlFilter->DocTypeSystem = value;
-  if (indent) xmlFilter->SetFormattedOutput(*indent);
-  if (omitDeclaration) xmlFilter->OmitXMLDeclaration = *omitDeclaration;
+  ApplyEncoding(filter);
+  if (const std::u16string value = Setting(u"doctype-public"); !value.empty()) filter.DocTypePublic = value;
+  if (const std::u16string value = Setting(u"doctype-system"); !value.empty()) filter.DocTypeSystem = value;
+  if (indent) filter.SetFormattedOutput(*indent);
+  if (omitDeclaration) filter.OmitXMLDeclaration = *omitDeclaration;
   if (standalone) {
-    xmlFilter->OmitStandalone = false;
-    xmlFilter->Standalone = *standalone;
+    filter.OmitStandalone = false;
+    filter.Standalone = *standalone;
   }
-  if (const std::u16string value = Setting(u"version"); !value.empty()) xmlFilter->XMLVersion = value;
+  if (const std::u16string value = Setting(u"version"); !value.empty()) filter.XMLVersion = value;
   for (std::u16string& name : xml::XpSplitWhitespace(Setting(kCDataSectionElements)))
-    xmlFilter->CDataSectionElements.insert(std::move(name));
-  return filter;
+    filter.CDataSectionElements.insert(std::move(name));
 }
 
 }  // namespace wendrel::xslt

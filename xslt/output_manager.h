@@ -11,6 +11,9 @@
 
 namespace wendrel::xslt {
 
+class TXpFilterText;
+class TXpFilterXML;
+
 // The namespace that qualifies the library's own output methods ("rtf", "print").
 inline constexpr char16_t kXpOutputMethodNamespace[] = u"urn:wendrel:xslt-output";
 
@@ -37,6 +40,10 @@ class TXpOutputManager {
   // The filter that another layer registered for method, made with these settings; nullptr when no layer
   // registered one.
   std::unique_ptr<TXpFilterBase> CreateRegisteredFilter(const std::u16string& method) const;
+  // Gives an XML filter every setting the style sheet names (encoding, indent, omit-xml-declaration,
+  // standalone, version, doctype-*, cdata-section-elements); what it leaves open keeps the filter's own
+  // value. Raises EXpXSLException for a value that is not allowed.
+  void ApplyTo(TXpFilterXML& filter) const;
   void Clear() { FSettings.clear(); }
 
  private:
@@ -47,6 +54,7 @@ class TXpOutputManager {
   };
 
   std::unique_ptr<TXpFilterBase> MakeFilter() const;
+  void ApplyEncoding(TXpFilterText& filter) const;
   // "yes" → true, "no" → false; absent → nullopt; anything else raises.
   std::optional<bool> YesNo(const std::u16string& name) const;
 

@@ -98,8 +98,7 @@ void TXpXSLOutput::Prepare(TXpXSLContext& context) {
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
   TXpXSLProcessor& processor = Mediator().Processor();
-  // A filter the user bound stays, and then the settings have nothing to configure.
-  if (!processor.CanOverrideFilter()) return;
+  // Kept even when a filter the user bound stays: an XML filter still takes the settings the sheet names.
   for (const char16_t* attr : {u"cdata-section-elements", u"doctype-public", u"doctype-system", u"encoding", u"indent",
                                u"media-type", u"method", u"omit-xml-declaration", u"standalone", u"version"}) {
     const std::u16string value = GetAttribute(attr);

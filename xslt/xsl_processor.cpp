@@ -90,6 +90,7 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::NewStyleModel() {
   auto model = std::make_unique<xml::TXpObjModel>();
   model->NormalizeData = NormalizeStylesheet;
   model->RaiseErrors = true;
+  model->SetLoadExternalEntities(LoadExternalEntities());
   model->OnPreserveSpace = [](xml::TXpParser&, const std::u16string& name, bool& preserve) {
     if (name == u"xsl:text") preserve = true;
   };
@@ -820,6 +821,10 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
     FNamespaces.SetFixUp(OverrideFilter || WritesMarkup(FFilter));
+  } else if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(FFilter); xmlFilter && FOutput.HasSettings()) {
+    // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
+    xmlFilter->KeepOwnSettings();
+    FOutput.ApplyTo(*xmlFilter);
   }
   sourceNode->Normalize(false);
   if (source) FStrip.StripDocument(*source);

@@ -75,6 +75,10 @@ class TXpXSLProcessor : public xml::TXpComponent {
   bool OverrideFilter = false;
   bool RaiseErrors = false;
   bool IgnoreCase = false;
+  // Whether style sheets and the documents document() loads read external DTD subsets and entities.
+  // Off by default: an entity could read local files or reach any server.
+  bool LoadExternalEntities() const { return FDocumentCache.LoadExternalEntities; }
+  void SetLoadExternalEntities(bool value) { FDocumentCache.LoadExternalEntities = value; }
   const std::vector<std::u16string>& Errors() const { return FErrors; }
 
   // The thirteen result events (bound by SetFilter).

@@ -162,8 +162,10 @@ std::string StyleSheetText(const std::vector<std::string>& sheet) {
   return text;
 }
 
-std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet) {
-  xslt::TXpFilterXML filter;
+namespace {
+
+// Runs the sheet over source into the filter, which then holds the whole result.
+void ApplySheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet, xslt::TXpFilterXML& filter) {
   filter.OmitXMLDeclaration = true;
   xslt::TXpXSLProcessor processor;
   processor.RaiseErrors = false;
@@ -171,11 +173,23 @@ std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<st
   processor.SetFilter(&filter);
   processor.SetStyleText(xml::XpFromUtf8(StyleSheetText(sheet)));
   if (!processor.ApplyStyle()) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
+}
+
+}  // namespace
+
+std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet) {
+  xslt::TXpFilterXML filter;
+  ApplySheet(source, sheet, filter);
   return filter.GetResultText();
 }
 
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
-  return TransformWithSheet(normalisedFeed, NormaliseSheet());
+  xslt::TXpFilterXML filter;
+  ApplySheet(normalisedFeed, NormaliseSheet(), filter);
+  // The feed's tree goes before the result is written, so that a big feed's two trees and the result's text
+  // are never held at once.
+  normalisedFeed.ClearDocument();
+  return filter.GetResultText();
 }
 
 }  // namespace wendrel::app

@@ -23,8 +23,8 @@ std::string StyleSheetText(const std::vector<std::string>& sheet);
 // processor's first error raises as std::runtime_error.
 std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
 
-// The article document of a parsed normalised feed through the normalising sheet: the
-// transform the store takes when it writes a feed's articles.
+// The article document of a parsed normalised feed through the normalising sheet: the transform the store
+// takes when it writes a feed's articles. The feed's document is emptied on the way.
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
 
 }  // namespace wendrel::app

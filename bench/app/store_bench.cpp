@@ -7,6 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "app/feed/normalise.h"
+#include "app/feed/style_sheets.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_file.h"
 #include "app/store/article_store.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
@@ -81,6 +85,49 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(Merge1000ItemFeedInto1000ItemFile)->Unit(benchmark::kMillisecond);
+
+// A received RSS feed of about 30 MB: items with escaped HTML descriptions, as big news feeds send them.
+std::string BigReceivedFeed() {
+  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+                     "<title>Big feed</title>\n<link>http://example.com/</link>\n";
+  for (int i = 0; body.size() < (30u << 20); ++i) {
+    const std::string n = std::to_string(i);
+    body += "<item>\n<title>Headline number " + n + "</title>\n<link>http://example.com/story/" + n +
+            "</link>\n<description>&lt;p&gt;A paragraph of text about story " + n +
+            ", long enough to look like a real summary of a real article, with a second sentence that goes on "
+            "for a while.&lt;/p&gt;</description>\n<pubDate>Tue, 05 Dec 2006 1" + std::to_string(i % 10) +
+            ":03:07 GMT</pubDate>\n<guid>http://example.com/story/" + n + "</guid>\n</item>\n";
+  }
+  return body + "</channel>\n</rss>\n";
+}
+
+// The whole store path of one big feed: normalising, the normalising sheet, merging into the article file.
+// Run it alone (--benchmark_filter) so that the high-water mark is its own; the counter is that mark per
+// byte of the received feed.
+void StoreOneBigFeed(benchmark::State& state) {
+  const SystemClock clock;
+  const FixedTimeZone zone(std::chrono::hours{1});
+  const FeedDates dates(clock, zone);
+  const ArticleStore store(dates);
+  const auto folder = BenchFolder();
+  const std::string received = BigReceivedFeed();
+  for (auto _ : state) {
+    std::optional<std::string> document;
+    {
+      // Each step's input goes as soon as the next step has its text, as the reader's poll lets it go.
+      FeedNormaliser normaliser(dates, {});
+      const std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(received)).text();
+      document = NewArticleDocument(normalised, NormaliseBySheet);
+    }
+    if (document) benchmark::DoNotOptimize(store.Store(*document, folder / "big.xml", {true, std::nullopt}));
+    std::filesystem::remove(folder / "big.xml");
+  }
+  ReportPeakMemory(state);
+  state.counters["peak_per_input_byte"] =
+      state.counters["peak_rss_MiB"] * 1024.0 * 1024.0 / static_cast<double>(received.size());
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(StoreOneBigFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LoadFeedListOf5000FeedsIntoTree(benchmark::State& state) {
   const auto folder = BenchFolder();

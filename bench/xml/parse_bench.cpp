@@ -1,15 +1,13 @@
 // Parsing into a tree and writing it back, for a 10 MB RSS feed and a 10 MB data-heavy document,
-// in TXpObjModel and in libxml2 (xmlReadMemory, xmlSaveFile). bytes_per_second is input parsed (or
+// in TXpObjModel and in libxml2 (xmlReadMemory, xmlDocDumpMemoryEnc). bytes_per_second is input parsed (or
 // markup written); heap_per_input is the heap the finished tree holds per byte of input. The
 // *Ratio benchmarks run both libraries on the same input and report ours over libxml2's.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "xml/obj_model.h"
@@ -50,6 +48,20 @@ const std::string& DataDocument() {
            "\"><c>1.25</c><c>-7</c><c>" + n + "</c><d k=\"v\"/><c>text &lt;" + n + "&gt;</c></row>\n";
     }
     return s + "</table>\n";
+  }();
+  return text;
+}
+
+// A feed in a language written outside Latin letters: most characters take two bytes of UTF-8.
+const std::string& NonLatinFeed() {
+  static const std::string text = [] {
+    const std::string headline = "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 \xD0\xB4\xD0\xBD\xD1\x8F";
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Bench</title>\n";
+    for (int i = 0; s.size() < kTargetBytes; ++i) {
+      s += "<item><title>" + headline + " " + std::to_string(i) + "</title><description>" + headline + ", " +
+           headline + ", " + headline + ".</description></item>\n";
+    }
+    return s + "</channel></rss>\n";
   }();
   return text;
 }
@@ -98,53 +110,66 @@ BENCHMARK(BM_Libxml2ParseRss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WendrelParseData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2ParseData)->Unit(benchmark::kMillisecond);
 
-std::string TempName() { return "/tmp/wendrel-bench-" + std::to_string(::getpid()) + ".xml"; }
-
-void BM_WendrelWriteRss(benchmark::State& state) {
+// Writing the parsed feed as UTF-8 into memory in each library; time_ratio is ours over libxml2's.
+void BM_WriteRssRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   TXpObjModel model;
   model.LoadMemory(RssFeed().data(), RssFeed().size());
   model.OutCharSet = ceUTF8;
-  const std::string name = TempName();
-  for (auto _ : state) model.SaveToFile(std::u16string(name.begin(), name.end()));
-  std::remove(name.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
-}
-
-void BM_Libxml2WriteRss(benchmark::State& state) {
+  double ours = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    TMemoryStream stream;
+    model.SaveToStream(stream);
+    ours += std::chrono::duration<double>(Clock::now() - start).count();
+  }
   xmlDocPtr doc = xmlReadMemory(RssFeed().data(), static_cast<int>(RssFeed().size()), nullptr, nullptr, 0);
-  const std::string name = TempName();
-  for (auto _ : state) xmlSaveFile(name.c_str(), doc);
+  double theirs = 0;
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+    const auto start = Clock::now();
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &text, &size, "UTF-8");
+    xmlFree(text);
+    theirs += std::chrono::duration<double>(Clock::now() - start).count();
+  }
   xmlFreeDoc(doc);
-  std::remove(name.c_str());
+  state.counters["time_ratio"] = ours / theirs;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
 }
-BENCHMARK(BM_WendrelWriteRss)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Libxml2WriteRss)->Unit(benchmark::kMillisecond);
 
-// One parse of each library per iteration (heap measured outside the timing): speed_ratio above 1
-// means ours is faster, memory_ratio above 1 that our tree takes more heap.
+BENCHMARK(BM_WriteRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Parse and free in each library, all of ours first and then all of libxml2's, so that neither pays for
+// frees the other left behind: time_ratio and memory_ratio are ours over libxml2's (below 1: ours is faster
+// or smaller). The Once benchmarks time a single parse of each, the first touch of fresh memory included.
 void ParseRatio(benchmark::State& state, const std::string& input) {
   using Clock = std::chrono::steady_clock;
   double ours = 0;
-  double theirs = 0;
   for (auto _ : state) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
     {
       TXpObjModel model;
       model.LoadMemory(input.data(), input.size());
     }
     ours += std::chrono::duration<double>(Clock::now() - start).count();
-    start = Clock::now();
+  }
+  double theirs = 0;
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+    const auto start = Clock::now();
     xmlFreeDoc(xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0));
     theirs += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  state.counters["speed_ratio"] = theirs / ours;
+  state.counters["time_ratio"] = ours / theirs;
   state.counters["memory_ratio"] = OurHeap(input) / TheirHeap(input);
 }
 void BM_ParseRssRatio(benchmark::State& state) { ParseRatio(state, RssFeed()); }
 void BM_ParseDataRatio(benchmark::State& state) { ParseRatio(state, DataDocument()); }
-BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_ParseNonLatinRatio(benchmark::State& state) { ParseRatio(state, NonLatinFeed()); }
+BENCHMARK(BM_ParseNonLatinRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ParseRssRatio)->Name("BM_ParseRssRatioOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wendrel::xml

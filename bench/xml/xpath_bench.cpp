@@ -16,6 +16,7 @@
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/node_sorter.h"
+#include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_select.h"
 
@@ -152,6 +153,47 @@ void LibXml2SortByTitle(benchmark::State& state) {
   xmlXPathFreeContext(context);
 }
 
+// Shapes that make ordering costly when it walks from the root for each node: a chain 1,000 elements deep
+// and 6,000 siblings, each parsed by both libraries from the same text. libxml2 is left out of the wide case:
+// it takes about 90 s there (2026-12, Debian 12's 2.9.14), too long for a bench run.
+std::string DeepText() {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "<d>";
+  for (int i = 0; i < 1000; ++i) text += "</d>";
+  return text;
+}
+
+std::string WideText() {
+  std::string text = "<r>";
+  for (int i = 0; i < 6000; ++i) text += "<e/>";
+  return text + "</r>";
+}
+
+void WendrelShapeNumber(benchmark::State& state, std::string (*shape)(), const char16_t* expression) {
+  const std::string text = shape();
+  TXpObjModel model;
+  model.LoadMemory(text.data(), text.size());
+  for (auto _ : state) benchmark::DoNotOptimize(SelectNumber(model.Document(), expression));
+}
+
+void LibXml2ShapeEval(benchmark::State& state, std::string (*shape)(), const char* expression) {
+  const std::string text = shape();
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "shape.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_HUGE);
+  xmlXPathContextPtr context = xmlXPathNewContext(doc);
+  for (auto _ : state) {
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression), context);
+    benchmark::DoNotOptimize(result);
+    xmlXPathFreeObject(result);
+  }
+  xmlXPathFreeContext(context);
+  xmlFreeDoc(doc);
+}
+
+BENCHMARK_CAPTURE(WendrelShapeNumber, DeepDescendants, DeepText, u"count(//*//*)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibXml2ShapeEval, DeepDescendants, DeepText, "count(//*//*)")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WendrelShapeNumber, WideFollowingPreceding, WideText, u"count(//*/following::*/preceding::*)")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WendrelNodes, ContainsTitle, u"//item[contains(title,'9')]")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LibXml2Eval, ContainsTitle, "//item[contains(title,'9')]")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WendrelNumber, CountAll, u"count(//*)")->Unit(benchmark::kMillisecond);

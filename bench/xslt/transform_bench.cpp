@@ -1,13 +1,18 @@
-// Transformations beside xsltproc on the same inputs in the same run: the headline sheet over a 1,000-item
-// article file, an identity transform of a 10 MB document, and Muenchian grouping (xsl:key + generate-id)
-// over 20,000 items. Each of our runs loads the source and the style sheet, transforms and writes the result
-// text, as an xsltproc process does; the Ratio counter is our time over xsltproc's (below 1: faster).
+// Transformations beside libxslt (through its C API, in the same process) on the same inputs in the same
+// run: the headline sheet over a 1,000-item article file, an identity transform of a 10 MB document, and
+// Muenchian grouping (xsl:key + generate-id) over 20,000 items. Each run of either library loads the source
+// and the style sheet, transforms, writes the result text and frees everything. time_ratio is our time over
+// libxslt's (below 1: ours is faster); the Once benchmarks time a single run each, the first touch of fresh
+// memory included.
 #include <benchmark/benchmark.h>
 
+#include <libxml/parser.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,36 +116,54 @@ std::size_t Transform(const Workload& w) {
   return filter.GetResultText().size();
 }
 
-double XsltprocSeconds(const Workload& w) {
-  const std::string command =
-      "xsltproc -o /dev/null '" + w.Style.string() + "' '" + w.Source.string() + "' >/dev/null 2>&1";
+std::size_t TransformWithLibxslt(const Workload& w) {
+  xsltStylesheetPtr style = xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(w.Style.c_str()));
+  xmlDocPtr source = xmlReadFile(w.Source.c_str(), nullptr, 0);
+  std::size_t produced = 0;
+  if (style && source) {
+    if (xmlDocPtr result = xsltApplyStylesheet(style, source, nullptr)) {
+      xmlChar* text = nullptr;
+      int length = 0;
+      xsltSaveResultToString(&text, &length, result, style);
+      produced = static_cast<std::size_t>(length);
+      xmlFree(text);
+      xmlFreeDoc(result);
+    }
+  }
+  if (source) xmlFreeDoc(source);
+  if (style) xsltFreeStylesheet(style);
+  return produced;
+}
+
+using Runner = std::size_t (*)(const Workload&);
+
+double Seconds(Runner run, const Workload& w, std::size_t& produced) {
   const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
+  produced = run(w);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void RunOurs(benchmark::State& state, const Workload& w) {
+// Each library runs its turns one after the other, so that neither pays for what the other left to free.
+void Compare(benchmark::State& state, const Workload& w) {
   double ours = 0;
-  std::size_t produced = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    produced = Transform(w);
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  if (produced == 0) state.SkipWithError("the transformation failed");
   double theirs = 0;
-  constexpr int kRuns = 3;
-  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(w);
-  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
-  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
+  std::size_t produced = 0;
+  std::size_t peerProduced = 0;
+  for (auto _ : state) ours += Seconds(Transform, w, produced);
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+    theirs += Seconds(TransformWithLibxslt, w, peerProduced);
+  if (produced == 0 || peerProduced == 0) state.SkipWithError("a transformation failed");
+  state.counters["time_ratio"] = theirs > 0 ? ours / theirs : 0;
+  state.counters["libxslt_ms"] = theirs * 1000 / static_cast<double>(state.iterations());
 }
 
-void BM_HeadlineSheet1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }
-void BM_IdentityTransform10MB(benchmark::State& state) { RunOurs(state, Identity()); }
-void BM_MuenchianGrouping20000Items(benchmark::State& state) { RunOurs(state, Grouping()); }
+void BM_HeadlineSheet1000Items(benchmark::State& state) { Compare(state, Headlines()); }
+void BM_IdentityTransform10MB(benchmark::State& state) { Compare(state, Identity()); }
+void BM_MuenchianGrouping20000Items(benchmark::State& state) { Compare(state, Grouping()); }
 
 BENCHMARK(BM_HeadlineSheet1000Items)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdentityTransform10MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IdentityTransform10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdentityTransform10MB)->Name("BM_IdentityTransform10MBOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MuenchianGrouping20000Items)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -69,6 +69,7 @@ std::vector<Case> ReadCatalogue(const fs::path& suite) {
   std::vector<std::string> bases;
   std::map<std::string, std::string> attributes;
   TXpParser parser;
+  parser.LoadExternalEntities = true;
   parser.OnAttribute = [&](TXpParser&, const std::u16string& n, const std::u16string& v, bool) {
     attributes[XpToUtf8(n)] = XpToUtf8(v);
   };
@@ -189,6 +190,7 @@ TEST(XmlConformance, SuiteCasesBehaveAsCatalogued) {
   for (const Case& test : cases) {
     TXpParser parser;
     parser.NormalizeData = false;
+    parser.LoadExternalEntities = true;
     CanonicalWriter writer(parser);
     bool accepted = false;
     std::string error;

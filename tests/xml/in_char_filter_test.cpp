@@ -226,47 +226,66 @@ TEST(InCharFilter, TinyBuffersLoseNoByteAtARefill) {
   }
 }
 
-// Reading in runs, with ReadChar wherever a run stops, gives what ReadChar alone gives: every kind
-// of byte a run must stop at, at every offset of an eight-byte step, with small buffers too.
-TEST(InCharFilter, AsciiRunsReadTheSameAsSingleCharacters) {
-  const std::string stops[] = {"\r\n", "\r", std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9", "\x80"};
+// Reads text in runs, with ReadChar wherever a run stops, and alone with ReadChar; answers a failure
+// message when the two differ in what they read or in the error they raise.
+std::string RunsAgainstSingleCharacters(const std::string& text, std::int32_t bufferSize, bool settled) {
+  constexpr std::size_t kRunLength = 13;
+  auto single = FilterOver(text, bufferSize);
+  auto runs = FilterOver(text, bufferSize);
+  if (settled) runs->SettleFormat();
+  std::u32string expected;
+  std::u32string actual;
+  std::string expectedError;
+  std::string actualError;
+  try {
+    for (char32_t ch = single->ReadChar(); ch != kXpEndOfInput; ch = single->ReadChar()) expected.push_back(ch);
+  } catch (const EXpFilterError& error) {
+    expectedError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
+  }
+  try {
+    char32_t run[kRunLength];
+    for (;;) {
+      const std::size_t read = runs->ReadAsciiRun(run, kRunLength);
+      actual.append(run, read);
+      if (read > 0) continue;
+      const char32_t ch = runs->ReadChar();
+      if (ch == kXpEndOfInput) break;
+      actual.push_back(ch);
+    }
+  } catch (const EXpFilterError& error) {
+    actualError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
+  }
+  if (Show(actual) != Show(expected)) return "runs read " + Show(actual) + " instead of " + Show(expected);
+  if (actualError != expectedError) return "runs raised '" + actualError + "' instead of '" + expectedError + "'";
+  return "";
+}
+
+// Every kind of byte a run must stop at, at every offset of an eight-byte step, with small buffers too,
+// before the format is settled (ASCII runs only) and after (UTF-8 sequences join the runs).
+TEST(InCharFilter, RunsReadTheSameAsSingleCharacters) {
+  const std::string stops[] = {"\r\n", "\r", std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9", "\x80",
+                               "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\xE6\x97"};
   for (const std::string& stop : stops) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       const std::string text = std::string(offset, 'a') + stop + "bcdefghijklmnopqrstuvwxyz\n" + stop + "z";
       for (const std::int32_t bufferSize : {0, 300, 4096}) {
-        constexpr std::size_t kRunLength = 13;
-        auto single = FilterOver(text, bufferSize);
-        auto runs = FilterOver(text, bufferSize);
-        std::u32string expected;
-        std::u32string actual;
-        std::string expectedError;
-        std::string actualError;
-        try {
-          for (char32_t ch = single->ReadChar(); ch != kXpEndOfInput; ch = single->ReadChar()) expected.push_back(ch);
-        } catch (const EXpFilterError& error) {
-          expectedError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
+        for (const bool settled : {false, true}) {
+          std::string where = "stop bytes";
+          for (const char byte : stop) where += " " + std::to_string(static_cast<unsigned char>(byte));
+          where += " after " + std::to_string(offset) + " bytes, buffer " + std::to_string(bufferSize) +
+                   (settled ? ", settled" : "");
+          EXPECT_EQ(RunsAgainstSingleCharacters(text, bufferSize, settled), "") << where;
         }
-        try {
-          char32_t run[kRunLength];
-          for (;;) {
-            const std::size_t read = runs->ReadAsciiRun(run, kRunLength);
-            actual.append(run, read);
-            if (read > 0) continue;
-            const char32_t ch = runs->ReadChar();
-            if (ch == kXpEndOfInput) break;
-            actual.push_back(ch);
-          }
-        } catch (const EXpFilterError& error) {
-          actualError = std::string(error.what()) + " at " + std::to_string(error.StreamPos());
-        }
-        std::string where = "stop bytes";
-        for (const char byte : stop) where += " " + std::to_string(static_cast<unsigned char>(byte));
-        where += " after " + std::to_string(offset) + " bytes, buffer " + std::to_string(bufferSize);
-        EXPECT_EQ(Show(actual), Show(expected)) << where;
-        EXPECT_EQ(actualError, expectedError) << where;
       }
     }
   }
+  // A truncated sequence at the very end, and UTF-16 in both byte orders with a pair, a lone surrogate and
+  // a CR LF.
+  EXPECT_EQ(RunsAgainstSingleCharacters("abc\xE6\x97", 0, true), "");
+  const std::string utf16le("\xFF\xFE" "a\0" "\xE9\0" "\xA5\x65" "\x3D\xD8\x00\xDE" "\r\0\n\0" "z\0" "\x00\xDC" "q\0", 22);
+  const std::string utf16be("\xFE\xFF" "\0a" "\0\xE9" "\x65\xA5" "\xD8\x3D\xDE\x00" "\0\r\0\n" "\0z" "\xDC\x00" "\0q", 22);
+  for (const std::string& text : {utf16le, utf16be})
+    for (const std::int32_t bufferSize : {0, 4096}) EXPECT_EQ(RunsAgainstSingleCharacters(text, bufferSize, false), "");
 }
 
 TEST(InCharFilter, TinyBufferStillDetectsTheByteOrderMark) {

@@ -13,6 +13,7 @@
 #include "xml/element.h"
 #include "xml/exceptions.h"
 #include "xml/obj_model.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::xml {
@@ -119,6 +120,7 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   Write("doc.dtd", "<!ELEMENT a (#PCDATA)><!ATTLIST a v CDATA 'ext'>");
   Write("doc.xml", "<!DOCTYPE a SYSTEM 'doc.dtd' [<!ENTITY e 'x'>]><a>&e;</a>");
   TXpObjModel model;
+  model.SetLoadExternalEntities(true);
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << XpToUtf8(model.Errors().front());
   const TXpDocumentType* doctype = model.Document().GetDocType();
   ASSERT_NE(doctype, nullptr);
@@ -133,6 +135,57 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml")));
   EXPECT_EQ(model.Document().GetDocType()->ExternalSubset(), nullptr);
   EXPECT_FALSE(model.GetDocumentElement()->HasAttribute(u"v"));
+}
+
+// A document from anywhere must not read local files or reach servers through its DTD unless the caller
+// asks for it.
+TEST_F(XmlObjModel, ExternalEntitiesAreReadOnlyWhenTheCallerTurnsThemOn) {
+  Write("secret.txt", "secret");
+  Write("ext.dtd", "<!ENTITY s 'secret'>");
+  Write("p.ent", "<!ENTITY s SYSTEM 'secret.txt'>");
+  const std::string secretUrl = "file://" + (dir_ / "secret.txt").string();
+  const std::string documents[] = {
+      "<!DOCTYPE a [<!ENTITY s SYSTEM '" + secretUrl + "'>]><a>&s;</a>",
+      "<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.ent'> %p;]><a>&s;</a>",
+      "<!DOCTYPE a SYSTEM 'ext.dtd'><a>&s;</a>",
+  };
+  for (const std::string& document : documents) {
+    Write("doc.xml", document);
+    TXpObjModel untrusted;
+    EXPECT_FALSE(untrusted.LoadExternalEntities());
+    untrusted.LoadDataSource(Path("doc.xml"));
+    if (untrusted.GetDocumentElement() != nullptr) {
+      EXPECT_EQ(XpToUtf8(untrusted.GetDocumentElement()->GetText()), "") << document;
+    }
+
+    TXpObjModel trusted;
+    trusted.SetLoadExternalEntities(true);
+    ASSERT_TRUE(trusted.LoadDataSource(Path("doc.xml"))) << document << ": " << XpToUtf8(trusted.Errors().front());
+    EXPECT_EQ(XpToUtf8(trusted.GetDocumentElement()->GetText()), "secret") << document;
+  }
+}
+
+// The parser keeps the document's input buffer from one load to the next; an external entity read in the
+// middle of a document has a buffer of its own, so neither overwrites what the other has still to read.
+TEST_F(XmlObjModel, LoadsOneAfterAnotherReadTheirOwnText) {
+  const std::string longText(20000, 'd');
+  Write("e.ent", std::string(30000, 'e'));
+  Write("doc.xml", "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.ent'>]><a>" + longText + "&e;" + longText + "</a>");
+  TXpObjModel model;
+  model.SetLoadExternalEntities(true);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << XpToUtf8(model.Errors().front());
+    EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), longText + std::string(30000, 'e') + longText);
+    const std::string small = "<b>small</b>";
+    ASSERT_TRUE(model.LoadMemory(small.data(), small.size()));
+    EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), "small");
+    const std::string large = "<c>" + std::string(3 << 20, 'c') + "</c>";
+    TMemoryStream stream;
+    stream.Write(large.data(), static_cast<std::int64_t>(large.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(model.LoadStream(stream));
+    EXPECT_EQ(model.GetDocumentElement()->GetText().size(), std::size_t{3} << 20);
+  }
 }
 
 TEST_F(XmlObjModel, SavedDocumentTypeKeepsItsExternalIdentifiers) {
@@ -157,12 +210,14 @@ TEST_F(XmlObjModel, SavedDocumentTypeKeepsItsExternalIdentifiers) {
     Write("doc.xml", c.input);
     TXpObjModel model;
     model.WriteUTF8Signature = false;
+    model.SetLoadExternalEntities(true);
     ASSERT_TRUE(model.LoadDataSource(Path("doc.xml"))) << c.input << ": " << XpToUtf8(model.Errors().front());
     ASSERT_TRUE(model.SaveToFile(Path("saved.xml")));
     EXPECT_EQ(Read("saved.xml"), c.saved) << "input: " << c.input;
 
     // The saved file names the same external DTD, so its entities are declared again.
     TXpObjModel reread;
+    reread.SetLoadExternalEntities(true);
     ASSERT_TRUE(reread.LoadDataSource(Path("saved.xml"))) << c.saved << ": " << XpToUtf8(reread.Errors().front());
     const TXpDocumentType* doctype = reread.Document().GetDocType();
     ASSERT_NE(doctype, nullptr) << c.saved;

@@ -70,6 +70,27 @@ TEST(XmlParser, GrammarErrorsReportTheirMessage) {
   });
 }
 
+// A malformed byte sequence is reported where it stands, in content, in markup and past a buffer's end.
+TEST(XmlParser, DecodingErrorsNameTheLineAndColumnOfTheBadBytes) {
+  const std::string utf8 = "Badly formed UTF-8 character in stream";
+  const struct {
+    std::string document;
+    std::string error;
+  } cases[] = {
+      {"<a>\nab\xC3\x41</a>", "Line: 2 Col: 3 Error: " + utf8},
+      {"<a>\n\n  <b x='\xFF'/></a>", "Line: 3 Col: 9 Error: " + utf8},
+      {"<a>" + std::string(10000, 'x') + "\xFF</a>", "Line: 1 Col: 10004 Error: " + utf8},
+      {std::string("\xFF\xFE<\0a\0>\0\n\0\0\xDC<\0/\0a\0>\0", 20),
+       "Line: 2 Col: 1 Error: Invalid (little-endian) UTF-16 character encoding"},
+      {std::string("\xFE\xFF\0<\0a\0>\0z\xDC\0\0x", 14),
+       "Line: 1 Col: 5 Error: Invalid (big-endian) UTF-16 character encoding"},
+  };
+  for (const auto& c : cases) {
+    const std::string events = ParseEvents(c.document);
+    EXPECT_NE(events.find(c.error), std::string::npos) << events;
+  }
+}
+
 TEST(XmlParser, CharacterDataIsNormalisedUnlessSpaceIsPreserved) {
   CheckAll({
                {"<a>  a  \n  b  </a>", "<a> 'a b' </a>"},
@@ -98,8 +119,8 @@ TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
        "ERROR: File: . Line: 1 Col: 60 Error: Circular reference to: e"},
       {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>",
        "ERROR: File: . Line: 1 Col: 4 Error: Unexpected end of file "},
-      {"<!DOCTYPE a SYSTEM 'none.dtd'><a>&unknown;</a>",
-       "ERROR: File none.dtd could not be found"},
+      // External declarations are not read by default, so an entity they may declare is skipped.
+      {"<!DOCTYPE a SYSTEM 'none.dtd'><a>&unknown;</a>", "DTD(a,,none.dtd) /DTD <a> </a>"},
   });
 }
 

@@ -56,6 +56,7 @@ TEST_F(XmlHttpLoad, SuccessfulAnswersLoad) {
     std::string path = c.path;
     if (path.rfind("/long/", 0) == 0) path.insert(6, std::string(3000, 'p') + "/");
     TXpObjModel model;
+    model.SetLoadExternalEntities(true);
     ASSERT_TRUE(model.LoadDataSource(Url(path))) << c.path << ": " << Joined(model.Errors());
     EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetText()), c.text) << c.path;
   }
@@ -77,6 +78,29 @@ TEST_F(XmlHttpLoad, FailedAnswersLeaveTheirReasonInTheErrorList) {
     std::string expected = c.errors;
     expected.replace(expected.find("URL"), 3, XpToUtf8(Url(c.path)));
     EXPECT_EQ(Joined(model.Errors()), expected) << c.path;
+  }
+}
+
+// A server that sends too much, or too slowly, fails the download instead of filling the disk or holding
+// the load for ever; nothing is left behind.
+TEST_F(XmlHttpLoad, DownloadsStopAtTheirSizeAndTimeLimits) {
+  struct Case {
+    const char* path;
+    XpDownloadLimits limits;
+  } const cases[] = {
+      {"/flood.xml", {1 << 20, XpDownloadLimits::kMaxSeconds}},
+      {"/flood-unannounced.xml", {1 << 20, XpDownloadLimits::kMaxSeconds}},
+      {"/drip.xml", {XpDownloadLimits::kMaxBytes, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> errors;
+    EXPECT_EQ(XpGetHttpFile(Url(c.path), errors, c.limits), u"") << c.path;
+    EXPECT_EQ(Joined(errors), "Http data not available\n") << c.path;
+
+    errors.clear();
+    const std::u16string file = XpGetHttpFile(Url(c.path), errors);
+    EXPECT_NE(file, u"") << c.path << " within the default limits: " << Joined(errors);
+    if (!file.empty()) fs::remove(XpToUtf8(file));
   }
 }
 

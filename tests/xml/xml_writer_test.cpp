@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "xml/char_encoding.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
+#include "xml/streams.h"
 #include "xml/utf8_text.h"
 #include "xml/xml_writer.h"
 
@@ -52,6 +54,56 @@ TEST(XmlWriter, MarkupOfEveryNodeKind) {
 // A saved document type must give back the same entities: general references and markup inside an entity
 // value are expanded where the entity is used, so the writer keeps them and turns only what the parser would
 // read differently into character references.
+// Under UTF-8 and UTF-16 characters are written as they are and CDATA sections stay whole; other encodings
+// keep every character outside ASCII as a reference. Controls stay references everywhere.
+TEST(XmlWriter, OutputEncodingDecidesWhichCharactersStayReferences) {
+  const std::string input = "<a v='\xC3\xA9'>\xE6\x97\xA5&#x1F600;&#x85;<![CDATA[\xC3\xA9]]></a>";
+  struct Case {
+    TXpCharEncoding encoding;
+    const char* expected;
+  } const cases[] = {
+      {ceUTF8, "<a v=\"\xC3\xA9\">\xE6\x97\xA5\xF0\x9F\x98\x80&#133;<![CDATA[\xC3\xA9]]></a>"},
+      {ceUTF16LE, "<a v=\"\xC3\xA9\">\xE6\x97\xA5\xF0\x9F\x98\x80&#133;<![CDATA[\xC3\xA9]]></a>"},
+      {ceISO88591, "<a v=\"&#233;\">&#26085;&#128512;&#133;<![CDATA[]]>&#233;<![CDATA[]]></a>"},
+      {ceUnknown, "<a v=\"&#233;\">&#26085;&#128512;&#133;<![CDATA[]]>&#233;<![CDATA[]]></a>"},
+  };
+  TXpObjModel model;
+  model.NormalizeData = false;
+  ASSERT_TRUE(model.LoadMemory(input.data(), input.size()));
+  for (const Case& c : cases) {
+    model.OutCharSet = c.encoding;
+    EXPECT_EQ(XpToUtf8(model.XmlDocument()), c.expected) << XpToUtf8(XpCharEncodingToName(c.encoding));
+  }
+}
+
+// A long document is written in pieces: the text and the saved bytes are those of one whole writing, line
+// breaks of formatted output and the declaration's encoding included.
+TEST(XmlWriter, LongDocumentsWriteTheSameInPieces) {
+  std::string input = "<?xml version=\"1.0\" encoding=\"windows-1252\"?><!--c--><a>";
+  for (int i = 0; i < 20000; ++i) input += "<b x='" + std::to_string(i) + "'><c>t\xC3\xA9</c><d/></b>";
+  input += "</a>";
+  for (const bool formatted : {false, true}) {
+    TXpObjModel model;
+    ASSERT_TRUE(model.LoadMemory(input.data(), input.size()));
+    model.SetFormattedOutput(formatted);
+    std::u16string whole;
+    for (const auto& child : model.Document().ChildNodes()) {
+      if (!whole.empty()) whole += u"\r\n";
+      whole += XpGetXmlText(*child);
+    }
+    EXPECT_EQ(model.XmlDocument(), whole) << "formatted " << formatted;
+
+    model.OutCharSet = ceISO88591;
+    model.WriteUTF8Signature = false;
+    TMemoryStream stream;
+    ASSERT_TRUE(model.SaveToStream(stream));
+    const std::string saved(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+    std::string expected = XpToUtf8(whole);
+    expected.replace(expected.find("windows-1252"), 12, "ISO-8859-1");
+    EXPECT_EQ(saved, expected) << "formatted " << formatted;
+  }
+}
+
 TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
   const char* values[] = {
       "&e; and &e;",             // general references stay references

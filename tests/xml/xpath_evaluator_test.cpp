@@ -150,6 +150,15 @@ TEST_F(XPathAxes, PathsFromTheRootAreInDocumentOrderWithoutDuplicates) {
       {u"//*[following-sibling::*][last()]", "east"},
       {u"//nothing[1 div 0]", ""},
       {u"far-north!north", "north"},
+      {u"//near-north//*", "far-west west near-west center near-south south far-south near-east east far-east"},
+      {u"//*/descendant::south", "south"},
+      {u"//@*/descendant-or-self::node()", "@center-attr-1 @center-attr-2"},
+      {u"(//center | //@*)/descendant-or-self::node()",
+       "center @center-attr-1 @center-attr-2 text:t1 near-south south far-south comment:c1 cdata:cd"},
+      {u"//@*/following::*", "near-south south far-south near-east east far-east"},
+      {u"(//south | //center/namespace::*)/following::*", "near-south south far-south near-east east far-east"},
+      {u"(//west | //center/@*)/preceding::*", "far-west west near-west"},
+      {u"//near-west/following::*[1]", "center"},
   };
   for (const auto& c : cases) CheckNodes(*doc, c);
   EXPECT_EQ(SelectNumber(*doc, u"count(//*)"), 13);
@@ -175,6 +184,44 @@ TEST_F(XPathAxes, PathsThatMeetNodesAgainSettleTestsAndComparisons) {
   TXpElement* chain = doc->GetDocumentElement();
   for (int i = 0; i < 200; ++i) chain = chain->CreateChildElement(u"link");
   EXPECT_EQ(XpToUtf8(SelectString(*doc, u"//node()//node()//node()//node()//node()//node() = 'none'")), "false");
+}
+
+// Ordering a node set takes one number per node, whatever the depth or width of the tree: these used to
+// build a path from the root for every node found (seconds and gigabytes at these sizes).
+TEST(XPathDocumentOrder, DeepAndWideTreesOrderTheirNodeSets) {
+  Ref<TXpDocument> deep = MakeRef<TXpDocument>();
+  TXpNode* chain = deep.get();
+  for (int i = 0; i < 1000; ++i) chain = chain->AppendChild(deep->CreateElement(u"d"));
+  EXPECT_EQ(SelectNumber(*deep, u"count(//*//*)"), 999);
+  EXPECT_EQ(SelectNumber(*deep, u"count(//*//*/ancestor::*)"), 999);
+
+  Ref<TXpDocument> wide = MakeRef<TXpDocument>();
+  TXpNode* root = wide->AppendChild(wide->CreateElement(u"r"));
+  for (int i = 0; i < 6000; ++i) root->AppendChild(wide->CreateElement(i == 0 ? u"first" : u"e"));
+  EXPECT_EQ(SelectNumber(*wide, u"count(//*/following::*/preceding::*)"), 5999);
+  EXPECT_EQ(XpToUtf8(SelectString(*wide, u"name((//*/following::*/preceding::*)[1])")), "first");
+  EXPECT_EQ(SelectNumber(*wide, u"count(//e/preceding::*/following::*)"), 5999);
+}
+
+// Edits renumber the tree before the next ordering, in the document and in a tree not yet attached to it.
+TEST(XPathDocumentOrder, OrderFollowsEditsOfTheTree) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder(*doc).Open(u"r").Leaf(u"a").Leaf(u"b").Close();
+  TXpNode* r = doc->GetDocumentElement();
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//b | //a")), "a b");
+  r->InsertBefore(Ref<TXpNode>(r->GetLastChild()), r->GetFirstChild());
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//b | //a")), "b a");
+  r->GetFirstChild()->AppendChild(doc->CreateElement(u"c"));
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//a | //c | //b")), "b c a");
+
+  Ref<TXpElement> loose = doc->CreateElement(u"loose");
+  loose->AppendChild(doc->CreateElement(u"x"));
+  loose->AppendChild(doc->CreateElement(u"y"));
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*loose, u"y | x | .")), "loose x y");
+  loose->InsertBefore(Ref<TXpNode>(loose->GetLastChild()), loose->GetFirstChild());
+  loose->SetAttribute(u"at", u"1");
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*loose, u"x | y | @at | .")), "loose @at y x");
+  EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//a | //b")), "b a");
 }
 
 // A feed-like catalogue for predicates, comparisons and the function library.

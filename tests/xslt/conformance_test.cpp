@@ -208,12 +208,14 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
   const std::string styleText = ReadFile(style);
   xml::TXpObjModel sourceModel;
   sourceModel.NormalizeData = false;
+  sourceModel.SetLoadExternalEntities(true);
   TXpFilterXML filter;
   filter.SetFormattedOutput(false);
   TXpXSLProcessor processor;
   processor.XmlObjModel = &sourceModel;
   processor.SetFilter(&filter);
   processor.OverrideFilter = true;
+  processor.SetLoadExternalEntities(true);
   std::u16string actual;
   try {
     if (!sourceModel.LoadDataSource(xml::XpFromUtf8(source.string()))) return {false, "source does not load"};

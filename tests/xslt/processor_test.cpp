@@ -195,9 +195,11 @@ TEST(Processor, ResultTreeFragmentOutlivesItsTransformation) {
   EXPECT_EQ(fragment->GetLastChild()->NodeName(), u"e");
 }
 
-// A filter made from xsl:output saves its result in the encoding asked for: UTF-16 with its byte-order mark,
-// characters an 8-bit encoding cannot hold as references in XML, and an encoding it cannot write as UTF-8
-// that says so. The CDATA section elements of several xsl:output elements count together.
+// A filter made from xsl:output saves its result in the encoding asked for: UTF-8 and UTF-16 (with its
+// byte-order mark) with every character as it is, CDATA sections split only around "]]>"; an 8-bit encoding
+// with characters outside ASCII as references in XML, CDATA sections split around them; an encoding it
+// cannot write as UTF-8 that says so. The CDATA section elements of several xsl:output elements count
+// together.
 TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
   auto utf16 = [](const std::string& ascii) {
     std::string bytes = "\xFF\xFE";
@@ -209,7 +211,12 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
     const char* body;
     std::string bytes;
   } const cases[] = {
-      {"encoding='UTF-16'", "<a>\xC3\xA9</a>", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>&#233;</a>")},
+      {"encoding='UTF-16'", "<a>\xC3\xA9</a>", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>\xE9</a>")},
+      {"encoding='UTF-8' cdata-section-elements='c'", "<a b='\xC3\xA9'>\xE6\x97\xA5<c>\xC3\xA9]]&gt;\xF0\x9F\x98\x80</c></a>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b=\"\xC3\xA9\">\xE6\x97\xA5<c><![CDATA[\xC3\xA9]]]]><![CDATA[>"
+       "\xF0\x9F\x98\x80]]></c></a>"},
+      {"encoding='ISO-8859-1' cdata-section-elements='c'", "<c>x\xC3\xA9y</c>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<c><![CDATA[x]]>&#233;<![CDATA[y]]></c>"},
       {"encoding='ISO-8859-1'", "<a>\xC3\xA9\xE6\x97\xA5</a>",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>&#233;&#26085;</a>"},
       {"encoding='EBCDIC-CP-IT'", "<a>x</a>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>x</a>"},
@@ -228,6 +235,43 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
     xml::TMemoryStream stream;
     ASSERT_TRUE(t.Processor.Filter()->SaveToStream(stream)) << style;
     EXPECT_EQ(std::string(stream.Memory(), stream.Memory() + stream.Size()), c.bytes) << style;
+  }
+}
+
+// The XML filter the caller binds writes the result as the sheet's xsl:output asks wherever the sheet names a
+// setting, and keeps its own value for the rest.
+TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
+  struct Case {
+    const char* output;
+    const char* result;
+  } const cases[] = {
+      {"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\r\n<b>&#233;</b>\r\n</a>"},
+      {"<xsl:output indent='no' encoding='UTF-8'/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a><b>\xC3\xA9</b></a>"},
+      {"<xsl:output omit-xml-declaration='yes' indent='no'/>", "<a><b>&#233;</b></a>"},
+      {"<xsl:output standalone='yes' doctype-public='-//W//X' doctype-system='a.dtd' indent='no'/>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+       "<!DOCTYPE a PUBLIC \"-//W//X\" \"a.dtd\">\r\n<a><b>&#233;</b></a>"},
+  };
+  for (const Case& c : cases) {
+    Transformation t;
+    t.Filter.OmitXMLDeclaration = false;
+    t.Filter.SetFormattedOutput(true);
+    t.LoadSource("<doc/>");
+    EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
+              c.result)
+        << c.output;
+    EXPECT_EQ(t.Processor.Filter(), &t.Filter);
+  }
+  // A filter that serves one sheet after another takes each sheet's settings over its own, not over the
+  // last sheet's.
+  Transformation t;
+  t.Filter.OmitXMLDeclaration = false;
+  t.Filter.SetFormattedOutput(true);
+  t.LoadSource("<doc/>");
+  for (const Case& c : {cases[1], cases[2], cases[0], cases[3], cases[0]}) {
+    EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
+              c.result)
+        << "in turn: " << c.output;
   }
 }
 
@@ -406,6 +450,25 @@ TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
   ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(root + "doc.xml")));
   const std::string named = t.Apply();
   EXPECT_NE(named.find("may not read local files"), std::string::npos) << named;
+}
+
+// Neither a style sheet nor a document that document() reads may pull in local files through its DTD unless
+// the caller turns external entities on.
+TEST_F(Imports, ExternalEntitiesOfSheetsAndDocumentsAreReadOnlyWhenTurnedOn) {
+  Write("secret.txt", "secret");
+  Write("doc.xml", "<!DOCTYPE d [<!ENTITY s SYSTEM 'secret.txt'>]><d>&s;</d>");
+  const std::string main = Write(
+      "main.xsl", "<!DOCTYPE xsl:stylesheet [<!ENTITY s SYSTEM 'secret.txt'>]>" +
+                      Sheet("<xsl:template match='/'><r>&s;<xsl:value-of select=\"document('doc.xml')/d\"/></r>"
+                            "</xsl:template>"));
+  for (const bool load : {false, true}) {
+    Transformation t;
+    EXPECT_FALSE(t.Processor.LoadExternalEntities());
+    t.Processor.SetLoadExternalEntities(load);
+    t.LoadSource("<a/>");
+    t.Processor.SetStyleURL(xml::XpFromUtf8(main));
+    EXPECT_EQ(t.Apply(), load ? "<r>secretsecret</r>" : "<r/>");
+  }
 }
 
 TEST_F(Imports, MissingCircularAndRunawayImportsFail) {

@@ -1,6 +1,10 @@
 #include "app/store/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "tests/app/store/temp_folder.h"
 
@@ -41,6 +45,37 @@ TEST(ReplaceFile, FullDiskHalfWayKeepsOldFileAndLeavesNoTemporaryFile) {
   }
   EXPECT_EQ(folder.Read("a.xml"), "old contents");
   EXPECT_EQ(folder.Listing(), "a.xml;");
+}
+
+// A save cut short by a crash leaves "<file>.tmp-<pid>-<n>"; the next write into the folder removes such
+// files of processes that are gone, and nothing else.
+TEST(ReplaceFile, FirstWriteIntoAFolderRemovesTemporaryFilesOfEndedProcesses) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } const cases[] = {
+      {"a.xml.tmp-" + dead + "-3", true},
+      {"b.opml.tmp-" + dead + "-12", true},
+      {"a.xml.tmp-" + alive + "-3", false},
+      {"a.xml.tmp-" + dead + "-x", false},
+      {"a.xml.tmp-" + dead, false},
+      {"a.xml.tmp-" + dead + "-3-old", false},
+      {".tmp-" + dead + "-3", false},
+      {"a.xml", false},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) std::ofstream(folder / c.name) << "partial";
+  std::filesystem::create_directory(folder / ("c.tmp-" + dead + "-1"));
+  ReplaceFile(folder / "new.xml", "saved");
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder / ("c.tmp-" + dead + "-1")));
+  EXPECT_EQ(folder.Read("new.xml"), "saved");
 }
 
 TEST(ReplaceFile, MissingFolderRaisesAndReadOfMissingFileRaises) {

@@ -26,7 +26,38 @@ def slow(handler):
         time.sleep(0.1)
 
 
+def drip(handler):
+    """Promises a small document and sends it one byte every tenth of a second."""
+    body = b"<a>" + b"d" * 20 + b"</a>"
+    handler.send_response(200)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    try:
+        for byte in body:
+            handler.wfile.write(bytes([byte]))
+            handler.wfile.flush()
+            time.sleep(0.1)
+    except OSError:
+        pass
+
+
+def flood(handler, announce):
+    """Sends a well-formed document of 4 MB, with or without its length in the header."""
+    body = b"<a>" + b"f" * (4 << 20) + b"</a>"
+    handler.send_response(200)
+    if announce:
+        handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    try:
+        handler.wfile.write(body)
+    except OSError:
+        pass
+
+
 ROUTES = {
+    "/drip.xml": drip,
+    "/flood.xml": lambda h: flood(h, True),
+    "/flood-unannounced.xml": lambda h: flood(h, False),
     "/ok.xml": lambda h: send(h, 200, b"<a>ok</a>"),
     "/says-404.xml": lambda h: send(h, 200, b"<a>404 Not Found is only text</a>"),
     "/missing.xml": lambda h: send(h, 404, b"<html>404 Not Found</html>"),
