@@ -154,11 +154,7 @@ void TForm1::OnCycleEnded(const CycleResult& result) {
   // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
   for (const FeedOutcome& feed : result.feeds)
     if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
-  if (result.polledDate) {
-    // The counts changed in the list file: the tree shows them, keeping its open nodes and selection.
-    CollectOpenNodes();
-    SourceView->ShowTree(state.SourceDom->LoadTree(state.SelectedSourceIndex, state.OpenSourceNodes));
-  }
+  // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   if (!isVisible()) PMShowBannerClick();
   if (result.polledDate) {
