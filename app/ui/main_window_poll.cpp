@@ -156,7 +156,9 @@ void TForm1::OnCycleEnded(const CycleResult& result) {
     if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
-  if (!isVisible()) PMShowBannerClick();
+  // With the window hidden the ticker stands in for it. One already on screen is left as it is:
+  // showing it again, still short of headlines, would arm another poll, and so on every two seconds.
+  if (!isVisible() && !(Banner && Banner->isVisible())) PMShowBannerClick();
   if (result.polledDate) {
     state.Setup.LastPolled = *result.polledDate;
     state.Setup.PolledCaption = "[ Last Polled on " + *result.polledDate + " ]";

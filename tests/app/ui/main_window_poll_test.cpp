@@ -152,6 +152,23 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
   EXPECT_TRUE(form->MPolled->isVisible());
 }
 
+TEST_F(MainWindowPoll, WithTheWindowHiddenTheTickerComesUpOnceAndArmsNoEndlessPolls) {
+  server.Route("*", peers::Script({peers::Send(Answer("200 OK", Feed("Only headline")))}));
+  Start({"/only"});
+  form->hide();
+  form->CrawlBtnClick();
+  ASSERT_TRUE(PollEnds());
+  ASSERT_TRUE(banner->isVisible()) << "the ticker stands in for the hidden window";
+  ASSERT_FALSE(TickerTexts().empty());
+  EXPECT_NE(TickerTexts()[0], "Only headline") << "shown short of headlines, it says a poll follows";
+
+  // That poll ends with the ticker on screen: its headlines are shown as they are, and no
+  // further poll is armed (the ticker is not brought up again with its notice).
+  form->CrawlBtnClick();
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(TickerTexts(), std::vector<std::string>{"Only headline"});
+}
+
 TEST_F(MainWindowPoll, APollThatStoresNothingKeepsTheLastPolledDate) {
   server.Route("*", peers::Script({peers::Send(Answer("500 Server Error", "broken"))}));
   Start({"/broken"});
