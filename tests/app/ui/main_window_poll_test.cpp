@@ -17,6 +17,7 @@
 #include "app/store/feed_response.h"
 #include "app/settings/ini_file.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop_bridge.h"
@@ -70,7 +71,8 @@ class UrlCatcher : public QObject {
 // program folder whose feed list names feeds of a loopback server.
 class MainWindowPoll : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& paths) {
+  void Start(const std::vector<std::string>& paths, std::string_view ini = "") {
+    if (!ini.empty()) folder.Write("wendrel.ini", ini);
     std::string list =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n"
         "<category><title><![CDATA[Loopback]]></title>\r\n";
@@ -233,6 +235,30 @@ TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {
   // About 60 ticks fit in the wait; a window blocked by the request would see one or two.
   EXPECT_GT(ticks, 20);
   EXPECT_EQ(Count("/slow"), "(1)");
+}
+
+TEST_F(MainWindowPoll, ANetworkClientReloadsTheSharedListAndFetchesNothing) {
+  server.Route("*", peers::Script({peers::Send(Answer("200 OK", Feed("Never fetched")))}));
+  Start({"/shared"}, "[Application]\r\nNetworkClient=1\r\n");
+  // The polling machine rewrote the shared feed list meanwhile.
+  std::string list = platform::ReadFileBytes(folder / "wendrel.xml");
+  list.replace(list.find("<![CDATA[/shared]]>"), 19, "<![CDATA[Renamed elsewhere]]>");
+  folder.Write("wendrel.xml", list);
+  const std::string listBefore = platform::ReadFileBytes(folder / "wendrel.xml");
+
+  form->CrawlBtnClick();
+  EXPECT_FALSE(form->Poll->polling());
+  const ListTree& tree = form->SourceView->tree();
+  bool renamed = false;
+  for (int node = 0; node < tree.size(); ++node) renamed = renamed || tree.node(node).text == "Renamed elsewhere";
+  EXPECT_TRUE(renamed) << "the tree shows the list as the polling machine left it";
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), "file://" + (folder / "wendrel.xml").string());
+
+  form->ShowArticles(server.Url("/shared"));
+  QTest::qWait(200);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(platform::ReadFileBytes(folder / "wendrel.xml"), listBefore);
+  EXPECT_FALSE(std::filesystem::exists(form->state.NewsFolder / Strip(server.Url("/shared"))));
 }
 
 TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
