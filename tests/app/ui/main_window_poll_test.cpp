@@ -264,7 +264,14 @@ TEST_F(MainWindowPoll, ANetworkClientReloadsTheSharedListAndFetchesNothing) {
 TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
   server.Route("/fresh", peers::Script({peers::Send(Answer("200 OK", Feed("Fetched on demand")))}));
   Start({"/fresh"});
-  form->ShowArticles(server.Url("/fresh"));
+  // A click on the feed in the tree opens it.
+  const ListTree& tree = form->SourceView->tree();
+  int node = 0;
+  while (node < tree.size() && tree.node(node).text != "/fresh") ++node;
+  ASSERT_LT(node, tree.size());
+  form->SourceView->expandAll();
+  const QRect place = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(node));
+  QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, place.center());
   const QString page = QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url("/fresh"))).string());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == page; }, 10000))
       << form->Web1->LocationURL().toStdString();
