@@ -87,6 +87,8 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
 TForm1::~TForm1() {
   // The windows go first, then the clients, then the lists; the loop outlives the window.
   SetUnhandledErrorHandler(nullptr);
+  // The poll's last events (a download that ends) still find the window whole.
+  if (Poll) Poll->Shutdown();
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) client->reset();
   // The poll holds the lists: it goes before them.

@@ -313,6 +313,14 @@ TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb
   form->OpenUrl("file:///etc/passwd.mp3");
   form->OpenUrl("javascript:alert(1)");
   EXPECT_EQ(desktop.opened.size(), 1);
+
+  // A window closed while a download stalls ends it cleanly, leaving no file.
+  form->state.Setup.PodView = 1;
+  ASSERT_TRUE(form->FollowEnclosureLink(server.Url("/slow.mp3")));
+  const std::filesystem::path stalled = saved("/slow.mp3");
+  QTest::qWait(100);
+  form.reset();
+  EXPECT_FALSE(std::filesystem::exists(stalled));
 }
 
 }  // namespace
