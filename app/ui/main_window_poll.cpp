@@ -32,8 +32,6 @@ constexpr int kGraphSize = 20;
 // The download gauge counts in thousandths, so that sizes past 2 GiB fit its int range.
 constexpr int kGraphSteps = 1000;
 
-QString FileUrl(const std::filesystem::path& file) { return QString::fromStdString("file://" + file.string()); }
-
 }  // namespace
 
 void TForm1::BuildPollIndicators() {
