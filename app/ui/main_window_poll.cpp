@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -18,7 +18,6 @@
 #include "app/settings/setting_keys.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/guarded.h"
-#include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
