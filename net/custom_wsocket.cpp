@@ -24,7 +24,7 @@ sockaddr* asSockaddr(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(
 
 }  // namespace
 
-TCustomWSocket::TCustomWSocket() : loop_(platform::MessageLoop::current()) {
+TCustomWSocket::TCustomWSocket(platform::MessageLoop& loop) : loop_(loop) {
   AllocateSocketHWnd();
   AssignDefaultValue();
   ++WSocketGCount;
@@ -272,7 +272,7 @@ void TCustomWSocket::Connect() {
   if (!*alive) return;
 
   selectEvent_ = kConnectEvents;
-  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_) != 0)
+  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_) != 0)
     return FailConnectWithSocket("WSAAsyncSelect");
 
   if (type_ == SOCK_DGRAM) {
@@ -384,7 +384,7 @@ void TCustomWSocket::Listen() {
     if (!*alive) return;
   }
   selectEvent_ = kListenEvents;
-  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_) != 0) SocketError("WSAASyncSelect");
+  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_) != 0) SocketError("WSAASyncSelect");
 }
 
 TSocket TCustomWSocket::Accept() {
@@ -419,7 +419,7 @@ void TCustomWSocket::Dup(TSocket NewHSocket) {
   SetLingerOption();
   if (!*alive) return;
   selectEvent_ = kDupEvents;
-  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_) != 0) return SocketError("WSAAsyncSelect");
+  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_) != 0) return SocketError("WSAAsyncSelect");
   ChangeState(wsConnected);
 }
 
@@ -490,13 +490,13 @@ void TCustomWSocket::ShutDown(int How) {
 
 void TCustomWSocket::Pause() {
   paused_ = true;
-  if (hSocket_ != ws::INVALID_SOCKET) ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, 0);
+  if (hSocket_ != ws::INVALID_SOCKET) ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, 0, loop_);
 }
 
 void TCustomWSocket::Resume() {
   paused_ = false;
   if (hSocket_ == ws::INVALID_SOCKET) return;
-  ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_);
+  ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_);
   for (const auto& [event, error] : heldWhilePaused_)
     loop_.postMessage(window_, WM_ASYNCSELECT, static_cast<std::uintptr_t>(hSocket_),
                       ws::WSAMAKESELECTREPLY(event, error));

@@ -72,7 +72,8 @@ using TNotifyEvent = std::function<void(TCustomWSocket& Sender)>;
 // own constructor as well.
 class TCustomWSocket {
  public:
-  TCustomWSocket();
+  // The socket's messages, timers and look-up answers run on this loop.
+  explicit TCustomWSocket(platform::MessageLoop& loop = platform::MessageLoop::current());
   virtual ~TCustomWSocket();
   TCustomWSocket(const TCustomWSocket&) = delete;
   TCustomWSocket& operator=(const TCustomWSocket&) = delete;
@@ -102,6 +103,7 @@ class TCustomWSocket {
   bool Paused() const { return paused_; }
   bool Terminated() const { return terminated_; }
   platform::WindowId Handle() const { return window_; }
+  platform::MessageLoop& Loop() const { return loop_; }
   int SendFlags() const;
   void SetSendFlags(int value);
 

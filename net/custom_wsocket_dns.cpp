@@ -42,7 +42,7 @@ void TCustomWSocket::DnsLookup(const std::string& HostName) {
     return;
   }
   if (Handle() == ws::kNoWindow) return RaiseException("DnsLookup: Window not assigned");
-  dnsTask_ = ws::WSAAsyncGetHostByName(Handle(), WM_ASYNCGETHOSTBYNAME, HostName, &hostEntry_);
+  dnsTask_ = ws::WSAAsyncGetHostByName(Handle(), WM_ASYNCGETHOSTBYNAME, HostName, &hostEntry_, Loop());
   if (dnsTask_ == 0)
     RaiseException(HostName + ": can't start DNS lookup, error #" + std::to_string(ws::WSAGetLastError()));
 }
@@ -54,7 +54,7 @@ void TCustomWSocket::ReverseDnsLookup(const std::string& HostAddr) {
   if (Handle() == ws::kNoWindow) return RaiseException("ReverseDnsLookup: Window not assigned");
   in_addr address{};
   address.s_addr = ws::inet_addr(HostAddr);
-  dnsTask_ = ws::WSAAsyncGetHostByAddr(Handle(), WM_ASYNCGETHOSTBYADDR, address, &hostEntry_);
+  dnsTask_ = ws::WSAAsyncGetHostByAddr(Handle(), WM_ASYNCGETHOSTBYADDR, address, &hostEntry_, Loop());
   if (dnsTask_ == 0)
     RaiseException(HostAddr + ": can't start DNS lookup, error #" + std::to_string(ws::WSAGetLastError()));
 }

@@ -56,7 +56,7 @@ std::string pathFolder(const std::string& path) {
 THttpCli::THttpCli(platform::MessageLoop& loop)
     : loop_(loop),
       window_(loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { wndProc(msg, wparam); })),
-      ctrlSocket_(std::make_unique<TWSocket>()) {
+      ctrlSocket_(std::make_unique<TWSocket>(loop_)) {
   ctrlSocket_->OnDnsLookupDone = [this](TCustomWSocket&, Word error) { dnsLookupDone(error); };
   ctrlSocket_->OnSocksConnected = [this](TCustomWSocket&, Word error) {
     if (OnSocksConnected) OnSocksConnected(*this, error);

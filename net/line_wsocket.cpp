@@ -18,7 +18,7 @@ void TCustomLineWSocket::SetLineMode(bool value) {
   if (value == lineMode_) return;
   lineMode_ = value;
   if (!buffer_.Empty() || lineLength_ > 0)
-    platform::MessageLoop::current().postMessage(Handle(), WM_TRIGGER_DATA_AVAILABLE);
+    Loop().postMessage(Handle(), WM_TRIGGER_DATA_AVAILABLE);
 }
 
 void TCustomLineWSocket::WndProc(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {
@@ -124,7 +124,7 @@ void TCustomLineWSocket::TriggerSessionClosed(Word Error) {
 }
 
 int TCustomSyncWSocket::WaitUntilReady(const bool& Flag) {
-  auto& loop = platform::MessageLoop::current();
+  platform::MessageLoop& loop = Loop();
   const bool timed = Timeout > 0;
   const auto deadline = platform::Clock::now() + std::chrono::milliseconds(Timeout);
   // The timer only wakes the pump so that the deadline is seen; its ticks are ignored.

@@ -18,6 +18,7 @@ using TLineLimitEvent = std::function<void(TCustomWSocket& Sender, int RcvdLengt
 // and terminal-style editing.
 class TCustomLineWSocket : public TCustomSocksWSocket {
  public:
+  using TCustomSocksWSocket::TCustomSocksWSocket;
   // Default longest unfinished line kept before OnLineLimitExceeded.
   static constexpr int kDefaultLineLimit = 65536;
 
@@ -51,6 +52,7 @@ class TCustomLineWSocket : public TCustomSocksWSocket {
 // A line socket that can wait, pumping messages, until a flag is set.
 class TCustomSyncWSocket : public TCustomLineWSocket {
  public:
+  using TCustomLineWSocket::TCustomLineWSocket;
   // Result of a wait that ended without its flag.
   static constexpr int kWaitFailed = 12001;
 

@@ -20,6 +20,7 @@ using TSocksAuthStateEvent = std::function<void(TCustomWSocket& Sender, TSocksAu
 // code, and closes the connection; it never raises.
 class TCustomSocksWSocket : public TCustomWSocket {
  public:
+  using TCustomWSocket::TCustomWSocket;
   const std::string& SocksServer() const { return socksServer_; }
   void SetSocksServer(const std::string& value);
   const std::string& SocksPort() const { return socksPort_; }

@@ -8,7 +8,7 @@ namespace wendrel::net {
 // waiting, published.
 class TWSocket : public TCustomSyncWSocket {
  public:
-  TWSocket() = default;
+  using TCustomSyncWSocket::TCustomSyncWSocket;
 };
 
 }  // namespace wendrel::net

@@ -153,7 +153,8 @@ void complete(AsyncTask task, int error, const HostEnt& answer) {
   lookup.loop->postFromAnyThread(lookup.window, lookup.msg, task, WSAMAKEASYNCREPLY(0, error));
 }
 
-AsyncTask startLookup(WindowId window, unsigned msg, HostEnt* result, std::function<int(HostEnt&)> resolve) {
+AsyncTask startLookup(MessageLoop& loop, WindowId window, unsigned msg, HostEnt* result,
+                      std::function<int(HostEnt&)> resolve) {
   if (!detail::started()) return 0;
   if (!result) {
     detail::fail(WSAEFAULT);
@@ -162,7 +163,7 @@ AsyncTask startLookup(WindowId window, unsigned msg, HostEnt* result, std::funct
   const AsyncTask task = nextTask++;
   {
     std::lock_guard lock(pendingMutex);
-    pending.emplace(task, PendingLookup{&MessageLoop::current(), window, msg, result});
+    pending.emplace(task, PendingLookup{&loop, window, msg, result});
   }
   pool().submit([task, resolve = std::move(resolve)] {
     HostEnt answer;
@@ -228,12 +229,14 @@ std::optional<int> getprotobyname(const std::string& name) {
   return std::nullopt;
 }
 
-AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string& name, HostEnt* result) {
-  return startLookup(window, msg, result, [name](HostEnt& answer) { return resolveName(name, answer); });
+AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string& name, HostEnt* result,
+                                MessageLoop& loop) {
+  return startLookup(loop, window, msg, result, [name](HostEnt& answer) { return resolveName(name, answer); });
 }
 
-AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result) {
-  return startLookup(window, msg, result, [address](HostEnt& answer) { return systemReverse(address, answer); });
+AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result,
+                                MessageLoop& loop) {
+  return startLookup(loop, window, msg, result, [address](HostEnt& answer) { return systemReverse(address, answer); });
 }
 
 int WSACancelAsyncRequest(AsyncTask task) {

@@ -239,9 +239,8 @@ void MessageLoop::processMessages() {
   takeForeignPosts();
   drainPosted();
   fireDueTimers();
-  clearWakeups();
-  takeForeignPosts();
-  if (!queue_.empty()) signalWork();  // posted from another thread during the drain
+  // A post from another thread during the drain wrote the eventfd after it was read above, so the
+  // next wait wakes for it; reading it again here would only cost a second system call.
   rearmTimerFd();
 }
 
@@ -253,8 +252,13 @@ std::optional<Clock::time_point> MessageLoop::earliestTimer() const {
 }
 
 void MessageLoop::rearmTimerFd() {
+  const std::optional<Clock::time_point> earliest = earliestTimer();
+  // The timerfd already waits for this deadline. One that has passed is set again all the same: that
+  // also clears the expiry, which would otherwise keep the descriptor readable.
+  if (earliest == armedDeadline_ && (!earliest || *earliest > Clock::now())) return;
+  armedDeadline_ = earliest;
   itimerspec spec{};
-  if (auto earliest = earliestTimer()) {
+  if (earliest) {
     const auto since = earliest->time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
     spec.it_value.tv_sec = seconds.count();

@@ -124,6 +124,8 @@ class MessageLoop {
   std::unordered_map<WindowId, std::shared_ptr<MessageHandler>> windows_;
   std::deque<Message> queue_;
   std::map<TimerKey, Timer> timers_;
+  // The deadline the timerfd is set to; none while it is disarmed.
+  std::optional<Clock::time_point> armedDeadline_;
 
   WatchId nextWatch_ = 1;
   std::unordered_map<WatchId, std::pair<int, std::shared_ptr<FdHandler>>> watches_;

@@ -149,14 +149,17 @@ std::optional<int> getprotobyname(const std::string& name);
 // Posts one message per event, in this order within one readiness: FD_CONNECT, FD_READ, FD_WRITE,
 // FD_ACCEPT, FD_CLOSE; wparam is the socket, lparam WSAMAKESELECTREPLY(event, error). FD_CLOSE
 // comes once and last. A mask of 0 stops the messages; a new mask looks at the socket afresh.
-int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events);
+// The messages go to the window of the given loop (the calling thread's when none is named).
+int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events, MessageLoop& loop = MessageLoop::current());
 
 // Look-ups on a small pool of threads; the result is written into *result and then msg is posted
 // with wparam = the task handle and lparam = WSAMAKEASYNCREPLY(0, error). Returns 0 on failure.
 // The caller keeps *result alive until the message arrives or the task is cancelled.
 using AsyncTask = std::uintptr_t;
-AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string& name, HostEnt* result);
-AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result);
+AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string& name, HostEnt* result,
+                                MessageLoop& loop = MessageLoop::current());
+AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result,
+                                MessageLoop& loop = MessageLoop::current());
 // After it returns, the task neither writes its result nor posts its message.
 int WSACancelAsyncRequest(AsyncTask task);
 

@@ -366,10 +366,9 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
   return 0;
 }
 
-int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events) {
+int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events, MessageLoop& loop) {
   SocketRecord* record = lookup(s);
   if (!record) return SOCKET_ERROR;
-  MessageLoop& loop = MessageLoop::current();
   if (record->loop && record->loop != &loop) return fail(WSAEINVAL);
   record->loop = &loop;
   record->window = window;

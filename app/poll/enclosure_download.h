@@ -20,8 +20,6 @@ namespace wendrel::app {
 
 // An enclosure larger than this is refused, also when its answer only declares it.
 inline constexpr long long kMaxEnclosureBytes = 4LL << 30;
-// The enclosure types a new podtype.dat allows.
-inline constexpr std::string_view kDefaultPodTypes[] = {".mp3", ".mpg", ".pdf"};
 
 // Enclosure links of article pages: plays them through the desktop, saves them into the enclosure
 // folder, or both. One download at a time, asynchronous, into a new file that replaces an earlier one

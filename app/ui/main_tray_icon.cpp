@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "app/ui/guarded.h"
+
 namespace wendrel::app {
 
 TMainTrayIcon::TMainTrayIcon() {
@@ -37,6 +39,12 @@ void TMainTrayIcon::TrimMenu(int keep) {
     TrayPopup.removeAction(entries[i]);
     if (entries[i]->parent() == &TrayPopup) entries[i]->deleteLater();
   }
+}
+
+void TMainTrayIcon::AddMenuEntry(const QString& caption, const QString& hint, std::function<void()> onClick) {
+  QAction* entry = TrayPopup.addAction(caption);
+  entry->setToolTip(hint);
+  QObject::connect(entry, &QAction::triggered, &TrayPopup, [onClick = std::move(onClick)] { Guarded(onClick); });
 }
 
 }  // namespace wendrel::app

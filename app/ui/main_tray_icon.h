@@ -25,6 +25,7 @@ class TMainTrayIcon : public TaskIconSeam {
   void SetHint(const QString& hint) override { TaskIcon.SetHint(hint.toStdString()); }
   void SetImageIndex(int index) override { TaskIcon.SetImageIndex(index); }
   void TrimMenu(int keep) override;
+  void AddMenuEntry(const QString& caption, const QString& hint, std::function<void()> onClick) override;
 
   TantTaskbarIcon TaskIcon;
   QMenu TrayPopup;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/feed/date_time.h"
+#include "app/poll/poll_cycle.h"
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
 #include "app/ui/edit_form.h"
@@ -31,8 +32,6 @@ namespace wendrel::app {
 
 namespace {
 
-constexpr int kResponseTimeoutDesignMs = 5000;
-constexpr int kCrawlTimerDesignMs = 1800000;
 constexpr int kTickerShowDelayMs = 10;
 constexpr const char* kAddressLog = "address.log";
 
@@ -56,6 +55,7 @@ QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
 
 TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment, QWidget* parent)
     : QMainWindow(parent),
+      dates_(environment.clock, environment.zone),
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy) {
@@ -66,20 +66,13 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
   state.LocalZoneHours =
       WholeHours(environment.zone.utcOffset(environment.clock.now()));
 
-  CrawlTimer = std::make_unique<TTimer>(loop_, kCrawlTimerDesignMs, true);
-  CrawlTimer->OnTimer = [this] {
-    if (CrawlBtnClickSeam) CrawlBtnClickSeam();
-  };
-  CrawlTimeout = std::make_unique<TTimer>(loop_, kResponseTimeoutDesignMs, false);
-  CrawlTimeout->OnTimer = [this] {
-    if (CrawlTimeoutTimerSeam) CrawlTimeoutTimerSeam();
-  };
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
     *client = std::make_unique<net::THttpCli>(loop_);
   }
 
   BuildWindow();
   BuildMenus();
+  BuildPollIndicators();
   EditForm = new TEditForm(this);
 
   bool shown = false;
@@ -94,8 +87,12 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
 TForm1::~TForm1() {
   // The windows go first, then the clients, then the lists; the loop outlives the window.
   SetUnhandledErrorHandler(nullptr);
+  // The poll's last events (a download that ends) still find the window whole.
+  if (Poll) Poll->Shutdown();
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) client->reset();
+  // The poll holds the lists: it goes before them.
+  Poll.reset();
   state.SourceDom.reset();
   state.TopicDom.reset();
 }
@@ -177,11 +174,7 @@ void TForm1::BuildMenus() {
   QAction* edit = menuBar()->addAction("&Edit");
   connect(edit, &QAction::triggered, this, [this] { Guarded([this] { MEditClick(); }); });
   MUpdate = menuBar()->addAction("&Update");
-  connect(MUpdate, &QAction::triggered, this, [this] {
-    Guarded([this] {
-      if (CrawlBtnClickSeam) CrawlBtnClickSeam();
-    });
-  });
+  connect(MUpdate, &QAction::triggered, this, [this] { Guarded([this] { CrawlBtnClick(); }); });
   QAction* setup = menuBar()->addAction("&Setup");
   connect(setup, &QAction::triggered, this, [this] { Guarded([this] { MSetupClick(); }); });
   QMenu* help = menuBar()->addMenu("&Help");
@@ -248,12 +241,12 @@ void TForm1::FormCreate() {
   state.NewsFolder = settings.newsFolder;
   PopBtnStop->setVisible(settings.noPop);
   PopBtnGo->setVisible(!settings.noPop);
-  CrawlTimeout->SetInterval(settings.responseTimeMs);
   SetForm();
 
   state.SourceDom = std::make_unique<ListFile>(state.SourceFileName);
   state.TopicDom = std::make_unique<ListFile>(state.TopicFileName);
   state.TreeDragging = false;
+  StartPoll();
 
   state.StartingUp = true;
   UpdateSetup();

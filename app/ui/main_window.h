@@ -9,11 +9,12 @@
 #include <QMainWindow>
 
 #include "app/feed/clock.h"
+#include "app/feed/feed_dates.h"
+#include "app/poll/poll_events.h"
 #include "app/store/list_edit.h"
 #include "app/ui/error_log.h"
 #include "app/ui/reader_state.h"
 #include "app/ui/seams.h"
-#include "app/ui/timer.h"
 #include "net/http_cli.h"
 #include "platform/message_loop.h"
 
@@ -21,6 +22,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -28,6 +30,7 @@ class QToolButton;
 namespace wendrel::app {
 
 class ListTreeView;
+class PollCycle;
 class TBannerForm;
 class TMainTrayIcon;
 class TEditForm;
@@ -46,7 +49,7 @@ struct ReaderEnvironment {
 // The reader's main window: the feed and topic trees on the left, the browser tabs on the right, the
 // menus, and the commands that tie them to the lists, the settings and the message loop. Its handlers
 // are split over main_window*.cpp by area.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow, public PollEvents {
   Q_OBJECT
  public:
   // Builds the window and runs the start-up (FormCreate), which shows it.
@@ -64,7 +67,6 @@ class TForm1 : public QMainWindow {
   std::function<void(const std::string& phrase, bool caseSensitive)> LocalSearchSeam;
   std::function<void()> AddBtnClickSeam;
   std::function<void()> CrawlBtnClickSeam;
-  std::function<void()> CrawlTimeoutTimerSeam;
   std::function<void()> PMShowBannerClickSeam;
   // A poll follows shortly (the ticker came up nearly empty).
   std::function<void()> ArmNewTickerSeam;
@@ -100,8 +102,14 @@ class TForm1 : public QMainWindow {
   QAction* MPolled = nullptr;
   QAction* MUpdate = nullptr;
   TEditForm* EditForm = nullptr;
-  std::unique_ptr<TTimer> CrawlTimer;
-  std::unique_ptr<TTimer> CrawlTimeout;
+  // The poll lamp and progress, and the enclosure download's progress with its stop button.
+  QToolButton* CrawlingLED = nullptr;
+  QProgressBar* CrawlProgress = nullptr;
+  QProgressBar* Graph = nullptr;
+  QToolButton* StopBtn = nullptr;
+  // The poll cycle with its timers (the automatic poll, the time-out sweep), the direct fetch and the
+  // enclosure downloads; made once the lists exist.
+  std::unique_ptr<PollCycle> Poll;
   // The window's HTTP clients: the proxy reaches the first four; exit aborts the crawl and pod ones.
   std::unique_ptr<net::THttpCli> HttpCli1, HttpAdd, HttpCrawl, HttpTest, HttpPod;
 
@@ -166,6 +174,33 @@ class TForm1 : public QMainWindow {
   // Rebuilds the ticker's items from the ticker file; without the file they stay.
   void LoadNetworkTicker();
 
+  // The poll: made at start-up, given the settings, driven by the menu, the ticker and the tree.
+  void StartPoll();
+  void UpdatePollSetup();
+  void CrawlBtnClick();
+  void ShowArticles(const std::string& url);
+  // The user loaded a page: automatic polls wait while browsing goes on.
+  void NoteBrowsing();
+  // A link of an article page; true when it is an enclosure, which is played or saved, not navigated.
+  bool FollowEnclosureLink(const std::string& url);
+  void StopBtnClick();
+  // A topic's "Look up" entry of the tray menu: shows the window and searches the headlines for it.
+  void PMSearchClick(const LookUpEntry& entry);
+
+  // What the poll tells the window.
+  void OnCycleStarted() override;
+  void OnFeedProgress(const std::string& url, int done, int total) override;
+  void OnCycleEnded(const CycleResult& result) override;
+  void OnShowFile(const std::filesystem::path& articleFile) override;
+  void OnDirectFetchFailed(const FeedOutcome& outcome) override;
+  void OnNetworkClientReload() override;
+  void OnTickerItems(const std::vector<TickerItem>& items) override;
+  void OnTopicAlerts(const TopicAlerts& alerts) override;
+  void OnDownloadStarted(const std::string& url, const std::filesystem::path& file) override;
+  void OnDownloadProgress(long long received, long long total) override;
+  void OnDownloadEnded(const DownloadOutcome& outcome) override;
+  void OpenUrl(const std::string& url) override;
+
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
   void SetFirstTab(const QString& caption, int image);
@@ -190,6 +225,11 @@ class TForm1 : public QMainWindow {
   ListEdit EditOf(ListTreeView& tree, const ListEditUi& ui);
   void AfterEdit(ListTreeView& tree, const EditOutcome& outcome);
   void ReloadTree(ListTreeView& tree);
+  void BuildPollIndicators();
+  // Lights or puts out both lamps and enables or disables both poll buttons.
+  void ShowPolling(bool polling);
+
+  FeedDates dates_;
 
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;

@@ -17,8 +17,6 @@ namespace wendrel::app {
 
 namespace {
 
-QString FileUrl(const std::filesystem::path& file) { return QString::fromStdString("file://" + file.string()); }
-
 void ShowTab(TForm1& form, const TabView& view) {
   if (!view.navigate.empty()) form.Web1->Navigate(QString::fromStdString(view.navigate));
   if (view.caption) form.SetFirstTab(QString::fromStdString(*view.caption), view.image);

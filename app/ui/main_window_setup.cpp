@@ -20,13 +20,12 @@ void TForm1::UpdateSetup() {
   if (state.StartingUp) PageControl->setTabPosition(setup.TabLocation == 1 ? QTabWidget::South : QTabWidget::North);
   MPolled->setText(QString::fromStdString(setup.PolledCaption));
   MPolled->setVisible(!setup.PolledCaption.empty());
-  CrawlTimeout->SetInterval(setup.CrawlTimeoutMs);
   if (!state.StartingUp) {
     Web1->SetZoom(ZoomInEffect ? setup.ZoomFactor : 0);
     PopBtnStop->setVisible(setup.NoPop);
     PopBtnGo->setVisible(!setup.NoPop);
   }
-  CrawlTimer->SetInterval(setup.CrawlIntervalMs);
+  UpdatePollSetup();
   // Every step ran; what could not be done is reported now, one error each.
   for (const std::string& problem : setup.problems) ApplicationEvents1Exception(problem);
 }

@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include "app/poll/poll_cycle.h"
 #include "app/settings/start_up_settings.h"
 #include "app/ui/about_box.h"
 #include "app/ui/guarded.h"
@@ -14,14 +15,13 @@ namespace wendrel::app {
 
 namespace {
 
-// The tray menu's own entries; later ones are the topic look-ups of the last poll.
-constexpr int kTrayMenuEntries = 6;
 constexpr int kTrayIdleImage = 4;
 
 }  // namespace
 
 void TForm1::PMShowFormClick() {
   if (BannerForm) BannerForm->Hide();
+  if (Poll) Poll->ResetTopicAlerts();
   if (TaskIcon) {
     TaskIcon->SetHint("Wendrel");
     TaskIcon->SetImageIndex(kTrayIdleImage);
@@ -85,6 +85,8 @@ void TForm1::PMExitAppClick() {
   });
   HttpCrawl->Abort();
   HttpPod->Abort();
+  // Running requests and the download end, queued store jobs are dropped, the store threads joined.
+  if (Poll) Poll->Shutdown();
   if (TaskIcon) TaskIcon->SetVisible(false);
   // Messages already posted still run; then both loops end.
   loop_.processMessages();

@@ -510,5 +510,26 @@ TEST_F(HttpCliTest, ClientFreedInsideItsOwnRequestDone) {
   EXPECT_EQ(sync, nullptr);
 }
 
+// A client made for a loop other than the thread's own runs its sockets, look-ups and events there:
+// pumping only that loop carries the request to its end.
+TEST_F(HttpCliTest, AClientRunsEntirelyOnTheLoopItIsGiven) {
+  server.Route("/own", Script({Send(kHello)}));
+  const std::string numeric = server.Url("/own");
+  std::string named = numeric;
+  named.replace(named.find("127.0.0.1"), 9, "localhost");
+  for (const std::string& url : {numeric, named}) {
+    SCOPED_TRACE(url);
+    platform::MessageLoop own;
+    THttpCli client(own);
+    ClientRecorder rec(client);
+    client.URL = url;
+    client.DoRequestAsync(httpGET);
+    const auto deadline = platform::Clock::now() + std::chrono::seconds(10);
+    while (rec.doneCount == 0 && own.waitForWork(deadline)) own.processMessages();
+    EXPECT_EQ(rec.Outcome(), "200 [text/xml] 16 bytes, error 0");
+    EXPECT_EQ(rec.body, "<rss>hello</rss>");
+  }
+}
+
 }  // namespace
 }  // namespace wendrel::net

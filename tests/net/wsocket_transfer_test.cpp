@@ -83,16 +83,19 @@ TEST(WSocketTransfer, MoreThanTwoGiBOnOneConnectionAreCountedWhole) {
   TWSocket socket;
   std::vector<char> buffer(1 << 20);
   long long received = 0;
+  std::int64_t counted = 0;
   socket.OnDataAvailable = [&](TCustomWSocket& reader, Word) {
     int got = reader.Receive(buffer.data(), static_cast<int>(buffer.size()));
     if (got > 0) received += got;
+    // Taken here: the peer's close may be handled in the same turn and starts a new count.
+    counted = reader.ReadCount();
   };
   testing::connectToLoopback(socket, std::to_string(ntohs(address.sin_port)));
   const bool all = pumpUntil(loop, [&] { return received == kTotal; }, 120000);
   sender.join();
   ::close(listener);
   ASSERT_TRUE(all) << "received " << received;
-  EXPECT_EQ(socket.ReadCount(), kTotal);
+  EXPECT_EQ(counted, kTotal);
 }
 
 TEST(WSocketListen, ListenAcceptAndDupServeAPeer) {

@@ -282,6 +282,43 @@ TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
   EXPECT_EQ(log, "a1 a0 ");
 }
 
+TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
+  MessageLoop loop;
+  std::string log;
+  WindowId a = loggingWindow(loop, log, 'a');
+  auto readable = [&loop] {
+    MessageLoop probe;
+    bool ready = false;
+    WatchId watch = probe.watchFd(loop.pollFd(), EPOLLIN, [&ready](std::uint32_t) { ready = true; });
+    probe.processMessages();
+    probe.unwatchFd(watch);
+    return ready;
+  };
+  // A later timer leaves the earliest deadline where it was; the earlier one still wakes the loop.
+  loop.setTimer(a, 1, 30ms);
+  loop.setTimer(a, 2, 1h);
+  sleepFor(40ms);
+  EXPECT_TRUE(readable());
+  loop.processMessages();
+  EXPECT_EQ(log, "a0 ");
+  // Killing the earliest timer moves the deadline out: nothing wakes the loop when it would have come.
+  loop.killTimer(a, 1);
+  sleepFor(40ms);
+  EXPECT_FALSE(readable());
+  loop.killTimer(a, 2);
+
+  // A post from another thread while messages are handled wakes the next wait.
+  WindowId relay = loop.createWindow(
+      [&](unsigned, std::uintptr_t, std::intptr_t) { std::thread([&] { loop.postFromAnyThread(a, WM_USER + 2); }).join(); });
+  loop.postMessage(relay, WM_USER);
+  loop.processMessages();
+  EXPECT_TRUE(readable());
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 1s));
+  loop.processMessages();
+  EXPECT_EQ(log, "a0 a2 ");
+  EXPECT_FALSE(readable());
+}
+
 TEST(MessageLoopFds, ReadinessCallbackRunsInsideProcessMessages) {
   MessageLoop loop;
   int pipeFds[2];

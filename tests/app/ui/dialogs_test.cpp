@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/poll/poll_cycle.h"
 #include "app/ui/add_form.h"
 #include "app/ui/add_topic_form.h"
 #include "app/ui/edit_form.h"
@@ -43,8 +44,8 @@ TEST_F(Dialogs, SetupSavesTheTabsAndTheWindowAppliesThem) {
   EXPECT_EQ(Value("Articles", "Auto"), "0");
   EXPECT_DOUBLE_EQ(form->state.Setup.ZoomFactor, 1.5);
   EXPECT_EQ(form->state.Setup.PollIntervalMs, 0);
-  EXPECT_EQ(form->CrawlTimer->Interval(), 0);  // off
-  EXPECT_EQ(form->CrawlTimeout->Interval(), 45000);
+  EXPECT_EQ(form->Poll->settings().pollIntervalMs, 0);  // off
+  EXPECT_EQ(form->Poll->settings().responseTimeMs, 45000);
 }
 
 TEST_F(Dialogs, SetupClosedUnsavedAsksAndNoKeepsItOpen) {

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "app/poll/poll_cycle.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/reader_fixture.h"
@@ -34,8 +35,8 @@ TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
   EXPECT_EQ(form->state.LocalZoneHours, 1);
   EXPECT_NE(Ini().find("Selected=Rssfeeds"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
-  EXPECT_EQ(form->CrawlTimer->Interval(), 3600000);
-  EXPECT_EQ(form->CrawlTimeout->Interval(), 30000);
+  EXPECT_EQ(form->Poll->settings().pollIntervalMs, 3600000);
+  EXPECT_EQ(form->Poll->settings().responseTimeMs, 30000);
   EXPECT_EQ(form->Site->count(), 2);
   EXPECT_EQ(form->Site->itemText(1), "http://two.example/atom");
   EXPECT_EQ(form->Site->currentText(), "");
@@ -264,6 +265,7 @@ class FakeTaskIcon final : public TaskIconSeam {
   void SetHint(const QString& text) override { hint = text; }
   void SetImageIndex(int index) override { image = index; }
   void TrimMenu(int keep) override { kept = keep; }
+  void AddMenuEntry(const QString&, const QString&, std::function<void()>) override {}
 
   bool visible_ = false;
   QString hint;

@@ -1,0 +1,245 @@
+// The main window's side of the poll: the commands that start it, the lamps and progress, what a
+// finished cycle changes on screen, topic alerts in the tray, and enclosure links.
+#include <algorithm>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/poll/poll_cycle.h"
+#include "app/settings/app_folders.h"
+#include "app/settings/ini_file.h"
+#include "app/settings/setting_keys.h"
+#include "app/ui/banner_form.h"
+#include "app/ui/guarded.h"
+#include "app/ui/main_window.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/web_browser.h"
+#include "app/widgets/button_message_box.h"
+
+namespace wendrel::app {
+
+namespace {
+
+constexpr int kGraphSize = 20;
+// The download gauge counts in thousandths, so that sizes past 2 GiB fit its int range.
+constexpr int kGraphSteps = 1000;
+
+}  // namespace
+
+void TForm1::BuildPollIndicators() {
+  CrawlingLED = new QToolButton(this);
+  CrawlingLED->setObjectName("CrawlingLED");
+  CrawlingLED->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  CrawlingLED->setToolTip("Update Articles");
+  CrawlingLED->setAutoRaise(true);
+  CrawlingLED->hide();
+  CrawlProgress = new QProgressBar(this);
+  CrawlProgress->setObjectName("CrawlProgress");
+  CrawlProgress->setMaximumWidth(120);
+  CrawlProgress->setTextVisible(false);
+  CrawlProgress->hide();
+  Graph = new QProgressBar(this);
+  Graph->setObjectName("Graph");
+  Graph->setFixedSize(4 * kGraphSize, kGraphSize);
+  Graph->setTextVisible(false);
+  Graph->hide();
+  StopBtn = new QToolButton(this);
+  StopBtn->setObjectName("StopBtn");
+  StopBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  StopBtn->setToolTip("Stop");
+  StopBtn->setAutoRaise(true);
+  StopBtn->hide();
+  connect(StopBtn, &QToolButton::clicked, this, [this] { Guarded([this] { StopBtnClick(); }); });
+  for (QWidget* part : {static_cast<QWidget*>(Graph), static_cast<QWidget*>(StopBtn),
+                        static_cast<QWidget*>(CrawlProgress), static_cast<QWidget*>(CrawlingLED)})
+    statusBar()->addPermanentWidget(part);
+
+  connect(MPolled, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      if (Poll) Poll->MPolledClick([this](std::string_view question) { return ConfirmYesNo(Q(question), this); });
+    });
+  });
+}
+
+void TForm1::StartPoll() {
+  Poll = std::make_unique<PollCycle>(loop_, *this, *state.SourceDom, *state.TopicDom, dates_);
+  CrawlBtnClickSeam = [this] { CrawlBtnClick(); };
+  ShowArticlesSeam = [this](const std::string& url) { ShowArticles(url); };
+  ArmNewTickerSeam = [this] {
+    if (Poll) Poll->ArmNewTicker();
+  };
+}
+
+void TForm1::UpdatePollSetup() {
+  if (!Poll) return;
+  const SetupValues& setup = state.Setup;
+  PollSettings settings;
+  settings.newsFolder = state.NewsFolder;
+  settings.pollIntervalMs = setup.PollIntervalMs;
+  settings.responseTimeMs = setup.ResponseTimeMs;
+  settings.ticker = {setup.TickerHours, setup.TickerArticles};
+  settings.networkClientMode = setup.NetworkClientMode;
+  settings.podTypes = setup.PodTypes;
+  settings.podFolder = setup.PodFolder;
+  settings.podView = setup.PodView;
+  Poll->UpdateSetup(std::move(settings));
+  // Polling right after start-up: one automatic poll shortly, then the regular interval.
+  if (setup.CrawlIntervalMs > 0 && setup.CrawlIntervalMs != setup.PollIntervalMs) {
+    QTimer::singleShot(setup.CrawlIntervalMs, this, [this] {
+      Guarded([this] {
+        if (Poll) Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
+      });
+    });
+  }
+}
+
+void TForm1::CrawlBtnClick() {
+  if (Poll) Poll->CrawlBtnClick(PollTrigger::User);
+}
+
+void TForm1::ShowArticles(const std::string& url) {
+  if (Poll) Poll->ShowArticles(url);
+}
+
+void TForm1::NoteBrowsing() {
+  if (Poll) Poll->NoteBrowsing();
+}
+
+bool TForm1::FollowEnclosureLink(const std::string& url) {
+  if (!Poll || !Poll->IsEnclosureLink(url)) return false;
+  Poll->Follow(url, state.Setup.PodView);
+  return true;
+}
+
+void TForm1::StopBtnClick() {
+  if (Poll) Poll->Stop();
+}
+
+void TForm1::ShowPolling(bool polling) {
+  CrawlingLED->setVisible(polling);
+  CrawlProgress->setVisible(polling);
+  MUpdate->setEnabled(!polling);
+  MPolled->setEnabled(!polling);
+  if (Banner) {
+    Banner->CrawlingLED->setVisible(polling);
+    Banner->CrawlBtn->setEnabled(!polling);
+  }
+}
+
+void TForm1::OnCycleStarted() {
+  CrawlProgress->setRange(0, 0);
+  ShowPolling(true);
+  setWindowTitle("Wendrel ");
+}
+
+void TForm1::OnFeedProgress(const std::string& url, int done, int total) {
+  setWindowTitle("Polling... " + QString::fromStdString(url));
+  CrawlProgress->setRange(0, total);
+  CrawlProgress->setValue(done);
+}
+
+void TForm1::OnCycleEnded(const CycleResult& result) {
+  ShowPolling(false);
+  setWindowTitle("Wendrel ");
+  // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
+  for (const FeedOutcome& feed : result.feeds)
+    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
+  // The page shown (often the feed list with its counts) is read again.
+  Web1->Refresh();
+  // With the window hidden the ticker stands in for it. One already on screen is left as it is:
+  // showing it again, still short of headlines, would arm another poll, and so on every two seconds.
+  if (!isVisible() && !(Banner && Banner->isVisible())) PMShowBannerClick();
+  if (result.polledDate) {
+    state.Setup.LastPolled = *result.polledDate;
+    state.Setup.PolledCaption = "[ Last Polled on " + *result.polledDate + " ]";
+    MPolled->setText(QString::fromStdString(state.Setup.PolledCaption));
+    MPolled->setVisible(true);
+    TIniFile ini(SettingsFileName(state.AppFolder));
+    const SettingKey& key = KeyOf(Setting::LastPolled);
+    ini.WriteString(key.section, key.key, *result.polledDate);
+    ini.UpdateFile();
+  }
+}
+
+void TForm1::OnShowFile(const std::filesystem::path& articleFile) { Web1->Navigate(FileUrl(articleFile)); }
+
+void TForm1::OnDirectFetchFailed(const FeedOutcome& outcome) {
+  QString text = "The feed " + QString::fromStdString(outcome.url) + " could not be fetched";
+  if (!outcome.message.empty()) text += ": " + QString::fromStdString(outcome.message);
+  BrowserStatusPanel->setText(text);
+}
+
+void TForm1::OnNetworkClientReload() {
+  // The poll has read the list the polling machine wrote; the tree starts over from its top.
+  ShrinkBtnClick();
+  LoadSource();
+}
+
+void TForm1::OnTickerItems(const std::vector<TickerItem>& items) {
+  if (Banner) Banner->SetTickerItems(items);
+}
+
+void TForm1::OnTopicAlerts(const TopicAlerts& alerts) {
+  if (!TaskIcon) return;
+  QString hint = "Wendrel";
+  for (const std::string& line : alerts.hintLines()) hint += "\r" + QString::fromStdString(line);
+  TaskIcon->SetHint(hint);
+  TaskIcon->SetImageIndex(alerts.imageIndex());
+  // The alerts hold every look-up of the hits so far: the menu is rebuilt from them.
+  TaskIcon->TrimMenu(kTrayMenuEntries);
+  for (const LookUpEntry& entry : alerts.lookUps()) {
+    TaskIcon->AddMenuEntry(QString::fromStdString(entry.caption), QString::fromStdString(entry.hint),
+                           [this, entry] { PMSearchClick(entry); });
+  }
+}
+
+void TForm1::PMSearchClick(const LookUpEntry& entry) {
+  PMShowFormClick();
+  if (LocalSearchSeam) LocalSearchSeam(entry.hint, entry.tag == 1);
+}
+
+void TForm1::OnDownloadStarted(const std::string& url, const std::filesystem::path& file) {
+  Graph->setRange(0, 0);
+  Graph->show();
+  StopBtn->show();
+  BrowserStatusPanel->setText("Saving " + QString::fromStdString(url) + " as " +
+                              QString::fromStdString(file.string()));
+}
+
+void TForm1::OnDownloadProgress(long long received, long long total) {
+  if (total <= 0) {
+    // Unknown length: the gauge only shows that something is happening.
+    Graph->setRange(0, 0);
+    return;
+  }
+  Graph->setRange(0, kGraphSteps);
+  Graph->setValue(static_cast<int>(std::min(received, total) * kGraphSteps / total));
+}
+
+void TForm1::OnDownloadEnded(const DownloadOutcome& outcome) {
+  Graph->hide();
+  StopBtn->hide();
+  if (outcome.saved) {
+    BrowserStatusPanel->setText("Saved " + QString::fromStdString(outcome.file.string()));
+    return;
+  }
+  const std::string message = "The enclosure " + outcome.url + " was not saved: " + outcome.message;
+  errorLog_.Append(message);
+  BrowserStatusPanel->setText(QString::fromStdString(message));
+}
+
+void TForm1::OpenUrl(const std::string& url) {
+  // Only web addresses reach the desktop's handlers; a file: or other link is never opened from here.
+  const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+  if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return;
+  QDesktopServices::openUrl(address);
+}
+
+}  // namespace wendrel::app
