@@ -1,0 +1,293 @@
+#include "output/filter_rtf.h"
+
+#include <string>
+
+#include "output/fo_object.h"
+#include "output/rtf_text.h"
+#include "platform/file_replace.h"
+#include "xml/character_data.h"
+#include "xml/streams.h"
+#include "xml/string_utils.h"
+#include "xml/utf8_text.h"
+#include "xslt/xsl_instructions.h"
+
+namespace wendrel::output {
+
+using xml::TXpComponent;
+using xml::TXpNode;
+
+namespace {
+
+constexpr std::u16string_view kFileScheme = u"FILE://";
+constexpr std::u16string_view kDefaultFont = u"Times New Roman";
+constexpr std::u16string_view kBlackEntry = u"\\red0\\green0\\blue0;";
+constexpr std::u16string_view kPageSeparator = u"\r\n{\\page}\r\n";
+
+std::u16string LowerAscii(std::u16string text) {
+  for (char16_t& unit : text)
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  return text;
+}
+
+std::u16string Decimal(std::size_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// A CDATA section of the style sheet itself, or text it marked with disable-output-escaping: raw RTF.
+bool IsRawFromStyleSheet(const TXpNode& node) {
+  if (!node.Escape()) return true;
+  return node.NodeType() == xml::CDATA_SECTION_NODE && dynamic_cast<const xslt::TXpXSLText*>(node.ParentNode());
+}
+
+}  // namespace
+
+TXpFilterRTF::TXpFilterRTF() {
+  SetFilterKind("RTF");
+  SetRegionRootName(xslt::TXpRegion::After, u"FOOTER");
+  SetRegionRootName(xslt::TXpRegion::Before, u"HEADER");
+  SetRegionRootName(xslt::TXpRegion::Body, u"body");
+  SetRegionRootName(xslt::TXpRegion::End, u"span");
+  SetRegionRootName(xslt::TXpRegion::Start, u"span");
+  SetRegionRootName(xslt::TXpRegion::Title, u"title");
+  Reset();
+}
+
+TXpFilterRTF::~TXpFilterRTF() = default;
+
+std::unique_ptr<xslt::TXpFilterBase> TXpFilterRTF::FromOutputSettings(const xslt::TXpOutputManager&) {
+  return std::make_unique<TXpFilterRTF>();
+}
+
+// ---- building the result ----------------------------------------------------------------------------------
+
+void TXpFilterRTF::Reset() {
+  FOwnPageMaster = nullptr;
+  TXpFilterBase::Reset();
+  ResetColors();
+  ResetFonts();
+  SelectRegionDoc(u"");
+  FOpened.clear();
+  FPendingParagraph = false;
+  FPendingLines = 0;
+  FTableDepth = 0;
+  FOutput = false;
+  ClearAlignment();
+}
+
+void TXpFilterRTF::ApplyStyleStart(TXpComponent*) { Reset(); }
+
+void TXpFilterRTF::ApplyStyleEnd(TXpComponent* Sender) {
+  TXpFilterBase::ApplyStyleEnd(Sender);
+  if (!FPageDocument) FPageDocument = std::make_unique<xml::TXpObjModel>();
+  ClearDocument(FPageDocument->Document(), u"span");
+  LayoutPages();
+}
+
+void TXpFilterRTF::Attribute(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
+  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(LowerAscii(Name), Value);
+}
+
+void TXpFilterRTF::CDATASection(TXpComponent*, const std::u16string& Text, bool) {
+  if (CurrentResultNode()) AppendOwned(*CurrentResultNode(), ResultDocument()->CreateCDataSection(Text));
+}
+
+void TXpFilterRTF::Text(TXpComponent*, const std::u16string& Text) {
+  if (CurrentResultNode()) AppendOwned(*CurrentResultNode(), ResultDocument()->CreateTextNode(Text));
+}
+
+void TXpFilterRTF::TextNode(TXpComponent* Sender, TXpNode* Node) {
+  if (!Node || !CurrentResultNode()) return;
+  // Only the sheet's own sections carry raw RTF; text that came from the source document (a feed title kept
+  // in CDATA) is escaped like any other text.
+  if (IsRawFromStyleSheet(*Node))
+    CDATASection(Sender, Node->NodeValue(), false);
+  else
+    Text(Sender, Node->NodeValue());
+}
+
+void TXpFilterRTF::ElementStart(TXpComponent*, const std::u16string& Name) {
+  xml::TXpElement* element = AddElement(Name);
+  if (!element) return;
+  element->SetAttribute(u"XpPageSeqNum", Decimal(static_cast<std::size_t>(PageSequenceCount())));
+  if (Name == u"br") element->SetAttribute(u"line", u"\\line");
+  if (Name == u"U") element->SetAttribute(u"u", u"\\ul");
+}
+
+void TXpFilterRTF::ElementEnd(TXpComponent*, const std::u16string&) { EndElement(); }
+
+void TXpFilterRTF::FormatObject(TXpComponent* Sender, TXpNode* Object) {
+  TXpFilterBase::FormatObject(Sender, Object);
+  const auto* object = dynamic_cast<const TXpFormattingObject*>(Object);
+  struct Mapping {
+    int kind;
+    std::u16string_view element;
+  };
+  static constexpr Mapping kElements[] = {
+      {foBlock, u"div"},          {foInline, u"Sequence"},      {foLeader, u"hr"},
+      {foListBlock, u"table"},    {foListItem, u"tr"},          {foTableRow, u"tr"},
+      {foListItemBody, u"td"},    {foListItemLabel, u"td"},     {foPageNumber, u"PAGENUM"},
+      {foStaticContent, u"STATIC"},
+  };
+  xml::TXpElement* opened = nullptr;
+  for (const Mapping& mapping : kElements) {
+    if (!object || mapping.kind != object->FOKind()) continue;
+    ElementStart(Sender, std::u16string(mapping.element));
+    opened = AttributeTarget();
+    if (!opened) break;
+    CopyAttributesToCurrent(*Object);
+    switch (mapping.kind) {
+      case foBlock: opened->SetAttribute(u"par", u"\\par"); break;
+      case foListBlock: opened->SetAttribute(u"width", u"100%"); break;
+      case foListItemBody: opened->SetAttribute(u"width", u"90%"); break;
+      case foListItemLabel: opened->SetAttribute(u"width", u"10%"); break;
+      default: break;
+    }
+    break;
+  }
+  FOpened.push_back(opened);
+}
+
+void TXpFilterRTF::FormatObjectEnd(TXpComponent* Sender) {
+  // Each formatting object closes exactly what it opened, so content after a list or a leader is not
+  // written inside it.
+  if (!FOpened.empty()) {
+    if (xml::TXpElement* opened = FOpened.back()) {
+      SetCurrentResultNode(opened);
+      EndElement();
+    }
+    FOpened.pop_back();
+  }
+  TXpFilterBase::FormatObjectEnd(Sender);
+}
+
+bool TXpFilterRTF::RenderFile(const std::u16string& fileName) {
+  const bool rendered = TXpFilterBase::RenderFile(fileName);
+  ApplyStyleEnd(nullptr);
+  return rendered;
+}
+
+bool TXpFilterRTF::RenderMemory(const void* buffer, std::size_t size) {
+  Reset();
+  const bool rendered = TXpFilterBase::RenderMemory(buffer, size);
+  ApplyStyleEnd(nullptr);
+  return rendered;
+}
+
+bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
+  Reset();
+  const bool rendered = TXpFilterBase::RenderStream(stream);
+  ApplyStyleEnd(nullptr);
+  return rendered;
+}
+
+// ---- fonts, colours and text ------------------------------------------------------------------------------
+
+void TXpFilterRTF::ResetFonts() { FFonts.assign(1, std::u16string(kDefaultFont)); }
+
+void TXpFilterRTF::ResetColors() { FColors.assign(1, std::u16string(kBlackEntry)); }
+
+void TXpFilterRTF::ClearAlignment() {
+  FAlignRight = false;
+  FAlignCenter = false;
+}
+
+std::u16string TXpFilterRTF::FontIndex(const std::u16string& name) {
+  const std::u16string wanted = xml::XpUpperCase(name);
+  for (std::size_t i = 0; i < FFonts.size(); ++i)
+    if (xml::XpUpperCase(FFonts[i]) == wanted) return Decimal(i);
+  FFonts.push_back(name);
+  return Decimal(FFonts.size() - 1);
+}
+
+std::u16string TXpFilterRTF::ColorIndex(const std::u16string& value) {
+  const std::u16string entry = ColorToRTF(value);
+  for (std::size_t i = 0; i < FColors.size(); ++i)
+    if (FColors[i] == entry) return Decimal(i);
+  FColors.push_back(entry);
+  return Decimal(FColors.size() - 1);
+}
+
+void TXpFilterRTF::Emit(std::u16string_view text) {
+  if (FOutput) FText += text;
+}
+
+std::u16string TXpFilterRTF::WriteText(const TXpNode& node) const {
+  if (node.NodeValue().empty()) return {};
+  if (node.NodeType() == xml::CDATA_SECTION_NODE) return RtfRawText(node.NodeValue(), FTableDepth > 0);
+  return RtfEscapeText(node.NodeValue());
+}
+
+void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
+  const std::u16string font = FontIndex(properties.Get(u"font-family"));
+  std::u16string background = properties.Get(u"background-color");
+  if (background.empty() || background == u"transparent") background = u"white";
+  std::u16string color = properties.Get(u"color");
+  if (color.empty() || color == u"transparent") color = u"black";
+  const std::u16string backgroundIndex = ColorIndex(background);
+  const std::u16string colorIndex = ColorIndex(color);
+  if (!FOutput) return;
+  const int32_t halfPoints = 2 * GetPropertyInt(properties.Get(u"font-size"), xslt::luPt, 0);
+  FText += u"\\f" + font + u"\\fs" + Decimal(static_cast<std::size_t>(halfPoints > 0 ? halfPoints : 0)) +
+           u"\\cbpat" + backgroundIndex + u"\\cf" + colorIndex;
+  FText += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
+  FText += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
+}
+
+// ---- the document -----------------------------------------------------------------------------------------
+
+void TXpFilterRTF::WriteHeader() {
+  FText = u"{\\rtf\\ansi";
+  if (CurrentPageMaster()) FText += CurrentPageMaster()->GetAttribute(u"destination");
+  // Each "\\uN?" is followed by one substitute character for readers without Unicode.
+  FText += u"\\uc1\\deff0{\\fonttbl";
+  for (std::size_t i = 0; i < FFonts.size(); ++i)
+    FText += u"{\\f" + Decimal(i) + u"\\f" + std::u16string(RtfFontFamily(FFonts[i])) + u" " +
+             xml::XpReplaceAll(RtfEscapeText(FFonts[i]), u";", u"\\'3b") + u";}";
+  FText += u"}{\\colortbl";
+  for (const std::u16string& entry : FColors) FText += entry;
+  FText += u"}{\\stylesheet}";
+}
+
+std::u16string TXpFilterRTF::GetRTFText() {
+  FOutput = true;
+  ClearAlignment();
+  FPendingParagraph = false;
+  WriteHeader();
+  WritePageSetup();
+  for (int32_t page = 1; page <= PageCount(); ++page) {
+    if (page > 1) FText += kPageSeparator;
+    WriteDocumentStart(page);
+  }
+  FText += u"}";
+  FOutput = false;
+  return std::move(FText);
+}
+
+bool TXpFilterRTF::SaveToStream(xml::TStream& stream) {
+  try {
+    const std::u16string text = GetRTFText();
+    // The document is 7-bit by construction: one byte per unit.
+    std::string bytes(text.begin(), text.end());
+    stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return true;
+  } catch (const std::exception&) {
+    return false;  // the caller learns of the failure through the result
+  }
+}
+
+bool TXpFilterRTF::SaveToFile(const std::u16string& fileName) {
+  std::u16string path = fileName;
+  if (path.size() >= kFileScheme.size() && xml::XpUpperCase(path.substr(0, kFileScheme.size())) == kFileScheme)
+    path.erase(0, kFileScheme.size());
+  try {
+    const std::u16string text = GetRTFText();
+    const std::string bytes(text.begin(), text.end());
+    platform::ReplaceFile(xml::XpToUtf8(path), bytes);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // the old file is kept; the caller learns of the failure through the result
+  }
+}
+
+}  // namespace wendrel::output

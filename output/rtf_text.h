@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace wendrel::output {
+
+// Text as an RTF document carries it: "\", "{" and "}" escaped, a tab as "\tab ", and every character
+// above U+007F as "\uN?" (N the signed 16-bit unit, a surrogate pair as two), so the file stays 7-bit.
+std::u16string RtfEscapeText(std::u16string_view text);
+// Raw RTF from a style sheet: passed as it stands except that each line break (LF, or CR LF) becomes a
+// paragraph mark ("\par\intbl " inside a table) and characters above U+007F become "\uN?".
+std::u16string RtfRawText(std::u16string_view text, bool inTable);
+// A colour table entry "\redR\greenG\blueB;" of a colour name or "#rrggbb" (case ignored).
+std::u16string ColorToRTF(std::u16string_view value);
+// The RTF font family of a typeface ("roman", "swiss", ...); "nil" for a typeface the map lacks.
+std::u16string_view RtfFontFamily(std::u16string_view typeface);
+// A vertical advance: n x 1.15 rounded to the nearest integer, halves to even.
+int32_t ScaleValue(int32_t n);
+
+}  // namespace wendrel::output
