@@ -213,9 +213,11 @@ void TXpFilterRTF::Emit(std::u16string_view text) {
 }
 
 std::u16string TXpFilterRTF::WriteText(const TXpNode& node) const {
-  if (node.NodeValue().empty()) return {};
-  if (node.NodeType() == xml::CDATA_SECTION_NODE) return RtfRawText(node.NodeValue(), FTableDepth > 0);
-  return RtfEscapeText(node.NodeValue());
+  return WriteText(node.NodeValue(), node.NodeType() == xml::CDATA_SECTION_NODE);
+}
+
+std::u16string TXpFilterRTF::WriteText(std::u16string_view text, bool raw) const {
+  return raw ? RtfRawText(text, FTableDepth > 0) : RtfEscapeText(text);
 }
 
 void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/fo_property.h"
+#include "output/text_measure.h"
 #include "xml/obj_model.h"
 #include "xml/ref.h"
 #include "xslt/filter_base.h"
@@ -72,6 +73,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void ClearAlignment();
   // The text of a result text or CDATA node as RTF.
   std::u16string WriteText(const xml::TXpNode& node) const;
+  std::u16string WriteText(std::u16string_view text, bool raw) const;
   void ApplyFont(const TXpFoPropertyGroup& properties);
   void WriteHeader();
   void WritePageSetup();
@@ -90,14 +92,15 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void NewLine(Area& area, const TXpFoPropertyGroup& properties);
   void SpaceValues(const char16_t* const (&names)[4], Area& area, const TXpFoPropertyGroup& properties);
   void WriteRule(Area& area, const TXpFoPropertyGroup& properties);
-  void AlignmentToRTF(const std::u16string& text, Area& area, const TXpFoPropertyGroup& properties);
+  // Writes a run of text word by word; raw text is RTF already, other text is escaped here.
+  void AlignmentToRTF(const std::u16string& text, bool raw, Area& area, const TXpFoPropertyGroup& properties);
   void LayoutRow(xml::TXpElement& row, Area& area, const TXpFoPropertyGroup& properties);
   int32_t Pixels(const std::u16string& length, int32_t percentBase = 0);
   int32_t Twips(int32_t pixels) const;
   int32_t FontPixels(const TXpFoPropertyGroup& properties);
+  // Sets the measuring font to the run's properties.
+  void MeasureWith(const TXpFoPropertyGroup& properties);
   int32_t BlankHeight(const TXpFoPropertyGroup& properties);
-  int32_t WordWidth(std::u16string_view word, const TXpFoPropertyGroup& properties);
-  bool BreakWanted(const std::u16string& value) const;
 
   std::vector<std::u16string> FColors;
   std::vector<std::u16string> FFonts;
@@ -117,6 +120,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // What each open formatting object opened in the result tree (nullptr when nothing).
   std::vector<xml::TXpElement*> FOpened;
   std::u16string FText;
+  TXpTextMeasure FMeasure;
+  // White space met since the last word, written before the next word unless that one starts a line.
+  bool FSpaceCarried = false;
 };
 
 }  // namespace wendrel::output

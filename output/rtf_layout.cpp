@@ -7,11 +7,14 @@
 #include <string>
 
 #include "output/filter_rtf.h"
+#include "output/flow_words.h"
 #include "output/fo_object.h"
+#include "output/page_cut.h"
 #include "output/rtf_literals.h"
 #include "output/rtf_text.h"
 #include "xml/character_data.h"
 #include "xml/string_utils.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::output {
 
@@ -85,11 +88,18 @@ int32_t TXpFilterRTF::FontPixels(const TXpFoPropertyGroup& properties) {
   return size > 0 ? size : 1;
 }
 
-int32_t TXpFilterRTF::BlankHeight(const TXpFoPropertyGroup& properties) { return FontPixels(properties); }
+void TXpFilterRTF::MeasureWith(const TXpFoPropertyGroup& properties) {
+  TXpFontSpec font;
+  font.Family = xml::XpToUtf8(properties.Get(u"font-family"));
+  font.SizePoints = std::max(GetPropertyInt(properties.Get(u"font-size"), xslt::luPt, 0), 1);
+  font.Bold = properties.Get(u"font-weight") == u"bold";
+  font.Italic = properties.Get(u"font-style") == u"italic";
+  if (!(font == FMeasure.Font())) FMeasure.SetFont(font);
+}
 
-int32_t TXpFilterRTF::WordWidth(std::u16string_view word, const TXpFoPropertyGroup& properties) {
-  // An average advance of half the font size per character.
-  return static_cast<int32_t>(word.size()) * FontPixels(properties) / 2;
+int32_t TXpFilterRTF::BlankHeight(const TXpFoPropertyGroup& properties) {
+  MeasureWith(properties);
+  return std::max(static_cast<int32_t>(std::lround(FMeasure.LineHeight())), 1);
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------
@@ -204,6 +214,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     FPendingParagraph = false;
     FPendingLines = 0;
     FTableDepth = 0;
+    FSpaceCarried = false;
     FPageHasContent = false;
     if (!LayoutFlow(*body, area, properties, page.get())) {
       if (TXpNode* next = laterSequence())
@@ -248,6 +259,7 @@ void TXpFilterRTF::WriteDocumentStart(int32_t n) {
   FPendingParagraph = false;
   FPendingLines = 0;
   FTableDepth = 0;
+  FSpaceCarried = false;
   LayoutFlow(*page, area, properties, nullptr);
 }
 
@@ -298,6 +310,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
     Area area{0, 0, std::max(right - left, 1), std::max(bottom - top, 1), 0, 0};
     FPendingParagraph = false;
     FPendingLines = 0;
+    FSpaceCarried = false;
     ClearAlignment();
     LayoutFlow(*root, area, properties, nullptr);
   };
@@ -317,13 +330,6 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
 
 // ---- flow -------------------------------------------------------------------------------------------------
 
-bool TXpFilterRTF::BreakWanted(const std::u16string& value) const {
-  if (value == u"page") return true;
-  if (value == u"even-page") return FCurrentPage % 2 == 1;
-  if (value == u"odd-page") return FCurrentPage % 2 == 0;
-  return false;
-}
-
 bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page) {
   const std::u16string sequenceText = Decimal(FCurrentSequence);
   for (int32_t i = 0; i < element.ChildNodes().GetLength(); ++i) {
@@ -332,7 +338,7 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
     // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
     const bool pageHadContent = FPageHasContent;
     if (IsTextLike(*child)) {
-      AlignmentToRTF(WriteText(*child), area, inherited);
+      AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
     } else if (TXpElement* childElement = AsElement(child)) {
       if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText)
         continue;
@@ -346,13 +352,13 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
       if (page && !breakBefore.empty()) {
         // Whatever happens, the break is used up here: the rest of the element starts the next page.
         childElement->SetAttribute(u"break-before", u"");
-        if (pageHadContent && BreakWanted(breakBefore)) {
+        if (ForcedBreakCuts(ParseBreak(breakBefore), FCurrentPage, pageHadContent)) {
           SplitAtNode(page, child);
           return true;
         }
       }
       if (LayoutElement(*childElement, area, properties, page)) return true;
-      if (page && next && BreakWanted(breakAfter)) {
+      if (page && next && ForcedBreakCuts(ParseBreak(breakAfter), FCurrentPage, true)) {
         SplitAtNode(page, next);
         return true;
       }
@@ -375,6 +381,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
       if (inCell) {
         // A block after text in a cell starts a paragraph of its own inside the cell.
         Emit(u"\\par\\intbl ");
+        FSpaceCarried = false;
         area.Y += ScaleValue(FontPixels(properties));
         area.X = area.Left + area.StartIndent;
       } else {
@@ -407,7 +414,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     return false;
   }
   if (name == u"PAGENUM") {
-    AlignmentToRTF(Decimal(FCurrentPage), area, properties);
+    AlignmentToRTF(Decimal(FCurrentPage), false, area, properties);
     return false;
   }
   if (name == u"table") {
@@ -474,6 +481,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     cellArea.X = cellArea.Left;
     cellArea.Y = cellArea.Top;
     FPendingParagraph = false;
+    FSpaceCarried = false;
     LayoutFlow(*cell, cellArea, cellProperties, nullptr);
     Emit(u"\\cell \r\n");
     FPendingParagraph = false;
@@ -490,7 +498,7 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   if (area.LineHeight == 0) return;
   area.Y += area.LineHeight;
   area.X = area.Left + area.StartIndent;
-  if (!FOutput) return ApplyFont(properties);
+  FSpaceCarried = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
   Emit(u"\r\n{\\fs" + Decimal(2 * points) + u"\\par}");
@@ -502,8 +510,13 @@ void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {
   area.Y += std::max(Pixels(properties.Get(u"rule-thickness")), 1);
 }
 
-void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, Area& area, const TXpFoPropertyGroup& properties) {
-  if (std::all_of(text.begin(), text.end(), IsBlank)) return;
+void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& area,
+                                  const TXpFoPropertyGroup& properties) {
+  if (std::all_of(text.begin(), text.end(), IsBlank)) {
+    // A blank between two runs is written before the next word, if that word does not start a line.
+    if (!text.empty()) FSpaceCarried = true;
+    return;
+  }
   ApplyFont(properties);
   if (!FPendingParagraph) {
     FPendingParagraph = true;
@@ -523,7 +536,8 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, Area& area, const 
     }
   }
   FPageHasContent = true;
-  const int32_t blankWidth = WordWidth(u" ", properties);
+  MeasureWith(properties);
+  const double blankWidth = FMeasure.TextWidth(" ");
   area.LineHeight = std::max(area.LineHeight, ScaleValue(BlankHeight(properties)));
   const std::u16string whiteSpace = properties.Get(u"white-space");
   if (whiteSpace == u"pre" || whiteSpace == u"no-wrap") {
@@ -531,39 +545,37 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, Area& area, const 
     while (true) {
       const std::size_t end = text.find(u'\n', start);
       const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
-      Emit(line);
-      area.X += WordWidth(line, properties);
+      Emit(WriteText(line, raw));
+      area.X += static_cast<int32_t>(std::lround(FMeasure.TextWidth(xml::XpToUtf8(line))));
       if (end == std::u16string::npos) break;
       NewLine(area, properties);
       start = end + 1;
     }
+    FSpaceCarried = false;
     return;
   }
-  // White space collapses to single blanks; every word is written, wherever it falls.
-  bool blankPending = IsBlank(text.front()) && area.X > area.Left + area.StartIndent;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    while (position < text.size() && IsBlank(text[position])) ++position;
-    if (position >= text.size()) break;
-    std::size_t end = position;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::u16string_view word = std::u16string_view(text).substr(position, end - position);
-    const int32_t width = WordWidth(word, properties);
-    if (area.X + (blankPending ? blankWidth : 0) + width > area.Right && area.X > area.Left + area.StartIndent) {
-      if (blankPending) Emit(u" ");
-      blankPending = false;
+  // White space collapses to single blanks; every word is written, wherever it falls on the page.
+  // Raw RTF gets its paragraph marks first, so that its line breaks survive the word split.
+  const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, FTableDepth > 0) : text);
+  const double lineStart = area.Left + area.StartIndent;
+  double x = area.X;
+  for (const TXpWord& word : SplitWords(utf8, FSpaceCarried)) {
+    const double width = FMeasure.TextWidth(word.Text);
+    const double gap = word.SpaceBefore && x > lineStart ? blankWidth : 0;
+    if (WordStartsNewLine(x, lineStart, gap, width, area.Right)) {
+      // The blank ends the line, so that the reader's own wrapping still sees two words.
+      if (gap > 0) Emit(u" ");
       NewLine(area, properties);
-    }
-    if (blankPending) {
+      x = area.X;
+    } else if (gap > 0) {
       Emit(u" ");
-      area.X += blankWidth;
+      x += gap;
     }
-    Emit(word);
-    area.X += width;
-    blankPending = true;
-    position = end;
+    const std::u16string wordText = xml::XpFromUtf8(word.Text);
+    Emit(raw ? wordText : RtfEscapeText(wordText));
+    x += width;
   }
-  if (IsBlank(text.back())) Emit(u" ");
+  area.X = static_cast<int32_t>(std::lround(x));
 }
 
 }  // namespace wendrel::output
