@@ -430,6 +430,10 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     ClearAlignment();
     if (FPendingParagraph) --FPendingLines;
     FPendingParagraph = false;
+    // An empty paragraph ends the table: readers keep the first paragraph after a row in the table's
+    // layout and would drop a page break written there.
+    area.LineHeight = ScaleValue(BlankHeight(properties));
+    NewLine(area, properties);
     return false;
   }
   if (name == u"tr") {
