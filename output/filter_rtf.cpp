@@ -66,6 +66,7 @@ void TXpFilterRTF::Reset() {
   TXpFilterBase::Reset();
   ResetColors();
   ResetFonts();
+  FFontPoints.clear();  // em sizes depend on the run
   SelectRegionDoc(u"");
   FOpened.clear();
   FPendingParagraph = false;
@@ -183,9 +184,15 @@ bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
 
 // ---- fonts, colours and text ------------------------------------------------------------------------------
 
-void TXpFilterRTF::ResetFonts() { FFonts.assign(1, std::u16string(kDefaultFont)); }
+void TXpFilterRTF::ResetFonts() {
+  FFonts.assign(1, std::u16string(kDefaultFont));
+  FFontNumbers.clear();
+}
 
-void TXpFilterRTF::ResetColors() { FColors.assign(1, std::u16string(kBlackEntry)); }
+void TXpFilterRTF::ResetColors() {
+  FColors.assign(1, std::u16string(kBlackEntry));
+  FColorNumbers.clear();
+}
 
 void TXpFilterRTF::ClearAlignment() {
   FAlignRight = false;
@@ -193,19 +200,34 @@ void TXpFilterRTF::ClearAlignment() {
 }
 
 std::u16string TXpFilterRTF::FontIndex(const std::u16string& name) {
-  const std::u16string wanted = xml::XpUpperCase(name);
-  for (std::size_t i = 0; i < FFonts.size(); ++i)
-    if (xml::XpUpperCase(FFonts[i]) == wanted) return Decimal(i);
-  FFonts.push_back(name);
-  return Decimal(FFonts.size() - 1);
+  const std::u16string key = xml::XpUpperCase(name);
+  if (const auto known = FFontNumbers.find(key); known != FFontNumbers.end()) return known->second;
+  std::u16string number;
+  for (std::size_t i = 0; i < FFonts.size() && number.empty(); ++i)
+    if (xml::XpUpperCase(FFonts[i]) == key) number = Decimal(i);
+  if (number.empty()) {
+    FFonts.push_back(name);
+    number = Decimal(FFonts.size() - 1);
+  }
+  return FFontNumbers.emplace(key, number).first->second;
 }
 
 std::u16string TXpFilterRTF::ColorIndex(const std::u16string& value) {
+  if (const auto known = FColorNumbers.find(value); known != FColorNumbers.end()) return known->second;
   const std::u16string entry = ColorToRTF(value);
-  for (std::size_t i = 0; i < FColors.size(); ++i)
-    if (FColors[i] == entry) return Decimal(i);
-  FColors.push_back(entry);
-  return Decimal(FColors.size() - 1);
+  std::u16string number;
+  for (std::size_t i = 0; i < FColors.size() && number.empty(); ++i)
+    if (FColors[i] == entry) number = Decimal(i);
+  if (number.empty()) {
+    FColors.push_back(entry);
+    number = Decimal(FColors.size() - 1);
+  }
+  return FColorNumbers.emplace(value, number).first->second;
+}
+
+int32_t TXpFilterRTF::FontPoints(const std::u16string& fontSize) {
+  if (const auto known = FFontPoints.find(fontSize); known != FFontPoints.end()) return known->second;
+  return FFontPoints.emplace(fontSize, GetPropertyInt(fontSize, xslt::luPt, 0)).first->second;
 }
 
 void TXpFilterRTF::Emit(std::u16string_view text) {
@@ -229,7 +251,7 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
   const std::u16string backgroundIndex = ColorIndex(background);
   const std::u16string colorIndex = ColorIndex(color);
   if (!FOutput) return;
-  const int32_t halfPoints = 2 * GetPropertyInt(properties.Get(u"font-size"), xslt::luPt, 0);
+  const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
   FText += u"\\f" + font + u"\\fs" + Decimal(static_cast<std::size_t>(halfPoints > 0 ? halfPoints : 0)) +
            u"\\cbpat" + backgroundIndex + u"\\cf" + colorIndex;
   FText += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
@@ -269,9 +291,15 @@ std::u16string TXpFilterRTF::GetRTFText() {
 bool TXpFilterRTF::SaveToStream(xml::TStream& stream) {
   try {
     const std::u16string text = GetRTFText();
-    // The document is 7-bit by construction: one byte per unit.
-    std::string bytes(text.begin(), text.end());
-    stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    // The document is 7-bit by construction: one byte per unit, written in pieces so that no second copy
+    // of the whole text is made.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+      const std::u16string_view piece = std::u16string_view(text).substr(at, kPiece);
+      bytes.assign(piece.begin(), piece.end());
+      stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
     return true;
   } catch (const std::exception&) {
     return false;  // the caller learns of the failure through the result

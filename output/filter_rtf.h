@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "output/fo_property.h"
@@ -100,10 +101,17 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   int32_t FontPixels(const TXpFoPropertyGroup& properties);
   // Sets the measuring font to the run's properties.
   void MeasureWith(const TXpFoPropertyGroup& properties);
+  int32_t FontPoints(const std::u16string& fontSize);
   int32_t BlankHeight(const TXpFoPropertyGroup& properties);
 
   std::vector<std::u16string> FColors;
   std::vector<std::u16string> FFonts;
+  // Table numbers already given, by colour value as written and by upper-case typeface, so that every
+  // text run finds its numbers without a search.
+  std::unordered_map<std::u16string, std::u16string> FColorNumbers;
+  std::unordered_map<std::u16string, std::u16string> FFontNumbers;
+  // Font sizes as written, in whole points.
+  std::unordered_map<std::u16string, int32_t> FFontPoints;
   bool FOutput = false;
   bool FPendingParagraph = false;
   int32_t FPendingLines = 0;

@@ -91,7 +91,7 @@ int32_t TXpFilterRTF::FontPixels(const TXpFoPropertyGroup& properties) {
 void TXpFilterRTF::MeasureWith(const TXpFoPropertyGroup& properties) {
   TXpFontSpec font;
   font.Family = xml::XpToUtf8(properties.Get(u"font-family"));
-  font.SizePoints = std::max(GetPropertyInt(properties.Get(u"font-size"), xslt::luPt, 0), 1);
+  font.SizePoints = std::max(FontPoints(properties.Get(u"font-size")), 1);
   font.Bold = properties.Get(u"font-weight") == u"bold";
   font.Italic = properties.Get(u"font-style") == u"italic";
   if (!(font == FMeasure.Font())) FMeasure.SetFont(font);
