@@ -239,7 +239,7 @@ std::u16string TXpFilterRTF::WriteText(const TXpNode& node) const {
 }
 
 std::u16string TXpFilterRTF::WriteText(std::u16string_view text, bool raw) const {
-  return raw ? RtfRawText(text, FTableDepth > 0) : RtfEscapeText(text);
+  return raw ? RtfSafeRawText(text, FTableDepth > 0) : RtfEscapeText(text);
 }
 
 void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
@@ -262,7 +262,7 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
 
 void TXpFilterRTF::WriteHeader() {
   FText = u"{\\rtf\\ansi";
-  if (CurrentPageMaster()) FText += CurrentPageMaster()->GetAttribute(u"destination");
+  if (CurrentPageMaster()) FText += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
   FText += u"\\uc1\\deff0{\\fonttbl";
   for (std::size_t i = 0; i < FFonts.size(); ++i)

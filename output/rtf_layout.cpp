@@ -560,6 +560,8 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
   }
   // White space collapses to single blanks; every word is written, wherever it falls on the page.
   // Raw RTF gets its paragraph marks first, so that its line breaks survive the word split.
+  // Raw RTF that would break the groups around it is written as plain text instead.
+  if (raw && !RtfIsBalanced(text)) raw = false;
   const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, FTableDepth > 0) : text);
   const double lineStart = area.Left + area.StartIndent;
   double x = area.X;

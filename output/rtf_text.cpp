@@ -80,6 +80,24 @@ std::u16string RtfRawText(std::u16string_view text, bool inTable) {
   return out;
 }
 
+bool RtfIsBalanced(std::u16string_view rtf) {
+  long depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == u'\\') {
+      if (++i == rtf.size()) return false;  // a lone backslash would swallow what follows
+    } else if (rtf[i] == u'{') {
+      ++depth;
+    } else if (rtf[i] == u'}' && --depth < 0) {
+      return false;
+    }
+  }
+  return depth == 0;
+}
+
+std::u16string RtfSafeRawText(std::u16string_view text, bool inTable) {
+  return RtfIsBalanced(text) ? RtfRawText(text, inTable) : RtfEscapeText(text);
+}
+
 std::u16string ColorToRTF(std::u16string_view value) {
   std::uint8_t r = 0, g = 0, b = 0;
   if (!value.empty()) xml::XpColorNameToRGB(value, r, g, b);

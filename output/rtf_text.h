@@ -12,6 +12,11 @@ std::u16string RtfEscapeText(std::u16string_view text);
 // Raw RTF from a style sheet: passed as it stands except that each line break (LF, or CR LF) becomes a
 // paragraph mark ("\par\intbl " inside a table) and characters above U+007F become "\uN?".
 std::u16string RtfRawText(std::u16string_view text, bool inTable);
+// True when raw RTF closes every group it opens, closes none it did not open, and does not end inside a
+// control symbol; only such text can be written as it stands without breaking the document around it.
+bool RtfIsBalanced(std::u16string_view rtf);
+// Raw RTF as RtfRawText gives it when it is balanced, otherwise escaped as plain text.
+std::u16string RtfSafeRawText(std::u16string_view text, bool inTable);
 // A colour table entry "\redR\greenG\blueB;" of a colour name or "#rrggbb" (case ignored).
 std::u16string ColorToRTF(std::u16string_view value);
 // The RTF font family of a typeface ("roman", "swiss", ...); "nil" for a typeface the map lacks.

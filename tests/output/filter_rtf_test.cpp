@@ -48,6 +48,15 @@ TEST(RtfText, RawTextKeepsRtfAndMarksLineBreaks) {
   EXPECT_EQ(Utf8(RtfRawText(u"x\r\ny", false)), "x\\par y");
   EXPECT_EQ(Utf8(RtfRawText(u"x\ny", true)), "x\\par\\intbl y");
   EXPECT_EQ(Utf8(RtfRawText(u"\u00E9", false)), "\\u233?");
+  // Raw text that would break the groups around it is escaped instead.
+  struct Case {
+    std::u16string raw;
+    std::string written;
+  } cases[] = {
+      {u"{\\b x}", "{\\b x}"}, {u"\\{", "\\{"}, {u"{x", "\\{x"}, {u"x}", "x\\}"},
+      {u"}{", "\\}\\{"},      {u"x\\", "x\\\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(RtfSafeRawText(c.raw, false)), c.written) << Utf8(c.raw);
 }
 
 TEST(RtfText, ColourEntries) {
@@ -116,6 +125,7 @@ TEST_F(RtfEventsTest, SheetCdataIsRawWithParagraphMarksThatFollowTheOpenTable) {
   filter.ApplyStyleStart(nullptr);
   Start(u"p");
   Cdata(u"{\\b raw}\nA\r\nB");
+  Cdata(u" {\\i");
   End();
   Start(u"table");
   Start(u"tr");
@@ -130,6 +140,7 @@ TEST_F(RtfEventsTest, SheetCdataIsRawWithParagraphMarksThatFollowTheOpenTable) {
   filter.ApplyStyleEnd(nullptr);
   const std::string rtf = Utf8(filter.GetRTFText());
   EXPECT_NE(rtf.find("{\\b raw}\\par A\\par B"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(" \\{\\\\i"), std::string::npos) << rtf;  // unbalanced: written as text
   EXPECT_NE(rtf.find("in\\par\\intbl cell"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("out\\par side"), std::string::npos) << rtf;
   Checked(rtf);
@@ -264,6 +275,16 @@ TEST_F(RtfFilterTest, RenderingTwoDocumentsStartsAfreshEachTime) {
   EXPECT_EQ(Utf8(run.Filter.GetRTFText()), first);
   EXPECT_NE(first.find("rendered"), std::string::npos) << first;
   Checked(first);
+  // Nothing to render leaves an empty, well-formed document.
+  EXPECT_FALSE(run.Filter.RenderMemory("", 0));
+  EXPECT_EQ(Checked(Utf8(run.Filter.GetRTFText())).Text, "");
+  EXPECT_EQ(run.Filter.PageCount(), 0);
+}
+
+TEST(RtfFilter, NewFilterRendersNothingIntoAnEmptyDocument) {
+  TXpFilterRTF filter;
+  EXPECT_FALSE(filter.RenderMemory("", 0));
+  EXPECT_EQ(Checked(Utf8(filter.GetRTFText())).Text, "");
 }
 
 TEST_F(RtfFilterTest, OutputMethodSelectsTheFilter) {
