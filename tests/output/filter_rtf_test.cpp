@@ -28,6 +28,31 @@ wendrel::test::RtfReading Checked(const std::string& rtf) {
   return reading;
 }
 
+TEST(RtfChecker, RefusesBrokenDocumentsAndDecodesText) {
+  struct Case {
+    std::string rtf;
+    std::string error;  // the start of the expected error; empty when the document is sound
+    std::string text;
+  } cases[] = {
+      {"{\\rtf a\\par b}", "", "a b"},
+      {"{\\rtf {\\fonttbl{\\f0 X;}}caf\\'e9 \\u8364?{\\page}}", "", "caf\u00E9 \u20AC\n"},
+      {"{\\rtf \\u-10179?\\u-8704?{\\shprslt copy}{\\*\\shpinst{\\shptxt box}}}", "", "\U0001F600box"},
+      {"{\\rtf a", "unclosed group", ""},
+      {"{\\rtf a}}", "unbalanced '}'", ""},
+      {"{\\rtf caf\xC3\xA9}", "byte above 0x7F", ""},
+      {"{\\rtf \\abcdefghijklmnopqrstuvwxyzabcdefgh}", "malformed control word", ""},
+  };
+  for (const Case& c : cases) {
+    const wendrel::test::RtfReading reading = wendrel::test::ReadRtf(c.rtf);
+    EXPECT_EQ(reading.Error.substr(0, c.error.size()), c.error) << c.rtf;
+    EXPECT_EQ(reading.Error.empty(), c.error.empty()) << c.rtf << ": " << reading.Error;
+    if (c.error.empty()) {
+      EXPECT_EQ(reading.Text, c.text) << c.rtf;
+    }
+  }
+  EXPECT_EQ(wendrel::test::ReadRtf("{a{\\page}b{\\page}}").PageBreaks, 2);
+}
+
 TEST(RtfText, EscapesAndSevenBitUnicode) {
   struct Case {
     std::u16string input;
