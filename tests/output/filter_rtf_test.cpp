@@ -272,6 +272,14 @@ TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
   EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
 }
 
+TEST_F(RtfFilterTest, ZeroWidthCellStillWritesEveryWord) {
+  const std::string rtf = run.Run(RootTemplate(
+      "<table><tr><td width='0'>alpha beta gamma</td><td width='*'>delta</td></tr></table><p>after</p>"));
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"alpha", "beta", "gamma", "delta", "after"}), "")
+      << reading.Text;
+}
+
 TEST_F(RtfFilterTest, SpaceBeforeWritesOneSpacerParagraph) {
   const std::string rtf = run.Run(RootTemplate(FoPage("<fo:block space-before='12pt'>x</fo:block>")));
   // 12pt = 16 pixels, advanced by 18 pixels = 13.5 points, written as 14 points in half-points.
