@@ -222,7 +222,12 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
       else
         while (TXpNode* child = body->GetFirstChild()) AppendOwned(*page, body->RemoveChild(child));
     }
-    if (!page->HasChildNodes()) break;  // nothing could move: stop rather than make empty pages
+    if (!page->HasChildNodes()) {
+      // Nothing could move: stop rather than make empty pages.
+      pages->RemoveChild(page.get());
+      --FCurrentPage;
+      break;
+    }
   }
 }
 
