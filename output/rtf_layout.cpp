@@ -292,10 +292,14 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
     case xslt::TXpRegion::After: {
       const bool first = region == xslt::TXpRegion::Before ? beforeFirst : afterFirst;
       if (first) left = -page.StartExtent, right = width + page.EndExtent;
-      if (region == xslt::TXpRegion::Before)
-        top = -page.BeforeExtent, bottom = 0;
-      else
+      if (region == xslt::TXpRegion::Before) {
+        // The header box stands above the body's first paragraph, clear of the body's own padding.
+        TXpElement* body = RegionOf(master, u"xsl-region-body");
+        top = -page.BeforeExtent - Pixels(PropertyOf(body, u"padding-before"), page.Height);
+        bottom = -Pixels(PropertyOf(body, u"padding-top"), page.Height);
+      } else {
         top = height, bottom = height + page.AfterExtent;
+      }
       break;
     }
     default:

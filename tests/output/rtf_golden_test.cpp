@@ -19,7 +19,7 @@ using test::RootTemplate;
 const fs::path kGolden = fs::path(WENDREL_TEST_SOURCE_DIR) / "data" / "golden";
 
 std::string Regions(const std::string& precedence) {
-  return "<fo:region-body margin-top='0.5in' margin-bottom='0.5in'/>"
+  return "<fo:region-body margin-top='0.5in' margin-bottom='0.5in' padding-before='6pt'/>"
          "<fo:region-before extent='0.5in' precedence='" + precedence + "'/>"
          "<fo:region-after extent='0.5in' precedence='" + precedence + "'/>"
          "<fo:region-start extent='1in'/><fo:region-end extent='1in'/>";
