@@ -36,7 +36,7 @@ TEST(RtfChecker, RefusesBrokenDocumentsAndDecodesText) {
   } cases[] = {
       {"{\\rtf a\\par b}", "", "a b"},
       {"{\\rtf {\\fonttbl{\\f0 X;}}caf\\'e9 \\u8364?{\\page}}", "", "caf\u00E9 \u20AC\n"},
-      {"{\\rtf \\u-10179?\\u-8704?{\\shprslt copy}{\\*\\shpinst{\\shptxt box}}}", "", "\U0001F600box"},
+      {"{\\rtf \\u-10179?\\u-8704?{\\shprslt copy}{\\*\\shpinst{\\shptxt box}}}", "", "\U0001F600box\n"},
       {"{\\rtf a", "unclosed group", ""},
       {"{\\rtf a}}", "unbalanced '}'", ""},
       {"{\\rtf caf\xC3\xA9}", "byte above 0x7F", ""},

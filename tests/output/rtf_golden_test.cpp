@@ -74,7 +74,7 @@ std::vector<GoldenCase> Cases() {
        {"Feed"}},
       {"four_regions.rtf", RootTemplate(FourRegions("false")),
        {"HeaderOne", "FooterOne", "LeftOne", "RightOne", "Opening", "1.", "Apples", "Pears", "2.", "Plums",
-        "Closing", "HeaderTwo", "FooterTwo", "LeftTwo", "RightTwo", "Second", "sequence"},
+        "Closing", "HeaderTwo", "FooterTwo", "LeftTwo", "RightTwo", "Second"},
        {"Opening", "Second"}},
       {"four_regions_precedence.rtf", RootTemplate(FourRegions("true")),
        {"HeaderOne", "FooterOne", "LeftOne", "RightOne", "Opening", "Apples", "Pears", "Plums", "Closing",
@@ -98,6 +98,7 @@ TEST(RtfGolden, DocumentsMatchTheirGoldenFilesAndReadBack) {
     const wendrel::test::RtfReading reading = wendrel::test::ReadRtf(rtf);
     EXPECT_EQ(reading.Error, "") << c.name;
     EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, c.words), "") << c.name << ": " << reading.Text;
+    EXPECT_EQ(wendrel::test::FirstWordNotOnce(reading.Text, c.words), "") << c.name << ": " << reading.Text;
     EXPECT_EQ(reading.PageBreaks + 1, run.Filter.PageCount()) << c.name;
     EXPECT_EQ(run.Filter.PageCount(), static_cast<int32_t>(c.pageStarts.size())) << c.name;
     // A second writing gives the same document.

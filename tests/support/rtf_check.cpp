@@ -48,8 +48,9 @@ RtfReading ReadRtf(std::string_view rtf) {
       reading.Error = "byte above 0x7F at offset " + std::to_string(i);
       return reading;
     }
-  // Per open group: whether its text is left out.
+  // Per open group: whether its text is left out, and whether it is a text box, whose text ends a line.
   std::vector<bool> skipping{false};
+  std::vector<bool> textBox{false};
   bool groupStart = false;   // the next control word is the first of its group
   bool starred = false;      // "\*" opened the group
   char16_t highSurrogate = 0;
@@ -61,6 +62,7 @@ RtfReading ReadRtf(std::string_view rtf) {
     const char c = rtf[i];
     if (c == '{') {
       skipping.push_back(skipping.back());
+      textBox.push_back(false);
       groupStart = true;
       starred = false;
       continue;
@@ -71,6 +73,8 @@ RtfReading ReadRtf(std::string_view rtf) {
         return reading;
       }
       skipping.pop_back();
+      if (textBox.back() && !skipping.back()) AppendUtf8(reading.Text, U'\n');
+      textBox.pop_back();
       groupStart = false;
       continue;
     }
@@ -128,6 +132,7 @@ RtfReading ReadRtf(std::string_view rtf) {
     if (i < rtf.size() && rtf[i] == ' ') ++i;  // the delimiting blank belongs to the word
     --i;
     if (groupStart && (Skipped(word) || (starred && word != "shpinst"))) skipping.back() = true;
+    if (groupStart && word == "shptxt") textBox.back() = true;
     groupStart = false;
     if (word == "u") {
       int value = std::stoi(parameter);
@@ -159,6 +164,22 @@ std::string FirstWordOutOfOrder(std::string_view text, const std::vector<std::st
     const std::size_t at = text.find(word, from);
     if (at == std::string_view::npos) return word;
     from = at + word.size();
+  }
+  return {};
+}
+
+std::string FirstWordNotOnce(std::string_view text, const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    int count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+      std::size_t end = at;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+      if (end > at && text.substr(at, end - at) == word) ++count;
+      at = end;
+    }
+    if (count != 1) return word;
   }
   return {};
 }

@@ -22,4 +22,8 @@ RtfReading ReadRtf(std::string_view rtf);
 // first word that could not be found there.
 std::string FirstWordOutOfOrder(std::string_view text, const std::vector<std::string>& words);
 
+// Empty when each word occurs exactly once among the blank-separated tokens of text; otherwise the first
+// word that is missing or repeated.
+std::string FirstWordNotOnce(std::string_view text, const std::vector<std::string>& words);
+
 }  // namespace wendrel::test
