@@ -29,6 +29,7 @@ constexpr int32_t kOwnPageHeight = 1056;
 constexpr int32_t kOwnBodyInset = 94;
 constexpr int32_t kTwipsPerInch = 1440;
 constexpr int32_t kPointsPerInch = 72;
+constexpr int32_t kMinTableWidth = 75;
 
 constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before", u"space-before.minimum",
                                              u"space-before.maximum"};
@@ -471,7 +472,19 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     if (TXpElement* cell = AsElement(child.get());
         cell && cell->NodeName() == u"td" && cell->GetAttribute(u"XpPageSeqNum") == sequenceText)
       cells.push_back(cell);
-  const int32_t tableWidth = std::max(area.Right - area.Left, 1);
+  // The table is at least kMinTableWidth wide; cells of a given width take it, "*" cells share the rest.
+  const int32_t tableWidth = std::max(area.Right - area.Left, kMinTableWidth);
+  auto isShared = [](const std::u16string& width) { return width.empty() || width == u"*"; };
+  int32_t fixedWidth = 0;
+  int32_t sharedCells = 0;
+  for (TXpElement* cell : cells) {
+    const std::u16string width = cell->GetAttribute(u"width");
+    if (isShared(width))
+      ++sharedCells;
+    else
+      fixedWidth += Pixels(width, tableWidth);
+  }
+  const int32_t sharedWidth = sharedCells ? std::max(tableWidth - fixedWidth, 0) / sharedCells : 0;
   const int32_t rowTop = area.Y;
   int32_t rowBottom = rowTop + ScaleValue(BlankHeight(properties));
   int32_t cellLeft = area.Left;
@@ -482,8 +495,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
       for (const auto& attribute : *cell->Attributes())
         cellProperties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
     const std::u16string widthText = cell->GetAttribute(u"width");
-    const int32_t width = widthText.empty() || widthText == u"*" ? tableWidth / static_cast<int32_t>(cells.size())
-                                                                 : Pixels(widthText, tableWidth);
+    const int32_t width = isShared(widthText) ? sharedWidth : Pixels(widthText, tableWidth);
     Area cellArea;
     cellArea.Left = cellLeft + Pixels(cellProperties.Get(u"padding-left")) + Pixels(cellProperties.Get(u"margin-left"));
     cellArea.Right = std::max(cellLeft + width - Pixels(cellProperties.Get(u"padding-right")) -
