@@ -273,7 +273,13 @@ void TXpFilterRTF::WriteHeader() {
   FText += u"}{\\stylesheet}";
 }
 
-std::u16string TXpFilterRTF::GetRTFText() {
+void TXpFilterRTF::WriteDocument(const std::function<void(std::u16string_view)>& sink) {
+  // The text is handed on page by page, so that no more than one page of it is held at a time.
+  auto handOn = [&] {
+    if (!sink) return;
+    sink(FText);
+    FText.clear();
+  };
   FOutput = true;
   ClearAlignment();
   FPendingParagraph = false;
@@ -282,26 +288,36 @@ std::u16string TXpFilterRTF::GetRTFText() {
   for (int32_t page = 1; page <= PageCount(); ++page) {
     if (page > 1) FText += kPageSeparator;
     WriteDocumentStart(page);
+    handOn();
   }
   FText += u"}";
   FOutput = false;
+  handOn();
+}
+
+std::u16string TXpFilterRTF::GetRTFText() {
+  WriteDocument(nullptr);
   return std::move(FText);
 }
 
+namespace {
+
+// The document is 7-bit by construction: one byte per unit.
+void AppendBytes(std::string& bytes, std::u16string_view text) { bytes.append(text.begin(), text.end()); }
+
+}  // namespace
+
 bool TXpFilterRTF::SaveToStream(xml::TStream& stream) {
   try {
-    const std::u16string text = GetRTFText();
-    // The document is 7-bit by construction: one byte per unit, written in pieces so that no second copy
-    // of the whole text is made.
-    constexpr std::size_t kPiece = 64 * 1024;
     std::string bytes;
-    for (std::size_t at = 0; at < text.size(); at += kPiece) {
-      const std::u16string_view piece = std::u16string_view(text).substr(at, kPiece);
-      bytes.assign(piece.begin(), piece.end());
+    WriteDocument([&](std::u16string_view text) {
+      bytes.clear();
+      AppendBytes(bytes, text);
       stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    }
+    });
     return true;
   } catch (const std::exception&) {
+    FOutput = false;
     return false;  // the caller learns of the failure through the result
   }
 }
@@ -311,11 +327,12 @@ bool TXpFilterRTF::SaveToFile(const std::u16string& fileName) {
   if (path.size() >= kFileScheme.size() && xml::XpUpperCase(path.substr(0, kFileScheme.size())) == kFileScheme)
     path.erase(0, kFileScheme.size());
   try {
-    const std::u16string text = GetRTFText();
-    const std::string bytes(text.begin(), text.end());
+    std::string bytes;
+    WriteDocument([&bytes](std::u16string_view text) { AppendBytes(bytes, text); });
     platform::ReplaceFile(xml::XpToUtf8(path), bytes);
     return true;
   } catch (const std::exception&) {
+    FOutput = false;
     return false;  // the old file is kept; the caller learns of the failure through the result
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -29,7 +30,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   virtual std::u16string GetRTFText();
   // A file name, optionally after "FILE://"; the file is replaced as a whole. False on any failure.
   bool SaveToFile(const std::u16string& fileName) override;
-  // The document as 7-bit bytes; false when writing failed.
+  // The document as 7-bit bytes, written page by page; false when writing failed.
   bool SaveToStream(xml::TStream& stream) override;
   bool RenderFile(const std::u16string& fileName) override;
   bool RenderMemory(const void* buffer, std::size_t size) override;
@@ -76,6 +77,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   std::u16string WriteText(const xml::TXpNode& node) const;
   std::u16string WriteText(std::u16string_view text, bool raw) const;
   void ApplyFont(const TXpFoPropertyGroup& properties);
+  // Writes the whole document into FText, or hands it to sink piece by piece when one is given.
+  void WriteDocument(const std::function<void(std::u16string_view)>& sink);
   void WriteHeader();
   void WritePageSetup();
 

@@ -300,6 +300,29 @@ TEST_F(RtfFilterTest, SavingWritesTheSameBytesOrReportsFailure) {
   fs::remove_all(folder);
 }
 
+// A stream on a full disk: the first piece is taken, the next one raises.
+class FullDiskStream : public xml::TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  void Write(const void*, std::int64_t count) override {
+    if (written_ > 0) throw std::runtime_error("disk full");
+    written_ += count;
+  }
+  std::int64_t Seek(std::int64_t, xml::TSeekOrigin) override { return written_; }
+  std::int64_t Size() override { return written_; }
+
+ private:
+  std::int64_t written_ = 0;
+};
+
+TEST_F(RtfFilterTest, FailedStreamWriteIsReported) {
+  const std::string rtf = run.Run(RootTemplate(FoPage("<fo:block>a</fo:block><fo:block break-before='page'>b</fo:block>")));
+  FullDiskStream full;
+  EXPECT_FALSE(run.Filter.SaveToStream(full));
+  // The filter is still usable afterwards.
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
+}
+
 TEST_F(RtfFilterTest, RenderingTwoDocumentsStartsAfreshEachTime) {
   const std::string fo = std::string("<fo:root ") + test::kFoNamespace + FoPage("<fo:block>rendered</fo:block>").substr(8);
   ASSERT_TRUE(run.Filter.RenderMemory(fo.data(), fo.size()));
