@@ -67,6 +67,14 @@ std::u16string PropertyOf(TXpElement* element, const std::u16string& name) {
   return value;
 }
 
+// The element's attributes as properties, names lower-cased; the page-sequence mark is bookkeeping.
+void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& element) {
+  if (!element.Attributes()) return;
+  for (const auto& attribute : *element.Attributes())
+    if (attribute->NodeName() != u"XpPageSeqNum")
+      properties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
+}
+
 TXpElement* RegionOf(TXpElement* master, const char16_t* regionName) {
   auto* simple = dynamic_cast<TXpFOSimplePageMaster*>(master);
   return simple ? simple->Region(regionName) : nullptr;
@@ -313,9 +321,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
       break;
   }
   TXpFoPropertyGroupText properties;
-  if (root->Attributes())
-    for (const auto& attribute : *root->Attributes())
-      properties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
+  SetElementProperties(properties, *root);
   auto content = [&] {
     Area area{0, 0, std::max(right - left, 1), std::max(bottom - top, 1), 0, 0};
     FPendingParagraph = false;
@@ -354,9 +360,7 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
         continue;
       TXpFoPropertyGroup properties;
       properties.InheritFrom(inherited);
-      if (childElement->Attributes())
-        for (const auto& attribute : *childElement->Attributes())
-          properties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
+      SetElementProperties(properties, *childElement);
       const std::u16string breakBefore = properties.Get(u"break-before");
       const std::u16string breakAfter = properties.Get(u"break-after");
       if (page && !breakBefore.empty()) {
@@ -491,9 +495,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
   for (TXpElement* cell : cells) {
     TXpFoPropertyGroup cellProperties;
     cellProperties.InheritFrom(properties);
-    if (cell->Attributes())
-      for (const auto& attribute : *cell->Attributes())
-        cellProperties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
+    SetElementProperties(cellProperties, *cell);
     const std::u16string widthText = cell->GetAttribute(u"width");
     const int32_t width = isShared(widthText) ? sharedWidth : Pixels(widthText, tableWidth);
     Area cellArea;
