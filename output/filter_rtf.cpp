@@ -23,17 +23,6 @@ constexpr std::u16string_view kDefaultFont = u"Times New Roman";
 constexpr std::u16string_view kBlackEntry = u"\\red0\\green0\\blue0;";
 constexpr std::u16string_view kPageSeparator = u"\r\n{\\page}\r\n";
 
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& unit : text)
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  return text;
-}
-
-std::u16string Decimal(std::size_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 // A CDATA section of the style sheet itself, or text it marked with disable-output-escaping: raw RTF.
 bool IsRawFromStyleSheet(const TXpNode& node) {
   if (!node.Escape()) return true;
@@ -86,7 +75,7 @@ void TXpFilterRTF::ApplyStyleEnd(TXpComponent* Sender) {
 }
 
 void TXpFilterRTF::Attribute(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
-  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(LowerAscii(Name), Value);
+  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(RtfLowerAscii(Name), Value);
 }
 
 void TXpFilterRTF::CDATASection(TXpComponent*, const std::u16string& Text, bool) {
@@ -110,7 +99,7 @@ void TXpFilterRTF::TextNode(TXpComponent* Sender, TXpNode* Node) {
 void TXpFilterRTF::ElementStart(TXpComponent*, const std::u16string& Name) {
   xml::TXpElement* element = AddElement(Name);
   if (!element) return;
-  element->SetAttribute(u"XpPageSeqNum", Decimal(static_cast<std::size_t>(PageSequenceCount())));
+  element->SetAttribute(u"XpPageSeqNum", RtfDecimal(PageSequenceCount()));
   if (Name == u"br") element->SetAttribute(u"line", u"\\line");
   if (Name == u"U") element->SetAttribute(u"u", u"\\ul");
 }
@@ -204,10 +193,10 @@ std::u16string TXpFilterRTF::FontIndex(const std::u16string& name) {
   if (const auto known = FFontNumbers.find(key); known != FFontNumbers.end()) return known->second;
   std::u16string number;
   for (std::size_t i = 0; i < FFonts.size() && number.empty(); ++i)
-    if (xml::XpUpperCase(FFonts[i]) == key) number = Decimal(i);
+    if (xml::XpUpperCase(FFonts[i]) == key) number = RtfDecimal(i);
   if (number.empty()) {
     FFonts.push_back(name);
-    number = Decimal(FFonts.size() - 1);
+    number = RtfDecimal(FFonts.size() - 1);
   }
   return FFontNumbers.emplace(key, number).first->second;
 }
@@ -217,10 +206,10 @@ std::u16string TXpFilterRTF::ColorIndex(const std::u16string& value) {
   const std::u16string entry = ColorToRTF(value);
   std::u16string number;
   for (std::size_t i = 0; i < FColors.size() && number.empty(); ++i)
-    if (FColors[i] == entry) number = Decimal(i);
+    if (FColors[i] == entry) number = RtfDecimal(i);
   if (number.empty()) {
     FColors.push_back(entry);
-    number = Decimal(FColors.size() - 1);
+    number = RtfDecimal(FColors.size() - 1);
   }
   return FColorNumbers.emplace(value, number).first->second;
 }
@@ -232,10 +221,6 @@ int32_t TXpFilterRTF::FontPoints(const std::u16string& fontSize) {
 
 void TXpFilterRTF::Emit(std::u16string_view text) {
   if (FOutput) FText += text;
-}
-
-std::u16string TXpFilterRTF::WriteText(const TXpNode& node) const {
-  return WriteText(node.NodeValue(), node.NodeType() == xml::CDATA_SECTION_NODE);
 }
 
 std::u16string TXpFilterRTF::WriteText(std::u16string_view text, bool raw) const {
@@ -252,7 +237,7 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
   const std::u16string colorIndex = ColorIndex(color);
   if (!FOutput) return;
   const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
-  FText += u"\\f" + font + u"\\fs" + Decimal(static_cast<std::size_t>(halfPoints > 0 ? halfPoints : 0)) +
+  FText += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) +
            u"\\cbpat" + backgroundIndex + u"\\cf" + colorIndex;
   FText += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
   FText += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
@@ -266,7 +251,7 @@ void TXpFilterRTF::WriteHeader() {
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
   FText += u"\\uc1\\deff0{\\fonttbl";
   for (std::size_t i = 0; i < FFonts.size(); ++i)
-    FText += u"{\\f" + Decimal(i) + u"\\f" + std::u16string(RtfFontFamily(FFonts[i])) + u" " +
+    FText += u"{\\f" + RtfDecimal(i) + u"\\f" + std::u16string(RtfFontFamily(FFonts[i])) + u" " +
              xml::XpReplaceAll(RtfEscapeText(FFonts[i]), u";", u"\\'3b") + u";}";
   FText += u"}{\\colortbl";
   for (const std::u16string& entry : FColors) FText += entry;

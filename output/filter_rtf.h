@@ -73,8 +73,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void ResetFonts();
   void ResetColors();
   void ClearAlignment();
-  // The text of a result text or CDATA node as RTF.
-  std::u16string WriteText(const xml::TXpNode& node) const;
+  // Text as RTF: raw text from the style sheet as it stands (when balanced), other text escaped.
   std::u16string WriteText(std::u16string_view text, bool raw) const;
   void ApplyFont(const TXpFoPropertyGroup& properties);
   // Writes the whole document into FText, or hands it to sink piece by piece when one is given.

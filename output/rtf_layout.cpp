@@ -36,17 +36,6 @@ constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-be
 constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-after", u"space-after.minimum",
                                             u"space-after.maximum"};
 
-std::u16string Decimal(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-std::u16string LowerAscii(std::u16string text) {
-  for (char16_t& unit : text)
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  return text;
-}
-
 bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\r' || unit == u'\n' || unit == u'\t'; }
 
 bool IsTextLike(const TXpNode& node) {
@@ -72,7 +61,7 @@ void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& elem
   if (!element.Attributes()) return;
   for (const auto& attribute : *element.Attributes())
     if (attribute->NodeName() != u"XpPageSeqNum")
-      properties.Set(LowerAscii(attribute->NodeName()), attribute->NodeValue());
+      properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
 }
 
 TXpElement* RegionOf(TXpElement* master, const char16_t* regionName) {
@@ -166,7 +155,8 @@ void TXpFilterRTF::LayoutPages() {
   FCurrentPage = 0;
   if (IsFOResult()) {
     auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
-    const std::vector<TXpFormattingObject*> sequences = root ? root->PageSequences() : std::vector<TXpFormattingObject*>{};
+    const std::vector<TXpFormattingObject*> sequences =
+        root ? root->PageSequences() : std::vector<TXpFormattingObject*>{};
     for (std::size_t i = 0; i < sequences.size(); ++i) LayoutSequence(static_cast<int32_t>(i + 1), sequences[i]);
   } else {
     if (!FOwnPageMaster) {
@@ -190,7 +180,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
                                                          : nullptr;
   if (!body) return;
   const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
-  const std::u16string sequenceText = Decimal(sequence);
+  const std::u16string sequenceText = RtfDecimal(sequence);
   FCurrentSequence = sequence;
   // The first element of a later page sequence: this sequence's content ends before it.
   auto laterSequence = [&]() -> TXpNode* {
@@ -245,10 +235,10 @@ void TXpFilterRTF::WritePageSetup() {
   FText += u"\r\n";
   for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"}, {u"\\margr", u"margin-right"},
                                        {u"\\margt", u"margin-top"}, {u"\\margl", u"margin-left"}})
-    FText += std::u16string(word) + Decimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
+    FText += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
   // The paper size as the pages are laid out, so that a master without one gets the default page.
   const PageGeometry page = GeometryOf(master);
-  FText += u"\\paperh" + Decimal(Twips(page.Height)) + u"\\paperw" + Decimal(Twips(page.Width)) + u"\\nolead";
+  FText += u"\\paperh" + RtfDecimal(Twips(page.Height)) + u"\\paperw" + RtfDecimal(Twips(page.Width)) + u"\\nolead";
 }
 
 void TXpFilterRTF::WriteDocumentStart(int32_t n) {
@@ -258,10 +248,10 @@ void TXpFilterRTF::WriteDocumentStart(int32_t n) {
   FCurrentSequence = page ? page->GetAttributeInt(u"XpPageSeqNum") : 0;
   TXpElement* master = PageMasterNamed(page ? page->GetAttribute(u"PageMaster") : u"PageMaster");
   const PageGeometry geometry = GeometryOf(master);
-  FText += u"\\paperh" + Decimal(Twips(geometry.Height)) + u"\\paperw" + Decimal(Twips(geometry.Width)) +
-           u"\\margb" + Decimal(Twips(geometry.Height - geometry.Bottom)) + u"\\margr" +
-           Decimal(Twips(geometry.Width - geometry.Right)) + u"\\margt" + Decimal(Twips(geometry.Top)) +
-           u"\\margl" + Decimal(Twips(geometry.Left));
+  FText += u"\\paperh" + RtfDecimal(Twips(geometry.Height)) + u"\\paperw" + RtfDecimal(Twips(geometry.Width)) +
+           u"\\margb" + RtfDecimal(Twips(geometry.Height - geometry.Bottom)) + u"\\margr" +
+           RtfDecimal(Twips(geometry.Width - geometry.Right)) + u"\\margt" + RtfDecimal(Twips(geometry.Top)) +
+           u"\\margl" + RtfDecimal(Twips(geometry.Left));
   for (std::u16string_view literal : rtf::kDocumentDefaults) FText += literal;
   for (std::u16string_view literal : rtf::kParagraphDefaults) FText += literal;
   ClearAlignment();
@@ -330,16 +320,16 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
     ClearAlignment();
     LayoutFlow(*root, area, properties, nullptr);
   };
-  Emit(u"{\\shp{\\*\\shpinst\\shptop" + Decimal(Twips(top)) + u"\\shpleft" + Decimal(Twips(left)) + u"\\shpright" +
-       Decimal(Twips(right)) + u"\\shpbottom" + Decimal(Twips(bottom)));
+  Emit(u"{\\shp{\\*\\shpinst\\shptop" + RtfDecimal(Twips(top)) + u"\\shpleft" + RtfDecimal(Twips(left)) +
+       u"\\shpright" + RtfDecimal(Twips(right)) + u"\\shpbottom" + RtfDecimal(Twips(bottom)));
   for (std::u16string_view literal : rtf::kShapeStart) Emit(literal);
   content();
   Emit(u"}}}");
   for (std::u16string_view literal : rtf::kFallbackStart) Emit(literal);
   Emit(region == xslt::TXpRegion::Before ? rtf::kFallbackMarginBefore : rtf::kFallbackMarginOther);
   content();
-  Emit(u"}\\dpx" + Decimal(Twips(left)) + u"\\dpy" + Decimal(Twips(top)) + u"\\dpxsize" +
-       Decimal(Twips(right - left)) + u"\\dpysize" + Decimal(Twips(bottom - top)));
+  Emit(u"}\\dpx" + RtfDecimal(Twips(left)) + u"\\dpy" + RtfDecimal(Twips(top)) + u"\\dpxsize" +
+       RtfDecimal(Twips(right - left)) + u"\\dpysize" + RtfDecimal(Twips(bottom - top)));
   for (std::u16string_view literal : rtf::kFallbackFill) Emit(literal);
   FPendingParagraph = false;
 }
@@ -347,7 +337,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
 // ---- flow -------------------------------------------------------------------------------------------------
 
 bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page) {
-  const std::u16string sequenceText = Decimal(FCurrentSequence);
+  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
   for (int32_t i = 0; i < element.ChildNodes().GetLength(); ++i) {
     TXpNode* child = element.ChildNodes().Item(i);
     TXpNode* next = element.ChildNodes().Item(i + 1);
@@ -428,7 +418,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     return false;
   }
   if (name == u"PAGENUM") {
-    AlignmentToRTF(Decimal(FCurrentPage), false, area, properties);
+    AlignmentToRTF(RtfDecimal(FCurrentPage), false, area, properties);
     return false;
   }
   if (name == u"table") {
@@ -470,7 +460,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
   ClearAlignment();
   FPendingParagraph = false;
   FPageHasContent = true;
-  const std::u16string sequenceText = Decimal(FCurrentSequence);
+  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
   std::vector<TXpElement*> cells;
   for (const auto& child : row.ChildNodes())
     if (TXpElement* cell = AsElement(child.get());
@@ -528,7 +518,7 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   FSpaceCarried = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
-  Emit(u"\r\n{\\fs" + Decimal(2 * points) + u"\\par}");
+  Emit(u"\r\n{\\fs" + RtfDecimal(2 * points) + u"\\par}");
 }
 
 void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {

@@ -37,11 +37,6 @@ void AppendUnicode(std::u16string& out, char16_t unit) {
   out += u'?';
 }
 
-std::u16string Decimal(int value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 }  // namespace
 
 std::u16string RtfEscapeText(std::u16string_view text) {
@@ -101,7 +96,7 @@ std::u16string RtfSafeRawText(std::u16string_view text, bool inTable) {
 std::u16string ColorToRTF(std::u16string_view value) {
   std::uint8_t r = 0, g = 0, b = 0;
   if (!value.empty()) xml::XpColorNameToRGB(value, r, g, b);
-  return u"\\red" + Decimal(r) + u"\\green" + Decimal(g) + u"\\blue" + Decimal(b) + u";";
+  return u"\\red" + RtfDecimal(r) + u"\\green" + RtfDecimal(g) + u"\\blue" + RtfDecimal(b) + u";";
 }
 
 std::u16string_view RtfFontFamily(std::u16string_view typeface) {
@@ -109,6 +104,17 @@ std::u16string_view RtfFontFamily(std::u16string_view typeface) {
   for (const FamilyEntry& entry : kFamilyMap)
     if (xml::XpUpperCase(entry.typeface) == wanted) return entry.family;
   return u"nil";
+}
+
+std::u16string RtfDecimal(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string RtfLowerAscii(std::u16string text) {
+  for (char16_t& unit : text)
+    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
+  return text;
 }
 
 int32_t ScaleValue(int32_t n) {

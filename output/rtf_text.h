@@ -21,6 +21,10 @@ std::u16string RtfSafeRawText(std::u16string_view text, bool inTable);
 std::u16string ColorToRTF(std::u16string_view value);
 // The RTF font family of a typeface ("roman", "swiss", ...); "nil" for a typeface the map lacks.
 std::u16string_view RtfFontFamily(std::u16string_view typeface);
+// A whole number in decimal, as control words and table numbers carry it.
+std::u16string RtfDecimal(int64_t value);
+// ASCII letters in lower case; result element and property names are matched that way.
+std::u16string RtfLowerAscii(std::u16string text);
 // A vertical advance: n x 1.15 rounded to the nearest integer, halves to even.
 int32_t ScaleValue(int32_t n);
 

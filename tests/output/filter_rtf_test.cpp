@@ -215,7 +215,8 @@ TEST_F(RtfFilterTest, ListRowsHaveTwoFixedCellsAndCloseTheTable) {
 
 // Blocks with forced breaks; the page count and "{\page}" marks must agree.
 std::string BreakingBlocks(const std::string& breakAttribute) {
-  return FoPage("<fo:block>first</fo:block><fo:block " + breakAttribute + ">second</fo:block><fo:block>third</fo:block>");
+  return FoPage("<fo:block>first</fo:block><fo:block " + breakAttribute +
+                ">second</fo:block><fo:block>third</fo:block>");
 }
 
 TEST_F(RtfFilterTest, ForcedBreaksFollowPageParity) {
@@ -316,7 +317,8 @@ class FullDiskStream : public xml::TStream {
 };
 
 TEST_F(RtfFilterTest, FailedStreamWriteIsReported) {
-  const std::string rtf = run.Run(RootTemplate(FoPage("<fo:block>a</fo:block><fo:block break-before='page'>b</fo:block>")));
+  const std::string rtf =
+      run.Run(RootTemplate(FoPage("<fo:block>a</fo:block><fo:block break-before='page'>b</fo:block>")));
   FullDiskStream full;
   EXPECT_FALSE(run.Filter.SaveToStream(full));
   // The filter is still usable afterwards.
@@ -324,7 +326,8 @@ TEST_F(RtfFilterTest, FailedStreamWriteIsReported) {
 }
 
 TEST_F(RtfFilterTest, RenderingTwoDocumentsStartsAfreshEachTime) {
-  const std::string fo = std::string("<fo:root ") + test::kFoNamespace + FoPage("<fo:block>rendered</fo:block>").substr(8);
+  const std::string fo =
+      std::string("<fo:root ") + test::kFoNamespace + FoPage("<fo:block>rendered</fo:block>").substr(8);
   ASSERT_TRUE(run.Filter.RenderMemory(fo.data(), fo.size()));
   const std::string first = Utf8(run.Filter.GetRTFText());
   ASSERT_TRUE(run.Filter.RenderMemory(fo.data(), fo.size()));
