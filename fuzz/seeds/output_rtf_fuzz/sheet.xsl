@@ -1,0 +1,1 @@
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"><xsl:template match="/"><p><xsl:value-of select="doc/title"/><br/><xsl:apply-templates select="doc/item"/><xsl:text disable-output-escaping="yes">{\b x}</xsl:text></p></xsl:template></xsl:stylesheet>

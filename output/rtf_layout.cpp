@@ -1,0 +1,600 @@
+// Page layout and flow of the RTF filter: the silent layout pass that cuts the result into pages, and the
+// writing of each page, its region shapes and its body. Both passes go through the same code with the same
+// arithmetic; the output switch alone decides whether text is appended.
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "output/filter_rtf.h"
+#include "output/flow_words.h"
+#include "output/fo_object.h"
+#include "output/page_cut.h"
+#include "output/rtf_literals.h"
+#include "output/rtf_text.h"
+#include "xml/character_data.h"
+#include "xml/string_utils.h"
+#include "xml/utf8_text.h"
+
+namespace wendrel::output {
+
+using xml::TXpElement;
+using xml::TXpNode;
+
+namespace {
+
+// Pages of results that are not XSL-FO: 8.5 x 11 inches with the body a fixed 94 pixels from each edge.
+constexpr int32_t kOwnPageWidth = 816;
+constexpr int32_t kOwnPageHeight = 1056;
+constexpr int32_t kOwnBodyInset = 94;
+constexpr int32_t kTwipsPerInch = 1440;
+constexpr int32_t kPointsPerInch = 72;
+constexpr int32_t kMinTableWidth = 75;
+
+constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before", u"space-before.minimum",
+                                             u"space-before.maximum"};
+constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-after", u"space-after.minimum",
+                                            u"space-after.maximum"};
+
+bool IsBlank(char16_t unit) { return unit == u' ' || unit == u'\r' || unit == u'\n' || unit == u'\t'; }
+
+bool IsTextLike(const TXpNode& node) {
+  return node.NodeType() == xml::TEXT_NODE || node.NodeType() == xml::CDATA_SECTION_NODE;
+}
+
+TXpElement* AsElement(TXpNode* node) {
+  return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<TXpElement*>(node) : nullptr;
+}
+
+// A page-master or region property: the attribute the style sheet set, else the object's initial value.
+std::u16string PropertyOf(TXpElement* element, const std::u16string& name) {
+  if (!element) return {};
+  std::u16string value = element->GetAttribute(name);
+  if (value.empty())
+    if (auto* object = dynamic_cast<TXpFormattingObject*>(element); object && object->HasProperties())
+      value = object->Properties().Get(name);
+  return value;
+}
+
+// The element's attributes as properties, names lower-cased; the page-sequence mark is bookkeeping.
+void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& element) {
+  if (!element.Attributes()) return;
+  for (const auto& attribute : *element.Attributes())
+    if (attribute->NodeName() != u"XpPageSeqNum")
+      properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
+}
+
+TXpElement* RegionOf(TXpElement* master, const char16_t* regionName) {
+  auto* simple = dynamic_cast<TXpFOSimplePageMaster*>(master);
+  return simple ? simple->Region(regionName) : nullptr;
+}
+
+}  // namespace
+
+// ---- measuring ------------------------------------------------------------------------------------------------
+
+int32_t TXpFilterRTF::Pixels(const std::u16string& length, int32_t percentBase) {
+  return length.empty() ? 0 : GetPropertyInt(length, xslt::luPx, percentBase);
+}
+
+int32_t TXpFilterRTF::Twips(int32_t pixels) const {
+  return static_cast<int32_t>(static_cast<int64_t>(pixels) * kTwipsPerInch / HorizontalResolution());
+}
+
+int32_t TXpFilterRTF::FontPixels(const TXpFoPropertyGroup& properties) {
+  const int32_t size = Pixels(properties.Get(u"font-size"));
+  return size > 0 ? size : 1;
+}
+
+void TXpFilterRTF::MeasureWith(const TXpFoPropertyGroup& properties) {
+  TXpFontSpec font;
+  font.Family = xml::XpToUtf8(properties.Get(u"font-family"));
+  font.SizePoints = std::max(FontPoints(properties.Get(u"font-size")), 1);
+  font.Bold = properties.Get(u"font-weight") == u"bold";
+  font.Italic = properties.Get(u"font-style") == u"italic";
+  if (!(font == FMeasure.Font())) FMeasure.SetFont(font);
+}
+
+int32_t TXpFilterRTF::BlankHeight(const TXpFoPropertyGroup& properties) {
+  MeasureWith(properties);
+  return std::max(static_cast<int32_t>(std::lround(FMeasure.LineHeight())), 1);
+}
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+TXpElement* TXpFilterRTF::PageMasterNamed(const std::u16string& masterName) {
+  if (!IsFOResult()) return FOwnPageMaster.get();
+  auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
+  TXpFOLayoutMaster* set = root ? root->LayoutMasterSet() : nullptr;
+  TXpFormattingObject* master = set ? set->FindMaster(masterName) : nullptr;
+  if (master && master->FOKind() == foPageSeqMaster) {
+    SetCurrentPageSequenceMaster(master);
+    SelectPageMaster(0, FCurrentPage);
+    return CurrentPageMaster();
+  }
+  return master;
+}
+
+TXpFilterRTF::PageGeometry TXpFilterRTF::GeometryOf(TXpElement* master) {
+  PageGeometry page;
+  if (!IsFOResult() || !master) {
+    page.Width = kOwnPageWidth;
+    page.Height = kOwnPageHeight;
+    page.Top = page.Left = kOwnBodyInset;
+    page.Bottom = kOwnPageHeight - kOwnBodyInset;
+    page.Right = kOwnPageWidth - kOwnBodyInset;
+    return page;
+  }
+  page.Width = Pixels(PropertyOf(master, u"page-width"));
+  page.Height = Pixels(PropertyOf(master, u"page-height"));
+  if (page.Width <= 0) page.Width = kOwnPageWidth;
+  if (page.Height <= 0) page.Height = kOwnPageHeight;
+  auto extent = [&](const char16_t* regionName, int32_t base) {
+    TXpElement* region = RegionOf(master, regionName);
+    return region ? Pixels(PropertyOf(region, u"extent"), base) : 0;
+  };
+  page.BeforeExtent = extent(u"xsl-region-before", page.Height);
+  page.AfterExtent = extent(u"xsl-region-after", page.Height);
+  page.StartExtent = extent(u"xsl-region-start", page.Width);
+  page.EndExtent = extent(u"xsl-region-end", page.Width);
+  page.Top = Pixels(PropertyOf(master, u"margin-top"), page.Height) + page.BeforeExtent;
+  page.Bottom = page.Height - Pixels(PropertyOf(master, u"margin-bottom"), page.Height) - page.AfterExtent;
+  page.Left = Pixels(PropertyOf(master, u"margin-left"), page.Width) + page.StartExtent;
+  page.Right = page.Width - Pixels(PropertyOf(master, u"margin-right"), page.Width) - page.EndExtent;
+  // A body squeezed to nothing still gets one pixel, so that every word is written somewhere.
+  page.Bottom = std::max(page.Bottom, page.Top + 1);
+  page.Right = std::max(page.Right, page.Left + 1);
+  return page;
+}
+
+void TXpFilterRTF::LayoutPages() {
+  FOutput = false;
+  for (xslt::TXpRegion region : {xslt::TXpRegion::Before, xslt::TXpRegion::After, xslt::TXpRegion::Body,
+                                 xslt::TXpRegion::Start, xslt::TXpRegion::End, xslt::TXpRegion::Title})
+    if (HasRegionDoc(region)) RegionDoc(region)->IgnoreCase = true;
+  FCurrentPage = 0;
+  if (IsFOResult()) {
+    auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
+    const std::vector<TXpFormattingObject*> sequences =
+        root ? root->PageSequences() : std::vector<TXpFormattingObject*>{};
+    for (std::size_t i = 0; i < sequences.size(); ++i) LayoutSequence(static_cast<int32_t>(i + 1), sequences[i]);
+  } else {
+    if (!FOwnPageMaster) {
+      auto master = xml::MakeRef<TXpFOSimplePageMaster>();
+      master->SetAttribute(u"master-name", u"PageMaster");
+      master->SetAttribute(u"page-width", u"8.5in");
+      master->SetAttribute(u"page-height", u"11in");
+      for (const char16_t* margin : {u"margin-top", u"margin-bottom", u"margin-left", u"margin-right"})
+        master->SetAttribute(margin, u"25mm");
+      master->AppendChild(xml::MakeRef<TXpFORegionBody>());
+      FOwnPageMaster = master;
+    }
+    LayoutSequence(0, nullptr);
+  }
+  SetPageCount(FCurrentPage);
+  FCurrentPage = 1;
+}
+
+void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
+  TXpElement* body = HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement()
+                                                         : nullptr;
+  if (!body) return;
+  const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
+  const std::u16string sequenceText = RtfDecimal(sequence);
+  FCurrentSequence = sequence;
+  // The first element of a later page sequence: this sequence's content ends before it.
+  auto laterSequence = [&]() -> TXpNode* {
+    for (const auto& child : body->ChildNodes())
+      if (TXpElement* element = AsElement(child.get()); element && element->NodeName() != u"span" &&
+                                                         element->GetAttributeInt(u"XpPageSeqNum") > sequence)
+        return element;
+    return nullptr;
+  };
+  auto hasContent = [&] {
+    for (const auto& child : body->ChildNodes()) {
+      TXpElement* element = AsElement(child.get());
+      if (element ? element->GetAttribute(u"XpPageSeqNum") == sequenceText : sequence == 0) return true;
+    }
+    return false;
+  };
+  TXpElement* pages = FPageDocument->Document().GetDocumentElement();
+  while (hasContent()) {
+    ++FCurrentPage;
+    TXpElement* master = PageMasterNamed(masterName);
+    xml::Ref<TXpElement> page = FPageDocument->Document().CreateElement(u"page");
+    page->SetAttribute(u"PageMaster", master ? master->GetAttribute(u"master-name") : masterName);
+    page->SetAttribute(u"XpPageSeqNum", sequenceText);
+    AppendOwned(*pages, page);
+    const PageGeometry geometry = GeometryOf(master);
+    // The regions are laid out too, so that their fonts and colours enter the tables.
+    WriteRegionShapes(master, geometry);
+    Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
+    TXpFoPropertyGroupText properties;
+    FPendingParagraph = false;
+    FPendingLines = 0;
+    FTableDepth = 0;
+    FSpaceCarried = false;
+    FPageHasContent = false;
+    if (!LayoutFlow(*body, area, properties, page.get())) {
+      if (TXpNode* next = laterSequence())
+        SplitAtNode(page.get(), next);
+      else
+        while (TXpNode* child = body->GetFirstChild()) AppendOwned(*page, body->RemoveChild(child));
+    }
+    if (!page->HasChildNodes()) {
+      // Nothing could move: stop rather than make empty pages.
+      pages->RemoveChild(page.get());
+      --FCurrentPage;
+      break;
+    }
+  }
+}
+
+void TXpFilterRTF::WritePageSetup() {
+  TXpElement* master = IsFOResult() ? CurrentPageMaster() : FOwnPageMaster.get();
+  FText += u"\r\n";
+  for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"}, {u"\\margr", u"margin-right"},
+                                       {u"\\margt", u"margin-top"}, {u"\\margl", u"margin-left"}})
+    FText += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
+  // The paper size as the pages are laid out, so that a master without one gets the default page.
+  const PageGeometry page = GeometryOf(master);
+  FText += u"\\paperh" + RtfDecimal(Twips(page.Height)) + u"\\paperw" + RtfDecimal(Twips(page.Width)) + u"\\nolead";
+}
+
+void TXpFilterRTF::WriteDocumentStart(int32_t n) {
+  TXpElement* pages = FPageDocument ? FPageDocument->Document().GetDocumentElement() : nullptr;
+  TXpElement* page = pages ? AsElement(pages->ChildNodes().Item(n - 1)) : nullptr;
+  FCurrentPage = n;
+  FCurrentSequence = page ? page->GetAttributeInt(u"XpPageSeqNum") : 0;
+  TXpElement* master = PageMasterNamed(page ? page->GetAttribute(u"PageMaster") : u"PageMaster");
+  const PageGeometry geometry = GeometryOf(master);
+  FText += u"\\paperh" + RtfDecimal(Twips(geometry.Height)) + u"\\paperw" + RtfDecimal(Twips(geometry.Width)) +
+           u"\\margb" + RtfDecimal(Twips(geometry.Height - geometry.Bottom)) + u"\\margr" +
+           RtfDecimal(Twips(geometry.Width - geometry.Right)) + u"\\margt" + RtfDecimal(Twips(geometry.Top)) +
+           u"\\margl" + RtfDecimal(Twips(geometry.Left));
+  for (std::u16string_view literal : rtf::kDocumentDefaults) FText += literal;
+  for (std::u16string_view literal : rtf::kParagraphDefaults) FText += literal;
+  ClearAlignment();
+  WriteRegionShapes(master, geometry);
+  FText += u"}";
+  if (!page) return;
+  Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
+  TXpFoPropertyGroupText properties;
+  FPendingParagraph = false;
+  FPendingLines = 0;
+  FTableDepth = 0;
+  FSpaceCarried = false;
+  LayoutFlow(*page, area, properties, nullptr);
+}
+
+// ---- region shapes ----------------------------------------------------------------------------------------
+
+void TXpFilterRTF::WriteRegionShapes(TXpElement* master, const PageGeometry& page) {
+  for (xslt::TXpRegion region :
+       {xslt::TXpRegion::Before, xslt::TXpRegion::After, xslt::TXpRegion::Start, xslt::TXpRegion::End})
+    WriteRegionShape(region, master, page);
+}
+
+void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, const PageGeometry& page) {
+  if (!HasRegionDoc(region)) return;
+  TXpElement* root = RegionDoc(region)->GetDocumentElement();
+  if (!root) return;
+  root->Normalize(false);
+  const bool beforeFirst = PropertyOf(RegionOf(master, u"xsl-region-before"), u"precedence") == u"true";
+  const bool afterFirst = PropertyOf(RegionOf(master, u"xsl-region-after"), u"precedence") == u"true";
+  const int32_t width = page.Right - page.Left;
+  const int32_t height = page.Bottom - page.Top;
+  // The rectangle relative to the body's top left corner, where the shape is anchored.
+  int32_t top = 0, bottom = height, left = 0, right = width;
+  switch (region) {
+    case xslt::TXpRegion::Before:
+    case xslt::TXpRegion::After: {
+      const bool first = region == xslt::TXpRegion::Before ? beforeFirst : afterFirst;
+      if (first) left = -page.StartExtent, right = width + page.EndExtent;
+      if (region == xslt::TXpRegion::Before) {
+        // The header box stands above the body's first paragraph, clear of the body's own padding.
+        TXpElement* body = RegionOf(master, u"xsl-region-body");
+        top = -page.BeforeExtent - Pixels(PropertyOf(body, u"padding-before"), page.Height);
+        bottom = -Pixels(PropertyOf(body, u"padding-top"), page.Height);
+      } else {
+        top = height, bottom = height + page.AfterExtent;
+      }
+      break;
+    }
+    default:
+      if (region == xslt::TXpRegion::Start)
+        left = -page.StartExtent, right = 0;
+      else
+        left = width, right = width + page.EndExtent;
+      if (!beforeFirst) top = -page.BeforeExtent;
+      if (!afterFirst) bottom = height + page.AfterExtent;
+      break;
+  }
+  TXpFoPropertyGroupText properties;
+  SetElementProperties(properties, *root);
+  auto content = [&] {
+    Area area{0, 0, std::max(right - left, 1), std::max(bottom - top, 1), 0, 0};
+    FPendingParagraph = false;
+    FPendingLines = 0;
+    FSpaceCarried = false;
+    ClearAlignment();
+    LayoutFlow(*root, area, properties, nullptr);
+  };
+  Emit(u"{\\shp{\\*\\shpinst\\shptop" + RtfDecimal(Twips(top)) + u"\\shpleft" + RtfDecimal(Twips(left)) +
+       u"\\shpright" + RtfDecimal(Twips(right)) + u"\\shpbottom" + RtfDecimal(Twips(bottom)));
+  for (std::u16string_view literal : rtf::kShapeStart) Emit(literal);
+  content();
+  Emit(u"}}}");
+  for (std::u16string_view literal : rtf::kFallbackStart) Emit(literal);
+  Emit(region == xslt::TXpRegion::Before ? rtf::kFallbackMarginBefore : rtf::kFallbackMarginOther);
+  content();
+  Emit(u"}\\dpx" + RtfDecimal(Twips(left)) + u"\\dpy" + RtfDecimal(Twips(top)) + u"\\dpxsize" +
+       RtfDecimal(Twips(right - left)) + u"\\dpysize" + RtfDecimal(Twips(bottom - top)));
+  for (std::u16string_view literal : rtf::kFallbackFill) Emit(literal);
+  FPendingParagraph = false;
+}
+
+// ---- flow -------------------------------------------------------------------------------------------------
+
+bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page) {
+  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
+  for (int32_t i = 0; i < element.ChildNodes().GetLength(); ++i) {
+    TXpNode* child = element.ChildNodes().Item(i);
+    TXpNode* next = element.ChildNodes().Item(i + 1);
+    // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
+    const bool pageHadContent = FPageHasContent;
+    if (IsTextLike(*child)) {
+      AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
+    } else if (TXpElement* childElement = AsElement(child)) {
+      if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText)
+        continue;
+      TXpFoPropertyGroup properties;
+      properties.InheritFrom(inherited);
+      SetElementProperties(properties, *childElement);
+      const std::u16string breakBefore = properties.Get(u"break-before");
+      const std::u16string breakAfter = properties.Get(u"break-after");
+      if (page && !breakBefore.empty()) {
+        // Whatever happens, the break is used up here: the rest of the element starts the next page.
+        childElement->SetAttribute(u"break-before", u"");
+        if (ForcedBreakCuts(ParseBreak(breakBefore), FCurrentPage, pageHadContent)) {
+          SplitAtNode(page, child);
+          return true;
+        }
+      }
+      if (LayoutElement(*childElement, area, properties, page)) return true;
+      if (page && next && ForcedBreakCuts(ParseBreak(breakAfter), FCurrentPage, true)) {
+        SplitAtNode(page, next);
+        return true;
+      }
+    } else {
+      continue;
+    }
+    if (page && pageHadContent && area.Y > area.Bottom) {
+      SplitAtNode(page, child);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyGroup& properties, TXpElement* page) {
+  const std::u16string& name = element.NodeName();
+  const bool inCell = element.ParentNode() && element.ParentNode()->NodeName() == u"td";
+  if (name == u"div" || name == u"p") {
+    if (FPendingParagraph && FPendingLines > 0) {
+      if (inCell) {
+        // A block after text in a cell starts a paragraph of its own inside the cell.
+        Emit(u"\\par\\intbl ");
+        FSpaceCarried = false;
+        area.Y += ScaleValue(FontPixels(properties));
+        area.X = area.Left + area.StartIndent;
+      } else {
+        area.LineHeight = ScaleValue(FontPixels(properties));
+        NewLine(area, properties);
+      }
+      --FPendingLines;
+      FPendingParagraph = false;
+    }
+    SpaceValues(kSpaceBefore, area, properties);
+    if (LayoutFlow(element, area, properties, page)) return true;
+    SpaceValues(kSpaceAfter, area, properties);
+    return false;
+  }
+  if (name == u"br") {
+    area.LineHeight = ScaleValue(BlankHeight(properties));
+    NewLine(area, properties);
+    return false;
+  }
+  if (name == u"hr") {
+    NewLine(area, properties);
+    if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && FPendingParagraph) {
+      Emit(u"\\par");
+      area.Y += area.LineHeight;
+      --FPendingLines;
+      FPendingParagraph = false;
+    }
+    WriteRule(area, properties);
+    NewLine(area, properties);
+    return false;
+  }
+  if (name == u"PAGENUM") {
+    AlignmentToRTF(RtfDecimal(FCurrentPage), false, area, properties);
+    return false;
+  }
+  if (name == u"table") {
+    area.LineHeight = ScaleValue(BlankHeight(properties));
+    NewLine(area, properties);
+    SpaceValues(kSpaceBefore, area, properties);
+    NewLine(area, properties);
+    ++FTableDepth;
+    const bool cut = LayoutFlow(element, area, properties, page);
+    --FTableDepth;
+    if (cut) return true;
+    Emit(u"\\pard");
+    ClearAlignment();
+    if (FPendingParagraph) --FPendingLines;
+    FPendingParagraph = false;
+    // An empty paragraph ends the table: readers keep the first paragraph after a row in the table's
+    // layout and would drop a page break written there.
+    area.LineHeight = ScaleValue(BlankHeight(properties));
+    NewLine(area, properties);
+    return false;
+  }
+  if (name == u"tr") {
+    LayoutRow(element, area, properties);
+    return false;
+  }
+  return LayoutFlow(element, area, properties, page);
+}
+
+void TXpFilterRTF::SpaceValues(const char16_t* const (&names)[4], Area& area, const TXpFoPropertyGroup& properties) {
+  for (const char16_t* name : names)
+    if (const std::u16string value = properties.Get(name); !value.empty()) {
+      area.LineHeight = ScaleValue(Pixels(value));
+      NewLine(area, properties);
+    }
+}
+
+void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGroup& properties) {
+  for (std::u16string_view literal : rtf::kRowStart) Emit(literal);
+  ClearAlignment();
+  FPendingParagraph = false;
+  FPageHasContent = true;
+  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
+  std::vector<TXpElement*> cells;
+  for (const auto& child : row.ChildNodes())
+    if (TXpElement* cell = AsElement(child.get());
+        cell && cell->NodeName() == u"td" && cell->GetAttribute(u"XpPageSeqNum") == sequenceText)
+      cells.push_back(cell);
+  // The table is at least kMinTableWidth wide; cells of a given width take it, "*" cells share the rest.
+  const int32_t tableWidth = std::max(area.Right - area.Left, kMinTableWidth);
+  auto isShared = [](const std::u16string& width) { return width.empty() || width == u"*"; };
+  int32_t fixedWidth = 0;
+  int32_t sharedCells = 0;
+  for (TXpElement* cell : cells) {
+    const std::u16string width = cell->GetAttribute(u"width");
+    if (isShared(width))
+      ++sharedCells;
+    else
+      fixedWidth += Pixels(width, tableWidth);
+  }
+  const int32_t sharedWidth = sharedCells ? std::max(tableWidth - fixedWidth, 0) / sharedCells : 0;
+  const int32_t rowTop = area.Y;
+  int32_t rowBottom = rowTop + ScaleValue(BlankHeight(properties));
+  int32_t cellLeft = area.Left;
+  for (TXpElement* cell : cells) {
+    TXpFoPropertyGroup cellProperties;
+    cellProperties.InheritFrom(properties);
+    SetElementProperties(cellProperties, *cell);
+    const std::u16string widthText = cell->GetAttribute(u"width");
+    const int32_t width = isShared(widthText) ? sharedWidth : Pixels(widthText, tableWidth);
+    Area cellArea;
+    cellArea.Left = cellLeft + Pixels(cellProperties.Get(u"padding-left")) + Pixels(cellProperties.Get(u"margin-left"));
+    cellArea.Right = std::max(cellLeft + width - Pixels(cellProperties.Get(u"padding-right")) -
+                                  Pixels(cellProperties.Get(u"margin-right")),
+                              cellArea.Left);
+    cellArea.Top = rowTop + Pixels(cellProperties.Get(u"padding-top"));
+    cellArea.Bottom = area.Bottom;
+    cellArea.X = cellArea.Left;
+    cellArea.Y = cellArea.Top;
+    FPendingParagraph = false;
+    FSpaceCarried = false;
+    LayoutFlow(*cell, cellArea, cellProperties, nullptr);
+    Emit(u"\\cell \r\n");
+    FPendingParagraph = false;
+    rowBottom = std::max(rowBottom, cellArea.Y + std::max(cellArea.LineHeight, ScaleValue(BlankHeight(properties))));
+    cellLeft += width;
+  }
+  for (std::u16string_view literal : rtf::kRowEnd) Emit(literal);
+  ClearAlignment();
+  area.Y = rowBottom;
+  area.X = area.Left + area.StartIndent;
+}
+
+void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
+  if (area.LineHeight == 0) return;
+  area.Y += area.LineHeight;
+  area.X = area.Left + area.StartIndent;
+  FSpaceCarried = false;
+  ApplyFont(properties);
+  const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
+  Emit(u"\r\n{\\fs" + RtfDecimal(2 * points) + u"\\par}");
+}
+
+void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {
+  Emit(rtf::kRule);
+  FPageHasContent = true;
+  area.Y += std::max(Pixels(properties.Get(u"rule-thickness")), 1);
+}
+
+void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& area,
+                                  const TXpFoPropertyGroup& properties) {
+  if (std::all_of(text.begin(), text.end(), IsBlank)) {
+    // A blank between two runs is written before the next word, if that word does not start a line.
+    if (!text.empty()) FSpaceCarried = true;
+    return;
+  }
+  ApplyFont(properties);
+  if (!FPendingParagraph) {
+    FPendingParagraph = true;
+    ++FPendingLines;
+    const std::u16string align = properties.Get(u"text-align");
+    if (align == u"end" || align == u"right") {
+      if (!FAlignRight) Emit(u"\\qr ");
+      FAlignRight = true;
+      FAlignCenter = false;
+    } else if (align == u"center") {
+      if (!FAlignCenter) Emit(u"\\qc ");
+      FAlignCenter = true;
+      FAlignRight = false;
+    } else {
+      ClearAlignment();
+      Emit(u"\\ql ");
+    }
+  }
+  FPageHasContent = true;
+  MeasureWith(properties);
+  const double blankWidth = FMeasure.TextWidth(" ");
+  area.LineHeight = std::max(area.LineHeight, ScaleValue(BlankHeight(properties)));
+  const std::u16string whiteSpace = properties.Get(u"white-space");
+  if (whiteSpace == u"pre" || whiteSpace == u"no-wrap") {
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = text.find(u'\n', start);
+      const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+      Emit(WriteText(line, raw));
+      area.X += static_cast<int32_t>(std::lround(FMeasure.TextWidth(xml::XpToUtf8(line))));
+      if (end == std::u16string::npos) break;
+      NewLine(area, properties);
+      start = end + 1;
+    }
+    FSpaceCarried = false;
+    return;
+  }
+  // White space collapses to single blanks; every word is written, wherever it falls on the page.
+  // Raw RTF gets its paragraph marks first, so that its line breaks survive the word split.
+  // Raw RTF that would break the groups around it is written as plain text instead.
+  if (raw && !RtfIsBalanced(text)) raw = false;
+  const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, FTableDepth > 0) : text);
+  const double lineStart = area.Left + area.StartIndent;
+  double x = area.X;
+  for (const TXpWord& word : SplitWords(utf8, FSpaceCarried)) {
+    const double width = FMeasure.TextWidth(word.Text);
+    const double gap = word.SpaceBefore && x > lineStart ? blankWidth : 0;
+    if (WordStartsNewLine(x, lineStart, gap, width, area.Right)) {
+      // The blank ends the line, so that the reader's own wrapping still sees two words.
+      if (gap > 0) Emit(u" ");
+      NewLine(area, properties);
+      x = area.X;
+    } else if (gap > 0) {
+      Emit(u" ");
+      x += gap;
+    }
+    const std::u16string wordText = xml::XpFromUtf8(word.Text);
+    Emit(raw ? wordText : RtfEscapeText(wordText));
+    x += width;
+  }
+  area.X = static_cast<int32_t>(std::lround(x));
+}
+
+}  // namespace wendrel::output

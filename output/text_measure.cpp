@@ -1,0 +1,204 @@
+#include "output/text_measure.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cctype>
+#include <mutex>
+#include <stdexcept>
+
+namespace wendrel::output {
+namespace {
+
+constexpr std::string_view kFontFolder = "/usr/share/fonts/truetype/liberation2/";
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct FamilyEntry {
+  std::string_view Name;  // lower case
+  TXpFontKind Kind;
+};
+
+constexpr FamilyEntry kFamilies[] = {
+    {"arial", TXpFontKind::Sans},          {"sans-serif", TXpFontKind::Sans},
+    {"times new roman", TXpFontKind::Serif}, {"serif", TXpFontKind::Serif},
+    {"courier new", TXpFontKind::Mono},    {"monospace", TXpFontKind::Mono},
+};
+
+
+constexpr std::string_view kStems[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
+
+std::string_view Trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n\"'";
+  const auto first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+bool EqualsLower(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+// Decodes one UTF-8 sequence at text[pos] and advances pos past it.
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  if (lead < 0x80) return lead;
+  int extra = 0;
+  char32_t code = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    code = lead & 0x07;
+  } else {
+    return kReplacement;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80) return kReplacement;
+    code = (code << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+  }
+  constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+  if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kReplacement;
+  return code;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The FreeType library and its faces, shared by every measure in the process and never released: the
+// drawing library may hold a face past the life of any canvas. A face is used under the lock only.
+struct FaceRegistry {
+  std::mutex Lock;
+  FT_Library Library = nullptr;
+  std::unordered_map<std::string, FT_Face> Faces;
+};
+
+FaceRegistry& Registry() {
+  static auto* registry = new FaceRegistry;
+  return *registry;
+}
+
+FT_Face LoadFace(const std::string& file) {
+  auto& registry = Registry();
+  std::lock_guard lock(registry.Lock);
+  if (!registry.Library && FT_Init_FreeType(&registry.Library) != 0) {
+    registry.Library = nullptr;
+    throw std::runtime_error("FreeType could not be started.");
+  }
+  if (auto found = registry.Faces.find(file); found != registry.Faces.end()) return found->second;
+  FT_Face face = nullptr;
+  if (FT_New_Face(registry.Library, file.c_str(), 0, &face) != 0) {
+    throw std::runtime_error("The font file " + file + " cannot be loaded.");
+  }
+  registry.Faces.emplace(file, face);
+  return face;
+}
+
+}  // namespace
+
+TXpFontKind FontKindOf(std::string_view familyList) {
+  while (!familyList.empty()) {
+    const auto comma = familyList.find(',');
+    const auto name = Trim(familyList.substr(0, comma));
+    for (const auto& entry : kFamilies) {
+      if (EqualsLower(name, entry.Name)) return entry.Kind;
+    }
+    if (comma == std::string_view::npos) break;
+    familyList.remove_prefix(comma + 1);
+  }
+  return TXpFontKind::Sans;
+}
+
+std::string FontFileOf(TXpFontKind kind, bool bold, bool italic) {
+  std::string style = bold && italic ? "BoldItalic" : bold ? "Bold" : italic ? "Italic" : "Regular";
+  return std::string(kFontFolder) + std::string(kStems[static_cast<int>(kind)]) + "-" + style + ".ttf";
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t code = NextCodePoint(text, pos);
+    AppendUtf8(out, code == 0 ? kReplacement : code);
+  }
+  return out;
+}
+
+TXpTextMeasure::TXpTextMeasure(int32_t dpi) : FDpi(dpi > 0 ? dpi : 96) { SetFont(FFont); }
+
+TXpTextMeasure::~TXpTextMeasure() = default;
+
+void TXpTextMeasure::SetFont(const TXpFontSpec& font) {
+  FT_Face face = LoadFace(FontFileOf(FontKindOf(font.Family), font.Bold, font.Italic));
+  auto found = FFaces.find(face);
+  if (found == FFaces.end()) {
+    auto advances = std::make_unique<FaceAdvances>();
+    advances->Face = face;
+    advances->UnitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+    advances->Ascii.fill(-1);
+    found = FFaces.emplace(face, std::move(advances)).first;
+  }
+  FCurrent = found->second.get();
+  FFont = font;
+  if (!(FFont.SizePoints > 0)) FFont.SizePoints = 10;
+}
+
+int32_t TXpTextMeasure::AdvanceUnits(FaceAdvances& face, char32_t code) {
+  if (code < face.Ascii.size() && face.Ascii[code] >= 0) return face.Ascii[code];
+  if (code >= face.Ascii.size()) {
+    if (auto found = face.Other.find(code); found != face.Other.end()) return found->second;
+  }
+  int32_t advance = 0;
+  {
+    std::lock_guard lock(Registry().Lock);
+    const auto glyph = FT_Get_Char_Index(face.Face, code);
+    if (FT_Load_Glyph(face.Face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+      advance = static_cast<int32_t>(face.Face->glyph->advance.x);
+    }
+  }
+  if (code < face.Ascii.size()) {
+    face.Ascii[code] = advance;
+  } else {
+    face.Other.emplace(code, advance);
+  }
+  return advance;
+}
+
+double TXpTextMeasure::TextWidth(std::string_view utf8) {
+  int64_t units = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) units += AdvanceUnits(*FCurrent, NextCodePoint(utf8, pos));
+  return static_cast<double>(units) * PixelsPerEm() / FCurrent->UnitsPerEm;
+}
+
+double TXpTextMeasure::Ascent() const {
+  return FCurrent->Face->ascender * PixelsPerEm() / FCurrent->UnitsPerEm;
+}
+
+double TXpTextMeasure::LineHeight() const {
+  return (FCurrent->Face->ascender - FCurrent->Face->descender) * PixelsPerEm() / FCurrent->UnitsPerEm;
+}
+
+}  // namespace wendrel::output

@@ -1,0 +1,362 @@
+// The RTF filter: text escaping, fonts and colours, the document frame, saving, and the flow of blocks,
+// lists and pages, each document read back by the structural checker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "output/rtf_text.h"
+#include "platform/file_replace.h"
+#include "tests/output/rtf_support.h"
+#include "tests/support/rtf_check.h"
+#include "xml/streams.h"
+
+namespace wendrel::output {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FoPage;
+using test::RootTemplate;
+using test::RtfTransformation;
+
+std::string Utf8(const std::u16string& text) { return xml::XpToUtf8(text); }
+
+// Reads the document and fails the test when its structure is broken.
+wendrel::test::RtfReading Checked(const std::string& rtf) {
+  wendrel::test::RtfReading reading = wendrel::test::ReadRtf(rtf);
+  EXPECT_EQ(reading.Error, "") << rtf;
+  return reading;
+}
+
+TEST(RtfChecker, RefusesBrokenDocumentsAndDecodesText) {
+  struct Case {
+    std::string rtf;
+    std::string error;  // the start of the expected error; empty when the document is sound
+    std::string text;
+  } cases[] = {
+      {"{\\rtf a\\par b}", "", "a b"},
+      {"{\\rtf {\\fonttbl{\\f0 X;}}caf\\'e9 \\u8364?{\\page}}", "", "caf\u00E9 \u20AC\n"},
+      {"{\\rtf \\u-10179?\\u-8704?{\\shprslt copy}{\\*\\shpinst{\\shptxt box}}}", "", "\U0001F600box\n"},
+      {"{\\rtf a", "unclosed group", ""},
+      {"{\\rtf a}}", "unbalanced '}'", ""},
+      {"{\\rtf caf\xC3\xA9}", "byte above 0x7F", ""},
+      {"{\\rtf \\abcdefghijklmnopqrstuvwxyzabcdefgh}", "malformed control word", ""},
+  };
+  for (const Case& c : cases) {
+    const wendrel::test::RtfReading reading = wendrel::test::ReadRtf(c.rtf);
+    EXPECT_EQ(reading.Error.substr(0, c.error.size()), c.error) << c.rtf;
+    EXPECT_EQ(reading.Error.empty(), c.error.empty()) << c.rtf << ": " << reading.Error;
+    if (c.error.empty()) {
+      EXPECT_EQ(reading.Text, c.text) << c.rtf;
+    }
+  }
+  EXPECT_EQ(wendrel::test::ReadRtf("{a{\\page}b{\\page}}").PageBreaks, 2);
+}
+
+TEST(RtfText, EscapesAndSevenBitUnicode) {
+  struct Case {
+    std::u16string input;
+    std::string expected;
+  } cases[] = {
+      {u"{a\\b}", "\\{a\\\\b\\}"},
+      {u"\u00E9", "\\u233?"},
+      {u"\u20AC", "\\u8364?"},
+      {u"\U0001F600", "\\u-10179?\\u-8704?"},
+      {u"a\tb", "a\\tab b"},
+      {u"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(RtfEscapeText(c.input)), c.expected) << Utf8(c.input);
+}
+
+TEST(RtfText, RawTextKeepsRtfAndMarksLineBreaks) {
+  EXPECT_EQ(Utf8(RtfRawText(u"{\\b x}\ny", false)), "{\\b x}\\par y");
+  EXPECT_EQ(Utf8(RtfRawText(u"x\r\ny", false)), "x\\par y");
+  EXPECT_EQ(Utf8(RtfRawText(u"x\ny", true)), "x\\par\\intbl y");
+  EXPECT_EQ(Utf8(RtfRawText(u"\u00E9", false)), "\\u233?");
+  // Raw text that would break the groups around it is escaped instead.
+  struct Case {
+    std::u16string raw;
+    std::string written;
+  } cases[] = {
+      {u"{\\b x}", "{\\b x}"}, {u"\\{", "\\{"}, {u"{x", "\\{x"}, {u"x}", "x\\}"},
+      {u"}{", "\\}\\{"},      {u"x\\", "x\\\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(RtfSafeRawText(c.raw, false)), c.written) << Utf8(c.raw);
+}
+
+TEST(RtfText, ColourEntries) {
+  struct Case {
+    std::u16string value;
+    std::string entry;
+  } cases[] = {
+      {u"#0000FF", "\\red0\\green0\\blue255;"}, {u"#0000ff", "\\red0\\green0\\blue255;"},
+      {u"aqua", "\\red0\\green255\\blue255;"},  {u"AQUA", "\\red0\\green255\\blue255;"},
+      {u"grey", "\\red0\\green0\\blue0;"},      {u"", "\\red0\\green0\\blue0;"},
+      {u"#zz0010", "\\red0\\green0\\blue16;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(ColorToRTF(c.value)), c.entry) << Utf8(c.value);
+}
+
+TEST(RtfText, FontFamiliesAndScaling) {
+  EXPECT_EQ(RtfFontFamily(u"Times New Roman"), u"roman");
+  EXPECT_EQ(RtfFontFamily(u"courier new"), u"modern");
+  EXPECT_EQ(RtfFontFamily(u"Miriam"), u"bidi");
+  EXPECT_EQ(RtfFontFamily(u"Verdana"), u"nil");
+  struct Case {
+    int32_t n, scaled;
+  } cases[] = {{16, 18}, {10, 12}, {30, 34}, {70, 80}, {0, 0}, {13, 15}};
+  for (const Case& c : cases) EXPECT_EQ(ScaleValue(c.n), c.scaled) << c.n;
+}
+
+class RtfFilterTest : public ::testing::Test {
+ protected:
+  RtfTransformation run;
+};
+
+TEST_F(RtfFilterTest, PlainResultIsOneLetterPage) {
+  const std::string rtf = run.Run(RootTemplate("<p>Hello <b>brave</b> world</p>"));
+  ASSERT_EQ(rtf.rfind("{\\rtf\\ansi\\uc1\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}", 0), 0u) << rtf;
+  EXPECT_NE(rtf.find("{\\colortbl\\red0\\green0\\blue0;"), std::string::npos);
+  EXPECT_NE(rtf.find("\\paperh15840\\paperw12240"), std::string::npos) << rtf;  // 8.5 x 11 inches
+  EXPECT_NE(rtf.find("\\margt1410\\margl1410"), std::string::npos) << rtf;       // 94 pixels
+  EXPECT_EQ(run.Filter.PageCount(), 1);
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"Hello", "brave", "world"}), "");
+  EXPECT_EQ(reading.PageBreaks, 0);
+}
+
+TEST_F(RtfFilterTest, SourceTextIsEscapedAndOnlyUnescapedSheetTextIsRaw) {
+  run.LoadSource("<doc><title><![CDATA[{\\page} x]]></title></doc>");
+  const std::string rtf = run.Run(RootTemplate(
+      "<p><xsl:value-of select='doc/title'/>|<xsl:apply-templates select='doc/title/node()'/>|"
+      "<xsl:text disable-output-escaping='yes'>{\\ul u}</xsl:text>|<xsl:value-of select='doc/title' "
+      "disable-output-escaping='yes'/></p>"));
+  EXPECT_EQ(rtf.find("{\\page}"), rtf.rfind("{\\page}")) << rtf;  // only the raw copy
+  EXPECT_NE(rtf.find("\\{\\\\page\\} x"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\ul u}"), std::string::npos) << rtf;
+  EXPECT_EQ(Checked(rtf).PageBreaks, 1);
+}
+
+// Result events sent by hand, as a processor that kept the sheet's CDATA sections would send them.
+class RtfEventsTest : public ::testing::Test {
+ protected:
+  TXpFilterRTF filter;
+  void Start(const std::u16string& name) { filter.ElementStart(nullptr, name); }
+  void End() { filter.ElementEnd(nullptr, u""); }
+  void Cdata(const std::u16string& text) { filter.CDATASection(nullptr, text, false); }
+};
+
+TEST_F(RtfEventsTest, SheetCdataIsRawWithParagraphMarksThatFollowTheOpenTable) {
+  filter.ApplyStyleStart(nullptr);
+  Start(u"p");
+  Cdata(u"{\\b raw}\nA\r\nB");
+  Cdata(u" {\\i");
+  End();
+  Start(u"table");
+  Start(u"tr");
+  Start(u"td");
+  Cdata(u"in\ncell");
+  End();
+  End();
+  End();
+  Start(u"p");
+  Cdata(u"out\nside");
+  End();
+  filter.ApplyStyleEnd(nullptr);
+  const std::string rtf = Utf8(filter.GetRTFText());
+  EXPECT_NE(rtf.find("{\\b raw}\\par A\\par B"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find(" \\{\\\\i"), std::string::npos) << rtf;  // unbalanced: written as text
+  EXPECT_NE(rtf.find("in\\par\\intbl cell"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("out\\par side"), std::string::npos) << rtf;
+  Checked(rtf);
+}
+
+TEST_F(RtfFilterTest, CharacterFormattingAndTables) {
+  const std::string rtf = run.Run(RootTemplate(FoPage(
+      "<fo:block font-style='italic' font-weight='normal' font-family='Verdana' color='#0000FF'>Slanted</fo:block>"
+      "<fo:block font-family='A}b\\c;d' font-weight='bold'>Odd</fo:block>")));
+  EXPECT_NE(rtf.find("\\b0 \\i \\ql Slanted"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f1\\fnil Verdana;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\f2\\fnil A\\}b\\\\c\\'3bd;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\red0\\green0\\blue255;"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\b \\i0 \\ql Odd"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\paperh15840\\paperw12240\\nolead"), std::string::npos) << rtf;
+  Checked(rtf);
+}
+
+TEST_F(RtfFilterTest, FontsAndColoursOfRegionsEnterTheTables) {
+  const std::string rtf = run.Run(RootTemplate(FoPage(
+      "<fo:block>Body</fo:block>", "<fo:region-body margin-top='1in'/><fo:region-before extent='1in'/>",
+      "<fo:static-content flow-name='xsl-region-before'><fo:block font-family='Courier New' color='red'>Head"
+      "</fo:block></fo:static-content>")));
+  EXPECT_NE(rtf.find("\\fmodern Courier New;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos) << rtf;
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"Head", "Body"}), "") << reading.Text;
+}
+
+TEST_F(RtfFilterTest, ListRowsHaveTwoFixedCellsAndCloseTheTable) {
+  const std::string rtf = run.Run(RootTemplate(FoPage(
+      "<fo:list-block><fo:list-item><fo:list-item-label><fo:block>1.</fo:block></fo:list-item-label>"
+      "<fo:list-item-body><fo:block>one</fo:block><fo:block>two</fo:block></fo:list-item-body></fo:list-item>"
+      "</fo:list-block><fo:block>after</fo:block>")));
+  EXPECT_NE(rtf.find("\\cellx1000"), std::string::npos);
+  EXPECT_NE(rtf.find("\\cellx4000\\pard"), std::string::npos);
+  // Blocks in one cell are paragraphs of their own.
+  EXPECT_NE(rtf.find("one\\par\\intbl "), std::string::npos) << rtf;
+  // The table ends before the next block, which is no longer in it.
+  const std::string tail = rtf.substr(rtf.rfind("\\row }"));
+  EXPECT_NE(tail.find("\\pard"), std::string::npos) << tail;
+  EXPECT_EQ(tail.find("\\intbl"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("after"), std::string::npos) << tail;
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"1.", "one", "two", "after"}), "");
+}
+
+// Blocks with forced breaks; the page count and "{\page}" marks must agree.
+std::string BreakingBlocks(const std::string& breakAttribute) {
+  return FoPage("<fo:block>first</fo:block><fo:block " + breakAttribute +
+                ">second</fo:block><fo:block>third</fo:block>");
+}
+
+TEST_F(RtfFilterTest, ForcedBreaksFollowPageParity) {
+  struct Case {
+    std::string attribute;
+    int32_t pages;
+  } cases[] = {
+      {"break-before='page'", 2},      {"break-before='even-page'", 2}, {"break-before='odd-page'", 1},
+      {"break-after='page'", 2},       {"break-after='odd-page'", 1},   {"", 1},
+  };
+  for (const Case& c : cases) {
+    const std::string rtf = run.Run(RootTemplate(BreakingBlocks(c.attribute)));
+    EXPECT_EQ(run.Filter.PageCount(), c.pages) << c.attribute;
+    const auto reading = Checked(rtf);
+    EXPECT_EQ(reading.PageBreaks + 1, run.Filter.PageCount()) << c.attribute;
+    EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"first", "second", "third"}), "") << c.attribute;
+  }
+}
+
+TEST_F(RtfFilterTest, EvenPageBreakOnAnEvenPageDoesNotBreak) {
+  const std::string rtf = run.Run(RootTemplate(
+      FoPage("<fo:block>one</fo:block><fo:block break-before='page'>two</fo:block>"
+             "<fo:block break-before='even-page'>three</fo:block><fo:block break-before='odd-page'>four</fo:block>")));
+  EXPECT_EQ(run.Filter.PageCount(), 3);
+  EXPECT_EQ(Checked(rtf).PageBreaks, 2);
+  EXPECT_NE(rtf.find("three"), std::string::npos);
+}
+
+TEST_F(RtfFilterTest, LongFlowIsCutIntoPagesWithEveryWordKept) {
+  std::string blocks;
+  std::vector<std::string> words;
+  for (int i = 0; i < 120; ++i) {
+    words.push_back("word" + std::to_string(i) + "x");
+    blocks += "<fo:block space-before='12pt'>" + words.back() + " and some more text on the line</fo:block>";
+  }
+  // One block taller than any page, first on its page, must not stop the layout.
+  std::string tall = "<fo:block>";
+  for (int i = 0; i < 600; ++i) tall += "tall ";
+  tall += "tallend</fo:block>";
+  words.push_back("tallend");
+  const std::string rtf = run.Run(RootTemplate(FoPage(blocks + tall)));
+  EXPECT_GT(run.Filter.PageCount(), 2);
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(reading.PageBreaks + 1, run.Filter.PageCount());
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, words), "");
+}
+
+TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
+  const std::string style = RootTemplate(FoPage(
+      "<fo:block text-align='right'>r1</fo:block><fo:block break-before='page' text-align='right'>r2</fo:block>"));
+  const std::string rtf = run.Run(style);
+  const std::string secondPage = rtf.substr(rtf.find("{\\page}"));
+  EXPECT_NE(secondPage.find("\\qr r2"), std::string::npos) << secondPage;
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
+}
+
+TEST_F(RtfFilterTest, ZeroWidthCellStillWritesEveryWord) {
+  const std::string rtf = run.Run(RootTemplate(
+      "<table><tr><td width='0'>alpha beta gamma</td><td width='*'>delta</td></tr></table><p>after</p>"));
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"alpha", "beta", "gamma", "delta", "after"}), "")
+      << reading.Text;
+}
+
+TEST_F(RtfFilterTest, SpaceBeforeWritesOneSpacerParagraph) {
+  const std::string rtf = run.Run(RootTemplate(FoPage("<fo:block space-before='12pt'>x</fo:block>")));
+  // 12pt = 16 pixels, advanced by 18 pixels = 13.5 points, written as 14 points in half-points.
+  EXPECT_NE(rtf.find("{\\fs28\\par}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfFilterTest, SavingWritesTheSameBytesOrReportsFailure) {
+  const std::string rtf = run.Run(RootTemplate("<p>caf\u00E9</p>"));
+  const fs::path folder = fs::temp_directory_path() / ("rtf_save_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path file = folder / "out.rtf";
+  EXPECT_TRUE(run.Filter.SaveToFile(u"file://" + xml::XpFromUtf8(file.string())));
+  EXPECT_EQ(platform::ReadFileBytes(file), rtf);
+  xml::TMemoryStream stream;
+  EXPECT_TRUE(run.Filter.SaveToStream(stream));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())), rtf);
+  EXPECT_FALSE(run.Filter.SaveToFile(xml::XpFromUtf8((folder / "missing" / "out.rtf").string())));
+  fs::remove_all(folder);
+}
+
+// A stream on a full disk: the first piece is taken, the next one raises.
+class FullDiskStream : public xml::TStream {
+ public:
+  std::int64_t Read(void*, std::int64_t) override { return 0; }
+  void Write(const void*, std::int64_t count) override {
+    if (written_ > 0) throw std::runtime_error("disk full");
+    written_ += count;
+  }
+  std::int64_t Seek(std::int64_t, xml::TSeekOrigin) override { return written_; }
+  std::int64_t Size() override { return written_; }
+
+ private:
+  std::int64_t written_ = 0;
+};
+
+TEST_F(RtfFilterTest, FailedStreamWriteIsReported) {
+  const std::string rtf =
+      run.Run(RootTemplate(FoPage("<fo:block>a</fo:block><fo:block break-before='page'>b</fo:block>")));
+  FullDiskStream full;
+  EXPECT_FALSE(run.Filter.SaveToStream(full));
+  // The filter is still usable afterwards.
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
+}
+
+TEST_F(RtfFilterTest, RenderingTwoDocumentsStartsAfreshEachTime) {
+  const std::string fo =
+      std::string("<fo:root ") + test::kFoNamespace + FoPage("<fo:block>rendered</fo:block>").substr(8);
+  ASSERT_TRUE(run.Filter.RenderMemory(fo.data(), fo.size()));
+  const std::string first = Utf8(run.Filter.GetRTFText());
+  ASSERT_TRUE(run.Filter.RenderMemory(fo.data(), fo.size()));
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), first);
+  EXPECT_NE(first.find("rendered"), std::string::npos) << first;
+  Checked(first);
+  // Nothing to render leaves an empty, well-formed document.
+  EXPECT_FALSE(run.Filter.RenderMemory("", 0));
+  EXPECT_EQ(Checked(Utf8(run.Filter.GetRTFText())).Text, "");
+  EXPECT_EQ(run.Filter.PageCount(), 0);
+}
+
+TEST(RtfFilter, NewFilterRendersNothingIntoAnEmptyDocument) {
+  TXpFilterRTF filter;
+  EXPECT_FALSE(filter.RenderMemory("", 0));
+  EXPECT_EQ(Checked(Utf8(filter.GetRTFText())).Text, "");
+}
+
+TEST_F(RtfFilterTest, OutputMethodSelectsTheFilter) {
+  XpRegisterOutput();
+  RtfTransformation other;
+  other.Processor.SetFilter(nullptr);
+  other.Processor.SetStyleText(xml::XpFromUtf8(RootTemplate(
+      "<p>x</p>", "<xsl:output method='w:rtf' xmlns:w='urn:wendrel:xslt-output'/>")));
+  ASSERT_TRUE(other.Processor.ApplyStyle());
+  auto* filter = dynamic_cast<TXpFilterRTF*>(other.Processor.Filter());
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->FilterKind(), "RTF");
+}
+
+}  // namespace
+}  // namespace wendrel::output
