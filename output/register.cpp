@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "output/filter_html.h"
+#include "output/filter_print.h"
 #include "output/fo_object.h"
 #include "xslt/fo_object.h"
 
@@ -15,6 +16,8 @@ void XpRegisterOutput() {
       xslt::TXpFOClassTable::Register(std::u16string(XpFOName(kind)),
                                       [kind] { return xml::Ref<xml::TXpElement>(XpMakeFormattingObject(kind)); });
     xslt::TXpOutputManager::RegisterFilter(u"html", TXpFilterHTML::FromOutputSettings);
+    xslt::TXpOutputManager::RegisterFilter(
+        u"print", [](const xslt::TXpOutputManager&) { return std::make_unique<TXpFilterPrint>(); });
   });
 }
 
