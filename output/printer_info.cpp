@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace wendrel::output {
 namespace {
@@ -64,6 +67,14 @@ constexpr int32_t kDefaultWidth = 612, kDefaultHeight = 792;
 
 int32_t HundredthsToPoints(int32_t hundredths) { return static_cast<int32_t>(hundredths * 72LL / 2540); }
 
+// A medium by its PWG, legacy IPP or PPD name ("iso_a4_210x297mm", "iso-a4", "A4").
+const pwg_media_t* KnownMedium(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (const pwg_media_t* pwg = pwgMediaForPWG(name.c_str())) return pwg;
+  if (const pwg_media_t* pwg = pwgMediaForLegacy(name.c_str())) return pwg;
+  return pwgMediaForPPD(name.c_str());
+}
+
 // Gives up a scheduler read that is not answered within the bound.
 int GiveUp(http_t*, void*) { return 0; }
 
@@ -89,8 +100,7 @@ bool PaperSizeOfCode(int32_t code, int32_t& widthPoints, int32_t& heightPoints) 
 int32_t PaperCodeOfMedia(std::string_view media) {
   if (media.empty()) return -1;
   const std::string name(media);
-  const pwg_media_t* pwg = pwgMediaForPWG(name.c_str());
-  if (!pwg) pwg = pwgMediaForLegacy(name.c_str());
+  const pwg_media_t* pwg = KnownMedium(name);
   const std::string_view pwgName = pwg && pwg->pwg ? std::string_view(pwg->pwg) : media;
   for (const auto& paper : kPapers) {
     if (!paper.Media.empty() && paper.Media == pwgName) return paper.Code;
@@ -106,9 +116,7 @@ TXpPaper PaperOf(std::string_view media, int32_t hundredthsWide, int32_t hundred
     PaperSizeOfCode(paper.SizeCode, paper.WidthPoints, paper.HeightPoints);
   } else {
     const std::string name(media);
-    const pwg_media_t* pwg = name.empty() ? nullptr : pwgMediaForPWG(name.c_str());
-    if (!pwg && !name.empty()) pwg = pwgMediaForLegacy(name.c_str());
-    if (pwg) {
+    if (const pwg_media_t* pwg = KnownMedium(name)) {
       hundredthsWide = pwg->width;
       hundredthsLong = pwg->length;
     }
@@ -126,7 +134,9 @@ TXpPaper PaperOf(std::string_view media, int32_t hundredthsWide, int32_t hundred
   return paper;
 }
 
-TXpPaper ReadDefaultPaper(std::chrono::milliseconds bound) {
+namespace {
+
+TXpPaper ReadFromScheduler(std::chrono::milliseconds bound) {
   const int msec = static_cast<int>(bound.count());
   std::unique_ptr<http_t, CloseHttp> http(
       httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, msec, nullptr));
@@ -151,6 +161,34 @@ TXpPaper ReadDefaultPaper(std::chrono::milliseconds bound) {
   }
   cupsFreeDests(count, dests);
   return paper;
+}
+
+}  // namespace
+
+TXpPaper ReadDefaultPaper(std::chrono::milliseconds bound) {
+  // The library retries its requests, each with its own timeout, so the whole read runs aside and is
+  // given up at the deadline; the reader then finishes on its own and nobody waits for it.
+  struct Answer {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Ready = false;
+    TXpPaper Paper;
+  };
+  auto answer = std::make_shared<Answer>();
+  // The reader's thread sees the scheduler this one does; a host name keeps its port.
+  std::string server = cupsServer();
+  if (!server.empty() && server.front() != '/') server += ":" + std::to_string(ippPort());
+  std::thread([answer, bound, server] {
+    cupsSetServer(server.c_str());
+    const TXpPaper paper = ReadFromScheduler(bound);
+    std::lock_guard lock(answer->Lock);
+    answer->Paper = paper;
+    answer->Ready = true;
+    answer->Done.notify_all();
+  }).detach();
+  std::unique_lock lock(answer->Lock);
+  if (!answer->Done.wait_for(lock, 2 * bound, [&] { return answer->Ready; })) return {};
+  return answer->Paper;
 }
 
 TXpBitmapSize PageBitmapSize(const TXpPaper& paper, int32_t dpiX, int32_t dpiY) {

@@ -36,7 +36,7 @@ TXpPaper PaperOf(std::string_view media, int32_t hundredthsWide, int32_t hundred
                  std::string_view orientationRequested);
 
 // Reads the default destination of the CUPS scheduler (CUPS_SERVER and the user's lpoptions apply).
-// Never blocks longer than about twice bound; any failure gives the fallback paper.
+// Gives up after twice bound; any failure gives the fallback paper.
 TXpPaper ReadDefaultPaper(std::chrono::milliseconds bound = kPrinterAnswerBound);
 
 // The page bitmap for a paper: resolution x points / 72, truncated. The fallback paper is 8.5 x 11
