@@ -43,6 +43,14 @@ TEST_P(PrintLayoutWords, EveryWordOnceInOrderWithinTheBody) {
   EXPECT_EQ(doc.Filter.PageCount(), c.Pages);
   EXPECT_EQ(doc.PageCount, c.Pages);
   EXPECT_EQ(doc.Text(), c.Words) << Describe(doc);
+  // No word is drawn over another (a row lower than its cells would overdraw the next one).
+  for (std::size_t i = 0; i < doc.Words.size(); ++i) {
+    for (std::size_t j = i + 1; j < doc.Words.size() && doc.Words[j].Page == doc.Words[i].Page; ++j) {
+      const auto &a = doc.Words[i], &b = doc.Words[j];
+      const bool overlap = a.Left < b.Right - 1 && b.Left < a.Right - 1 && a.Top < b.Bottom - 1 && b.Top < a.Bottom - 1;
+      EXPECT_FALSE(overlap) << a.Text << " and " << b.Text << " on page " << a.Page;
+    }
+  }
   for (const auto& w : doc.Words) {
     EXPECT_GE(w.Left, kBodyLeft - 1) << w.Text;
     EXPECT_LE(w.Right, kBodyRight + 1) << w.Text;
@@ -112,6 +120,30 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ImageDrawsNothing", "<fo:block>before <fo:external-graphic src='x.png'/> after</fo:block>",
                    "before after", 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PrintLayout, StaticContentRepeatsInItsBandWithThePageNumber) {
+  PrintedDocument doc;
+  const std::string regions = "<fo:region-before extent='15mm'/><fo:region-after extent='10mm'/>";
+  const std::string header =
+      "<fo:static-content flow-name='xsl-region-before'><fo:block>Header <fo:page-number/> "
+      "end</fo:block></fo:static-content>";
+  ASSERT_TRUE(doc.Render(FoDocument("<fo:block>" + NumberedWords(1500) + "</fo:block>", regions, header)));
+  ASSERT_EQ(doc.Filter.PageCount(), 2);
+  EXPECT_EQ(doc.PageCount, 2);
+  for (int page = 1; page <= 2; ++page) {
+    std::string band;
+    for (const auto& w : doc.Words) {
+      if (w.Page != page) continue;
+      if (w.Top < kBodyTop + 57 - 1) {
+        band += w.Text + " ";
+        EXPECT_GE(w.Top, kBodyTop - 1);
+      } else {
+        EXPECT_LE(w.Bottom, kBodyBottom - 38 + 1) << w.Text;  // the body ends above the after band
+      }
+    }
+    EXPECT_EQ(band, "Header " + std::to_string(page) + " end ");
+  }
+}
 
 TEST(PrintLayout, LinesStartAtTheBodyAndEndWhereTheNextWordWouldNotFit) {
   PrintedDocument doc;
@@ -183,9 +215,34 @@ TEST(PrintFilter, RunsTwiceAndForgetsThePreviousRun) {
   PrintedDocument doc;
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>" + NumberedWords(1500) + "</fo:block>")));
   EXPECT_EQ(doc.Filter.PageCount(), 2);
+  doc.Filter.Reset();
+  EXPECT_EQ(doc.Filter.PageCount(), 0);  // a stale count would make a middle page look like the last
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>again</fo:block>"))) << doc.Error;
   EXPECT_EQ(doc.Filter.PageCount(), 1);
   EXPECT_EQ(doc.Text(), "again");
+}
+
+TEST(PrintFilter, PageBitmapHoldsInkOnlyInsideTheBody) {
+  PrintedDocument doc;
+  ASSERT_TRUE(doc.Render(FoDocument("<fo:block font-size='14pt' font-weight='bold'>Title</fo:block><fo:block>" +
+                                    NumberedWords(400) + "</fo:block><fo:block><fo:leader leader-length='100%' "
+                                    "rule-thickness='2px'/></fo:block>")));
+  doc.Filter.SetPageCurrent(1);
+  TXpCanvas& bitmap = doc.Filter.PageBitmap();
+  // Written next to the test for a person to look at.
+  EXPECT_TRUE(bitmap.WritePng("print_page1.png"));
+  const unsigned char* pixels = bitmap.Pixels();
+  int inside = 0, outside = 0;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const auto* pixel = pixels + y * bitmap.Stride() + x * 4;
+      if (pixel[0] > 128 && pixel[1] > 128 && pixel[2] > 128) continue;
+      const bool inBody = x >= kBodyLeft - 1 && x <= kBodyRight + 1 && y >= kBodyTop - 1 && y <= kBodyBottom + 1;
+      ++(inBody ? inside : outside);
+    }
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_EQ(outside, 0);
 }
 
 TEST(PrintFilter, SlideLimitsAndCurrentPage) {
