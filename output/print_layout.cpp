@@ -465,6 +465,11 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
 int32_t TXpFilterPrint::PixelsOf(const std::u16string& length, int32_t percentBase) {
   if (length.empty()) return 0;
   try {
+    // A length already in pixels comes back from the conversion as written, suffix and all.
+    if (length.size() > 2 && length.ends_with(u"px")) {
+      const double pixels = std::stod(xml::XpToUtf8(NormalizeDecimalSeparator(length.substr(0, length.size() - 2))));
+      return std::isfinite(pixels) ? static_cast<int32_t>(std::clamp(pixels, -1e9, 1e9)) : 0;
+    }
     return GetPropertyInt(length, xslt::luPx, percentBase);
   } catch (const std::exception&) {
     return 0;  // a length that is no number takes no room

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"OddPageOnPageOneDoesNotBreak", "<fo:block break-before='odd-page'>first</fo:block>", "first", 1},
         LayoutCase{"PageBreakBetweenBlocks",
                    "<fo:block>first</fo:block><fo:block break-before='page'>second</fo:block>", "first second", 2},
+        LayoutCase{"StaticContentWithoutItsRegionIsNotPainted", "", "body", 1,
+                   FoDocument("<fo:block>body</fo:block>", "",
+                              "<fo:static-content flow-name='xsl-region-before'><fo:block>header</fo:block>"
+                              "</fo:static-content>")},
         LayoutCase{"ImageDrawsNothing", "<fo:block>before <fo:external-graphic src='x.png'/> after</fo:block>",
                    "before after", 1}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -165,6 +169,17 @@ TEST(PrintLayout, LinesStartAtTheBodyAndEndWhereTheNextWordWouldNotFit) {
     }
   }
   EXPECT_GT(lines, 5);
+}
+
+TEST(PrintLayout, TextIndentIndentsOnlyTheFirstLine) {
+  PrintedDocument doc;
+  ASSERT_TRUE(doc.Render(FoDocument("<fo:block text-indent='40px'>" + NumberedWords(60) + "</fo:block>")));
+  ASSERT_GT(doc.Words.size(), 30u);
+  EXPECT_NEAR(doc.Words[0].Left, kBodyLeft + 40, 1.0);
+  const auto second = std::find_if(doc.Words.begin(), doc.Words.end(),
+                                   [&](const auto& w) { return w.Top > doc.Words[0].Top + 1; });
+  ASSERT_NE(second, doc.Words.end());
+  EXPECT_NEAR(second->Left, kBodyLeft, 1.0);
 }
 
 TEST(PrintLayout, CentredLinesAreCentredInTheBody) {
