@@ -7,6 +7,9 @@
 #include "output/flow_words.h"
 #include "output/text_measure.h"
 #include "tests/output/print_support.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xslt/output_manager.h"
 
 namespace wendrel::output {
 namespace {
@@ -115,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"LeaderIsClosed", "<fo:block>before<fo:leader/>after</fo:block>", "before after", 1},
         LayoutCase{"TwoSequences", "", NumberedWords(1200) + " second sequence", 3, TwoSequences()},
         LayoutCase{"OddPageOnPageOneDoesNotBreak", "<fo:block break-before='odd-page'>first</fo:block>", "first", 1},
+        LayoutCase{"PageBreakFirstOnItsPageIsNone", "<fo:block break-before='page'>only</fo:block>", "only", 1},
+        LayoutCase{"BreakAfterCutsBeforeTheNextBlock",
+                   "<fo:block break-after='page'>first</fo:block><fo:block>second</fo:block>", "first second", 2},
+        LayoutCase{"PreformattedLines", "<fo:block white-space='pre'>one two\nthree</fo:block>", "one two three", 1},
         LayoutCase{"PageBreakBetweenBlocks",
                    "<fo:block>first</fo:block><fo:block break-before='page'>second</fo:block>", "first second", 2},
         LayoutCase{"StaticContentWithoutItsRegionIsNotPainted", "", "body", 1,
@@ -226,6 +233,38 @@ TEST(PrintLayout, PlainResultUsesTheMadeUpPageInsetBy94Pixels) {
   EXPECT_GT(bottom, 1047 - 40);
 }
 
+TEST(PrintLayout, FixedColumnsWiderThanTheTableAreScaledAndStarColumnsStillDraw) {
+  PrintedDocument doc;
+  auto& f = doc.Filter;
+  f.ApplyStyleStart(nullptr);
+  f.ElementStart(nullptr, u"table");
+  f.ElementStart(nullptr, u"tr");
+  const std::pair<const char16_t*, const char16_t*> cells[] = {
+      {u"900", u"alpha beta"}, {u"*", u"gamma delta"}, {u"600", u"epsilon zeta"}};
+  for (const auto& [width, text] : cells) {
+    f.ElementStart(nullptr, u"td");
+    f.Attribute(nullptr, u"width", width);
+    f.Text(nullptr, text);
+    f.ElementEnd(nullptr, u"td");
+  }
+  f.ElementEnd(nullptr, u"tr");
+  f.ElementEnd(nullptr, u"table");
+  f.ElementStart(nullptr, u"p");
+  f.Text(nullptr, u"after");
+  f.ElementEnd(nullptr, u"p");
+  f.ApplyStyleEnd(nullptr);
+  ASSERT_TRUE(doc.Print()) << doc.Error;
+  // The "*" column is left a blank's width: each of its lines holds one word, all drawn.
+  std::vector<std::string> words;
+  for (const auto& w : doc.Words) words.push_back(w.Text);
+  std::sort(words.begin(), words.end());
+  EXPECT_EQ(words, (std::vector<std::string>{"after", "alpha", "beta", "delta", "epsilon", "gamma", "zeta"}));
+  for (const auto& w : doc.Words) {
+    EXPECT_GE(w.Left, 94 - 1) << w.Text;
+    EXPECT_LE(w.Right, 712 + 1) << w.Text;
+  }
+}
+
 TEST(PrintFilter, RunsTwiceAndForgetsThePreviousRun) {
   PrintedDocument doc;
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>" + NumberedWords(1500) + "</fo:block>")));
@@ -258,6 +297,19 @@ TEST(PrintFilter, PageBitmapHoldsInkOnlyInsideTheBody) {
   }
   EXPECT_GT(inside, 1000);
   EXPECT_EQ(outside, 0);
+}
+
+TEST(PrintFilter, PrintOutputMethodMakesThePrintFilter) {
+  XpRegisterOutput();
+  xml::TXpDocument styleSheet;
+  auto output = styleSheet.CreateElement(u"xsl:output");
+  styleSheet.AppendChild(output);
+  output->SetAttribute(u"xmlns:w", xslt::kXpOutputMethodNamespace);
+  xslt::TXpOutputManager manager;
+  manager.SetProperty(u"method", u"w:print", output.get(), 1);
+  const auto filter = manager.CreateFilter();
+  ASSERT_NE(dynamic_cast<TXpFilterPrint*>(filter.get()), nullptr);
+  EXPECT_EQ(filter->FilterKind(), "PRINT");
 }
 
 TEST(PrintFilter, SlideLimitsAndCurrentPage) {
