@@ -284,7 +284,7 @@ TEST(PrintFilter, PageBitmapHoldsInkOnlyInsideTheBody) {
   doc.Filter.SetPageCurrent(1);
   TXpCanvas& bitmap = doc.Filter.PageBitmap();
   // Written next to the test for a person to look at.
-  EXPECT_TRUE(bitmap.WritePng("print_page1.png"));
+  EXPECT_TRUE(bitmap.WritePng(WENDREL_TEST_ARTEFACTS "/print_page1.png"));
   const unsigned char* pixels = bitmap.Pixels();
   int inside = 0, outside = 0;
   for (int y = 0; y < bitmap.Height(); ++y) {
