@@ -156,6 +156,31 @@ TEST(PrintLayout, StaticContentRepeatsInItsBandWithThePageNumber) {
   }
 }
 
+TEST(PrintLayout, PageSequenceMasterGivesTheFirstPageItsOwnMaster) {
+  PrintedDocument doc;
+  auto a4Master = [](const char* name, const char* top) {
+    return std::string("<fo:simple-page-master master-name='") + name +
+           "' page-width='210mm' page-height='297mm' margin-top='" + top +
+           "' margin-bottom='20mm' margin-left='20mm' margin-right='20mm'><fo:region-body/></fo:simple-page-master>";
+  };
+  const std::string master = a4Master("first", "100mm") + a4Master("rest", "20mm");
+  ASSERT_TRUE(doc.Render(
+      "<fo:root xmlns:fo='http://www.w3.org/1999/XSL/Format'><fo:layout-master-set>" + master +
+      "<fo:page-sequence-master master-name='book'><fo:single-page-master-reference master-name='first'/>"
+      "<fo:repeatable-page-master-reference master-name='rest'/></fo:page-sequence-master></fo:layout-master-set>"
+      "<fo:page-sequence master-name='book'><fo:flow flow-name='xsl-region-body'><fo:block>" +
+      NumberedWords(2500) + "</fo:block></fo:flow></fo:page-sequence></fo:root>"))
+      << doc.Error;
+  ASSERT_GE(doc.PageCount, 3);
+  EXPECT_EQ(doc.Text(), NumberedWords(2500));
+  for (int page = 1; page <= doc.PageCount; ++page) {
+    double top = 1e9;
+    for (const auto& w : doc.Words)
+      if (w.Page == page) top = std::min(top, w.Top);
+    EXPECT_NEAR(top, page == 1 ? 378 : 76, 1.0) << "page " << page;
+  }
+}
+
 TEST(PrintLayout, LinesStartAtTheBodyAndEndWhereTheNextWordWouldNotFit) {
   PrintedDocument doc;
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>" + NumberedWords(300) + "</fo:block>"))) << doc.Error;
