@@ -75,6 +75,17 @@ std::u16string FirstSequence(const TXpNode& node, const std::u16string& fallback
   return fallback;
 }
 
+constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before", u"space-before.minimum",
+                                             u"space-before.maximum"};
+constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-after", u"space-after.minimum",
+                                            u"space-after.maximum"};
+
+// Sets the attributes of node into group as properties, names lower-cased.
+void SetProperties(TXpFoPropertyGroup& group, const TXpNode* node) {
+  if (!node || !node->Attributes()) return;
+  for (const auto& attribute : *node->Attributes()) group.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
+}
+
 const TXpNode* ChildNamed(const TXpNode* parent, std::u16string_view name) {
   if (!parent) return nullptr;
   for (const auto& child : parent->ChildNodes())
@@ -211,13 +222,7 @@ TXpNode* TXpFilterPrint::Flow::Children(TXpNode& node, Area& area, const TXpFoPr
 TXpNode* TXpFilterPrint::Flow::Element(TXpElement& element, Area& area, const TXpFoPropertyGroup& parent) {
   TXpFoPropertyGroup group;
   group.InheritFrom(parent);
-  if (element.Attributes())
-    for (const auto& attribute : *element.Attributes())
-      group.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
-  static constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before",
-                                                     u"space-before.minimum", u"space-before.maximum"};
-  static constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-after",
-                                                    u"space-after.minimum", u"space-after.maximum"};
+  SetProperties(group, &element);
   const auto name = LowerCase(element.NodeName());
   const double width = area.Box.Right - area.Box.Left;
 
@@ -310,9 +315,11 @@ TXpNode* TXpFilterPrint::Flow::TextRun(TXpNode& node, const std::u16string& text
       if (FPaging && FMayCut && area.Y + blankHeight > area.Box.Bottom) {
         if (!startedEmpty) return &node;
         // The text is first on its page: it keeps the lines that fit and the rest starts the next page.
-        if (node.NodeType() != xml::TEXT_NODE) return nullptr;
+        // A page number is never split; text and CDATA sections are, the rest keeping the node's kind.
+        if (node.NodeType() == xml::ELEMENT_NODE || !node.ParentNode()) return nullptr;
         const std::size_t at = Utf16Offset(utf8, static_cast<std::size_t>(word.Text.data() - utf8.data()));
-        auto rest = node.GetOwnerDocument()->CreateTextNode(text.substr(at));
+        auto rest = node.CloneNode(false);
+        rest->SetNodeValue(text.substr(at));
         node.SetNodeValue(text.substr(0, at));
         TXpNode* restNode = rest.get();
         node.ParentNode()->InsertBefore(rest, node.GetNextSibling());
@@ -372,12 +379,7 @@ void TXpFilterPrint::Flow::DrawBorders(const TXpRect& box, const TXpFoPropertyGr
 TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoPropertyGroup& parent) {
   TXpFoPropertyGroup group;
   group.InheritFrom(parent);
-  if (table.Attributes())
-    for (const auto& attribute : *table.Attributes()) group.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
-  static constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before",
-                                                     u"space-before.minimum", u"space-before.maximum"};
-  static constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-after",
-                                                    u"space-after.minimum", u"space-after.maximum"};
+  SetProperties(group, &table);
   ApplyFont(group);
   if (area.X > area.LineStart) NewLine(area);
   Space(area, group, kSpaceBefore);
@@ -393,8 +395,7 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     const bool startedEmpty = !PageHasContent;
     TXpFoPropertyGroup rowGroup;
     rowGroup.InheritFrom(group);
-    if (row->Attributes())
-      for (const auto& attribute : *row->Attributes()) rowGroup.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
+    SetProperties(rowGroup, row);
     ApplyFont(rowGroup);
     const double blankWidth = C.TextWidth(" ");
     const double blankHeight = C.BlankHeight();
@@ -429,9 +430,7 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     for (std::size_t i = 0; i < cells.size(); ++i) {
       TXpFoPropertyGroup cellGroup;
       cellGroup.InheritFrom(rowGroup);
-      if (cells[i]->Attributes())
-        for (const auto& attribute : *cells[i]->Attributes())
-          cellGroup.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
+      SetProperties(cellGroup, cells[i]);
       auto inset = [&](const char16_t* name) { return std::max(0.0, Px(cellGroup.Get(name), widths[i])); };
       Area cell;
       cell.Box = {x + inset(u"padding-left") + inset(u"margin-left"), rowTop + inset(u"padding-top"),
@@ -620,9 +619,7 @@ void TXpFilterPrint::RenderPage(int32_t n, TXpCanvas* target) {
 
   auto paint = [&](TXpNode& content, const TXpRect& box, const TXpNode* propertiesFrom) {
     TXpFoPropertyGroupText group;
-    if (propertiesFrom && propertiesFrom->Attributes())
-      for (const auto& attribute : *propertiesFrom->Attributes())
-        group.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
+    SetProperties(group, propertiesFrom);
     Area area;
     area.Box = box;
     area.X = area.LineStart = box.Left;

@@ -236,6 +236,18 @@ void PlainResult(TXpFilterPrint& filter, const std::u16string& text) {
   filter.ApplyStyleEnd(nullptr);
 }
 
+TEST(PrintLayout, LongCdataSectionFirstOnItsPageIsSplitNotLost) {
+  PrintedDocument doc;
+  doc.Filter.ApplyStyleStart(nullptr);
+  doc.Filter.ElementStart(nullptr, u"p");
+  doc.Filter.CDATASection(nullptr, xml::XpFromUtf8(NumberedWords(2500)), false);
+  doc.Filter.ElementEnd(nullptr, u"p");
+  doc.Filter.ApplyStyleEnd(nullptr);
+  ASSERT_TRUE(doc.Print()) << doc.Error;
+  EXPECT_GE(doc.PageCount, 2);
+  EXPECT_EQ(doc.Text(), NumberedWords(2500));
+}
+
 TEST(PrintLayout, PlainResultUsesTheMadeUpPageInsetBy94Pixels) {
   PrintedDocument doc;
   PlainResult(doc.Filter, xml::XpFromUtf8(NumberedWords(2000)));
