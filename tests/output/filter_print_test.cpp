@@ -302,6 +302,48 @@ TEST(PrintLayout, FixedColumnsWiderThanTheTableAreScaledAndStarColumnsStillDraw)
   }
 }
 
+TEST(PrintLayout, TableBordersAreDrawnInTheirColourAroundTheRows) {
+  PrintedDocument doc;
+  auto& f = doc.Filter;
+  f.ApplyStyleStart(nullptr);
+  f.ElementStart(nullptr, u"table");
+  f.Attribute(nullptr, u"width", u"300px");
+  f.Attribute(nullptr, u"border-width", u"3px");
+  f.Attribute(nullptr, u"border-color", u"red");
+  f.Attribute(nullptr, u"border-left-color", u"blue");
+  for (int row = 0; row < 3; ++row) {
+    f.ElementStart(nullptr, u"tr");
+    f.ElementStart(nullptr, u"td");
+    f.Text(nullptr, u"cell text that wraps over more than one line in its column");
+    f.ElementEnd(nullptr, u"td");
+    f.ElementEnd(nullptr, u"tr");
+  }
+  f.ElementEnd(nullptr, u"table");
+  f.ApplyStyleEnd(nullptr);
+  TXpCanvas& bitmap = f.PageBitmap();
+  const unsigned char* pixels = bitmap.Pixels();
+  int redLeft = 10000, redRight = 0, blueTop = 10000, blueBottom = 0, blueX = -1;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const auto* p = pixels + y * bitmap.Stride() + x * 4;  // blue, green, red, unused
+      if (p[2] > 200 && p[1] < 60 && p[0] < 60) {
+        redLeft = std::min(redLeft, x);
+        redRight = std::max(redRight, x);
+      }
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+        blueTop = std::min(blueTop, y);
+        blueBottom = std::max(blueBottom, y);
+        blueX = x;
+      }
+    }
+  }
+  EXPECT_NEAR(redLeft, 94, 3);
+  EXPECT_NEAR(redRight, 94 + 300, 3);
+  EXPECT_NEAR(blueX, 94, 3);
+  // Three rows of wrapped text: the left border spans them all.
+  EXPECT_GT(blueBottom - blueTop, 3 * 2 * 14);
+}
+
 TEST(PrintFilter, RunsTwiceAndForgetsThePreviousRun) {
   PrintedDocument doc;
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>" + NumberedWords(1500) + "</fo:block>")));
