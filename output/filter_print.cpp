@@ -103,6 +103,10 @@ void TXpFilterPrint::Reset() {
   if (!FPageBitmap || FPageBitmap->Width() != size.Width || FPageBitmap->Height() != size.Height ||
       FPageBitmap->Dpi() != size.DpiX) {
     FPageBitmap = TXpCanvas::ForImage(size.Width, size.Height, size.DpiX);
+  } else {
+    // A run with nothing to show must not show the previous run's page.
+    FPageBitmap->ClearClip();
+    FPageBitmap->FillRect({0, 0, double(size.Width), double(size.Height)}, {255, 255, 255});
   }
   FBitmapWidth = size.Width;
   FBitmapHeight = size.Height;

@@ -353,6 +353,16 @@ TEST(PrintFilter, RunsTwiceAndForgetsThePreviousRun) {
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block>again</fo:block>"))) << doc.Error;
   EXPECT_EQ(doc.Filter.PageCount(), 1);
   EXPECT_EQ(doc.Text(), "again");
+
+  // An empty result leaves a blank page, not the last one shown.
+  doc.Filter.ApplyStyleStart(nullptr);
+  doc.Filter.ApplyStyleEnd(nullptr);
+  TXpCanvas& bitmap = doc.Filter.PageBitmap();
+  const unsigned char* pixels = bitmap.Pixels();
+  int inked = 0;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width() * 4; ++x) inked += pixels[y * bitmap.Stride() + x] < 255 && x % 4 != 3;
+  EXPECT_EQ(inked, 0);
 }
 
 TEST(PrintFilter, PageBitmapHoldsInkOnlyInsideTheBody) {
