@@ -14,8 +14,6 @@
 
 namespace wendrel::output {
 
-class TXpFoPropertyGroup;
-
 // Shows a transformation result, or an XSL-FO document, as printed pages: the result is cut into pages the
 // size of the default printer's paper, one page at a time is painted into the page bitmap, and a window of
 // the control's size onto that bitmap can be slid both ways. A host prints by running RenderPage on a
