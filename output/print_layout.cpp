@@ -425,8 +425,11 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     const double rowTop = area.Y;
     double rowHeight = std::max(blankHeight, Px(rowGroup.Get(u"height"), area.Box.Bottom - area.Box.Top));
     double x = left;
+    // A row moves to the next page whole, unless it is first on its page: then it cannot move, and a cell
+    // taller than the body is cut at its first line that does not fit.
     const bool mayCut = FMayCut;
-    FMayCut = false;
+    const bool splitRow = FPaging && mayCut && startedEmpty;
+    FMayCut = splitRow;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       TXpFoPropertyGroup cellGroup;
       cellGroup.InheritFrom(rowGroup);
@@ -438,7 +441,11 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
       cell.X = cell.LineStart = cell.Box.Left;
       cell.Y = cell.Box.Top;
       FSpaceCarried = false;
-      Children(*cells[i], cell, cellGroup);
+      if (splitRow) PageHasContent = false;  // each cell starts at the top of the page
+      if (TXpNode* cut = Children(*cells[i], cell, cellGroup)) {
+        FMayCut = mayCut;
+        return cut;
+      }
       if (cell.X > cell.LineStart || cell.LineHeight > 0) NewLine(cell);
       rowHeight = std::max(rowHeight, cell.Y + inset(u"padding-bottom") - rowTop);
       x += widths[i];

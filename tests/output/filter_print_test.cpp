@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WrappedListItems",
                    "<fo:list-block>" + ListItems(40) + "</fo:list-block><fo:block>after the list</fo:block>",
                    ListWords(40) + " after the list", 2},
+        LayoutCase{"ListItemTallerThanAPage",
+                   "<fo:block>intro</fo:block><fo:list-block><fo:list-item><fo:list-item-label><fo:block>1."
+                   "</fo:block></fo:list-item-label><fo:list-item-body><fo:block>" +
+                       NumberedWords(2500) + "</fo:block></fo:list-item-body></fo:list-item></fo:list-block>",
+                   "intro 1. " + NumberedWords(2500), 4},
         LayoutCase{"NarrowColumn",
                    "<fo:list-block><fo:list-item><fo:list-item-label><fo:block>label</fo:block>"
                    "</fo:list-item-label><fo:list-item-body><fo:block>" +
