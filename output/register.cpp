@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "output/filter_html.h"
+#include "output/filter_print.h"
 #include "output/filter_rtf.h"
 #include "output/fo_object.h"
 #include "xslt/fo_object.h"
@@ -17,6 +18,8 @@ void XpRegisterOutput() {
                                       [kind] { return xml::Ref<xml::TXpElement>(XpMakeFormattingObject(kind)); });
     xslt::TXpOutputManager::RegisterFilter(u"html", TXpFilterHTML::FromOutputSettings);
     xslt::TXpOutputManager::RegisterFilter(u"rtf", TXpFilterRTF::FromOutputSettings);
+    xslt::TXpOutputManager::RegisterFilter(
+        u"print", [](const xslt::TXpOutputManager&) { return std::make_unique<TXpFilterPrint>(); });
   });
 }
 

@@ -159,6 +159,11 @@ class TXpFilterBase : public xml::TXpComponent {
   static void AppendOwned(xml::TXpNode& parent, const xml::Ref<xml::TXpNode>& node);
   void SetCurrentResultNode(xml::TXpNode* node);
   void SetFilterKind(std::string kind) { FFilterKind = std::move(kind); }
+  // The device a filter draws on measures lengths at these resolutions.
+  void SetResolution(int32_t horizontal, int32_t vertical) {
+    FHorizontalResolution = horizontal;
+    FVerticalResolution = vertical;
+  }
   // Forgets every pointer into the result and region trees.
   void ForgetResultPositions();
 

@@ -1,0 +1,221 @@
+#include "output/filter_print.h"
+
+#include <algorithm>
+
+#include "output/fo_object.h"
+#include "xml/document.h"
+#include "xml/element.h"
+#include "xml/character_data.h"
+#include "xslt/fo_object.h"
+
+namespace wendrel::output {
+
+using xml::TXpComponent;
+using xml::TXpNode;
+
+namespace {
+
+constexpr xslt::TXpRegion kRegionsInClearOrder[] = {xslt::TXpRegion::Before, xslt::TXpRegion::After,
+                                                   xslt::TXpRegion::Body,   xslt::TXpRegion::Start,
+                                                   xslt::TXpRegion::End,    xslt::TXpRegion::Title};
+
+std::u16string Digits(int32_t number) {
+  const std::string text = std::to_string(number);
+  return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+TXpFilterPrint::TXpFilterPrint() : FPageModel(std::make_unique<xml::TXpObjModel>()) {
+  SetFilterKind("PRINT");
+  for (auto region : kRegionsInClearOrder) SetRegionRootName(region, u"span");
+  FPageBitmap = TXpCanvas::ForImage(1, 1, kDefaultResolution);
+}
+
+TXpFilterPrint::~TXpFilterPrint() = default;
+
+void TXpFilterPrint::SetScreenResolution(int32_t horizontal, int32_t vertical) {
+  FScreenDpiX = horizontal > 0 ? horizontal : kDefaultResolution;
+  FScreenDpiY = vertical > 0 ? vertical : kDefaultResolution;
+}
+
+void TXpFilterPrint::Invalidate() {
+  if (OnInvalidate) OnInvalidate();
+}
+
+void TXpFilterPrint::SetHSlidePosition(int32_t value) {
+  FHSlidePosition = std::min(value, FHorizontalLimit);
+  Invalidate();
+}
+
+void TXpFilterPrint::SetVSlidePosition(int32_t value) {
+  FVSlidePosition = std::min(value, FVerticalLimit);
+  Invalidate();
+}
+
+void TXpFilterPrint::SetPageCurrent(int32_t n) {
+  if (n >= 1 && n <= PageCount()) {
+    FPageCurrent = n;
+    RenderPage(n);
+    Invalidate();
+  } else {
+    FPageCurrent = 1;
+  }
+}
+
+void TXpFilterPrint::RecomputeLimits() {
+  FVerticalLimit = std::max(0, FBitmapHeight - FControlHeight);
+  FHorizontalLimit = std::max(0, FBitmapWidth - FControlWidth);
+}
+
+void TXpFilterPrint::Resize(int32_t width, int32_t height) {
+  FControlWidth = std::max(0, width);
+  FControlHeight = std::max(0, height);
+  RecomputeLimits();
+  FVSlidePosition = std::min(FVSlidePosition, FVerticalLimit);
+  FHSlidePosition = std::min(FHSlidePosition, FHorizontalLimit);
+  if (OnResize) OnResize();
+  Invalidate();
+}
+
+TXpFilterPrint::TXpWindowCopy TXpFilterPrint::Paint() const {
+  // A negative slide position is kept as given; the copy starts outside the bitmap there.
+  const int32_t left = std::max(FHSlidePosition, 0), top = std::max(FVSlidePosition, 0);
+  const int32_t right = std::min(FHSlidePosition + FControlWidth, FBitmapWidth);
+  const int32_t bottom = std::min(FVSlidePosition + FControlHeight, FBitmapHeight);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+void TXpFilterPrint::Reset() {
+  TXpFilterBase::Reset();
+  FOpened.clear();
+  FPaperSizeCode = FPaperOrientation = -1;
+  // The count of the previous run would make a middle page of this one look like the last.
+  SetPageCount(0);
+  FPageModel = std::make_unique<xml::TXpObjModel>();
+
+  const TXpPaper paper = ReadPaper ? ReadPaper() : TXpPaper{};
+  FPaperSizeCode = paper.SizeCode;
+  FPaperOrientation = paper.Orientation;
+  const TXpBitmapSize size = PageBitmapSize(paper, FScreenDpiX, FScreenDpiY);
+  SetResolution(size.DpiX, size.DpiY);
+  if (!FPageBitmap || FPageBitmap->Width() != size.Width || FPageBitmap->Height() != size.Height ||
+      FPageBitmap->Dpi() != size.DpiX) {
+    FPageBitmap = TXpCanvas::ForImage(size.Width, size.Height, size.DpiX);
+  } else {
+    // A run with nothing to show must not show the previous run's page.
+    FPageBitmap->ClearClip();
+    FPageBitmap->FillRect({0, 0, double(size.Width), double(size.Height)}, {255, 255, 255});
+  }
+  FBitmapWidth = size.Width;
+  FBitmapHeight = size.Height;
+
+  for (auto region : kRegionsInClearOrder) ClearDocument(*RegionDoc(region), u"span");
+  RecomputeLimits();
+  if (FVSlidePosition > FVerticalLimit) SetVSlidePosition(FVerticalLimit);
+  if (FHSlidePosition > FHorizontalLimit) SetHSlidePosition(FHorizontalLimit);
+  SelectRegionDoc(u"xsl-region-body");
+}
+
+void TXpFilterPrint::ApplyStyleStart(TXpComponent* /*Sender*/) { Reset(); }
+
+void TXpFilterPrint::ApplyStyleEnd(TXpComponent* Sender) {
+  TXpFilterBase::ApplyStyleEnd(Sender);
+  FPageModel = std::make_unique<xml::TXpObjModel>();
+  ClearDocument(PageDocument(), u"span");
+  LayoutPages();
+  SetPageCurrent(FPageCurrent);
+  Resize(FControlWidth, FControlHeight);
+}
+
+// A second document must not meet the first one's fo:root, so every render starts afresh.
+bool TXpFilterPrint::RenderFile(const std::u16string& fileName) {
+  Reset();
+  const bool built = TXpFilterBase::RenderFile(fileName);
+  ApplyStyleEnd(nullptr);
+  return built;
+}
+
+bool TXpFilterPrint::RenderMemory(const void* buffer, std::size_t size) {
+  Reset();
+  const bool built = TXpFilterBase::RenderMemory(buffer, size);
+  ApplyStyleEnd(nullptr);
+  return built;
+}
+
+bool TXpFilterPrint::RenderStream(xml::TStream& stream) {
+  Reset();
+  const bool built = TXpFilterBase::RenderStream(stream);
+  ApplyStyleEnd(nullptr);
+  return built;
+}
+
+void TXpFilterPrint::Attribute(TXpComponent* /*Sender*/, const std::u16string& Name, const std::u16string& Value) {
+  if (xml::TXpElement* target = AttributeTarget()) target->SetAttribute(Name, Value);
+}
+
+void TXpFilterPrint::CDATASection(TXpComponent* /*Sender*/, const std::u16string& Text, bool /*Escape*/) {
+  if (CurrentResultNode()) AppendOwned(*CurrentResultNode(), ResultDocument()->CreateCDataSection(Text));
+}
+
+void TXpFilterPrint::ElementStart(TXpComponent* Sender, const std::u16string& Name) {
+  TXpFilterBase::ElementStart(Sender, Name);
+  if (xml::TXpElement* element = AttributeTarget(); element && element == CurrentResultNode()) {
+    element->SetAttribute(u"XpPageSeqNum", Digits(PageSequenceCount()));
+  }
+}
+
+void TXpFilterPrint::ElementEnd(TXpComponent* Sender, const std::u16string& Name) {
+  TXpFilterBase::ElementEnd(Sender, Name);
+}
+
+void TXpFilterPrint::Text(TXpComponent* /*Sender*/, const std::u16string& Text) {
+  if (CurrentResultNode()) AppendOwned(*CurrentResultNode(), ResultDocument()->CreateTextNode(Text));
+}
+
+void TXpFilterPrint::TextNode(TXpComponent* Sender, TXpNode* Node) {
+  if (Node && !Node->NodeValue().empty()) Text(Sender, Node->NodeValue());
+}
+
+void TXpFilterPrint::FormatObject(TXpComponent* Sender, TXpNode* Object) {
+  TXpFilterBase::FormatObject(Sender, Object);
+  const auto* object = dynamic_cast<const TXpFormattingObject*>(Object);
+  if (!object) return;
+  struct Opening {
+    int Kind;
+    std::u16string_view Element;
+    std::u16string_view Width;  // a "width" attribute the element gets
+  };
+  static constexpr Opening kOpenings[] = {
+      {foBlock, u"p", u""},          {foInline, u"span", u""},       {foLeader, u"hr", u""},
+      {foListBlock, u"table", u"100%"}, {foListItem, u"tr", u""},    {foListItemBody, u"td", u"*"},
+      {foListItemLabel, u"td", u"10%"}, {foPageNumber, u"PAGENUM", u""},
+      {foStaticContent, u"STATIC", u""},
+  };
+  xml::TXpElement* opened = nullptr;
+  for (const auto& opening : kOpenings) {
+    if (opening.Kind != object->FOKind()) continue;
+    ElementStart(Sender, std::u16string(opening.Element));
+    opened = AttributeTarget();
+    if (opened && object->Attributes()) {
+      for (const auto& property : *object->Attributes()) opened->SetAttribute(property->NodeName(), property->NodeValue());
+    }
+    if (opened && !opening.Width.empty()) opened->SetAttribute(u"width", std::u16string(opening.Width));
+    break;
+  }
+  FOpened.push_back(opened);
+}
+
+void TXpFilterPrint::FormatObjectEnd(TXpComponent* Sender) {
+  if (!FOpened.empty()) {
+    // Whatever the object left open inside it closes with it, so what follows lands after it.
+    if (xml::TXpElement* opened = FOpened.back(); opened && opened->ParentNode()) {
+      SetCurrentResultNode(opened->ParentNode());
+    }
+    FOpened.pop_back();
+  }
+  TXpFilterBase::FormatObjectEnd(Sender);
+}
+
+}  // namespace wendrel::output
