@@ -68,15 +68,26 @@ const Workload& TablePage() {
   return workload;
 }
 
+// The workload's source, loaded as the reader loads it, and a processor over it with the workload's sheet.
+struct Transformation {
+  explicit Transformation(const Workload& w) {
+    output::XpRegisterOutput();
+    source.NormalizeData = false;
+    source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
+    processor.XmlObjModel = &source;
+    processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  }
+  Transformation(const Transformation&) = delete;
+  Transformation& operator=(const Transformation&) = delete;
+
+  xml::TXpObjModel source;
+  xslt::TXpXSLProcessor processor;
+};
+
 // Transforms into the filter the style sheet's xsl:output asks for and saves the page; the bytes written.
 std::size_t TransformAndSave(const Workload& w) {
-  output::XpRegisterOutput();
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  Transformation run(w);
+  xslt::TXpXSLProcessor& processor = run.processor;
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
   // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
   // file replacement adds.
@@ -110,14 +121,8 @@ class NullStream : public xml::TStream {
 
 // One result written by both filters: the table page's, collected once by each.
 void BM_HtmlWritingBesideXml(benchmark::State& state) {
-  output::XpRegisterOutput();
-  const Workload& w = TablePage();
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  Transformation run(TablePage());
+  xslt::TXpXSLProcessor& processor = run.processor;
   output::TXpFilterHTML html;
   xslt::TXpFilterXML xml;
   for (xslt::TXpFilterBase* filter : {static_cast<xslt::TXpFilterBase*>(&html), static_cast<xslt::TXpFilterBase*>(&xml)}) {
