@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wendrel::app {
 
@@ -30,6 +31,9 @@ std::string TrimDoubleSpaceAndAscii(std::string_view text);
 bool ContainsText(std::string_view text, std::string_view part);
 // ASCII letters lower-cased; every other byte unchanged.
 std::string LowerCase(std::string_view text);
+// The lines of a text, each ended by LF or by the end of the text, with one CR before the LF dropped;
+// a final LF starts no further line.
+std::vector<std::string_view> TextLines(std::string_view text);
 // The text as one CDATA section, split wherever it holds "]]>" so that it cannot end the section early.
 std::string CDataSection(std::string_view text);
 

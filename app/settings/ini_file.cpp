@@ -1,5 +1,7 @@
 #include "app/settings/ini_file.h"
 
+#include "app/feed/text_filters.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,14 +157,7 @@ std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::
 
 TIniFile::Sections TIniFile::Parse(std::string_view text) {
   Sections sections(1);  // the lines before the first section header
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    start = end + 1;
-
+  for (std::string_view line : TextLines(text)) {
     std::string_view trimmed = Trim(line);
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
       sections.push_back({std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1))), {}});

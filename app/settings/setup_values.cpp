@@ -18,20 +18,6 @@ constexpr int kMsPerHour = 3600000;
 constexpr int kMsPerMinute = 60000;
 constexpr int kMsPerSecond = 1000;
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 double ZoomFactorOf(std::string_view zoom) {
@@ -80,7 +66,8 @@ std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder) {
   std::filesystem::path typesFile = podFolder / kPodTypeFileName;
   if (std::filesystem::exists(typesFile)) {
     std::vector<std::string> types;
-    for (const std::string& line : SplitLines(ReadFileBytes(typesFile)))
+    const std::string text = ReadFileBytes(typesFile);
+    for (std::string_view line : TextLines(text))
       if (!line.empty()) types.push_back(LowerCase(line));
     return types;
   }

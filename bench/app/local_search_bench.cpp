@@ -3,17 +3,16 @@
 // xsltproc's (below 1: faster); xsltproc's time includes starting its process.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/feed/clock.h"
 #include "app/feed/feed_dates.h"
 #include "app/feed/local_file_names.h"
 #include "app/store/file_replace.h"
 #include "app/store/local_search.h"
+#include "bench/support/work_files.h"
+#include "bench/support/xsltproc_comparison.h"
 
 namespace wendrel::app {
 namespace {
@@ -44,7 +43,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = std::filesystem::temp_directory_path() / ("wendrel-search-bench-" + std::to_string(::getpid()));
+    f.folder = bench::WorkFolder("wendrel-search-bench");
     f.news = f.folder / "Sites";
     std::filesystem::create_directories(f.news);
     f.feedList = f.folder / "wendrel.xml";
@@ -77,33 +76,19 @@ const Files& Workload() {
   return files;
 }
 
-double XsltprocSeconds(const Files& f) {
-  const std::string command =
-      "xsltproc -o /dev/null '" + f.sheet.string() + "' '" + f.fileList.string() + "' >/dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_PhraseSearch1000Files(benchmark::State& state) {
   const Files& f = Workload();
   SystemClock clock;
   SystemTimeZone zone;
   FeedDates dates(clock, zone);
-  double ours = 0;
-  int hits = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    hits = LocalSearch({"", "story 7 kernel", false}, {f.feedList, f.news, f.folder}, dates)->hits;
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  if (hits == 0) state.SkipWithError("nothing was found");
-  constexpr int kRuns = 3;
-  double theirs = 0;
-  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(f);
-  state.counters["hits"] = hits;
-  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
-  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
+  const std::size_t hits = bench::RunBesideXsltproc(
+      state,
+      [&] {
+        return static_cast<std::size_t>(
+            LocalSearch({"", "story 7 kernel", false}, {f.feedList, f.news, f.folder}, dates)->hits);
+      },
+      f.sheet, f.fileList, "nothing was found");
+  state.counters["hits"] = static_cast<double>(hits);
 }
 
 BENCHMARK(BM_PhraseSearch1000Files)->Unit(benchmark::kMillisecond);

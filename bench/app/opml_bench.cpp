@@ -4,17 +4,16 @@
 // xsltproc's (below 1: faster); xsltproc's time includes starting its process.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/feed/style_sheets.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
 #include "app/store/opml_export.h"
 #include "app/store/opml_import.h"
+#include "bench/support/work_files.h"
+#include "bench/support/xsltproc_comparison.h"
 
 namespace wendrel::app {
 namespace {
@@ -47,8 +46,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = std::filesystem::temp_directory_path() / ("wendrel-opml-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f.folder);
+    f.folder = bench::WorkFolder("wendrel-opml-bench");
     f.opml = f.folder / "feeds.opml";
     f.feedList = f.folder / "wendrel.xml";
     f.importSheet = f.folder / "import.xsl";
@@ -72,46 +70,22 @@ const Files& Workload() {
   return files;
 }
 
-double XsltprocSeconds(const std::filesystem::path& sheet, const std::filesystem::path& source) {
-  const std::string command = "xsltproc -o /dev/null '" + sheet.string() + "' '" + source.string() + "' >/dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename Work>
-void RunBeside(benchmark::State& state, Work work, const std::filesystem::path& sheet,
-               const std::filesystem::path& source) {
-  double ours = 0;
-  std::size_t produced = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    produced = work();
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  if (produced == 0) state.SkipWithError("nothing was produced");
-  constexpr int kRuns = 3;
-  double theirs = 0;
-  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(sheet, source);
-  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
-  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
-}
-
 void BM_ImportOpml5000Feeds(benchmark::State& state) {
   const Files& f = Workload();
-  RunBeside(state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); }, f.importSheet,
-            f.opml);
+  bench::RunBesideXsltproc(state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); },
+                           f.importSheet, f.opml, "nothing was produced");
 }
 
 void BM_ExportOpml5000Feeds(benchmark::State& state) {
   const Files& f = Workload();
-  RunBeside(state,
-            [&] {
-              ListFile list(f.feedList);
-              list.Load();
-              return FeedListOpml(list).size();
-            },
-            f.opmlSheet, f.feedList);
+  bench::RunBesideXsltproc(
+      state,
+      [&] {
+        ListFile list(f.feedList);
+        list.Load();
+        return FeedListOpml(list).size();
+      },
+      f.opmlSheet, f.feedList, "nothing was produced");
 }
 
 BENCHMARK(BM_ImportOpml5000Feeds)->Unit(benchmark::kMillisecond);

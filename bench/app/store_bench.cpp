@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "app/feed/normalise.h"
 #include "app/feed/style_sheets.h"
@@ -14,6 +13,8 @@
 #include "app/store/article_store.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
+#include "bench/support/feed_list_text.h"
+#include "bench/support/work_files.h"
 
 namespace wendrel::app {
 namespace {
@@ -35,29 +36,6 @@ std::string ArticleDocument(int items, int firstLink) {
   return text + "</channel></rss>";
 }
 
-std::string FeedList(int categories, int feedsPerCategory) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
-      "<?xml-stylesheet type=\"text/xsl\" href=\"wendrel.xsl\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n";
-  for (int c = 0; c < categories; ++c) {
-    text += " <category>\r\n  <title><![CDATA[Category " + std::to_string(c) + "]]></title>\r\n";
-    for (int f = 0; f < feedsPerCategory; ++f) {
-      const std::string n = std::to_string(c) + "-" + std::to_string(f);
-      text += "  <item>\r\n   <title><![CDATA[Feed " + n +
-              "]]></title>\r\n   <xmlurl count=\"(10)\" stale=\"2\" period=\"1\"><![CDATA[http://feeds.example/" + n +
-              "/rss.xml]]></xmlurl>\r\n  </item>\r\n";
-    }
-    text += " </category>\r\n";
-  }
-  return text + "</channel>\r\n</rss>\r\n";
-}
-
-std::filesystem::path BenchFolder() {
-  auto folder = std::filesystem::temp_directory_path() / ("wendrel-store-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 void ReportPeakMemory(benchmark::State& state) {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -69,7 +47,7 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = BenchFolder();
+  const auto folder = bench::WorkFolder("wendrel-store-bench");
   const auto file = folder / "big_feed.xml";
   // Half of the new items are stored already, half are new.
   const std::string stored = ArticleDocument(1000, 0);
@@ -109,7 +87,7 @@ void StoreOneBigFeed(benchmark::State& state) {
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = BenchFolder();
+  const auto folder = bench::WorkFolder("wendrel-store-bench");
   const std::string received = BigReceivedFeed();
   for (auto _ : state) {
     std::optional<std::string> document;
@@ -130,8 +108,8 @@ void StoreOneBigFeed(benchmark::State& state) {
 BENCHMARK(StoreOneBigFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LoadFeedListOf5000FeedsIntoTree(benchmark::State& state) {
-  const auto folder = BenchFolder();
-  ReplaceFile(folder / "wendrel.xml", FeedList(100, 50));
+  const auto folder = bench::WorkFolder("wendrel-store-bench");
+  ReplaceFile(folder / "wendrel.xml", bench::FeedListText(100, 50));
   ListFile list(folder / "wendrel.xml");
   for (auto _ : state) benchmark::DoNotOptimize(list.LoadTree(0).size());
   state.SetItemsProcessed(state.iterations() * 5000);

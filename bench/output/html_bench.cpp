@@ -5,15 +5,13 @@
 // the XML filter; its Ratio is the HTML writer's time over the XML writer's.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/feed/style_sheets.h"
+#include "bench/support/work_files.h"
+#include "bench/support/xsltproc_comparison.h"
 #include "output/filter_html.h"
 #include "output/register.h"
 #include "xml/obj_model.h"
@@ -26,41 +24,22 @@ namespace wendrel {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Workload;
+using bench::WriteFile;
 
-struct Workload {
-  fs::path Style;
-  fs::path Source;
-};
-
-fs::path WorkFolder() {
-  static const fs::path folder = [] {
-    fs::path path = fs::temp_directory_path() / ("wendrel-html-bench-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
+const fs::path& WorkFolder() {
+  static const fs::path folder = bench::WorkFolder("wendrel-html-bench");
   return folder;
 }
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 const Workload& Headlines() {
   static const Workload workload = [] {
-    std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
-                         "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
-    for (int i = 0; i < 1000; ++i) {
-      const std::string n = std::to_string(i);
-      source += "<item><title>Headline " + n + "</title><description>Story " + n +
-                " in some detail, as stories are told.</description><link>http://x/" + n +
-                "</link><pubDate>12/12/2026 10:00:00</pubDate><age> (2 hours)</age><foundDate>12/12/2026 10:00:00"
-                "</foundDate></item>";
-    }
-    source += "</channel></rss>";
     std::string style = app::StyleSheetText(app::HeadlineSheet());
     const std::string open = "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
     style.insert(style.find(open) + open.size(), "<xsl:output method=\"html\"/>");
     Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
     WriteFile(w.Style, style);
-    WriteFile(w.Source, source);
+    WriteFile(w.Source, bench::HeadlineArticles(1000));
     return w;
   }();
   return workload;
@@ -89,15 +68,26 @@ const Workload& TablePage() {
   return workload;
 }
 
+// The workload's source, loaded as the reader loads it, and a processor over it with the workload's sheet.
+struct Transformation {
+  explicit Transformation(const Workload& w) {
+    output::XpRegisterOutput();
+    source.NormalizeData = false;
+    source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
+    processor.XmlObjModel = &source;
+    processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  }
+  Transformation(const Transformation&) = delete;
+  Transformation& operator=(const Transformation&) = delete;
+
+  xml::TXpObjModel source;
+  xslt::TXpXSLProcessor processor;
+};
+
 // Transforms into the filter the style sheet's xsl:output asks for and saves the page; the bytes written.
 std::size_t TransformAndSave(const Workload& w) {
-  output::XpRegisterOutput();
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  Transformation run(w);
+  xslt::TXpXSLProcessor& processor = run.processor;
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
   // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
   // file replacement adds.
@@ -109,29 +99,9 @@ std::size_t TransformAndSave(const Workload& w) {
   return fs::file_size(page);
 }
 
-double XsltprocSeconds(const Workload& w) {
-  const std::string command =
-      "xsltproc -o '" + (WorkFolder() / "xsltproc.html").string() + "' '" + w.Style.string() + "' '" +
-      w.Source.string() + "' >/dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) return 0;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void RunOurs(benchmark::State& state, const Workload& w) {
-  double ours = 0;
-  std::size_t produced = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    produced = TransformAndSave(w);
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  if (produced == 0) state.SkipWithError("the transformation failed");
-  double theirs = 0;
-  constexpr int kRuns = 3;
-  for (int i = 0; i < kRuns; ++i) theirs += XsltprocSeconds(w);
-  state.counters["Ratio"] = theirs > 0 ? (ours / static_cast<double>(state.iterations())) / (theirs / kRuns) : 0;
-  state.counters["xsltproc_ms"] = theirs * 1000 / kRuns;
+  bench::RunBesideXsltproc(state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
+                           WorkFolder() / "xsltproc.html");
 }
 
 void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }
@@ -151,14 +121,8 @@ class NullStream : public xml::TStream {
 
 // One result written by both filters: the table page's, collected once by each.
 void BM_HtmlWritingBesideXml(benchmark::State& state) {
-  output::XpRegisterOutput();
-  const Workload& w = TablePage();
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.LoadDataSource(xml::XpFromUtf8(w.Source.string()));
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetStyleURL(xml::XpFromUtf8(w.Style.string()));
+  Transformation run(TablePage());
+  xslt::TXpXSLProcessor& processor = run.processor;
   output::TXpFilterHTML html;
   xslt::TXpFilterXML xml;
   for (xslt::TXpFilterBase* filter : {static_cast<xslt::TXpFilterBase*>(&html), static_cast<xslt::TXpFilterBase*>(&xml)}) {

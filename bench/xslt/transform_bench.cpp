@@ -10,14 +10,13 @@
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/feed/style_sheets.h"
+#include "bench/support/work_files.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_xml.h"
@@ -27,38 +26,19 @@ namespace wendrel {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Workload;
+using bench::WriteFile;
 
-struct Workload {
-  fs::path Style;
-  fs::path Source;
-};
-
-fs::path WorkFolder() {
-  static const fs::path folder = [] {
-    fs::path path = fs::temp_directory_path() / ("wendrel-xslt-bench-" + std::to_string(::getpid()));
-    fs::create_directories(path);
-    return path;
-  }();
+const fs::path& WorkFolder() {
+  static const fs::path folder = bench::WorkFolder("wendrel-xslt-bench");
   return folder;
 }
 
-void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 const Workload& Headlines() {
   static const Workload workload = [] {
-    std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
-                         "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
-    for (int i = 0; i < 1000; ++i) {
-      const std::string n = std::to_string(i);
-      source += "<item><title>Headline " + n + "</title><description>Story " + n +
-                " in some detail, as stories are told.</description><link>http://x/" + n +
-                "</link><pubDate>12/12/2026 10:00:00</pubDate><age> (2 hours)</age><foundDate>12/12/2026 10:00:00"
-                "</foundDate></item>";
-    }
-    source += "</channel></rss>";
     Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
     WriteFile(w.Style, app::StyleSheetText(app::HeadlineSheet()));
-    WriteFile(w.Source, source);
+    WriteFile(w.Source, bench::HeadlineArticles(1000));
     return w;
   }();
   return workload;

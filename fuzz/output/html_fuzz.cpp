@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <string>
 
+#include "fuzz/support/style_sheet_run.h"
 #include "output/filter_html.h"
 #include "output/register.h"
-#include "xml/obj_model.h"
-#include "xslt/xsl_processor.h"
 
 namespace {
 
@@ -21,25 +19,13 @@ constexpr char kSource[] =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wendrel;
   output::XpRegisterOutput();
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.SetLoadExternalEntities(false);
-  source.LoadMemory(kSource, sizeof kSource - 1);
   output::TXpFilterHTML filter;
   filter.CSS = size % 2 == 0;
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetFilter(&filter);
-  processor.OverrideFilter = true;
-  std::u16string style;
-  for (std::size_t i = 0; i < size; ++i) style.push_back(static_cast<char16_t>(data[i]));
-  try {
-    processor.SetStyleText(style);
-  } catch (const std::exception&) {
-    return 0;  // a style sheet that does not parse raises; nothing to transform
-  }
-  if (!processor.ApplyStyle()) return 0;
-  auto* html = dynamic_cast<output::TXpFilterHTML*>(processor.Filter());
+  fuzz::StyleSheetRun run({kSource, sizeof kSource - 1}, filter);
+  run.processor.OverrideFilter = true;
+  if (run.SetStyle(data, size)) return 0;  // a style sheet that does not parse raises; nothing to transform
+  if (!run.processor.ApplyStyle()) return 0;
+  auto* html = dynamic_cast<output::TXpFilterHTML*>(run.processor.Filter());
   if (!html) return 0;
   for (const output::TXpHTMLOutputMode mode : {output::xphomFragment, output::xphomBodyOnly, output::xphomFull}) {
     html->OutputMode = mode;

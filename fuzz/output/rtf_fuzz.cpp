@@ -6,10 +6,9 @@
 #include <exception>
 #include <string>
 
+#include "fuzz/support/style_sheet_run.h"
 #include "output/filter_rtf.h"
 #include "output/register.h"
-#include "xml/obj_model.h"
-#include "xslt/xsl_processor.h"
 
 namespace {
 
@@ -56,22 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // a document whose fo:root fails validation raises
     }
   }
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.SetLoadExternalEntities(false);
-  source.LoadMemory(kSource, sizeof kSource - 1);
   output::TXpFilterRTF filter;
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetFilter(&filter);
-  processor.OverrideFilter = true;
-  std::u16string style;
-  for (std::size_t i = 0; i < size; ++i) style.push_back(static_cast<char16_t>(data[i]));
-  try {
-    processor.SetStyleText(style);
-  } catch (const std::exception&) {
-    return 0;  // a style sheet that does not parse raises; nothing to transform
-  }
-  if (processor.ApplyStyle()) WriteAndCheck(filter);
+  fuzz::StyleSheetRun run({kSource, sizeof kSource - 1}, filter);
+  run.processor.OverrideFilter = true;
+  if (run.SetStyle(data, size)) return 0;  // a style sheet that does not parse raises; nothing to transform
+  if (run.processor.ApplyStyle()) WriteAndCheck(filter);
   return 0;
 }

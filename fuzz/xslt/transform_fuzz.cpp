@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "xml/obj_model.h"
+#include "fuzz/support/style_sheet_run.h"
 #include "xslt/filter_xml.h"
-#include "xslt/xsl_processor.h"
 
 namespace {
 
@@ -19,25 +19,15 @@ constexpr char kSource[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wendrel;
-  xml::TXpObjModel source;
-  source.NormalizeData = false;
-  source.SetLoadExternalEntities(false);
-  source.LoadMemory(kSource, sizeof kSource - 1);
   xslt::TXpFilterXML filter;
-  xslt::TXpXSLProcessor processor;
-  processor.XmlObjModel = &source;
-  processor.SetFilter(&filter);
-  std::u16string style;
-  for (std::size_t i = 0; i < size; ++i) style.push_back(static_cast<char16_t>(data[i]));
-  try {
-    processor.SetStyleText(style);
-  } catch (const std::exception& error) {
-    if (*error.what() == '\0') std::abort();  // every error says what went wrong
+  fuzz::StyleSheetRun run({kSource, sizeof kSource - 1}, filter);
+  if (const std::optional<std::string> error = run.SetStyle(data, size)) {
+    if (error->empty()) std::abort();  // every error says what went wrong
     return 0;  // a style sheet that does not parse raises; nothing to transform
   }
-  if (processor.ApplyStyle()) {
+  if (run.processor.ApplyStyle()) {
     filter.GetResultText();
-  } else if (processor.Errors().empty() || processor.Errors().front().empty()) {
+  } else if (run.processor.Errors().empty() || run.processor.Errors().front().empty()) {
     std::abort();  // a failed transformation says why
   }
   return 0;

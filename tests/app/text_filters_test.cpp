@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace wendrel::app {
 namespace {
@@ -56,6 +58,23 @@ TEST(TextFilters, EmptyTextNeverMatches) {
   EXPECT_FALSE(ContainsText("Breaking news", ""));
   EXPECT_FALSE(ContainsText("", ""));
   EXPECT_FALSE(ContainsText("", "a"));
+}
+
+TEST(TextFilters, TextLinesEndAtLineFeeds) {
+  using Lines = std::vector<std::string_view>;
+  const struct {
+    std::string_view text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\nc", {"a", "b", "c"}},
+      {"a\n", {"a"}},
+      {"a\n\n\r\nb", {"a", "", "", "b"}},
+      {"a\rb\r\r\n", {"a\rb\r"}},
+      {"\r", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.lines) << "text \"" << c.text << "\"";
 }
 
 }  // namespace

@@ -3,40 +3,16 @@
 #include <string>
 
 #include "output/filter_html.h"
-#include "output/register.h"
-#include "xml/obj_model.h"
+#include "tests/output/transformation_support.h"
 #include "xml/utf8_text.h"
-#include "xslt/xsl_processor.h"
 
 namespace wendrel::output::test {
 
 inline constexpr char kFoNamespace[] = "xmlns:fo='http://www.w3.org/1999/XSL/Format'";
 
-// A source document and a processor with an HTML filter bound, as the reader drives them.
-struct HtmlTransformation {
-  xml::TXpObjModel Source;
-  xslt::TXpXSLProcessor Processor;
-  TXpFilterHTML Filter;
-
-  HtmlTransformation() {
-    XpRegisterOutput();
-    Source.NormalizeData = false;
-    Processor.XmlObjModel = &Source;
-    Processor.SetFilter(&Filter);
-    Filter.FormattedOutput = false;
-    LoadSource("<doc/>");
-  }
-  void LoadSource(const std::string& xml) {
-    const std::u16string text = u"\uFEFF" + xml::XpFromUtf8(xml);
-    Source.LoadMemory(text.data(), text.size() * sizeof(char16_t));
-  }
-  // Runs a style sheet; false with the first error in Error.
-  bool Apply(const std::string& style) {
-    Processor.SetStyleText(xml::XpFromUtf8(style));
-    if (Processor.ApplyStyle()) return true;
-    Error = "ERROR: " + xml::XpToUtf8(Processor.Errors().front());
-    return false;
-  }
+// The HTML filter's transformation, its page written without line breaks.
+struct HtmlTransformation : FilterTransformation<TXpFilterHTML> {
+  HtmlTransformation() { Filter.FormattedOutput = false; }
   // The page the filter the processor ended with writes, or "ERROR: " and the first error.
   std::string Run(const std::string& style) {
     if (!Apply(style)) return Error;
@@ -48,7 +24,6 @@ struct HtmlTransformation {
       return std::string("ERROR: ") + error.what();
     }
   }
-  std::string Error;
 };
 
 // A style sheet whose root template writes body.

@@ -1,0 +1,34 @@
+#include "bench/support/work_files.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace wendrel::bench {
+
+namespace fs = std::filesystem;
+
+fs::path WorkFolder(std::string_view prefix) {
+  fs::path path = fs::temp_directory_path() / (std::string(prefix) + "-" + std::to_string(::getpid()));
+  fs::create_directories(path);
+  return path;
+}
+
+void WriteFile(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string HeadlineArticles(int items) {
+  std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
+                       "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
+  for (int i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    source += "<item><title>Headline " + n + "</title><description>Story " + n +
+              " in some detail, as stories are told.</description><link>http://x/" + n +
+              "</link><pubDate>12/12/2026 10:00:00</pubDate><age> (2 hours)</age><foundDate>12/12/2026 10:00:00"
+              "</foundDate></item>";
+  }
+  return source + "</channel></rss>";
+}
+
+}  // namespace wendrel::bench

@@ -1,0 +1,25 @@
+// What the transformation benchmarks share on disk: a work folder per process, a file writer, and the
+// article file of the headline workload.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace wendrel::bench {
+
+// A style sheet and the source it runs over, both written into the work folder.
+struct Workload {
+  std::filesystem::path Style;
+  std::filesystem::path Source;
+};
+
+// The folder prefix-<process id> under the temporary directory, made if missing.
+std::filesystem::path WorkFolder(std::string_view prefix);
+
+void WriteFile(const std::filesystem::path& path, std::string_view text);
+
+// An RSS article file of the given number of items, each with the fields the headline sheet shows.
+std::string HeadlineArticles(int items);
+
+}  // namespace wendrel::bench
