@@ -126,9 +126,10 @@ TXpFoProperty* TXpFoPropertyGroup::Find(const std::u16string& name) const {
   return position == FItems.end() ? nullptr : position->get();
 }
 
-std::u16string TXpFoPropertyGroup::Get(const std::u16string& name) const {
+const std::u16string& TXpFoPropertyGroup::Get(const std::u16string& name) const {
+  static const std::u16string kNotSet;
   const TXpFoProperty* property = Find(name);
-  return property ? property->Value() : std::u16string();
+  return property ? property->Value() : kNotSet;
 }
 
 void TXpFoPropertyGroup::Set(const std::u16string& name, std::u16string value, bool checkInheritance) {

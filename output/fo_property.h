@@ -50,8 +50,8 @@ class TXpFoPropertyGroup {
   TXpFoPropertyGroup(const TXpFoPropertyGroup&) = delete;
   TXpFoPropertyGroup& operator=(const TXpFoPropertyGroup&) = delete;
 
-  // "" when the property is not set.
-  std::u16string Get(const std::u16string& name) const;
+  // "" when the property is not set. The reference holds until the property is next set.
+  const std::u16string& Get(const std::u16string& name) const;
   TXpFoProperty* Find(const std::u16string& name) const;
   // Replaces any property of that name. With checkInheritance the property is inherited unless its name is
   // one of those children never inherit; without it, it is never inherited.
