@@ -131,6 +131,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   std::vector<xml::TXpElement*> FOpened;
   std::u16string FText;
   TXpTextMeasure FMeasure;
+  // The last font-family measured with and its UTF-8 form, so an unchanged family is not converted again.
+  std::u16string FMeasureFamily;
+  std::string FMeasureFamilyUtf8;
   // White space met since the last word, written before the next word unless that one starts a line.
   bool FSpaceCarried = false;
 };

@@ -81,6 +81,21 @@ TXpFoProperty::TXpFoProperty(std::u16string_view name, std::u16string value)
 void TXpFoProperty::SetName(std::u16string_view name) {
   SetNodeName(name);
   Inheritable = XpFoPropertyInherits(name);
+  FInheritedCopy = nullptr;
+}
+
+void TXpFoProperty::SetValue(std::u16string value) {
+  SetNodeValue(std::move(value));
+  FInheritedCopy = nullptr;
+}
+
+const Ref<TXpFoProperty>& TXpFoProperty::InheritedCopy() const {
+  if (!FInheritedCopy) {
+    Ref<xml::TXpNode> copy = CloneNode(false);
+    FInheritedCopy = Ref<TXpFoProperty>(static_cast<TXpFoProperty*>(copy.get()));
+    FInheritedCopy->Inherited = true;
+  }
+  return FInheritedCopy;
 }
 
 Ref<xml::TXpNode> TXpFoProperty::CloneShallow() const {
@@ -91,20 +106,36 @@ Ref<xml::TXpNode> TXpFoProperty::CloneShallow() const {
   return copy;
 }
 
-TXpFoProperty* TXpFoPropertyGroup::Find(const std::u16string& name) const {
-  return static_cast<TXpFoProperty*>(FMap.GetNamedItem(name));
+std::vector<Ref<TXpFoProperty>>::const_iterator TXpFoPropertyGroup::Position(std::u16string_view name) const {
+  return std::find_if(FItems.begin(), FItems.end(), [name](const Ref<TXpFoProperty>& item) {
+    return item->Name() == name;
+  });
 }
 
-std::u16string TXpFoPropertyGroup::Get(const std::u16string& name) const {
+void TXpFoPropertyGroup::Put(Ref<TXpFoProperty> property) {
+  FMap.reset();
+  const auto position = Position(property->Name());
+  if (position == FItems.end())
+    FItems.push_back(std::move(property));
+  else
+    FItems[static_cast<std::size_t>(position - FItems.begin())] = std::move(property);
+}
+
+TXpFoProperty* TXpFoPropertyGroup::Find(const std::u16string& name) const {
+  const auto position = Position(name);
+  return position == FItems.end() ? nullptr : position->get();
+}
+
+const std::u16string& TXpFoPropertyGroup::Get(const std::u16string& name) const {
+  static const std::u16string kNotSet;
   const TXpFoProperty* property = Find(name);
-  return property ? property->Value() : std::u16string();
+  return property ? property->Value() : kNotSet;
 }
 
 void TXpFoPropertyGroup::Set(const std::u16string& name, std::u16string value, bool checkInheritance) {
-  FMap.RemoveNamedItem(name);
   Ref<TXpFoProperty> property = xml::MakeRef<TXpFoProperty>(name, std::move(value));
   property->Inheritable = checkInheritance && XpFoPropertyInherits(name);
-  FMap.Add(property.get());
+  Put(std::move(property));
 }
 
 void TXpFoPropertyGroup::SetInitial(const std::u16string& name, std::u16string value, bool force) {
@@ -112,14 +143,17 @@ void TXpFoPropertyGroup::SetInitial(const std::u16string& name, std::u16string v
 }
 
 void TXpFoPropertyGroup::InheritFrom(const TXpFoPropertyGroup& parent) {
-  for (const auto& node : parent.FMap) {
-    const auto& property = static_cast<const TXpFoProperty&>(*node);
-    if (!property.Inheritable) continue;
-    Ref<xml::TXpNode> copy = property.CloneNode(false);
-    static_cast<TXpFoProperty&>(*copy).Inherited = true;
-    FMap.RemoveNamedItem(property.Name());
-    FMap.Add(copy.get());
+  if (FItems.empty()) FItems.reserve(parent.FItems.size());
+  for (const Ref<TXpFoProperty>& property : parent.FItems)
+    if (property->Inheritable) Put(property->Inherited ? property : property->InheritedCopy());
+}
+
+const xml::TXpNamedNodeMap& TXpFoPropertyGroup::Map() const {
+  if (!FMap) {
+    FMap = std::make_unique<xml::TXpNamedNodeMap>(nullptr);
+    for (const Ref<TXpFoProperty>& property : FItems) FMap->Add(property.get());
   }
+  return *FMap;
 }
 
 TXpFoPropertyGroupText::TXpFoPropertyGroupText() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "xml/named_node_map.h"
 #include "xml/node.h"
@@ -22,19 +23,26 @@ class TXpFoProperty : public xml::TXpNode {
   // Also decides whether children inherit the property.
   void SetName(std::u16string_view name);
   const std::u16string& Value() const { return NodeValue(); }
-  void SetValue(std::u16string value) { SetNodeValue(std::move(value)); }
+  void SetValue(std::u16string value);
   bool Inheritable = true;
   // True for a copy taken from the parent's group.
   bool Inherited = false;
+  // The copy children inherit: made once and shared by every group that inherits this property, so a deep
+  // tree holds one inherited node per set property instead of one per element.
+  const xml::Ref<TXpFoProperty>& InheritedCopy() const;
 
  protected:
   xml::Ref<xml::TXpNode> CloneShallow() const override;
+
+ private:
+  mutable xml::Ref<TXpFoProperty> FInheritedCopy;
 };
 
 // True for the properties children never inherit (margins, breaks, spaces, the background colour).
 bool XpFoPropertyInherits(std::u16string_view name);
 
-// The properties of one formatting object, by name.
+// The properties of one formatting object, by name. A group holds few properties, so they sit in a vector
+// and are found by comparing names directly.
 class TXpFoPropertyGroup {
  public:
   TXpFoPropertyGroup() = default;
@@ -42,8 +50,8 @@ class TXpFoPropertyGroup {
   TXpFoPropertyGroup(const TXpFoPropertyGroup&) = delete;
   TXpFoPropertyGroup& operator=(const TXpFoPropertyGroup&) = delete;
 
-  // "" when the property is not set.
-  std::u16string Get(const std::u16string& name) const;
+  // "" when the property is not set. The reference holds until the property is next set.
+  const std::u16string& Get(const std::u16string& name) const;
   TXpFoProperty* Find(const std::u16string& name) const;
   // Replaces any property of that name. With checkInheritance the property is inherited unless its name is
   // one of those children never inherit; without it, it is never inherited.
@@ -52,11 +60,17 @@ class TXpFoPropertyGroup {
   void SetInitial(const std::u16string& name, std::u16string value, bool force = false);
   // Takes a copy of every inheritable property of parent, replacing the property of the same name.
   void InheritFrom(const TXpFoPropertyGroup& parent);
-  int Count() const { return FMap.GetLength(); }
-  const xml::TXpNamedNodeMap& Map() const { return FMap; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // The properties as a node map, made when asked for.
+  const xml::TXpNamedNodeMap& Map() const;
 
  private:
-  xml::TXpNamedNodeMap FMap;
+  std::vector<xml::Ref<TXpFoProperty>>::const_iterator Position(std::u16string_view name) const;
+  // Puts property in place of the one of the same name, or adds it.
+  void Put(xml::Ref<TXpFoProperty> property);
+
+  std::vector<xml::Ref<TXpFoProperty>> FItems;
+  mutable std::unique_ptr<xml::TXpNamedNodeMap> FMap;
 };
 
 // The properties of a run of text; the defaults are font-family "Arial", font-size "10pt", color "black"

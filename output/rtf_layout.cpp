@@ -88,7 +88,11 @@ int32_t TXpFilterRTF::FontPixels(const TXpFoPropertyGroup& properties) {
 
 void TXpFilterRTF::MeasureWith(const TXpFoPropertyGroup& properties) {
   TXpFontSpec font;
-  font.Family = xml::XpToUtf8(properties.Get(u"font-family"));
+  if (const std::u16string& family = properties.Get(u"font-family"); family != FMeasureFamily) {
+    FMeasureFamily = family;
+    FMeasureFamilyUtf8 = xml::XpToUtf8(family);
+  }
+  font.Family = FMeasureFamilyUtf8;
   font.SizePoints = std::max(FontPoints(properties.Get(u"font-size")), 1);
   font.Bold = properties.Get(u"font-weight") == u"bold";
   font.Italic = properties.Get(u"font-style") == u"italic";

@@ -215,6 +215,34 @@ TEST(FormattingProperties, ChildrenInheritAllButTheBoxProperties) {
   EXPECT_EQ(TXpFoPropertyGroupText().Get(u"font-family"), u"Arial");
 }
 
+// Inherited values are shared between the groups that inherit them, so a later change in one place must not
+// show through in another.
+TEST(FormattingProperties, ChangesAfterInheritingReachOnlyLaterChildren) {
+  TXpFoPropertyGroup root;
+  root.Set(u"font-size", u"12pt");
+  TXpFoPropertyGroup first, grandchild;
+  first.InheritFrom(root);
+  grandchild.InheritFrom(first);
+  EXPECT_EQ(grandchild.Get(u"font-size"), u"12pt");
+  EXPECT_TRUE(grandchild.Find(u"font-size")->Inherited);
+
+  root.Find(u"font-size")->SetValue(u"14pt");
+  TXpFoPropertyGroup second;
+  second.InheritFrom(root);
+  EXPECT_EQ(second.Get(u"font-size"), u"14pt");
+  EXPECT_EQ(first.Get(u"font-size"), u"12pt");
+
+  first.Set(u"font-size", u"8pt");
+  EXPECT_EQ(first.Get(u"font-size"), u"8pt");
+  EXPECT_EQ(grandchild.Get(u"font-size"), u"12pt");
+  EXPECT_EQ(root.Get(u"font-size"), u"14pt");
+
+  root.Find(u"font-size")->SetName(u"margin-left");
+  TXpFoPropertyGroup third;
+  third.InheritFrom(root);
+  EXPECT_EQ(third.Count(), 0);
+}
+
 TEST_F(FormattingObjects, InitialValuesGiveWayToWhatTheSheetSets) {
   TXpFormattingObject* master = Load(std::string("<fo:simple-page-master ") + kFoNamespace +
                                      " master-name='m' margin-top='1cm'><fo:region-body background-color='navy'/>"
