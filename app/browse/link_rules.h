@@ -53,6 +53,9 @@ bool TabNavigationAllowed(std::string_view url);
 // The address with every "%XX" escape turned into its byte; a malformed escape stays as it is.
 std::string PercentDecoded(std::string_view url);
 
+// Whether a file lies inside one of the folders (after "." and ".." are resolved).
+bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders);
+
 // A web address: http:// or https:// with a host, in any letter case.
 bool IsWebAddress(std::string_view url);
 
