@@ -24,6 +24,7 @@
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/page_scheme.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
 
@@ -153,12 +154,12 @@ void TForm1::BuildWindow() {
 
   PageControl = new QTabWidget(right);
   PageControl->setObjectName("PageControl");
-  Web1 = new TWebBrowser;
+  Web1 = new TWebBrowser(BrowserRole::OwnPages);
   PageControl->addTab(Web1, Q(kFeedsCaption));
   rightLayout->addWidget(PageControl, 1);
   connect(Web1, &TWebBrowser::StatusTextChange, this,
           [this](const QString& text) { Guarded([&] { Web1StatusTextChange(text); }); });
-  ActiveTabBrowser = new TWebBrowser(this);
+  ActiveTabBrowser = new TWebBrowser(BrowserRole::WebPages, this);
   ActiveTabBrowser->setObjectName("ActiveTabBrowser");
   ActiveTabBrowser->hide();
 
@@ -246,6 +247,7 @@ void TForm1::FormCreate() {
   state.SourceDisplayName = settings.sourceDisplayName;
   state.MinimizeClose = settings.minimizeClose;
   state.NewsFolder = settings.newsFolder;
+  TWebBrowser::LocalPages().SetFolders(OwnFolders());
   PopBtnStop->setVisible(settings.noPop);
   PopBtnGo->setVisible(!settings.noPop);
   CrawlTimeout->SetInterval(settings.responseTimeMs);

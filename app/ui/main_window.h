@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -165,6 +166,10 @@ class TForm1 : public QMainWindow {
   void TickerShowTimerTimer();
   // Rebuilds the ticker's items from the ticker file; without the file they stay.
   void LoadNetworkTicker();
+
+  // The browsers (main_window_browse.cpp).
+  // The folders whose files the browsers may show: the program, news and list folders.
+  std::vector<std::filesystem::path> OwnFolders() const;
 
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
