@@ -25,6 +25,7 @@
 #include "app/ui/list_tree_view.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/page_scheme.h"
+#include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
 
@@ -43,6 +44,8 @@ QAction* Action(QMenu* menu, const QString& text, const std::function<void()>& h
   return action;
 }
 
+}  // namespace
+
 QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint,
                         const std::function<void()>& handler) {
   auto* button = new QToolButton(parent);
@@ -53,13 +56,12 @@ QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
   return button;
 }
 
-}  // namespace
-
 TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment, QWidget* parent)
     : QMainWindow(parent),
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
-      httpProxy_(environment.httpProxy) {
+      httpProxy_(environment.httpProxy),
+      programFolder_(environment.program.parent_path()) {
   setObjectName("Form1");
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
@@ -144,6 +146,7 @@ void TForm1::BuildWindow() {
   Site->setEditable(true);
   Site->setInsertPolicy(QComboBox::NoInsert);
   addressRow->addWidget(Site, 1);
+  BuildBrowseButtons(right, *addressRow);
   PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Pop-up windows are refused", [] {});
   PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
   addressRow->addWidget(PopBtnStop);
@@ -162,6 +165,7 @@ void TForm1::BuildWindow() {
   ActiveTabBrowser = new TWebBrowser(BrowserRole::WebPages, this);
   ActiveTabBrowser->setObjectName("ActiveTabBrowser");
   ActiveTabBrowser->hide();
+  ConnectBrowsers(right, *rightLayout);
 
   MainSplitter->setStretchFactor(1, 1);
   setCentralWidget(MainSplitter);
@@ -248,6 +252,7 @@ void TForm1::FormCreate() {
   state.MinimizeClose = settings.minimizeClose;
   state.NewsFolder = settings.newsFolder;
   TWebBrowser::LocalPages().SetFolders(OwnFolders());
+  ProvideListSheet();
   PopBtnStop->setVisible(settings.noPop);
   PopBtnGo->setVisible(!settings.noPop);
   CrawlTimeout->SetInterval(settings.responseTimeMs);

@@ -19,6 +19,10 @@
 #include "platform/message_loop.h"
 
 class QAction;
+class QBoxLayout;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -170,6 +174,45 @@ class TForm1 : public QMainWindow {
   // The browsers (main_window_browse.cpp).
   // The folders whose files the browsers may show: the program, news and list folders.
   std::vector<std::filesystem::path> OwnFolders() const;
+  // Gives the lists' folders the list sheet from beside the program when they have none.
+  void ProvideListSheet();
+  QToolButton* BackBtn = nullptr;
+  QToolButton* ForwardBtn = nullptr;
+  QToolButton* StopBtn = nullptr;
+  QToolButton* RefreshBtn = nullptr;
+  QToolButton* QuoteBtn = nullptr;
+  QToolButton* CloseAllTabsBtn = nullptr;
+  QLabel* GraphPanel = nullptr;  // the "Pop" flag
+  QProgressBar* Graph = nullptr;  // the page's loading progress
+  QWidget* FindBar = nullptr;
+  QLineEdit* FindText = nullptr;
+  QTimer* Timer1 = nullptr;      // takes the "Pop" flag down again
+  bool NavigatePassThrough = false;
+  // Tabs a page may open on its own while pop-ups are allowed.
+  static constexpr int kMaxPagePopups = 10;
+  void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  void Web1DocumentComplete();
+  void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
+  // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.
+  void ProbeLink(const std::string& url);
+  void AskToSubscribe(const QString& address);
+  void PageControlChange();
+  void CloseTabBtnClick();
+  void CloseAllTabsBtnClick();
+  void CloseTab(TWebBrowser& browser);
+  void BackBtnClick();
+  void ForwardBtnClick();
+  void StopBtnClick();
+  void RefreshBtnClick();
+  void QuoteBtnClick();
+  void PopBtnGoClick(bool blockingOn);
+  void RaisePopFlag();
+  void Timer1Timer();
+  // The browser of the active extra tab while it lives; the hidden browser otherwise.
+  TWebBrowser& TabBrowser();
+  // Web1 on the first tab, the tab's browser on an extra tab.
+  TWebBrowser& CurrentBrowser();
+  int ExtraTabs() const;
 
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
@@ -185,6 +228,13 @@ class TForm1 : public QMainWindow {
 
  private:
   void BuildWindow();
+  void BuildBrowseButtons(QWidget* parent, QBoxLayout& row);
+  void ConnectBrowsers(QWidget* parent, QBoxLayout& layout);
+  void ConnectTabBrowser(TWebBrowser& browser);
+  void NewWindow(TWebBrowser& from, const QString& url, bool userInitiated, TWebBrowser*& openIn);
+  TWebBrowser* AddTab(const QString& caption);
+  void ShowProgress(int progress);
+  void SelectNamedNode(ListTreeView& tree, const std::string& name);
   void BuildMenus();
   QWidget* BuildTreePanel(const QString& title, ListTreeView* tree, const std::function<void()>& titleClick,
                           const std::function<void()>& shrink, const std::function<void()>& expand);
@@ -199,6 +249,9 @@ class TForm1 : public QMainWindow {
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;
   const char* httpProxy_;
+  std::filesystem::path programFolder_;
+  TWebBrowser* hiddenBrowser_ = nullptr;
+  int pagePopups_ = 0;
   bool showingError_ = false;
   bool exiting_ = false;
 };

@@ -43,7 +43,7 @@ constexpr char kReadPageScript[] = R"(
 (function() {
   var root = document.documentElement;
   var text = root ? (root.innerText || root.textContent || '') : '';
-  var plain = document.contentType === 'text/plain' ? text : '';
+  var plain = document.contentType === 'text/html' ? '' : text;
   return [text.length > 0, !!document.xmlVersion, plain];
 })())";
 
@@ -97,7 +97,9 @@ TWebBrowser::TWebBrowser(BrowserRole role, QWidget* parent) : QWebEngineView(par
 }
 
 TWebBrowser::~TWebBrowser() {
-  // The page goes before the view, as the engine expects.
+  // The page goes before the view, as the engine expects; what it reports while it goes reaches
+  // nobody, since the window around the browser may be half gone.
+  disconnect(this, nullptr, nullptr, nullptr);
   delete page();
 }
 
@@ -157,6 +159,8 @@ bool TWebBrowser::BeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType
   if (role_ == BrowserRole::OwnPages && !startedHere && type != QWebEnginePage::NavigationTypeLinkClicked) return false;
   bool cancel = false;
   if (OnBeforeNavigate2) OnBeforeNavigate2(LocationOf(url), cancel);
+  // A refused first navigation leaves the browser where it was: nowhere.
+  if (cancel && type == QWebEnginePage::NavigationTypeTyped) requested_.clear();
   return !cancel;
 }
 

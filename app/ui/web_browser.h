@@ -62,6 +62,8 @@ class TWebBrowser : public QWebEngineView {
   QString LocationURL() const;
   // No script dialogs while set.
   bool Silent = false;
+  // On an extra tab: 1 back possible, 2 forward possible, 3 both.
+  int Tag = 0;
 
   // Reads the page without its own scripts: whether it has text, and whether it is an XML document (a
   // feed: an XML document, or a plain-text page holding feed markup).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/store/list_samples.h"
 #include "tests/app/store/temp_folder.h"
 
 namespace wendrel::app {
@@ -73,6 +74,19 @@ TEST(RenderLocalPage, OtherFilesPassAsTheyAre) {
   EXPECT_EQ(RenderLocalPage(folder / "broken.xml").body, "<rss><channel>");
   EXPECT_EQ(RenderLocalPage(folder / "WendrelIcon.GIF").mimeType, "image/gif");
   EXPECT_EQ(RenderLocalPage(folder / "WendrelIcon.GIF").body, "GIF89a");
+}
+
+// The shipped list sheet turns every feed and category into a "||title||" link, at any depth.
+TEST(RenderLocalPage, TheShippedListSheetLinksEveryNodeByItsTitle) {
+  testing::TempFolder folder;
+  folder.Write("wendrel.xsl", ReadFileBytes(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../app/pages/wendrel.xsl"));
+  folder.Write("wendrel.xml", testing::kFeedList);
+  const LocalPage page = RenderLocalPage(folder / "wendrel.xml");
+  ASSERT_EQ(page.mimeType, "text/html");
+  for (const char* link : {"href=\"||Wendrel||\"", "href=\"||News||\"", "href=\"||Daily||\"", "href=\"||Cup||\"",
+                           "href=\"||Tech||\""})
+    EXPECT_NE(page.body.find(link), std::string::npos) << link << "\n" << page.body;
+  EXPECT_NE(page.body.find("(3)"), std::string::npos);
 }
 
 TEST(WithSecurityPolicy, GoesAfterADocumentTypeElseFirst) {
