@@ -61,7 +61,8 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy),
-      programFolder_(environment.program.parent_path()) {
+      programFolder_(environment.program.parent_path()),
+      dates_(environment.clock, environment.zone) {
   setObjectName("Form1");
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include "app/feed/clock.h"
+#include "app/feed/feed_dates.h"
 #include "app/store/list_edit.h"
 #include "app/ui/error_log.h"
 #include "app/ui/reader_state.h"
@@ -176,6 +177,8 @@ class TForm1 : public QMainWindow {
   std::vector<std::filesystem::path> OwnFolders() const;
   // Gives the lists' folders the list sheet from beside the program when they have none.
   void ProvideListSheet();
+  QToolButton* GoBtn = nullptr;
+  QToolButton* AddBtn = nullptr;
   QToolButton* BackBtn = nullptr;
   QToolButton* ForwardBtn = nullptr;
   QToolButton* StopBtn = nullptr;
@@ -191,6 +194,13 @@ class TForm1 : public QMainWindow {
   // Tabs a page may open on its own while pop-ups are allowed.
   static constexpr int kMaxPagePopups = 10;
   void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  // The address bar and subscribing.
+  void GoBtnClick();
+  void SiteChange();
+  void SiteDeleteEntry();
+  void AddBtnClick();
+  void NMSubscribeClick();
+  void Subscribe(const std::string& address, std::optional<int> target);
   void Web1DocumentComplete();
   void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
   // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.
@@ -251,7 +261,7 @@ class TForm1 : public QMainWindow {
   const char* httpProxy_;
   std::filesystem::path programFolder_;
   TWebBrowser* hiddenBrowser_ = nullptr;
-  int pagePopups_ = 0;
+  FeedDates dates_;
   bool showingError_ = false;
   bool exiting_ = false;
 };

@@ -13,13 +13,18 @@
 #include <QTimer>
 #include <QComboBox>
 
+#include "app/browse/address_bar.h"
 #include "app/browse/link_probe.h"
 #include "app/browse/link_rules.h"
+#include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
+#include "app/store/history_list.h"
 #include "app/store/list_views.h"
+#include "app/ui/add_form.h"
+#include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
@@ -28,6 +33,8 @@
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
+#include "app/widgets/input_box.h"
+#include "xml/obj_model.h"
 
 namespace wendrel::app {
 namespace {
@@ -39,6 +46,19 @@ constexpr int kPopFlagMs = 1000;
 // engine wants its answers at once, while fetches and questions wait for the network or the user.
 void Later(QObject* context, std::function<void()> handler) {
   QTimer::singleShot(0, context, [handler = std::move(handler)] { Guarded(handler); });
+}
+
+// The address as the clients send it: blanks as "%20".
+std::string RequestAddress(const QString& text) { return text.trimmed().replace(' ', "%20").toStdString(); }
+
+// How Go and subscribing store a feed: as the poll does, in the news folder.
+SingleFetchSettings FetchSettings(const ReaderState& state) {
+  SingleFetchSettings settings;
+  settings.newsFolder = state.NewsFolder;
+  settings.networkClientMode = state.Setup.NetworkClientMode;
+  settings.normalise.staleLimitHours = state.StaleLimitHours;
+  settings.normalise.podTypes = state.Setup.PodTypes;
+  return settings;
 }
 
 bool IsImageAddress(const QString& url) {
@@ -62,6 +82,13 @@ void TForm1::ProvideListSheet() {
 }
 
 void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
+  GoBtn = ToolButton(parent, QStyle::SP_MediaPlay, "Go to Site", [this] { GoBtnClick(); });
+  AddBtn = ToolButton(parent, QStyle::SP_FileDialogNewFolder, "Subscribe to this Feed", [this] { AddBtnClick(); });
+  GoBtn->setObjectName("GoBtn");
+  AddBtn->setObjectName("AddBtn");
+  AddBtn->setEnabled(false);
+  row.addWidget(GoBtn);
+  row.addWidget(AddBtn);
   BackBtn = ToolButton(parent, QStyle::SP_ArrowBack, "Back", [this] { BackBtnClick(); });
   ForwardBtn = ToolButton(parent, QStyle::SP_ArrowForward, "Forward", [this] { ForwardBtnClick(); });
   StopBtn = ToolButton(parent, QStyle::SP_BrowserStop, "Stop", [this] { StopBtnClick(); });
@@ -132,6 +159,14 @@ void TForm1::ConnectBrowsers(QWidget* parent, QBoxLayout& layout) {
   Timer1->setSingleShot(true);
   Timer1->setInterval(kPopFlagMs);
   connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+
+  connect(Site->lineEdit(), &QLineEdit::returnPressed, this, [this] { Guarded([this] { GoBtnClick(); }); });
+  connect(Site, &QComboBox::editTextChanged, this, [this] { SiteChange(); });
+  auto* deleteEntry = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), Site);
+  deleteEntry->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(deleteEntry, &QShortcut::activated, this, [this] { Guarded([this] { SiteDeleteEntry(); }); });
+  // The tree menu's "Add Feed" subscribes through the address box.
+  AddBtnClickSeam = [this] { NMSubscribeClick(); };
 
   connect(PopBtnGo, &QToolButton::clicked, this, [this] { Guarded([this] { PopBtnGoClick(true); }); });
   connect(PopBtnStop, &QToolButton::clicked, this, [this] { Guarded([this] { PopBtnGoClick(false); }); });
@@ -286,7 +321,60 @@ void TForm1::NewWindow(TWebBrowser& from, const QString& url, bool userInitiated
 void TForm1::AskToSubscribe(const QString& address) {
   if (!ConfirmYesNo(Q(kSubscribeQuestion), this)) return;
   Site->setEditText(address);
-  if (AddBtnClickSeam) AddBtnClickSeam();
+  AddBtnClick();
+}
+
+void TForm1::GoBtnClick() {
+  HistoryList history(state.AppFolder / kAddressLogName, kAddressHistorySize);
+  history.Load();
+  const SingleFetchSettings settings = FetchSettings(state);
+  const QString typed = Site->currentText();
+  const SingleFetchOutcome outcome = app::GoBtnClick(typed.toStdString(), history, *HttpCli1, loop_,
+                                                     state.SourceDom->dom().Document(), dates_, settings);
+  Site->clear();
+  for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
+  Site->setEditText(typed);
+  if (outcome.navigate.empty()) return;
+  // A web page goes through the first tab, which opens it in a tab; an article file shows where the user is.
+  (outcome.webPage ? *Web1 : CurrentBrowser()).Navigate(Q(outcome.navigate));
+}
+
+void TForm1::SiteChange() { AddBtn->setEnabled(SiteLooksLikeFeed(Site->currentText().toStdString())); }
+
+void TForm1::SiteDeleteEntry() {
+  HistoryList history(state.AppFolder / kAddressLogName, kAddressHistorySize);
+  history.Load();
+  if (!history.Remove(Site->currentText().toStdString())) return;
+  history.Save();
+  Site->clear();
+  for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
+  Site->setEditText(QString());
+}
+
+void TForm1::AddBtnClick() {
+  TAddForm picker(*SourceView, state.AppFolder, this);
+  const CategoryPick pick = picker.Execute();
+  if (!pick.SubscribeConfirmed) return;
+  Subscribe(RequestAddress(Site->currentText()),
+            pick.SelectedSourceIndex >= 0 ? std::optional<int>(pick.SelectedSourceIndex) : std::nullopt);
+}
+
+void TForm1::NMSubscribeClick() {
+  const auto address = InputBox(Q(kAddFeedCaption), Q(kAddFeedPrompt), Site->currentText(), this);
+  if (!address) return;
+  Site->setEditText(*address);
+  Subscribe(RequestAddress(*address), SourceView->SelectedNode());
+}
+
+void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
+  SubscribeUi ui;
+  ui.showMessage = [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); };
+  ui.editFeed = [this](FeedEditValues& values) { EditForm->Execute(values); };
+  const SingleFetchSettings settings = FetchSettings(state);
+  const SubscribeOutcome outcome = app::AddBtnClick(*state.SourceDom, SourceView->tree(), target, address, *HttpAdd,
+                                                    loop_, dates_, settings, ui);
+  if (!outcome.webPage.empty()) Web1->Navigate(Q(outcome.webPage));
+  AfterEdit(*SourceView, {outcome.status, target.value_or(-1), true});
 }
 
 void TForm1::ProbeLink(const std::string& url) {

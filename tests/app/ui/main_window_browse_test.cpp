@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -37,6 +38,16 @@ constexpr char kFeedAnswer[] =
     "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n"
     "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Found</title>"
     "<item><title>One</title><link>http://example.com/1</link></item></channel></rss>";
+
+std::string FeedAnswer(const std::string& title, int items) {
+  std::string feed = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+                     "</title><link>http://example.com/</link><description>d</description>";
+  for (int i = 1; i <= items; ++i)
+    feed += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
+            "</link><description>d</description></item>";
+  return feed + "</channel></rss>";
+}
 
 class MainWindowBrowse : public ReaderFixture {
  protected:
@@ -105,6 +116,59 @@ TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
   ClickElement(form->TabBrowser(), "feed");
   ASSERT_TRUE(WaitUntil([&] { return !answers.shown.isEmpty(); }));
   EXPECT_EQ(answers.shown.front(), "Would you like to Subscribe to this Feed?");
+}
+
+TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 3))}));
+  server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  server.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n123456789")}));
+  auto form = Start();
+  const QString before = form->Web1->LocationURL();
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/short")));
+  form->GoBtnClick();
+  QTest::qWait(300);
+  EXPECT_EQ(form->Web1->LocationURL(), before) << "nine bytes show nothing";
+  EXPECT_EQ(form->PageControl->count(), 1);
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/feed.xml")));
+  form->GoBtnClick();
+  const QString news = QString::fromStdString("file://" + form->state.NewsFolder.string());
+  EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL().startsWith(news); }))
+      << form->Web1->LocationURL().toStdString();
+  // The stored file arrives rendered by the headline sheet.
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
+  EXPECT_EQ(form->Site->itemText(0).toStdString(), server.Url("/feed.xml")) << "the address heads the history";
+  EXPECT_NE(folder.Read("address.log").find(server.Url("/short")), std::string::npos);
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/page")));
+  form->GoBtnClick();
+  ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
+}
+
+TEST_F(MainWindowBrowse, SubscribingStoresTheFeedBeforeTheSelectedOne) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("A ]]&gt; \xC3\xA9", 15))}));
+  DialogAnswers answers;
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  auto form = Start();
+  const int daily = NodeNamed(form->SourceView->tree(), "Daily");
+  form->Subscribe(server.Url("/feed.xml"), daily);
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(A ]]> \xC3\xA9,Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+  const std::string list = folder.Read("wendrel.xml");
+  EXPECT_NE(list.find("count=\"(15)\""), std::string::npos) << list;
+}
+
+TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
+  const std::string listBefore = folder.Read("wendrel.xml");
+  DialogAnswers answers;
+  answers.Click("OK");
+  auto form = Start();
+  form->Subscribe("http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/feed.xml",
+                  NodeNamed(form->SourceView->tree(), "Daily"));
+  ASSERT_EQ(answers.shown.size(), 1);
+  EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
+  EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
 }
 
 }  // namespace
