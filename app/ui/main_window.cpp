@@ -177,6 +177,7 @@ void TForm1::BuildWindow() {
 
 void TForm1::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  AddOpmlMenus(*file);
   Action(file, "Display News Ticker", [this] { MShowTickerClick(); });
   Action(file, "E&xit Wendrel", [this] { PMExitAppClick(); });
 

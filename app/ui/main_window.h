@@ -39,6 +39,7 @@ class TMainTrayIcon;
 class TEditForm;
 class TWebBrowser;
 struct BannerHost;
+struct OpmlUi;
 
 // What the main window is given: where it keeps its files, where the program lies, and its clock.
 struct ReaderEnvironment {
@@ -224,6 +225,15 @@ class TForm1 : public QMainWindow {
   TWebBrowser& CurrentBrowser();
   int ExtraTabs() const;
 
+  // The File menu's OPML commands (main_window_file.cpp).
+  void MImportOPMLClick();
+  void MImportOPMLMergeClick();
+  void MImportOPMLToCategoryClick();
+  void MExportOPMLClick();
+  void MExportOPMLCategoryClick();
+  // The dialogs an import or export asks for; tests replace them.
+  std::function<OpmlUi()> OpmlDialogsSeam;
+
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
   void SetFirstTab(const QString& caption, int image);
@@ -239,6 +249,8 @@ class TForm1 : public QMainWindow {
  private:
   void BuildWindow();
   void BuildBrowseButtons(QWidget* parent, QBoxLayout& row);
+  void AddOpmlMenus(QMenu& file);
+  OpmlUi OpmlDialogs();
   void ConnectBrowsers(QWidget* parent, QBoxLayout& layout);
   void ConnectTabBrowser(TWebBrowser& browser);
   void NewWindow(TWebBrowser& from, const QString& url, bool userInitiated, TWebBrowser*& openIn);

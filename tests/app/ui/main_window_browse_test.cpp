@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/store/opml_import.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
@@ -169,6 +170,34 @@ TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
   ASSERT_EQ(answers.shown.size(), 1);
   EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
   EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
+}
+
+// The File menu's export and "Create New File" import, with the file dialogs answered.
+TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
+  auto form = Start();
+  std::optional<std::filesystem::path> saveAs = folder / "out.opml";
+  form->OpmlDialogsSeam = [&] {
+    OpmlUi ui;
+    ui.showMessage = [](std::string_view message) { ADD_FAILURE() << message; };
+    ui.openFile = [&](std::string_view) { return std::optional<std::filesystem::path>(folder / "out.opml"); };
+    ui.saveFile = [&](const std::filesystem::path&) { return saveAs; };
+    return ui;
+  };
+  form->MExportOPMLClick();
+  ASSERT_NE(folder.Read("out.opml").find("http://cup.example/my feed.xml"), std::string::npos);
+
+  saveAs = std::nullopt;  // cancelled: nothing is written, the list stays
+  form->MImportOPMLClick();
+  EXPECT_FALSE(std::filesystem::exists(folder / "converted.xml"));
+  EXPECT_EQ(form->state.SourceFileName, folder / "wendrel.xml");
+
+  saveAs = folder / "imported.xml";
+  form->MImportOPMLClick();
+  EXPECT_EQ(form->state.SourceFileName, folder / "imported.xml");
+  EXPECT_EQ(Value("Application", "sourcefile"), (folder / "imported.xml").string());
+  const std::string shape = Shape(form->SourceView->tree());
+  for (const char* feed : {"Daily", "Scores", "Cup"}) EXPECT_NE(shape.find(feed), std::string::npos) << shape;
+  EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
 }
 
 }  // namespace
