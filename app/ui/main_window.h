@@ -40,6 +40,7 @@ class TEditForm;
 class TWebBrowser;
 struct BannerHost;
 struct OpmlUi;
+struct LocalSearchRequest;
 
 // What the main window is given: where it keeps its files, where the program lies, and its clock.
 struct ReaderEnvironment {
@@ -186,6 +187,7 @@ class TForm1 : public QMainWindow {
   QToolButton* RefreshBtn = nullptr;
   QToolButton* QuoteBtn = nullptr;
   QToolButton* CloseAllTabsBtn = nullptr;
+  QToolButton* LocalSearchBtn = nullptr;
   QLabel* GraphPanel = nullptr;  // the "Pop" flag
   QProgressBar* Graph = nullptr;  // the page's loading progress
   QWidget* FindBar = nullptr;
@@ -202,6 +204,9 @@ class TForm1 : public QMainWindow {
   void AddBtnClick();
   void NMSubscribeClick();
   void Subscribe(const std::string& address, std::optional<int> target);
+  // Local search: the dialog first, then the search, whose results the first tab shows.
+  void LocalSearchBtnClick();
+  void LocalSearch(const LocalSearchRequest& request);
   void Web1DocumentComplete();
   void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
   // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.

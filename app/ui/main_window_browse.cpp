@@ -27,6 +27,7 @@
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
+#include "app/ui/local_search_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/page_scheme.h"
 #include "app/ui/qt_text.h"
@@ -95,7 +96,10 @@ void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   RefreshBtn = ToolButton(parent, QStyle::SP_BrowserReload, "Refresh", [this] { RefreshBtnClick(); });
   QuoteBtn = ToolButton(parent, QStyle::SP_FileDialogContentsView, "Find on this Page", [this] { QuoteBtnClick(); });
   CloseAllTabsBtn = ToolButton(parent, QStyle::SP_DialogCloseButton, "Close all Tabs", [this] { CloseAllTabsBtnClick(); });
-  for (QToolButton* button : {BackBtn, ForwardBtn, StopBtn, RefreshBtn, QuoteBtn, CloseAllTabsBtn}) row.addWidget(button);
+  LocalSearchBtn = ToolButton(parent, QStyle::SP_FileDialogDetailedView,
+                              "Search for Topic or Date range on Internal Headlines", [this] { LocalSearchBtnClick(); });
+  for (QToolButton* button : {BackBtn, ForwardBtn, StopBtn, RefreshBtn, QuoteBtn, CloseAllTabsBtn, LocalSearchBtn})
+    row.addWidget(button);
   BackBtn->setObjectName("BackBtn");
   ForwardBtn->setObjectName("ForwardBtn");
   StopBtn->setObjectName("StopBtn");
@@ -165,6 +169,8 @@ void TForm1::ConnectBrowsers(QWidget* parent, QBoxLayout& layout) {
   auto* deleteEntry = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), Site);
   deleteEntry->setContext(Qt::WidgetWithChildrenShortcut);
   connect(deleteEntry, &QShortcut::activated, this, [this] { Guarded([this] { SiteDeleteEntry(); }); });
+  // A selected topic searches the stored headlines for itself.
+  LocalSearchSeam = [this](const std::string& phrase, bool caseSensitive) { LocalSearch({"", phrase, caseSensitive}); };
   // The tree menu's "Add Feed" subscribes through the address box.
   AddBtnClickSeam = [this] { NMSubscribeClick(); };
 
@@ -364,6 +370,31 @@ void TForm1::NMSubscribeClick() {
   if (!address) return;
   Site->setEditText(*address);
   Subscribe(RequestAddress(*address), SourceView->SelectedNode());
+}
+
+void TForm1::LocalSearchBtnClick() {
+  TLocalSearchForm form(state.AppFolder, this);
+  if (const std::optional<LocalSearchRequest> request = form.Execute()) LocalSearch(*request);
+}
+
+void TForm1::LocalSearch(const LocalSearchRequest& request) {
+  if (request.hours.empty() && request.phrase.empty()) return;
+  const QString caption = windowTitle();
+  const std::string searched = request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
+  setWindowTitle(Q(std::string(kSearchingCaption) + searched));
+  PageControl->setCurrentIndex(0);
+  std::optional<LocalSearchResult> result;
+  try {
+    result = app::LocalSearch(request, {state.SourceFileName, state.NewsFolder, state.AppFolder}, dates_);
+  } catch (...) {
+    setWindowTitle(caption);
+    throw;
+  }
+  setWindowTitle(caption);
+  Site->setEditText(QString());
+  if (!result) return;
+  SetFirstTab(Q(result->title), 5);
+  Web1->Navigate(Q("file://" + result->page.string()));
 }
 
 void TForm1::Subscribe(const std::string& address, std::optional<int> target) {

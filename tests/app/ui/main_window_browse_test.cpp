@@ -4,10 +4,15 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/feed/local_file_names.h"
 #include "app/store/opml_import.h"
+#include "app/ui/local_search_form.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
@@ -198,6 +203,36 @@ TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
   const std::string shape = Shape(form->SourceView->tree());
   for (const char* feed : {"Daily", "Scores", "Cup"}) EXPECT_NE(shape.find(feed), std::string::npos) << shape;
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
+}
+
+TEST_F(MainWindowBrowse, TheSearchDialogSearchesTheStoredHeadlinesAndKeepsThePhrase) {
+  auto form = Start();
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / Strip("http://daily.example/rss"),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
+              "<rss version=\"2.0\"><channel><title>Daily</title>"
+              "<item><title>AT&amp;T &lt;b&gt; buys</title><description>d</description><link>http://d/1</link>"
+              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+              "<item><title>Other news</title><description>d</description><link>http://d/2</link>"
+              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+              "</channel></rss>");
+  DialogAnswers answers;
+  answers.Then([](QDialog& dialog) {
+    auto& search = dynamic_cast<TLocalSearchForm&>(dialog);
+    EXPECT_EQ(search.size(), QSize(501, 175));
+    EXPECT_EQ(search.Select->checkedId(), TLocalSearchForm::kAgeItem);
+    search.PhraseEdit->setEditText("AT&T <b>");
+    EXPECT_EQ(search.Select->checkedId(), TLocalSearchForm::kPhraseItem) << "typing a phrase chooses the phrase search";
+    search.FilterBtn->click();
+  });
+  form->LocalSearchBtnClick();
+  EXPECT_EQ(folder.Read("search.log"), "AT&T <b>\r\n");
+  EXPECT_EQ(form->FirstTabCaption(), "Search Results for: at&t <b>");
+  EXPECT_EQ(form->windowTitle(), "Wendrel");
+  ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("localsearch.xml"); }));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("buys"); }))
+      << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
+  EXPECT_FALSE(RunScript(*form->Web1, "document.body.innerText").toString().contains("Other news"));
 }
 
 }  // namespace
