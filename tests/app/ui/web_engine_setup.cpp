@@ -24,3 +24,8 @@ const bool kEngineReady = [] {
 }();
 
 }  // namespace
+
+// Under AddressSanitizer: the engine's own library frees some objects through a base without a
+// virtual destructor, and it and fontconfig keep caches until exit. Only those are let through.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore.so\nleak:libfontconfig.so\n"; }
