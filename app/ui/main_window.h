@@ -197,6 +197,8 @@ class TForm1 : public QMainWindow {
   // Tabs a page may open on its own while pop-ups are allowed.
   static constexpr int kMaxPagePopups = 10;
   void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  // A "||name||" link: selects the last node of that name (none: the first node) and shows it.
+  void SelectNamedNode(ListTreeView& tree, const std::string& name);
   // The address bar and subscribing.
   void GoBtnClick();
   void SiteChange();
@@ -261,7 +263,6 @@ class TForm1 : public QMainWindow {
   void NewWindow(TWebBrowser& from, const QString& url, bool userInitiated, TWebBrowser*& openIn);
   TWebBrowser* AddTab(const QString& caption);
   void ShowProgress(int progress);
-  void SelectNamedNode(ListTreeView& tree, const std::string& name);
   void BuildMenus();
   QWidget* BuildTreePanel(const QString& title, ListTreeView* tree, const std::function<void()>& titleClick,
                           const std::function<void()>& shrink, const std::function<void()>& expand);

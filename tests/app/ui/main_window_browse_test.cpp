@@ -124,6 +124,18 @@ TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
   EXPECT_EQ(answers.shown.front(), "Would you like to Subscribe to this Feed?");
 }
 
+TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
+  auto form = Start();
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
+  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
+  ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  form->SelectNamedNode(*form->SourceView, "Daily");
+  EXPECT_EQ(form->FirstTabCaption(), "Daily : Articles");
+  ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
+}
+
 TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
   server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 3))}));
   server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
