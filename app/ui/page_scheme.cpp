@@ -12,8 +12,9 @@ namespace wendrel::app {
 void RegisterLocalScheme() {
   QWebEngineUrlScheme scheme(kLocalSchemeName);
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-  // Local: web pages cannot link into it. Not LocalAccessAllowed: its pages cannot open file: links.
-  scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::SecureScheme);
+  // Neither local nor allowed local access: its pages load their own images but never file: links.
+  // Web pages are kept out by the handler, which serves only the reader's own loads and pages.
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -52,7 +53,10 @@ void LocalScheme::SetFolders(std::vector<std::filesystem::path> folders) {
 
 void LocalScheme::requestStarted(QWebEngineUrlRequestJob* job) {
   const std::optional<std::filesystem::path> file = LocalFileOf(job->requestUrl().toString());
-  if (!file || !InsideAnyFolder(*file, folders_)) return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  // The reader's own loads have no initiator; its pages load their images and links.
+  const QUrl initiator = job->initiator();
+  const bool fromReader = initiator.isEmpty() || initiator.scheme() == QLatin1String(kLocalSchemeName);
+  if (!fromReader || !file || !InsideAnyFolder(*file, folders_)) return job->fail(QWebEngineUrlRequestJob::RequestDenied);
   if (!std::filesystem::is_regular_file(*file)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   LocalPage page = RenderLocalPage(*file);
   auto* body = new QBuffer(job);

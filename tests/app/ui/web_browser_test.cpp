@@ -12,6 +12,7 @@
 #include "app/ui/page_scheme.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/ui/browser_driver.h"
+#include "tests/net/peers.h"
 
 namespace wendrel::app {
 
@@ -36,7 +37,7 @@ constexpr char kScriptedSheet[] = R"(<?xml version="1.0"?>
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:template match="/">
 <html><head><title><xsl:value-of select="rss/channel/title"/></title></head><body>
-<p id="t">static</p>
+<p id="t">static</p><img id="icon" src="icon.gif"/>
 <script>document.getElementById('t').textContent = 'ran';</script>
 <xsl:for-each select="rss/channel/item"><p><a href="{link}"><xsl:value-of select="title"/></a></p></xsl:for-each>
 </body></html>
@@ -55,6 +56,10 @@ class WebBrowser : public ::testing::Test {
     TWebBrowser::LocalPages().SetFolders({own.path()});
     own.Write("headlines.xsl", kScriptedSheet);
     own.Write("feed.xml", kFeed);
+    // The smallest GIF: one transparent pixel.
+    own.Write("icon.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!"
+                                      "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                                      43));
   }
   ~WebBrowser() override { TWebBrowser::LocalPages().SetFolders({}); }
 
@@ -80,6 +85,8 @@ TEST_F(WebBrowser, ShowsAnOwnXmlPageRenderedAndRunsNoScriptOfIt) {
     EXPECT_EQ(browser->LocationURL(), FileUrl("feed.xml"));
     EXPECT_EQ(browser->title(), "My Feed");
     EXPECT_EQ(RunScript(*browser, "document.getElementById('t').textContent").toString(), "static");
+    EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser, "document.getElementById('icon').naturalWidth").toInt() == 1; }))
+        << "the page's own images show";
     bool hasText = false, isXml = true, read = false;
     browser->ReadPage([&](bool text, bool xml) { hasText = text, isXml = xml, read = true; });
     ASSERT_TRUE(WaitUntil([&] { return read; }));
@@ -96,6 +103,18 @@ TEST_F(WebBrowser, ServesNoFileOutsideTheOwnFolders) {
   NavigateAndWait(*browser, QString::fromStdString("file://" + (elsewhere / "secret.html").string()));
   std::filesystem::remove_all(elsewhere);
   EXPECT_FALSE(RunScript(*browser, "document.body ? document.body.textContent : ''").toString().contains("hidden words"));
+}
+
+TEST_F(WebBrowser, AWebPageCannotLoadTheReadersFiles) {
+  net::testpeers::ScriptedHttpServer server;
+  const std::string icon = LocalSchemeUrl(own / "icon.gif").toString().toStdString();
+  server.Route("/page", net::testpeers::Script({net::testpeers::Send(
+                            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><img id=\"icon\" src=\"" + icon +
+                            "\"></body></html>")}));
+  auto browser = Shown(BrowserRole::WebPages);
+  ASSERT_TRUE(NavigateAndWait(*browser, QString::fromStdString(server.Url("/page"))));
+  Settle();
+  EXPECT_EQ(RunScript(*browser, "document.getElementById('icon').naturalWidth").toInt(), 0);
 }
 
 TEST_F(WebBrowser, AnOwnPageMovesOnlyWhenTheReaderOrTheUserMovesIt) {
