@@ -421,6 +421,14 @@ void TForm1::ProbeLink(const std::string& url) {
 
 void TForm1::Web1DocumentComplete() {
   RefreshBtn->setEnabled(true);
+  // The subscribe button: never on the feed list, on any other page when it is a feed.
+  if (FirstTabCaption().contains(": Feeds")) {
+    AddBtn->setEnabled(false);
+  } else {
+    Web1->ReadPage([this, page = QPointer<TWebBrowser>(Web1)](bool, bool isXml) {
+      if (page && isXml) AddBtn->setEnabled(true);
+    });
+  }
   const QString location = Web1->LocationURL();
   if (!location.contains("file:")) Site->setEditText(location);
 }
