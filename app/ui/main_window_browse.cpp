@@ -1,6 +1,7 @@
-// The main window's browsers: the first tab's link handling, the extra tabs, the browser buttons and
-// pop-up blocking.
+// The main window's browsers: the first tab's link handling, the extra tabs, the browser buttons,
+// pop-up blocking, the address bar, subscribing and the local search.
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,10 +9,8 @@
 #include <QProgressBar>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QComboBox>
 
 #include "app/browse/address_bar.h"
 #include "app/browse/link_probe.h"
