@@ -188,6 +188,8 @@ class TForm1 : public QMainWindow {
   QToolButton* QuoteBtn = nullptr;
   QToolButton* CloseAllTabsBtn = nullptr;
   QToolButton* LocalSearchBtn = nullptr;
+  QToolButton* ZoomBtn = nullptr;
+  QToolButton* UnZoomBtn = nullptr;
   QLabel* GraphPanel = nullptr;  // the "Pop" flag
   QProgressBar* Graph = nullptr;  // the page's loading progress
   QWidget* FindBar = nullptr;
@@ -223,6 +225,9 @@ class TForm1 : public QMainWindow {
   void StopBtnClick();
   void RefreshBtnClick();
   void QuoteBtnClick();
+  // The zoom of the settings on the pages shown, and off again.
+  void ZoomBtnClick();
+  void UnZoomBtnClick();
   void PopBtnGoClick(bool blockingOn);
   void RaisePopFlag();
   void Timer1Timer();

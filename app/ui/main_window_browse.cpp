@@ -97,8 +97,12 @@ void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   CloseAllTabsBtn = ToolButton(parent, QStyle::SP_DialogCloseButton, "Close all Tabs", [this] { CloseAllTabsBtnClick(); });
   LocalSearchBtn = ToolButton(parent, QStyle::SP_FileDialogDetailedView,
                               "Search for Topic or Date range on Internal Headlines", [this] { LocalSearchBtnClick(); });
-  for (QToolButton* button : {BackBtn, ForwardBtn, StopBtn, RefreshBtn, QuoteBtn, CloseAllTabsBtn, LocalSearchBtn})
+  ZoomBtn = ToolButton(parent, QStyle::SP_TitleBarMaxButton, "Zoom", [this] { ZoomBtnClick(); });
+  UnZoomBtn = ToolButton(parent, QStyle::SP_TitleBarNormalButton, "Normal Size", [this] { UnZoomBtnClick(); });
+  for (QToolButton* button :
+       {BackBtn, ForwardBtn, StopBtn, RefreshBtn, ZoomBtn, UnZoomBtn, QuoteBtn, CloseAllTabsBtn, LocalSearchBtn})
     row.addWidget(button);
+  UnZoomBtn->hide();
   BackBtn->setObjectName("BackBtn");
   ForwardBtn->setObjectName("ForwardBtn");
   StopBtn->setObjectName("StopBtn");
@@ -509,6 +513,22 @@ void TForm1::StopBtnClick() {
 void TForm1::RefreshBtnClick() {
   Web1->Refresh();
   if (ExtraTabs() > 0) TabBrowser().Refresh();
+}
+
+void TForm1::ZoomBtnClick() {
+  ZoomInEffect = true;
+  Web1->SetZoom(state.Setup.ZoomFactor);
+  if (ExtraTabs() > 0) TabBrowser().SetZoom(state.Setup.ZoomFactor);
+  ZoomBtn->hide();
+  UnZoomBtn->show();
+}
+
+void TForm1::UnZoomBtnClick() {
+  ZoomInEffect = false;
+  Web1->SetZoom(0);
+  if (ExtraTabs() > 0) TabBrowser().SetZoom(0);
+  UnZoomBtn->hide();
+  ZoomBtn->show();
 }
 
 void TForm1::QuoteBtnClick() {

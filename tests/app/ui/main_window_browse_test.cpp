@@ -88,6 +88,20 @@ TEST_F(MainWindowBrowse, AClickedItemOpensATabNamedByItsTitle) {
   EXPECT_FALSE(form->BackBtn->isVisible());
 }
 
+TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
+  auto form = Start();
+  form->state.Setup.ZoomFactor = 1.5;
+  form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
+  form->ZoomBtnClick();
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
+  EXPECT_FALSE(form->ZoomBtn->isVisible());
+  form->UnZoomBtnClick();
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
+  EXPECT_TRUE(form->ZoomBtn->isVisible());
+}
+
 TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {
   folder.Write("popup.html", "<html><body><script>window.open('http://127.0.0.1:9/pop');</script></body></html>");
   auto form = Start();
