@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -322,6 +323,8 @@ void TForm1::SetFirstTab(const QString& caption, int image) {
   PageControl->setTabText(0, caption);
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  // The lists have nothing to close back to; an article page or search closes back to the feed list.
+  if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);
 }
 
 bool TForm1::TopicTreeActive() const { return UndoConcernsTopics(FirstTabCaption().toStdString()); }

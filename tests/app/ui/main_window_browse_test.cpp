@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -144,8 +145,11 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
   ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
   const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
   ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  auto closeIcon = [&] { return form->PageControl->tabBar()->tabButton(0, QTabBar::RightSide); };
+  EXPECT_FALSE(closeIcon()->isVisibleTo(form.get())) << "the feed list has nothing to close back to";
   form->SelectNamedNode(*form->SourceView, "Daily");
   EXPECT_EQ(form->FirstTabCaption(), "Daily : Articles");
+  EXPECT_TRUE(closeIcon()->isVisibleTo(form.get()));
   ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
 }
