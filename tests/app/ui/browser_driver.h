@@ -23,9 +23,10 @@ inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds =
 
 // Navigates and waits for the page to finish loading; the load's success.
 inline bool NavigateAndWait(TWebBrowser& browser, const QString& url) {
+  // Waited for by polling: a nested event loop returns at once once some test has quit the application.
   QSignalSpy finished(&browser, &QWebEngineView::loadFinished);
   browser.Navigate(url);
-  if (!finished.wait(15000)) return false;
+  if (!WaitUntil([&] { return !finished.isEmpty(); })) return false;
   return finished.takeFirst().at(0).toBool();
 }
 

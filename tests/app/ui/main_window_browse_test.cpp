@@ -65,7 +65,7 @@ class MainWindowBrowse : public ReaderFixture {
   void OpenPageInTab(TForm1& form, const std::string& name) {
     form.OpenLinkInTab(FileUrl(name), "Page", false);
     QSignalSpy tabLoaded(&form.TabBrowser(), &QWebEngineView::loadFinished);
-    ASSERT_TRUE(tabLoaded.wait(15000));
+    ASSERT_TRUE(WaitUntil([&] { return !tabLoaded.isEmpty(); }));
   }
 
   ScriptedHttpServer server;
