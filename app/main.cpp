@@ -15,6 +15,7 @@
 #include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop_bridge.h"
+#include "app/ui/page_scheme.h"
 #include "app/ui/terminate_signal.h"
 #include "app/widgets/button_message_box.h"
 #include "app/widgets/one_instance.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   // Before anything can start a thread, so that only the signalfd ever takes SIGTERM.
   app::TerminateSignal::Block();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  app::RegisterLocalScheme();
   // Under Wayland a window can neither place itself nor stay on top, which the ticker needs; with an X
   // server at hand (XWayland) the reader runs on X unless told otherwise.
   if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 0);

@@ -49,9 +49,7 @@ bool InsideFolder(const std::filesystem::path& file, const std::filesystem::path
 
 bool IsOwnPage(const LinkContext& context, std::string_view decoded) {
   std::optional<std::filesystem::path> path = LocalPath(decoded);
-  if (!path) return false;
-  return std::any_of(context.ownFolders.begin(), context.ownFolders.end(),
-                     [&](const std::filesystem::path& folder) { return InsideFolder(*path, folder); });
+  return path && InsideAnyFolder(*path, context.ownFolders);
 }
 
 // Cuts a UTF-8 text after so many characters, never inside one.
@@ -71,6 +69,12 @@ xml::TXpNode* PreviousElement(xml::TXpNode* node) {
 }
 
 }  // namespace
+
+bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders) {
+  const std::filesystem::path normal = file.lexically_normal();
+  return std::any_of(folders.begin(), folders.end(),
+                     [&](const std::filesystem::path& folder) { return InsideFolder(normal, folder); });
+}
 
 std::string PercentDecoded(std::string_view url) {
   std::string decoded;

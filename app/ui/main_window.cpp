@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +26,8 @@
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/page_scheme.h"
+#include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
 
@@ -41,6 +44,8 @@ QAction* Action(QMenu* menu, const QString& text, const std::function<void()>& h
   return action;
 }
 
+}  // namespace
+
 QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint,
                         const std::function<void()>& handler) {
   auto* button = new QToolButton(parent);
@@ -51,14 +56,13 @@ QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
   return button;
 }
 
-}  // namespace
-
 TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment, QWidget* parent)
     : QMainWindow(parent),
       dates_(environment.clock, environment.zone),
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
-      httpProxy_(environment.httpProxy) {
+      httpProxy_(environment.httpProxy),
+      programFolder_(environment.program.parent_path()) {
   setObjectName("Form1");
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
@@ -140,6 +144,7 @@ void TForm1::BuildWindow() {
   Site->setEditable(true);
   Site->setInsertPolicy(QComboBox::NoInsert);
   addressRow->addWidget(Site, 1);
+  BuildBrowseButtons(right, *addressRow);
   PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Pop-up windows are refused", [] {});
   PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
   addressRow->addWidget(PopBtnStop);
@@ -150,14 +155,15 @@ void TForm1::BuildWindow() {
 
   PageControl = new QTabWidget(right);
   PageControl->setObjectName("PageControl");
-  Web1 = new TWebBrowser;
+  Web1 = new TWebBrowser(BrowserRole::OwnPages);
   PageControl->addTab(Web1, Q(kFeedsCaption));
   rightLayout->addWidget(PageControl, 1);
   connect(Web1, &TWebBrowser::StatusTextChange, this,
           [this](const QString& text) { Guarded([&] { Web1StatusTextChange(text); }); });
-  ActiveTabBrowser = new TWebBrowser(this);
+  ActiveTabBrowser = new TWebBrowser(BrowserRole::WebPages, this);
   ActiveTabBrowser->setObjectName("ActiveTabBrowser");
   ActiveTabBrowser->hide();
+  ConnectBrowsers(right, *rightLayout);
 
   MainSplitter->setStretchFactor(1, 1);
   setCentralWidget(MainSplitter);
@@ -168,6 +174,7 @@ void TForm1::BuildWindow() {
 
 void TForm1::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
+  AddOpmlMenus(*file);
   Action(file, "Display News Ticker", [this] { MShowTickerClick(); });
   Action(file, "E&xit Wendrel", [this] { PMExitAppClick(); });
 
@@ -239,6 +246,8 @@ void TForm1::FormCreate() {
   state.SourceDisplayName = settings.sourceDisplayName;
   state.MinimizeClose = settings.minimizeClose;
   state.NewsFolder = settings.newsFolder;
+  TWebBrowser::LocalPages().SetFolders(OwnFolders());
+  ProvideListSheet();
   PopBtnStop->setVisible(settings.noPop);
   PopBtnGo->setVisible(!settings.noPop);
   SetForm();
@@ -306,6 +315,8 @@ void TForm1::SetFirstTab(const QString& caption, int image) {
   PageControl->setTabText(0, caption);
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  // The lists have nothing to close back to; an article page or search closes back to the feed list.
+  if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);
 }
 
 bool TForm1::TopicTreeActive() const { return UndoConcernsTopics(FirstTabCaption().toStdString()); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -19,6 +20,10 @@
 #include "platform/message_loop.h"
 
 class QAction;
+class QBoxLayout;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -36,6 +41,8 @@ class TMainTrayIcon;
 class TEditForm;
 class TWebBrowser;
 struct BannerHost;
+struct OpmlUi;
+struct LocalSearchRequest;
 
 // What the main window is given: where it keeps its files, where the program lies, and its clock.
 struct ReaderEnvironment {
@@ -102,11 +109,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   QAction* MPolled = nullptr;
   QAction* MUpdate = nullptr;
   TEditForm* EditForm = nullptr;
-  // The poll lamp and progress, and the enclosure download's progress with its stop button.
+  // The poll lamp and progress (an enclosure download shows its progress on Graph, stopped by StopBtn).
   QToolButton* CrawlingLED = nullptr;
   QProgressBar* CrawlProgress = nullptr;
-  QProgressBar* Graph = nullptr;
-  QToolButton* StopBtn = nullptr;
   // The poll cycle with its timers (the automatic poll, the time-out sweep), the direct fetch and the
   // enclosure downloads; made once the lists exist.
   std::unique_ptr<PollCycle> Poll;
@@ -183,7 +188,6 @@ class TForm1 : public QMainWindow, public PollEvents {
   void NoteBrowsing();
   // A link of an article page; true when it is an enclosure, which is played or saved, not navigated.
   bool FollowEnclosureLink(const std::string& url);
-  void StopBtnClick();
   // A topic's "Look up" entry of the tray menu: shows the window and searches the headlines for it.
   void PMSearchClick(const LookUpEntry& entry);
 
@@ -200,6 +204,78 @@ class TForm1 : public QMainWindow, public PollEvents {
   void OnDownloadProgress(long long received, long long total) override;
   void OnDownloadEnded(const DownloadOutcome& outcome) override;
   void OpenUrl(const std::string& url) override;
+  // The browsers (main_window_browse.cpp).
+  // The folders whose files the browsers may show: the program, news and list folders.
+  std::vector<std::filesystem::path> OwnFolders() const;
+  // Gives the lists' folders the list sheet from beside the program when they have none.
+  void ProvideListSheet();
+  QToolButton* GoBtn = nullptr;
+  QToolButton* AddBtn = nullptr;
+  QToolButton* BackBtn = nullptr;
+  QToolButton* ForwardBtn = nullptr;
+  QToolButton* StopBtn = nullptr;
+  QToolButton* RefreshBtn = nullptr;
+  QToolButton* QuoteBtn = nullptr;
+  QToolButton* CloseAllTabsBtn = nullptr;
+  QToolButton* LocalSearchBtn = nullptr;
+  QToolButton* ZoomBtn = nullptr;
+  QToolButton* UnZoomBtn = nullptr;
+  QLabel* GraphPanel = nullptr;  // the "Pop" flag
+  QProgressBar* Graph = nullptr;  // the page's loading progress, or an enclosure download's
+  QWidget* FindBar = nullptr;
+  QLineEdit* FindText = nullptr;
+  QTimer* Timer1 = nullptr;      // takes the "Pop" flag down again
+  bool NavigatePassThrough = false;
+  // Tabs a page may open on its own while pop-ups are allowed.
+  static constexpr int kMaxPagePopups = 10;
+  void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  // A "||name||" link: selects the last node of that name (none: the first node) and shows it.
+  void SelectNamedNode(ListTreeView& tree, const std::string& name);
+  // The address bar and subscribing.
+  void GoBtnClick();
+  void SiteChange();
+  void SiteDeleteEntry();
+  void AddBtnClick();
+  void NMSubscribeClick();
+  void Subscribe(const std::string& address, std::optional<int> target);
+  // Local search: the dialog first, then the search, whose results the first tab shows.
+  void LocalSearchBtnClick();
+  void LocalSearch(const LocalSearchRequest& request);
+  void Web1DocumentComplete();
+  void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
+  // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.
+  void ProbeLink(const std::string& url);
+  void AskToSubscribe(const QString& address);
+  void PageControlChange();
+  void CloseTabBtnClick();
+  void CloseAllTabsBtnClick();
+  void CloseTab(TWebBrowser& browser);
+  void BackBtnClick();
+  void ForwardBtnClick();
+  // Stops the page loading and an enclosure download.
+  void StopBtnClick();
+  void RefreshBtnClick();
+  void QuoteBtnClick();
+  // The zoom of the settings on the pages shown, and off again.
+  void ZoomBtnClick();
+  void UnZoomBtnClick();
+  void PopBtnGoClick(bool blockingOn);
+  void RaisePopFlag();
+  void Timer1Timer();
+  // The browser of the active extra tab while it lives; the hidden browser otherwise.
+  TWebBrowser& TabBrowser();
+  // Web1 on the first tab, the tab's browser on an extra tab.
+  TWebBrowser& CurrentBrowser();
+  int ExtraTabs() const;
+
+  // The File menu's OPML commands (main_window_file.cpp).
+  void MImportOPMLClick();
+  void MImportOPMLMergeClick();
+  void MImportOPMLToCategoryClick();
+  void MExportOPMLClick();
+  void MExportOPMLCategoryClick();
+  // The dialogs an import or export asks for; tests replace them.
+  std::function<OpmlUi()> OpmlDialogsSeam;
 
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
@@ -215,6 +291,14 @@ class TForm1 : public QMainWindow, public PollEvents {
 
  private:
   void BuildWindow();
+  void BuildBrowseButtons(QWidget* parent, QBoxLayout& row);
+  void AddOpmlMenus(QMenu& file);
+  OpmlUi OpmlDialogs();
+  void ConnectBrowsers(QWidget* parent, QBoxLayout& layout);
+  void ConnectTabBrowser(TWebBrowser& browser);
+  void NewWindow(TWebBrowser& from, const QString& url, bool userInitiated, TWebBrowser*& openIn);
+  TWebBrowser* AddTab(const QString& caption);
+  void ShowProgress(int progress);
   void BuildMenus();
   QWidget* BuildTreePanel(const QString& title, ListTreeView* tree, const std::function<void()>& titleClick,
                           const std::function<void()>& shrink, const std::function<void()>& expand);
@@ -234,6 +318,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;
   const char* httpProxy_;
+  std::filesystem::path programFolder_;
+  TWebBrowser* hiddenBrowser_ = nullptr;
   bool showingError_ = false;
   bool exiting_ = false;
 };

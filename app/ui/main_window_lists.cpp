@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include "app/feed/local_file_names.h"
 #include "app/store/list_undo.h"
 #include "app/store/list_views.h"
 #include "app/ui/list_tree_view.h"
@@ -42,7 +43,12 @@ void TForm1::LoadArticles() {
     Site->setEditText(QString::fromStdString(view->address));
   }
   ShowTab(*this, *view);
-  if (!view->articlesUrl.empty() && ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
+  if (view->articlesUrl.empty()) return;
+  // The stored articles show at once; fetching fresh ones follows.
+  const std::filesystem::path stored = state.NewsFolder / Strip(view->articlesUrl);
+  std::error_code missing;
+  if (std::filesystem::exists(stored, missing)) Web1->Navigate(FileUrl(stored));
+  if (ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
 }
 
 void TForm1::LoadTopics() {

@@ -27,7 +27,6 @@ namespace wendrel::app {
 
 namespace {
 
-constexpr int kGraphSize = 20;
 // The download gauge counts in thousandths, so that sizes past 2 GiB fit its int range.
 constexpr int kGraphSteps = 1000;
 
@@ -45,20 +44,7 @@ void TForm1::BuildPollIndicators() {
   CrawlProgress->setMaximumWidth(120);
   CrawlProgress->setTextVisible(false);
   CrawlProgress->hide();
-  Graph = new QProgressBar(this);
-  Graph->setObjectName("Graph");
-  Graph->setFixedSize(4 * kGraphSize, kGraphSize);
-  Graph->setTextVisible(false);
-  Graph->hide();
-  StopBtn = new QToolButton(this);
-  StopBtn->setObjectName("StopBtn");
-  StopBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
-  StopBtn->setToolTip("Stop");
-  StopBtn->setAutoRaise(true);
-  StopBtn->hide();
-  connect(StopBtn, &QToolButton::clicked, this, [this] { Guarded([this] { StopBtnClick(); }); });
-  for (QWidget* part : {static_cast<QWidget*>(Graph), static_cast<QWidget*>(StopBtn),
-                        static_cast<QWidget*>(CrawlProgress), static_cast<QWidget*>(CrawlingLED)})
+  for (QWidget* part : {static_cast<QWidget*>(CrawlProgress), static_cast<QWidget*>(CrawlingLED)})
     statusBar()->addPermanentWidget(part);
 
   connect(MPolled, &QAction::triggered, this, [this] {
@@ -116,10 +102,6 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
   if (!Poll || !Poll->IsEnclosureLink(url)) return false;
   Poll->Follow(url, state.Setup.PodView);
   return true;
-}
-
-void TForm1::StopBtnClick() {
-  if (Poll) Poll->Stop();
 }
 
 void TForm1::ShowPolling(bool polling) {

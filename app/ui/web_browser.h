@@ -1,32 +1,100 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
-#include <QWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class QWebEngineProfile;
 
 namespace wendrel::app {
 
-// The place of the embedded browser. It keeps what it was asked to show; the page rendering comes
-// with the browser itself.
-class TWebBrowser : public QWidget {
+class LocalScheme;
+class TWebBrowser;
+
+// What a browser shows. The first tab shows only the reader's own pages: no script runs there, and
+// only navigations the reader starts or the user clicks reach its handler. Tabs show web pages.
+enum class BrowserRole { OwnPages, WebPages };
+
+// The engine's page behind a browser: navigations, new windows and script dialogs go to the browser.
+class TWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
-  explicit TWebBrowser(QWidget* parent = nullptr);
+  TWebPage(QWebEngineProfile* profile, TWebBrowser& browser);
 
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+  void javaScriptAlert(const QUrl& origin, const QString& message) override;
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override;
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
+                        QString* result) override;
+
+ private:
+  TWebBrowser& browser_;
+};
+
+// The embedded browser. Local files ("file://" and a path, or a bare path) are loaded through the
+// reader's local scheme, so that XML pages arrive rendered; LocationURL reports them as "file://" and
+// the path again.
+class TWebBrowser : public QWebEngineView {
+  Q_OBJECT
+ public:
+  explicit TWebBrowser(BrowserRole role, QWidget* parent = nullptr);
+  ~TWebBrowser() override;
+
+  // The profile every browser made afterwards uses (tests give an off-the-record one); the engine's
+  // default profile otherwise. Each is set up once: the local scheme installed, downloads refused.
+  static void UseProfile(QWebEngineProfile* profile);
+  // The handler of the local scheme, shared by all browsers.
+  static LocalScheme& LocalPages();
+
+  BrowserRole Role() const { return role_; }
   void Navigate(const QString& url);
+  void GoBack();
+  void GoForward();
   void Refresh();
   void Stop();
-  // The zoom of the page's body; 0 takes the zoom off.
+  // The zoom of the page; 0 takes the zoom off.
   void SetZoom(double factor);
-
-  const QString& LocationURL() const { return location_; }
   double Zoom() const { return zoom_; }
+  // The current address; before the first page arrives, the one asked for; empty before any.
+  QString LocationURL() const;
+  // No script dialogs while set.
+  bool Silent = false;
+  // On an extra tab: 1 back possible, 2 forward possible, 3 both.
+  int Tag = 0;
+
+  // Reads the page without its own scripts: whether it has text, and whether it is an XML document (a
+  // feed: an XML document, or a plain-text page holding feed markup).
+  void ReadPage(const std::function<void(bool hasText, bool isXml)>& done);
+
+  // Asked before a main-frame navigation starts, with the address as the reader writes it; setting
+  // cancel stops it. Without a handler every navigation passes.
+  std::function<void(const QString& url, bool& cancel)> OnBeforeNavigate2;
+  // Asked for a new window: the requested address and whether the user's click asked for it. The
+  // handler names the browser it opens in; none (the default) refuses it.
+  std::function<void(const QString& url, bool userInitiated, TWebBrowser*& openIn)> OnNewWindow2;
 
  signals:
+  void NavigateComplete2(const QString& url);
+  void DocumentComplete(wendrel::app::TWebBrowser* sender, const QString& url);
+  void ProgressChange(int progress, int progressMax);
+  // 1: forward, 2: back.
+  void CommandStateChange(int command, bool enable);
   void StatusTextChange(const QString& text);
 
  private:
-  QString location_;
+  friend class TWebPage;
+  bool BeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+  void NewWindowRequested(QWebEngineNewWindowRequest& request);
+  void ReportHistory();
+
+  BrowserRole role_;
   double zoom_ = 0;
+  QString requested_;
+  bool canGoBack_ = false;
+  bool canGoForward_ = false;
 };
 
 }  // namespace wendrel::app

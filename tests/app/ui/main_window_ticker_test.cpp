@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -53,7 +55,7 @@ TEST(MainWindowTicker, WithoutATrayTheMainWindowIsNeverLeftHidden) {
   EXPECT_EQ(reader.tray.TrayPopup.actions().size(), 6);
 }
 
-TEST(MainWindowTicker, AHeadlineOpensInTheFirstTabAndHidesTheTicker) {
+TEST(MainWindowTicker, AHeadlineGoesThroughTheFirstTabIntoATabAndHidesTheTicker) {
   Reader reader;
   reader.form->PMShowBannerClick();
   ASSERT_TRUE(reader.banner->isVisible());
@@ -66,7 +68,9 @@ TEST(MainWindowTicker, AHeadlineOpensInTheFirstTabAndHidesTheTicker) {
   reader.form->PMShowBannerClick();
   link = "http://example.org/story";
   reader.banner->GsScroller1HyperlinkClick(link, execute);
-  EXPECT_EQ(reader.form->Web1->LocationURL(), "http://example.org/story");
+  // The first tab shows only the reader's pages: its link handling opens the web page in a tab.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reader.form->PageControl->count() == 2; }, 15000));
+  EXPECT_EQ(reader.form->TabBrowser().LocationURL(), "http://example.org/story");
   EXPECT_FALSE(reader.banner->isVisible());
   EXPECT_TRUE(reader.form->isVisible());
 }

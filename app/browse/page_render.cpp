@@ -1,0 +1,138 @@
+#include "app/browse/page_render.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <utility>
+
+#include "app/store/file_replace.h"
+#include "output/filter_html.h"
+#include "output/register.h"
+#include "xml/obj_model.h"
+#include "xml/utf8_text.h"
+#include "xslt/xsl_processor.h"
+
+namespace wendrel::app {
+namespace {
+
+std::string LowerExtension(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+std::string MimeTypeOf(const std::filesystem::path& file) {
+  static const std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".gif", "image/gif"},  {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
+      {".ico", "image/x-icon"}, {".css", "text/css"},  {".htm", "text/html"},   {".html", "text/html"},
+      {".xml", "text/xml"},   {".xsl", "text/xml"},   {".txt", "text/plain"},
+  };
+  const std::string extension = LowerExtension(file);
+  for (const auto& [known, type] : kTypes)
+    if (extension == known) return std::string(type);
+  return "application/octet-stream";
+}
+
+std::string EscapedText(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The href of the first xml-stylesheet instruction; empty when there is none.
+std::u16string StyleSheetHref(const xml::TXpObjModel& page) {
+  const xml::TXpNodeList& instructions = page.StyleSheetInstructions();
+  if (instructions.GetLength() == 0) return {};
+  const std::u16string data = instructions.Item(0)->NodeValue();
+  const std::size_t at = data.find(u"href");
+  if (at == std::u16string::npos) return {};
+  std::size_t i = at + 4;
+  while (i < data.size() && (data[i] == u' ' || data[i] == u'=')) ++i;
+  if (i >= data.size() || (data[i] != u'"' && data[i] != u'\'')) return {};
+  const std::size_t close = data.find(data[i], i + 1);
+  if (close == std::u16string::npos) return {};
+  return data.substr(i + 1, close - i - 1);
+}
+
+// The sheet must lie beside the page: a plain file name, never an address or a path elsewhere.
+std::filesystem::path SheetBeside(const std::filesystem::path& page, const std::u16string& href) {
+  const std::string name = xml::XpToUtf8(href);
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+    throw std::runtime_error("The style sheet \"" + name + "\" is not a file beside the page.");
+  return page.parent_path() / name;
+}
+
+std::string TransformedPage(xml::TXpObjModel& source, const std::filesystem::path& sheet) {
+  output::XpRegisterOutput();
+  // The html method whatever the sheet says: written as XML, an empty <strong/> would embolden the rest.
+  output::TXpFilterHTML filter;
+  filter.FormattedOutput = false;
+  filter.XmlValidHtml = false;
+  xslt::TXpXSLProcessor processor;
+  processor.RaiseErrors = false;
+  processor.XmlObjModel = &source;
+  processor.SetFilter(&filter);
+  processor.SetStyleURL(xml::XpFromUtf8(sheet.string()));
+  if (!processor.HasStyle()) throw std::runtime_error("The style sheet " + sheet.string() + " could not be loaded.");
+  if (!processor.ApplyStyle()) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
+  auto* html = dynamic_cast<output::TXpFilterHTML*>(processor.Filter());
+  if (!html) throw std::runtime_error("The style sheet did not produce an HTML page.");
+  return WithSecurityPolicy(xml::XpToUtf8(html->HTMLText()));
+}
+
+LocalPage ErrorPage(const std::filesystem::path& file, std::string_view message) {
+  return {"text/html", WithSecurityPolicy("<html><head><title>Wendrel</title></head><body><p>" +
+                                          EscapedText(file.string()) + "</p><p>" + EscapedText(message) +
+                                          "</p></body></html>")};
+}
+
+}  // namespace
+
+std::string WithSecurityPolicy(std::string_view html) {
+  const std::string meta =
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(kPageSecurityPolicy) + "\">";
+  std::size_t at = 0;
+  while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
+  static constexpr std::string_view kDocType = "<!doctype";
+  std::string start(html.substr(at, kDocType.size()));
+  std::transform(start.begin(), start.end(), start.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (start == kDocType) {
+    const std::size_t end = html.find('>', at);
+    at = end == std::string_view::npos ? html.size() : end + 1;
+  } else {
+    at = 0;
+  }
+  return std::string(html.substr(0, at)) + meta + std::string(html.substr(at));
+}
+
+LocalPage RenderLocalPage(const std::filesystem::path& file) {
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(file);
+  } catch (const std::exception& error) {
+    return ErrorPage(file, error.what());
+  }
+  const std::string type = MimeTypeOf(file);
+  if (type != "text/xml") return {type, std::move(bytes)};
+  try {
+    xml::TXpObjModel source;
+    source.SetLoadExternalEntities(false);
+    if (!source.LoadDataSource(xml::XpFromUtf8(file.string())))
+      return {type, std::move(bytes)};  // the browser shows what is wrong with it
+    const std::u16string href = StyleSheetHref(source);
+    if (href.empty()) return {type, std::move(bytes)};
+    return {"text/html", TransformedPage(source, SheetBeside(file, href))};
+  } catch (const std::exception& error) {
+    return ErrorPage(file, error.what());
+  }
+}
+
+}  // namespace wendrel::app

@@ -1,0 +1,97 @@
+// The File menu's OPML commands: importing subscriptions into the feed list and exporting them.
+#include <QFileDialog>
+#include <QMenu>
+
+#include "app/settings/app_folders.h"
+#include "app/settings/ini_file.h"
+#include "app/settings/setting_keys.h"
+#include "app/store/list_file.h"
+#include "app/store/list_views.h"
+#include "app/store/opml_export.h"
+#include "app/store/opml_import.h"
+#include "app/ui/add_form.h"
+#include "app/ui/guarded.h"
+#include "app/ui/main_window.h"
+#include "app/ui/page_scheme.h"
+#include "app/ui/qt_text.h"
+#include "app/ui/web_browser.h"
+#include "app/widgets/button_message_box.h"
+
+namespace wendrel::app {
+
+OpmlUi TForm1::OpmlDialogs() {
+  if (OpmlDialogsSeam) return OpmlDialogsSeam();
+  OpmlUi ui;
+  ui.showMessage = [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); };
+  ui.openFile = [this](std::string_view filter) -> std::optional<std::filesystem::path> {
+    // "OPML|*.opml": the part before the bar names the files the part after it matches.
+    const QString text = Q(filter);
+    const QString name = text.section('|', 0, 0) + " (" + text.section('|', 1, 1) + ")";
+    const QString file = QFileDialog::getOpenFileName(this, QString(), Q(state.AppFolder.string()), name);
+    if (file.isEmpty()) return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+  };
+  ui.saveFile = [this](const std::filesystem::path& preset) -> std::optional<std::filesystem::path> {
+    QFileDialog dialog(this, QString(), Q(preset.parent_path().string()));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(Q(preset.filename().string()));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return std::filesystem::path(files.isEmpty() ? std::string() : files.front().toStdString());
+  };
+  ui.pickCategory = [this]() -> std::optional<int> {
+    TAddForm picker(*SourceView, state.AppFolder, this);
+    const CategoryPick pick = picker.Execute();
+    if (!pick.SubscribeConfirmed || pick.PickedCategoryIndex < 0) return std::nullopt;
+    return pick.PickedCategoryIndex;
+  };
+  return ui;
+}
+
+void TForm1::AddOpmlMenus(QMenu& file) {
+  QMenu* import = file.addMenu("Import (OPML)");
+  QMenu* exporting = file.addMenu("Export (OPML)");
+  auto add = [this](QMenu* menu, const QString& text, void (TForm1::*handler)()) {
+    connect(menu->addAction(text), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  add(import, "Create New File", &TForm1::MImportOPMLClick);
+  add(import, "Merge with current File", &TForm1::MImportOPMLMergeClick);
+  add(import, "Merge into an existing Category", &TForm1::MImportOPMLToCategoryClick);
+  add(exporting, "Export entire Source file to OPML", &TForm1::MExportOPMLClick);
+  add(exporting, "Export a Category to OPML", &TForm1::MExportOPMLCategoryClick);
+  file.addSeparator();
+}
+
+void TForm1::MImportOPMLClick() {
+  const std::optional<std::filesystem::path> list =
+      ImportOpmlNewFile({state.AppFolder, state.Setup.NetworkClientMode}, OpmlDialogs());
+  if (!list) return;
+  // The new list becomes the feed list, now and at the next start.
+  TIniFile ini(SettingsFileName(state.AppFolder));
+  WriteSetting(ini, Setting::SourceFile, list->string());
+  ini.UpdateFile();
+  state.SourceFileName = *list;
+  state.SourceDisplayName = SourceDisplayName(*list);
+  state.SourceDom = std::make_unique<ListFile>(*list);
+  TWebBrowser::LocalPages().SetFolders(OwnFolders());
+  ProvideListSheet();
+  LoadSource();
+  SetFirstTab(Q(kFeedsCaption), -1);
+  Web1->Navigate(Q("file://" + list->string()));
+}
+
+void TForm1::MImportOPMLMergeClick() {
+  if (!ImportOpmlMerge(*state.SourceDom, {state.AppFolder, state.Setup.NetworkClientMode}, OpmlDialogs())) return;
+  AfterEdit(*SourceView, {EditStatus::Saved, -1, true});
+}
+
+void TForm1::MImportOPMLToCategoryClick() {
+  if (!ImportOpmlToCategory(*state.SourceDom, {state.AppFolder, state.Setup.NetworkClientMode}, OpmlDialogs())) return;
+  AfterEdit(*SourceView, {EditStatus::Saved, -1, true});
+}
+
+void TForm1::MExportOPMLClick() { ExportOpml(*state.SourceDom, state.AppFolder, OpmlDialogs()); }
+
+void TForm1::MExportOPMLCategoryClick() { ExportOpmlCategory(*state.SourceDom, state.AppFolder, OpmlDialogs()); }
+
+}  // namespace wendrel::app

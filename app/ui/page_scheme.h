@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace wendrel::app {
+
+// The scheme under which the browser receives the reader's own files: an XML page naming a style sheet
+// arrives rendered by our processor, any other file as it is. Only the news, program and list folders
+// are served. To the rest of the reader such a page is "file://" and its path.
+inline constexpr char kLocalSchemeName[] = "wendrel-local";
+
+// Registers the scheme with the engine; before the QApplication is made.
+void RegisterLocalScheme();
+
+// The address the browser loads for a local file.
+QUrl LocalSchemeUrl(const std::filesystem::path& file);
+// The local file an address names: "file://" and a path, a bare absolute path, or a local-scheme
+// address; none for anything else.
+std::optional<std::filesystem::path> LocalFileOf(const QString& address);
+// The location the reader reads back: "file://" and the path for a local-scheme address, the address
+// itself otherwise.
+QString LocationOf(const QUrl& url);
+
+class LocalScheme : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+ public:
+  explicit LocalScheme(QObject* parent = nullptr) : QWebEngineUrlSchemeHandler(parent) {}
+
+  // The folders whose files may be served.
+  void SetFolders(std::vector<std::filesystem::path> folders);
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  std::vector<std::filesystem::path> folders_;
+};
+
+}  // namespace wendrel::app

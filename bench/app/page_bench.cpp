@@ -1,0 +1,96 @@
+// From Navigate to the end of loading for an article page of 100 and 1,000 items, rendered by our
+// processor through the local scheme; beside it xsltproc rendering the same file with the same sheet,
+// and the same view loading that ready-made HTML. Runs on Qt's offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QWebEngineProfile>
+
+#include "app/feed/style_sheets.h"
+#include "app/store/file_replace.h"
+#include "app/ui/page_scheme.h"
+#include "app/ui/web_browser.h"
+
+namespace {
+
+using wendrel::app::BrowserRole;
+using wendrel::app::TWebBrowser;
+
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wendrel-page-bench";
+  return folder;
+}
+
+// An article file of so many items beside the headline sheet; its path.
+std::filesystem::path ArticleFile(int items) {
+  std::filesystem::create_directories(Folder());
+  wendrel::platform::ReplaceFile(Folder() / "headlines.xsl", wendrel::app::StyleSheetText(wendrel::app::HeadlineSheet()));
+  std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n"
+                     "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n<rss version=\"2.0\"><channel>"
+                     "<title>Bench</title><link>http://example.com/</link><description>d</description>"
+                     "<image><title>Bench</title><url>WendrelIcon.gif</url><link>#</link></image>";
+  for (int i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    text += "<item><title>Headline number " + n + "</title><description>The story of item " + n +
+            ", told in a sentence or two of plain text.</description><link>http://example.com/" + n +
+            "</link><pubDate>12/12/2026 10:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 10:00:00</foundDate></item>";
+  }
+  const std::filesystem::path file = Folder() / ("articles" + std::to_string(items) + ".xml");
+  wendrel::platform::ReplaceFile(file, text + "</channel></rss>");
+  return file;
+}
+
+void LoadAndWait(TWebBrowser& browser, const std::filesystem::path& file) {
+  QSignalSpy finished(&browser, &QWebEngineView::loadFinished);
+  browser.Navigate(QString::fromStdString("file://" + file.string()));
+  finished.wait(30000);
+}
+
+void BM_NavigateToDocumentComplete(benchmark::State& state) {
+  const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
+  TWebBrowser browser(BrowserRole::OwnPages);
+  browser.resize(800, 600);
+  browser.show();
+  for (auto _ : state) LoadAndWait(browser, file);
+}
+BENCHMARK(BM_NavigateToDocumentComplete)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_XsltprocRender(benchmark::State& state) {
+  const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
+  const std::string command = "xsltproc -o " + (Folder() / "xsltproc.html").string() + " " + file.string();
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("xsltproc failed");
+}
+BENCHMARK(BM_XsltprocRender)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadReadyHtml(benchmark::State& state) {
+  const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
+  const std::filesystem::path html = Folder() / ("ready" + std::to_string(state.range(0)) + ".html");
+  if (std::system(("xsltproc -o " + html.string() + " " + file.string()).c_str()) != 0) state.SkipWithError("xsltproc failed");
+  TWebBrowser browser(BrowserRole::OwnPages);
+  browser.resize(800, 600);
+  browser.show();
+  for (auto _ : state) LoadAndWait(browser, html);
+}
+BENCHMARK(BM_LoadReadyHtml)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  wendrel::app::RegisterLocalScheme();
+  QApplication application(argc, argv);
+  TWebBrowser::UseProfile(new QWebEngineProfile(&application));
+  TWebBrowser::LocalPages().SetFolders({Folder()});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Folder());
+  return 0;
+}

@@ -1,0 +1,269 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/feed/local_file_names.h"
+#include "app/store/opml_import.h"
+#include "app/ui/local_search_form.h"
+#include "app/ui/web_browser.h"
+#include "tests/app/ui/browser_driver.h"
+#include "tests/app/ui/reader_fixture.h"
+#include "tests/net/peers.h"
+
+namespace wendrel::app::testing {
+namespace {
+
+using net::testpeers::Script;
+using net::testpeers::ScriptedHttpServer;
+using net::testpeers::Send;
+
+// An article page whose links carry ids, so that a test can click them.
+constexpr char kClickableSheet[] = R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:template match="/"><html><body>
+<xsl:for-each select="rss/channel/item"><p><a id="i{position()}" href="{link}"><xsl:value-of select="title"/></a></p></xsl:for-each>
+</body></html></xsl:template>
+</xsl:stylesheet>)";
+
+std::string ArticleFile(const std::string& link) {
+  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"clickable.xsl\"?>\n"
+         "<rss version=\"2.0\"><channel><title>Daily</title>"
+         "<item><title>A story with a rather long title</title><description>Text</description><link>" + link +
+         "</link></item></channel></rss>";
+}
+
+constexpr char kFeedAnswer[] =
+    "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n\r\n"
+    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Found</title>"
+    "<item><title>One</title><link>http://example.com/1</link></item></channel></rss>";
+
+std::string FeedAnswer(const std::string& title, int items) {
+  std::string feed = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+                     "</title><link>http://example.com/</link><description>d</description>";
+  for (int i = 1; i <= items; ++i)
+    feed += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
+            "</link><description>d</description></item>";
+  return feed + "</channel></rss>";
+}
+
+class MainWindowBrowse : public ReaderFixture {
+ protected:
+  MainWindowBrowse() { folder.Write("clickable.xsl", kClickableSheet); }
+
+  QString FileUrl(const std::string& name) const { return QString::fromStdString("file://" + (folder / name).string()); }
+  // Opens an own test page in an extra tab, as a followed link would open a web page.
+  void OpenPageInTab(TForm1& form, const std::string& name) {
+    form.OpenLinkInTab(FileUrl(name), "Page", false);
+    QSignalSpy tabLoaded(&form.TabBrowser(), &QWebEngineView::loadFinished);
+    ASSERT_TRUE(WaitUntil([&] { return !tabLoaded.isEmpty(); }));
+  }
+
+  ScriptedHttpServer server;
+};
+
+TEST_F(MainWindowBrowse, AClickedItemOpensATabNamedByItsTitle) {
+  folder.Write("article.xml", ArticleFile(server.Url("/story")));
+  server.Route("/story", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>story</body></html>")}));
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
+  ClickElement(*form->Web1, "i1");
+  ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
+  EXPECT_EQ(form->PageControl->tabText(1), "A story with a rathe...");
+  EXPECT_EQ(form->PageControl->currentIndex(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/story")); }));
+  EXPECT_TRUE(form->BackBtn->isVisible());
+
+  form->CloseTabBtnClick();
+  EXPECT_EQ(form->PageControl->count(), 1);
+  EXPECT_EQ(&form->TabBrowser(), form->ActiveTabBrowser) << "the closed tab's browser is no longer used";
+  EXPECT_FALSE(form->BackBtn->isVisible());
+}
+
+TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
+  auto form = Start();
+  form->state.Setup.ZoomFactor = 1.5;
+  form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
+  form->ZoomBtnClick();
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
+  EXPECT_FALSE(form->ZoomBtn->isVisible());
+  form->UnZoomBtnClick();
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
+  EXPECT_TRUE(form->ZoomBtn->isVisible());
+}
+
+TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {
+  folder.Write("popup.html", "<html><body><script>window.open('http://127.0.0.1:9/pop');</script></body></html>");
+  auto form = Start();
+  ASSERT_TRUE(form->PopBtnStop->isVisible()) << "pop-ups are blocked by default";
+  OpenPageInTab(*form, "popup.html");
+  ASSERT_TRUE(WaitUntil([&] { return form->GraphPanel->isVisible(); }));
+  EXPECT_EQ(form->GraphPanel->text(), "Pop");
+  EXPECT_EQ(form->PageControl->count(), 2) << "no tab for the pop-up";
+  EXPECT_TRUE(WaitUntil([&] { return !form->GraphPanel->isVisible(); }, 3000));
+}
+
+TEST_F(MainWindowBrowse, AClickedNewWindowLinkOpensItsPageInATab) {
+  server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  folder.Write("links.html", "<html><body><p><a id=\"blank\" target=\"_blank\" href=\"" + server.Url("/page") +
+                                 "\">page</a></p></body></html>");
+  auto form = Start();
+  OpenPageInTab(*form, "links.html");
+  ClickElement(form->TabBrowser(), "blank");
+  // Probed first (it is no feed), then opened in the one extra tab, as Multiple is off.
+  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
+  EXPECT_EQ(form->PageControl->count(), 2);
+  EXPECT_FALSE(form->GraphPanel->isVisible()) << "the user's own click is no pop-up";
+}
+
+TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
+  server.Route("/feed.xml", Script({Send(kFeedAnswer)}));
+  folder.Write("links.html", "<html><body><p><a id=\"feed\" href=\"" + server.Url("/feed.xml") + "\">feed</a></p></body></html>");
+  DialogAnswers answers;
+  answers.Click("No");
+  auto form = Start();
+  OpenPageInTab(*form, "links.html");
+  ClickElement(form->TabBrowser(), "feed");
+  ASSERT_TRUE(WaitUntil([&] { return !answers.shown.isEmpty(); }));
+  EXPECT_EQ(answers.shown.front(), "Would you like to Subscribe to this Feed?");
+}
+
+TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
+  auto form = Start();
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
+  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
+  ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  auto closeIcon = [&] { return form->PageControl->tabBar()->tabButton(0, QTabBar::RightSide); };
+  EXPECT_FALSE(closeIcon()->isVisibleTo(form.get())) << "the feed list has nothing to close back to";
+  form->SelectNamedNode(*form->SourceView, "Daily");
+  EXPECT_EQ(form->FirstTabCaption(), "Daily : Articles");
+  EXPECT_TRUE(closeIcon()->isVisibleTo(form.get()));
+  ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
+}
+
+TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 3))}));
+  server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  server.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n123456789")}));
+  auto form = Start();
+  const QString before = form->Web1->LocationURL();
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/short")));
+  form->GoBtnClick();
+  QTest::qWait(300);
+  EXPECT_EQ(form->Web1->LocationURL(), before) << "nine bytes show nothing";
+  EXPECT_EQ(form->PageControl->count(), 1);
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/feed.xml")));
+  form->GoBtnClick();
+  const QString news = QString::fromStdString("file://" + form->state.NewsFolder.string());
+  EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL().startsWith(news); }))
+      << form->Web1->LocationURL().toStdString();
+  // The stored file arrives rendered by the headline sheet.
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
+  EXPECT_EQ(form->Site->itemText(0).toStdString(), server.Url("/feed.xml")) << "the address heads the history";
+  EXPECT_NE(folder.Read("address.log").find(server.Url("/short")), std::string::npos);
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/page")));
+  form->GoBtnClick();
+  ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
+}
+
+TEST_F(MainWindowBrowse, SubscribingStoresTheFeedBeforeTheSelectedOne) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("A ]]&gt; \xC3\xA9", 15))}));
+  DialogAnswers answers;
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  auto form = Start();
+  const int daily = NodeNamed(form->SourceView->tree(), "Daily");
+  form->Subscribe(server.Url("/feed.xml"), daily);
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(A ]]> \xC3\xA9,Daily,Evening,Sport(Scores,World(Cup))),Tech(Daily)");
+  const std::string list = folder.Read("wendrel.xml");
+  EXPECT_NE(list.find("count=\"(15)\""), std::string::npos) << list;
+}
+
+TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
+  const std::string listBefore = folder.Read("wendrel.xml");
+  DialogAnswers answers;
+  answers.Click("OK");
+  auto form = Start();
+  form->Subscribe("http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/feed.xml",
+                  NodeNamed(form->SourceView->tree(), "Daily"));
+  ASSERT_EQ(answers.shown.size(), 1);
+  EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
+  EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
+}
+
+// The File menu's export and "Create New File" import, with the file dialogs answered.
+TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
+  auto form = Start();
+  std::optional<std::filesystem::path> saveAs = folder / "out.opml";
+  form->OpmlDialogsSeam = [&] {
+    OpmlUi ui;
+    ui.showMessage = [](std::string_view message) { ADD_FAILURE() << message; };
+    ui.openFile = [&](std::string_view) { return std::optional<std::filesystem::path>(folder / "out.opml"); };
+    ui.saveFile = [&](const std::filesystem::path&) { return saveAs; };
+    return ui;
+  };
+  form->MExportOPMLClick();
+  ASSERT_NE(folder.Read("out.opml").find("http://cup.example/my feed.xml"), std::string::npos);
+
+  saveAs = std::nullopt;  // cancelled: nothing is written, the list stays
+  form->MImportOPMLClick();
+  EXPECT_FALSE(std::filesystem::exists(folder / "converted.xml"));
+  EXPECT_EQ(form->state.SourceFileName, folder / "wendrel.xml");
+
+  saveAs = folder / "imported.xml";
+  form->MImportOPMLClick();
+  EXPECT_EQ(form->state.SourceFileName, folder / "imported.xml");
+  EXPECT_EQ(Value("Application", "sourcefile"), (folder / "imported.xml").string());
+  const std::string shape = Shape(form->SourceView->tree());
+  for (const char* feed : {"Daily", "Scores", "Cup"}) EXPECT_NE(shape.find(feed), std::string::npos) << shape;
+  EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
+}
+
+TEST_F(MainWindowBrowse, TheSearchDialogSearchesTheStoredHeadlinesAndKeepsThePhrase) {
+  auto form = Start();
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / Strip("http://daily.example/rss"),
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
+              "<rss version=\"2.0\"><channel><title>Daily</title>"
+              "<item><title>AT&amp;T &lt;b&gt; buys</title><description>d</description><link>http://d/1</link>"
+              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+              "<item><title>Other news</title><description>d</description><link>http://d/2</link>"
+              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+              "</channel></rss>");
+  DialogAnswers answers;
+  answers.Then([](QDialog& dialog) {
+    auto& search = dynamic_cast<TLocalSearchForm&>(dialog);
+    EXPECT_EQ(search.size(), QSize(501, 175));
+    EXPECT_EQ(search.Select->checkedId(), TLocalSearchForm::kAgeItem);
+    search.PhraseEdit->setEditText("AT&T <b>");
+    EXPECT_EQ(search.Select->checkedId(), TLocalSearchForm::kPhraseItem) << "typing a phrase chooses the phrase search";
+    search.FilterBtn->click();
+  });
+  form->LocalSearchBtnClick();
+  EXPECT_EQ(folder.Read("search.log"), "AT&T <b>\r\n");
+  EXPECT_EQ(form->FirstTabCaption(), "Search Results for: at&t <b>");
+  EXPECT_EQ(form->windowTitle(), "Wendrel");
+  ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("localsearch.xml"); }));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("buys"); }))
+      << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
+  EXPECT_FALSE(RunScript(*form->Web1, "document.body.innerText").toString().contains("Other news"));
+}
+
+}  // namespace
+}  // namespace wendrel::app::testing
