@@ -12,8 +12,10 @@
 #include <QToolButton>
 
 #include "app/feed/local_file_names.h"
+#include "app/poll/poll_cycle.h"
 #include "app/store/opml_import.h"
 #include "app/ui/local_search_form.h"
+#include "app/ui/message_loop_bridge.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
@@ -87,6 +89,25 @@ TEST_F(MainWindowBrowse, AClickedItemOpensATabNamedByItsTitle) {
   EXPECT_EQ(form->PageControl->count(), 1);
   EXPECT_EQ(&form->TabBrowser(), form->ActiveTabBrowser) << "the closed tab's browser is no longer used";
   EXPECT_FALSE(form->BackBtn->isVisible());
+}
+
+// The first tab's navigation to an enclosure is cancelled and the file downloaded in the background.
+TEST_F(MainWindowBrowse, AnEnclosureLinkOfTheFirstTabIsDownloadedNotOpened) {
+  MessageLoopBridge bridge{loop};  // the download runs on the platform loop, inside Qt's
+  const std::string audio(5000, 'a');
+  folder.Write("article.xml", ArticleFile(server.Url("/show.mp3")));
+  server.Route("/show.mp3", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + audio)}));
+  auto form = Start();
+  form->state.Setup.PodView = 1;  // save only
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
+  bool cancel = false;
+  form->Web1BeforeNavigate2(QString::fromStdString(server.Url("/show.mp3")), cancel);
+  EXPECT_TRUE(cancel);
+  const std::filesystem::path saved = form->Poll->enclosures().SavePath(server.Url("/show.mp3"));
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(saved); }));
+  EXPECT_EQ(folder.Read(std::filesystem::relative(saved, folder.path()).string()), audio);
+  EXPECT_EQ(form->PageControl->count(), 1) << "an enclosure opens no tab";
+  EXPECT_EQ(form->Web1->LocationURL(), FileUrl("article.xml"));
 }
 
 TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
