@@ -31,8 +31,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 unset http_proxy
 # Under the sanitizers: the X11 platform's own libraries (D-Bus, the GL driver) keep allocations to the
-# end; the program's leaks are checked by the offscreen tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# end, and the web engine frees some of its objects through a base of another size; the program's own
+# leaks and frees are checked by the offscreen tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:new_delete_type_mismatch=0"
 
 install_copy() {  # folder, executable name
   mkdir -p "$work/$1"
