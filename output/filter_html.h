@@ -24,6 +24,7 @@ enum TXpHTMLOutputMode : std::uint8_t { xphomBodyOnly = 0, xphomFragment = 1, xp
 class TXpFilterHTML : public xslt::TXpFilterBase {
  public:
   TXpFilterHTML();
+  xslt::TXpFilterKind Kind() const override { return xslt::TXpFilterKind::HTML; }
   ~TXpFilterHTML() override;
 
   // Properties go into "style" attributes and a style block instead of attributes.

@@ -21,6 +21,7 @@ namespace wendrel::output {
 class TXpFilterPrint : public xslt::TXpFilterBase {
  public:
   TXpFilterPrint();
+  xslt::TXpFilterKind Kind() const override { return xslt::TXpFilterKind::Print; }
   ~TXpFilterPrint() override;
 
   // The events of the control.

@@ -22,6 +22,7 @@ namespace wendrel::output {
 class TXpFilterRTF : public xslt::TXpFilterBase {
  public:
   TXpFilterRTF();
+  xslt::TXpFilterKind Kind() const override { return xslt::TXpFilterKind::RTF; }
   ~TXpFilterRTF() override;
 
   static std::unique_ptr<xslt::TXpFilterBase> FromOutputSettings(const xslt::TXpOutputManager& settings);

@@ -46,7 +46,7 @@ TXpFormattingObject* XpAsFO(TXpNode* node) { return dynamic_cast<TXpFormattingOb
 // ---- the base ---------------------------------------------------------------------------------------------------
 
 TXpFormattingObject::TXpFormattingObject(std::u16string name, int kind)
-    : TXpBaseXSLElement(std::move(name), true), FKind(kind) {}
+    : TXpBaseXSLElement(std::move(name), xslt::TXpXSLBody::Template), FKind(kind) {}
 
 bool TXpFormattingObject::ValidateFO(std::u16string& message) { return XpCheckFormattingObject(*this, message); }
 

@@ -33,6 +33,9 @@ enum TXpLengthUnit : std::uint8_t {
 // The documents a paginating filter lays out besides the main result: one per page region and the title.
 enum class TXpRegion : std::uint8_t { After, Before, Body, End, Start, Title };
 
+// What a filter makes of its result, so that callers can ask instead of probing the concrete class.
+enum class TXpFilterKind : std::uint8_t { Base, Text, XML, Fragment, HTML, Print, RTF };
+
 // Whatever gives the size of 1em to length conversions (a derived filter's current font).
 class TXpEmSource {
  public:
@@ -65,6 +68,8 @@ class TXpFilterBase : public xml::TXpComponent {
   void SetWriteUTF8Signature(bool value) { FResultModel->WriteUTF8Signature = value; }
   // "TEXT", "XML", ...; empty for the base. Answered to QueryFilter.
   const std::string& FilterKind() const { return FFilterKind; }
+  // The class of filter this is; each concrete filter answers its own.
+  virtual TXpFilterKind Kind() const { return TXpFilterKind::Base; }
 
   // The result tree and the place where the next output goes.
   xml::TXpDocument* ResultDocument() const { return &FResultModel->Document(); }

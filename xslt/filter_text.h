@@ -12,6 +12,7 @@ namespace wendrel::xslt {
 class TXpFilterText : public TXpFilterBase {
  public:
   TXpFilterText();
+  TXpFilterKind Kind() const override { return TXpFilterKind::Text; }
 
   // The text of the whole result.
   std::u16string GetText() const;

@@ -13,6 +13,7 @@ namespace wendrel::xslt {
 class TXpFilterXML : public TXpFilterText {
  public:
   TXpFilterXML();
+  TXpFilterKind Kind() const override { return TXpFilterKind::XML; }
 
   std::u16string DocTypePublic;
   // A document type declaration is written only when this is not empty.

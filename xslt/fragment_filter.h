@@ -13,6 +13,7 @@ namespace wendrel::xslt {
 class TXpFragmentFilter : public TXpFilterBase {
  public:
   TXpFragmentFilter();
+  TXpFilterKind Kind() const override { return TXpFilterKind::Fragment; }
   // The fragment's root; it stays alive as long as a reference is held.
   const xml::Ref<xml::TXpDocument>& Fragment() const { return FFragment; }
   // True when something other than text was written.

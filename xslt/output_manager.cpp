@@ -93,10 +93,11 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::CreateFilter() const {
   YesNo(u"omit-xml-declaration");
   YesNo(u"standalone");
   std::unique_ptr<TXpFilterBase> filter = MakeFilter();
-  if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(filter.get())) {
-    ApplyTo(*xmlFilter);
-  } else if (auto* text = dynamic_cast<TXpFilterText*>(filter.get())) {
-    ApplyEncoding(*text);
+  if (!filter) return filter;
+  if (filter->Kind() == TXpFilterKind::XML) {
+    ApplyTo(static_cast<TXpFilterXML&>(*filter));
+  } else if (filter->Kind() == TXpFilterKind::Text) {
+    ApplyEncoding(static_cast<TXpFilterText&>(*filter));
   }
   return filter;  // filters of other layers applied their own settings
 }

@@ -37,8 +37,8 @@ class InstructionStackEntry {
 
 }  // namespace
 
-TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, bool holdsTemplateBody)
-    : TXpElement(std::move(name)), FHoldsTemplateBody(holdsTemplateBody) {}
+TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body)
+    : TXpElement(std::move(name)), FHoldsTemplateBody(body == TXpXSLBody::Template) {}
 
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <memory>
 #include <string>
 #include <map>
@@ -21,12 +20,16 @@ class TXpXSLStylesheet;
 
 inline constexpr char16_t kXslNamespaceURI[] = u"http://www.w3.org/1999/XSL/Transform";
 
+// Whether an instruction's children form a template body (literal results and instructions may appear
+// there) or are only the instruction's own parts.
+enum class TXpXSLBody : std::uint8_t { Parts, Template };
+
 // Base of every instruction of a style sheet: validated and prepared once, executed any number of times in a
 // run-time context. Instructions never write a tree; every piece of output is an event sent through the
 // style sheet's mediator.
 class TXpBaseXSLElement : public xml::TXpElement {
  public:
-  TXpBaseXSLElement(std::u16string name, bool holdsTemplateBody);
+  TXpBaseXSLElement(std::u16string name, TXpXSLBody body);
   ~TXpBaseXSLElement() override;
 
   virtual void ExecuteNode(xml::TXpNode* node, TXpXSLContext& context);

@@ -14,7 +14,7 @@ namespace wendrel::xslt {
 // The root of a style sheet: holds its mediator and import precedence.
 class TXpXSLStylesheet : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override { ExecuteChildren(context); }
@@ -44,7 +44,7 @@ class TXpXSLTransform : public TXpXSLStylesheet {
 
 class TXpXSLTemplate : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  explicit TXpXSLTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -70,7 +70,7 @@ class TXpSortableXSLElement : public TXpBaseXSLElement {
 
 class TXpXSLApplyTemplates : public TXpSortableXSLElement {
  public:
-  explicit TXpXSLApplyTemplates(std::u16string name) : TXpSortableXSLElement(std::move(name), false) {}
+  explicit TXpXSLApplyTemplates(std::u16string name) : TXpSortableXSLElement(std::move(name), TXpXSLBody::Parts) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -82,7 +82,7 @@ class TXpXSLApplyTemplates : public TXpSortableXSLElement {
 
 class TXpXSLForEach : public TXpSortableXSLElement {
  public:
-  explicit TXpXSLForEach(std::u16string name) : TXpSortableXSLElement(std::move(name), true) {}
+  explicit TXpXSLForEach(std::u16string name) : TXpSortableXSLElement(std::move(name), TXpXSLBody::Template) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -90,7 +90,7 @@ class TXpXSLForEach : public TXpSortableXSLElement {
 
 class TXpXSLSort : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLSort(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  explicit TXpXSLSort(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override {
     TXpBaseXSLElement::Prepare(context);
@@ -104,7 +104,7 @@ class TXpXSLSort : public TXpBaseXSLElement {
 // xsl:variable, xsl:param and xsl:with-param.
 class TXpXSLBaseVar : public TXpBaseXSLElement {
  public:
-  TXpXSLBaseVar(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  TXpXSLBaseVar(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   // The value: the select expression's, or the result tree fragment of the body.
@@ -138,52 +138,151 @@ class TXpXSLWithParam : public TXpXSLBaseVar {
 // The with-param values of an apply-templates or call-template, computed in the caller's context.
 TXpParamList XpEvaluateWithParams(TXpBaseXSLElement& caller, TXpXSLContext& context);
 
-#define WENDREL_XSL_SIMPLE_INSTRUCTION(Class, body)                                    \
-  class Class : public TXpBaseXSLElement {                                             \
-   public:                                                                            \
-    explicit Class(std::u16string name) : TXpBaseXSLElement(std::move(name), body) {} \
-    bool Validate(TXpXSLContext& context, std::u16string& message) override;          \
-    void Execute(TXpXSLContext& context) override;                                    \
-  };
-
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLApplyImports, false)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLAttribute, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCallTemplate, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLChoose, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLComment, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCopy, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLCopyOf, false)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLElement, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLFallback, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLIf, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLMessage, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLNumber, false)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLOtherwise, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLProcessingInstruction, true)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLText, false)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLValueOf, false)
-WENDREL_XSL_SIMPLE_INSTRUCTION(TXpXSLWhen, true)
+class TXpXSLApplyImports : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLApplyImports(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLAttribute : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLAttribute(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLCallTemplate : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLCallTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLChoose : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLChoose(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLComment : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLComment(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLCopy : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLCopy(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLCopyOf : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLCopyOf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLElement : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLElement(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLFallback : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLFallback(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLIf : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLIf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLMessage : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLMessage(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLNumber : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLNumber(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLOtherwise : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLOtherwise(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLProcessingInstruction : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLProcessingInstruction(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLText : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLText(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLValueOf : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLValueOf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
+class TXpXSLWhen : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLWhen(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Execute(TXpXSLContext& context) override;
+};
 
 // Top-level declarations: registered with their manager when prepared; executing them does nothing.
-#define WENDREL_XSL_DECLARATION(Class)                                                  \
-  class Class : public TXpBaseXSLElement {                                             \
-   public:                                                                            \
-    explicit Class(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {} \
-    bool Validate(TXpXSLContext& context, std::u16string& message) override;          \
-    void Prepare(TXpXSLContext& context) override;                                    \
-    void Execute(TXpXSLContext&) override {}                                          \
-  };
-
-WENDREL_XSL_DECLARATION(TXpXSLDecimalFormat)
-WENDREL_XSL_DECLARATION(TXpXSLKey)
-WENDREL_XSL_DECLARATION(TXpXSLNamespaceAlias)
-WENDREL_XSL_DECLARATION(TXpXSLOutput)
-WENDREL_XSL_DECLARATION(TXpXSLWhitespaceControl)
+class TXpXSLDecimalFormat : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLDecimalFormat(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+};
+class TXpXSLKey : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLKey(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+};
+class TXpXSLNamespaceAlias : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLNamespaceAlias(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+};
+class TXpXSLOutput : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLOutput(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+};
+class TXpXSLWhitespaceControl : public TXpBaseXSLElement {
+ public:
+  explicit TXpXSLWhitespaceControl(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  bool Validate(TXpXSLContext& context, std::u16string& message) override;
+  void Prepare(TXpXSLContext& context) override;
+  void Execute(TXpXSLContext&) override {}
+};
 
 // xsl:import and xsl:include: the module's tree is loaded under the element, then prepared with the rest.
 class TXpXSLMerger : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLMerger(std::u16string name) : TXpBaseXSLElement(std::move(name), false) {}
+  explicit TXpXSLMerger(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   // Loads the module (once) with the modules below it and moves the including sheet's precedence past it.
   void LoadModule(TXpXSLContext& context);
@@ -214,13 +313,10 @@ class TXpXSLInclude : public TXpXSLMerger {
 
 class TXpXSLAttributeSet : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLAttributeSet(std::u16string name) : TXpBaseXSLElement(std::move(name), true) {}
+  explicit TXpXSLAttributeSet(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
 };
-
-#undef WENDREL_XSL_SIMPLE_INSTRUCTION
-#undef WENDREL_XSL_DECLARATION
 
 }  // namespace wendrel::xslt

@@ -237,7 +237,7 @@ namespace {
 
 // Filters that write their result as markup need the namespace declarations that keep prefixes bound.
 bool WritesMarkup(const TXpFilterBase* filter) {
-  return dynamic_cast<const TXpFilterXML*>(filter) != nullptr || (filter && filter->FilterKind() == "HTML");
+  return filter && (filter->Kind() == TXpFilterKind::XML || filter->Kind() == TXpFilterKind::HTML);
 }
 
 }  // namespace
@@ -304,8 +304,10 @@ void TXpXSLProcessor::RestoreFilter() {
 }
 
 void TXpXSLProcessor::ReplayHtmlResult() {
-  auto* collected = dynamic_cast<TXpFilterXML*>(FFilter);
-  if (!collected || !CanOverrideFilter() || !FOutput.Setting(u"method").empty() || !FFilterStack.empty()) return;
+  if (!FFilter || FFilter->Kind() != TXpFilterKind::XML || !CanOverrideFilter() ||
+      !FOutput.Setting(u"method").empty() || !FFilterStack.empty())
+    return;
+  auto* collected = static_cast<TXpFilterXML*>(FFilter);
   const xml::TXpDocument& result = *collected->ResultDocument();
   const TXpNode* unwrap = collected->MadeRootElement();
   if (!XpIsHtmlResult(result, unwrap)) return;
@@ -322,7 +324,7 @@ void TXpXSLProcessor::ReplayHtmlResult() {
 }
 
 TXpNode* TXpXSLProcessor::GetResultNode() const {
-  if (auto* fragment = dynamic_cast<TXpFragmentFilter*>(FFilter)) return fragment->Current();
+  if (FFilter && FFilter->Kind() == TXpFilterKind::Fragment) return static_cast<TXpFragmentFilter*>(FFilter)->Current();
   return FFilter ? FFilter->CurrentResultNode() : nullptr;
 }
 
@@ -811,7 +813,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   root->BindMediator(&FMediator);
   FNamespaces.Clear();
   FNamespaces.PushTree(OverrideFilter || WritesMarkup(FFilter) ||
-                       dynamic_cast<TXpFragmentFilter*>(FFilter) != nullptr);
+                       (FFilter && FFilter->Kind() == TXpFilterKind::Fragment));
 
   xml::TXpNodeList list;
   TXpXSLContext context;
@@ -821,7 +823,8 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
     InstallOutputFilter(FOutput.CreateFilter());
     FNamespaces.SetFixUp(OverrideFilter || WritesMarkup(FFilter));
-  } else if (auto* xmlFilter = dynamic_cast<TXpFilterXML*>(FFilter); xmlFilter && FOutput.HasSettings()) {
+  } else if (FFilter && FFilter->Kind() == TXpFilterKind::XML && FOutput.HasSettings()) {
+    auto* xmlFilter = static_cast<TXpFilterXML*>(FFilter);
     // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
     xmlFilter->KeepOwnSettings();
     FOutput.ApplyTo(*xmlFilter);

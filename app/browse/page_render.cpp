@@ -83,9 +83,10 @@ std::string TransformedPage(xml::TXpObjModel& source, const std::filesystem::pat
   processor.SetStyleURL(xml::XpFromUtf8(sheet.string()));
   if (!processor.HasStyle()) throw std::runtime_error("The style sheet " + sheet.string() + " could not be loaded.");
   if (!processor.ApplyStyle()) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
-  auto* html = dynamic_cast<output::TXpFilterHTML*>(processor.Filter());
-  if (!html) throw std::runtime_error("The style sheet did not produce an HTML page.");
-  return WithSecurityPolicy(xml::XpToUtf8(html->HTMLText()));
+  xslt::TXpFilterBase* result = processor.Filter();
+  if (!result || result->Kind() != xslt::TXpFilterKind::HTML)
+    throw std::runtime_error("The style sheet did not produce an HTML page.");
+  return WithSecurityPolicy(xml::XpToUtf8(static_cast<output::TXpFilterHTML*>(result)->HTMLText()));
 }
 
 LocalPage ErrorPage(const std::filesystem::path& file, std::string_view message) {
