@@ -47,6 +47,14 @@ void CollapseWhitespace(std::u16string& text) {
   text.resize(length);
 }
 
+// True when CollapseWhitespace would keep the text as it is and leave something.
+bool IsCollapsed(std::u16string_view text) {
+  if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != u' ' ? IsSpace(text[i]) : text[i - 1] == u' ') return false;
+  return true;
+}
+
 // Gives a tree written by a style sheet the text its markup reads back as: neighbouring texts joined, white
 // space collapsed and blank texts gone, so that the stored file is the same whether the document came as
 // markup or as a tree.
@@ -56,6 +64,11 @@ void NormaliseTexts(xml::TXpNode& parent) {
     if (child->NodeType() != xml::TEXT_NODE) {
       NormaliseTexts(*child);
       ++i;
+      continue;
+    }
+    xml::TXpNode* following = child->GetNextSibling();
+    if ((!following || following->NodeType() != xml::TEXT_NODE) && IsCollapsed(child->NodeValue())) {
+      ++i;  // most texts: nothing to rewrite
       continue;
     }
     std::u16string text = child->NodeValue();
