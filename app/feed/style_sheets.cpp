@@ -183,12 +183,16 @@ std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<st
   return filter.GetResultText();
 }
 
+void NormaliseBySheetInto(xml::TXpObjModel& normalisedFeed, xslt::TXpFilterXML& result) {
+  ApplySheet(normalisedFeed, NormaliseSheet(), result);
+  // The feed's tree goes as soon as the result is complete, so that a big feed's two trees and whatever is
+  // made of the result are never held at once.
+  normalisedFeed.ClearDocument();
+}
+
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
   xslt::TXpFilterXML filter;
-  ApplySheet(normalisedFeed, NormaliseSheet(), filter);
-  // The feed's tree goes before the result is written, so that a big feed's two trees and the result's text
-  // are never held at once.
-  normalisedFeed.ClearDocument();
+  NormaliseBySheetInto(normalisedFeed, filter);
   return filter.GetResultText();
 }
 

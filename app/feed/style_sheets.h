@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "xml/obj_model.h"
+#include "xslt/filter_xml.h"
 
 namespace wendrel::app {
 
@@ -26,5 +27,9 @@ std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<st
 // The article document of a parsed normalised feed through the normalising sheet: the transform the store
 // takes when it writes a feed's articles. The feed's document is emptied on the way.
 std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
+
+// The same transform leaving its result as a tree in the filter (ResultDocument), for a caller that works on
+// the tree and would only parse the markup again. The feed's document is emptied on the way.
+void NormaliseBySheetInto(xml::TXpObjModel& normalisedFeed, xslt::TXpFilterXML& result);
 
 }  // namespace wendrel::app

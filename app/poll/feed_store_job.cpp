@@ -7,6 +7,7 @@
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "xml/obj_model.h"
+#include "xslt/filter_xml.h"
 
 namespace wendrel::app {
 
@@ -75,18 +76,26 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
     return result;
   }
   try {
-    FeedNormaliser normaliser(dates, std::move(job.normalise));
-    NormalisedFeed normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body));
-    std::optional<std::string> document = NewArticleDocument(normalised.text(), NormaliseBySheet);
+    // The sheet's result goes to the store as the filter's tree: writing it out only to parse it again
+    // would cost as much as storing it.
+    xslt::TXpFilterXML document;
+    bool parsed = false;
+    {
+      FeedNormaliser normaliser(dates, std::move(job.normalise));
+      NormalisedFeed normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body));
+      xml::TXpObjModel feed;
+      parsed = LoadNormalisedFeed(feed, normalised.text());
+      if (parsed) NormaliseBySheetInto(feed, document);
+    }
     // Items cut out of a body that is not well-formed are kept; a body that yields none must parse,
     // or its damage would replace the stored items with an empty channel.
-    if (document && document->find("<item") == std::string::npos && !WellFormed(job.body)) document.reset();
-    if (!document) {
+    if (parsed && ArticleItems(*document.ResultDocument()).empty() && !WellFormed(job.body)) parsed = false;
+    if (!parsed) {
       result.status = FeedStatus::NotAFeed;
       result.message = "The feed does not parse";
       return result;
     }
-    result.stored = ArticleStore(dates, disk).Store(*document, job.articleFile, job.limit);
+    result.stored = ArticleStore(dates, disk).Store(*document.ResultDocument(), job.articleFile, job.limit);
   } catch (const StoreError& error) {
     result.status = FeedStatus::StoreFailed;
     result.message = error.what();

@@ -33,12 +33,15 @@ std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
   return rss ? xml::XpGetXmlText(*rss) : std::u16string();
 }
 
-std::optional<std::string> NewArticleDocument(std::string_view normalisedText, const ArticleTransform& transform) {
-  xml::TXpObjModel feed;
+bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText) {
   feed.NormalizeData = false;
   feed.SetLoadExternalEntities(false);
-  if (!feed.LoadMemory(normalisedText.data(), normalisedText.size()) || !feed.GetDocumentElement())
-    return std::nullopt;
+  return feed.LoadMemory(normalisedText.data(), normalisedText.size()) && feed.GetDocumentElement();
+}
+
+std::optional<std::string> NewArticleDocument(std::string_view normalisedText, const ArticleTransform& transform) {
+  xml::TXpObjModel feed;
+  if (!LoadNormalisedFeed(feed, normalisedText)) return std::nullopt;
   return ArticleHeader() + AsciiMarkup(transform(feed));
 }
 

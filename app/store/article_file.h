@@ -37,6 +37,10 @@ std::string ArticleFileText(const xml::TXpElement& rss);
 using ArticleTransform = std::function<std::u16string(xml::TXpObjModel& normalisedFeed)>;
 std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
 
+// Parses the normalised feed text into feed as it stands (no external entities, white space kept); false
+// when it does not parse or holds no element.
+bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText);
+
 // Parses the normalised feed text (external entities are never loaded for it), passes it through the
 // transform and answers the text of the feed's new article document. None when the text does not
 // parse: nothing is to be stored for that response.

@@ -28,6 +28,64 @@ bool LoadArticleText(xml::TXpObjModel& model, std::string_view text) {
   return model.LoadMemory(text.data(), text.size()) && ArticleChannel(model.Document());
 }
 
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// Collapses every run of white space to one space and drops it at both ends, as parsing with normalised
+// data does.
+void CollapseWhitespace(std::u16string& text) {
+  std::size_t length = 0;
+  bool pendingSpace = false;
+  for (const char16_t c : text) {
+    if (IsSpace(c)) {
+      pendingSpace = length > 0;
+      continue;
+    }
+    if (pendingSpace) text[length++] = u' ';
+    pendingSpace = false;
+    text[length++] = c;
+  }
+  text.resize(length);
+}
+
+// True when CollapseWhitespace would keep the text as it is and leave something.
+bool IsCollapsed(std::u16string_view text) {
+  if (text.empty() || text.front() == u' ' || text.back() == u' ') return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != u' ' ? IsSpace(text[i]) : text[i - 1] == u' ') return false;
+  return true;
+}
+
+// Gives a tree written by a style sheet the text its markup reads back as: neighbouring texts joined, white
+// space collapsed and blank texts gone, so that the stored file is the same whether the document came as
+// markup or as a tree.
+void NormaliseTexts(xml::TXpNode& parent) {
+  for (int i = 0; i < parent.ChildNodes().GetLength();) {
+    xml::TXpNode* child = parent.ChildNodes().Item(i);
+    if (child->NodeType() != xml::TEXT_NODE) {
+      NormaliseTexts(*child);
+      ++i;
+      continue;
+    }
+    xml::TXpNode* following = child->GetNextSibling();
+    if ((!following || following->NodeType() != xml::TEXT_NODE) && IsCollapsed(child->NodeValue())) {
+      ++i;  // most texts: nothing to rewrite
+      continue;
+    }
+    std::u16string text = child->NodeValue();
+    while (xml::TXpNode* next = child->GetNextSibling()) {
+      if (next->NodeType() != xml::TEXT_NODE) break;
+      text += next->NodeValue();
+      parent.RemoveChild(next);
+    }
+    CollapseWhitespace(text);
+    child->SetNodeValue(std::move(text));
+    if (child->NodeValue().empty())
+      parent.RemoveChild(child);
+    else
+      ++i;
+  }
+}
+
 // Replaces the text of a date element, keeping the element in its place.
 void SetElementText(xml::TXpNode& element, const std::string& text) {
   element.ClearChildNodes();
@@ -129,6 +187,13 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
   xml::TXpObjModel fresh;
   if (!LoadArticleText(fresh, newDocument))
     throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  return Store(fresh.Document(), articleFile, limit);
+}
+
+StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesystem::path& articleFile,
+                                   const ArticleLimit& limit) const {
+  if (!ArticleChannel(fresh)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  NormaliseTexts(fresh);
 
   xml::TXpObjModel stored;
   std::error_code error;
@@ -142,13 +207,13 @@ StoredArticles ArticleStore::Store(std::string_view newDocument, const std::file
     if (!merge && !storedText.empty() && !stored.GetDocumentElement()) damagedCopy = MoveAside(articleFile);
   }
 
-  xml::TXpObjModel& saved = merge ? stored : fresh;
-  if (merge) MergeArticleDocuments(stored.Document(), fresh.Document(), limit, dates_);
-  SanitiseArticleDocument(saved.Document());
+  xml::TXpDocument& saved = merge ? stored.Document() : fresh;
+  if (merge) MergeArticleDocuments(stored.Document(), fresh, limit, dates_);
+  SanitiseArticleDocument(saved);
   ReplaceFile(articleFile, ArticleFileText(*saved.GetDocumentElement()), disk_);
 
   StoredArticles result;
-  result.items = TickerArticles(saved.Document());
+  result.items = TickerArticles(saved);
   result.itemCount = static_cast<int>(result.items.size());
   result.damagedCopy = std::move(damagedCopy);
   return result;

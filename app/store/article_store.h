@@ -55,6 +55,10 @@ class ArticleStore {
   // stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
+  // The same for an article document given as a tree (the normalising sheet's result), which spares
+  // writing its markup and parsing it again; its texts are normalised in place as parsing would.
+  StoredArticles Store(xml::TXpDocument& newDocument, const std::filesystem::path& articleFile,
+                       const ArticleLimit& limit) const;
 
  private:
   const FeedDates& dates_;

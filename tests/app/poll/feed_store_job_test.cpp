@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "app/feed/style_sheets.h"
+#include "app/feed/text_filters.h"
+#include "app/store/article_file.h"
+#include "tests/app/store/temp_folder.h"
+#include "tests/app/test_clock.h"
+#include "xml/obj_model.h"
 
 namespace wendrel::app {
 namespace {
@@ -35,6 +43,67 @@ TEST(FeedRootTest, OnlyRssRdfAndFeedRootsAreFeeds) {
       {"<?xml version=\"1.0\"?><!-- never closed <rss>", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HasFeedRoot(c.body), c.feed) << c.body;
+}
+
+class StoreJobFileTest : public ::testing::Test {
+ protected:
+  // The article file as the job stores the body: the sheet's result handed over as a tree.
+  std::string StoreByJob(const std::string& body, bool archive) {
+    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}};
+    const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
+    return result.status == FeedStatus::Stored ? folder_.Read("job.xml") : "status " + result.message;
+  }
+
+  // The article file as the sheet's markup stores it, parsed again.
+  std::string StoreByMarkup(const std::string& body, bool archive) {
+    if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
+    FeedNormaliser normaliser(dates_, {});
+    std::optional<std::string> document;
+    try {
+      document = NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text(), NormaliseBySheet);
+    } catch (const std::exception& error) {
+      return std::string("status ") + error.what();
+    }
+    // A body yielding no items must parse, as the job asks.
+    xml::TXpObjModel model;
+    model.SetLoadExternalEntities(false);
+    if (document && document->find("<item") == std::string::npos && !model.LoadMemory(body.data(), body.size()))
+      document.reset();
+    if (!document) return "status The feed does not parse";
+    ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
+    return folder_.Read("markup.xml");
+  }
+
+  testing::FixedClock clock_{{2006, 12, 6, 12, 0, 0}};
+  FixedTimeZone zone_{std::chrono::hours{1}};
+  FeedDates dates_{clock_, zone_};
+  testing::TempFolder folder_;
+};
+
+// The tree must be stored exactly as its markup read back would be: white space runs, blank texts and
+// characters beyond Latin-1 included, for a fresh file and for a merge into a stored one.
+TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
+  const std::string fixture =
+      "<rss version=\"2.0\"><channel><title>  A \t\n title  </title>"
+      "<item><title> &#13;Two\r\n  lines&#9;</title><description>   </description>"
+      "<link>http://example.com/a</link><pubDate>Tue, 05 Dec 2006 10:03:07 GMT</pubDate></item>"
+      "<item><title>\xE2\x82\xAC \xF0\x9F\x98\x80 &#xE9;</title><link>http://example.com/b</link>"
+      "<enclosure url=\"http://example.com/a&#9;b.mp3\" type=\"audio/mpeg\" length=\"1\"/></item>"
+      "</channel></rss>";
+  std::vector<std::pair<std::string, std::string>> feeds = {{"fixture", fixture}};
+  const std::filesystem::path corpus = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
+    if (entry.is_regular_file()) feeds.emplace_back(entry.path().string(), ReadFileBytes(entry.path()));
+  for (const auto& [name, body] : feeds) {
+    for (bool archive : {false, true}) {
+      // The second store of an archive merges into the first.
+      for (int store = 0; store < (archive ? 2 : 1); ++store)
+        EXPECT_EQ(StoreByJob(body, archive), StoreByMarkup(body, archive)) << name << " archive " << archive;
+    }
+    std::filesystem::remove(folder_ / "job.xml");
+    std::filesystem::remove(folder_ / "markup.xml");
+  }
 }
 
 }  // namespace
