@@ -4,6 +4,7 @@
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
+#include "app/store/feed_body.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -18,9 +19,15 @@ BodyKind ClassifyBody(std::string_view trimmedBody) {
 
 std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
                                                NormaliseSettings settings, std::string_view feedAddress) {
+  // As the poll judges an answer: an error page or junk has no feed root, and a body that yields no
+  // items must parse, or it would replace a stored feed's articles with an empty channel.
+  if (!HasFeedRoot(trimmedBody)) return std::nullopt;
   settings.feedAddress = feedAddress;
   FeedNormaliser normaliser(dates, std::move(settings));
-  return NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
+  std::optional<std::string> document =
+      NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
+  if (document && document->find("<item") == std::string::npos && !WellFormed(trimmedBody)) return std::nullopt;
+  return document;
 }
 
 std::string ArticleDocumentTitle(std::string_view articleDocument) {

@@ -8,11 +8,9 @@
 #include "app/feed/normalise.h"
 #include "app/poll/poll_events.h"
 #include "app/store/article_store.h"
+#include "app/store/feed_body.h"
 
 namespace wendrel::app {
-
-// True when the document's root element is a feed's: rss, RDF or feed, with any prefix.
-bool HasFeedRoot(std::string_view body);
 
 // What a worker needs to store one fetched feed.
 struct StoreJob {

@@ -168,6 +168,25 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
             u"(2)");
 }
 
+// An answer that is no feed (an error page sent as 200, junk, a cut-off body without items) never
+// replaces what a feed without archive stored.
+TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
+  std::string url = server_.Url("/plain.xml");
+  std::string list = "<rss version=\"2.0\"><channel><category><title>C</title><item><title>P</title>"
+                     "<xmlurl count=\"(1)\" stale=\"0\" period=\"1\">" + url + "</xmlurl></item></category></channel></rss>";
+  xml::TXpObjModel feedList;
+  ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
+  server_.Route("/plain.xml", Script({Send(RssAnswer("Feed", 1, 0))}));
+  ASSERT_TRUE(Go(url, feedList.Document()).stored);
+  const std::string stored = folder_.Read(ArticleFile(url));
+  for (const std::string answer : {"Service temporarily unavailable, try later", "{\"error\": \"rate limited\"}",
+                                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut"}) {
+    server_.Route("/plain.xml", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + answer)}));
+    EXPECT_FALSE(Go(url, feedList.Document()).stored) << answer;
+    EXPECT_EQ(folder_.Read(ArticleFile(url)), stored) << answer;
+  }
+}
+
 TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   std::string url = server_.Url("/feed.xml");
   server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2).substr(0, 150)), Hang()}));
