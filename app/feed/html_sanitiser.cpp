@@ -105,11 +105,18 @@ std::optional<std::string> SafeAddress(std::string_view value, std::string_view 
 }
 
 // Characters XML cannot carry (controls other than tab, LF and CR; U+FFFE and U+FFFF) are left out,
-// so that the article file that stores the text always parses.
+// so that the article file that stores the text always parses; so are the C1 controls U+0080 to
+// U+009F, which a reference may produce but the HTML parser reads back as U+FFFD, so that sanitised
+// markup sanitises to itself.
 bool IsXmlIllegalAt(std::string_view text, std::size_t pos, std::size_t& length) {
   const auto byte = static_cast<unsigned char>(text[pos]);
   length = 1;
   if (byte < 0x20) return byte != '\t' && byte != '\n' && byte != '\r';
+  if (byte == 0xC2 && pos + 1 < text.size() && static_cast<unsigned char>(text[pos + 1]) >= 0x80 &&
+      static_cast<unsigned char>(text[pos + 1]) <= 0x9F) {
+    length = 2;
+    return true;
+  }
   if (byte == 0xEF && pos + 2 < text.size() && static_cast<unsigned char>(text[pos + 1]) == 0xBF &&
       (static_cast<unsigned char>(text[pos + 2]) & 0xFE) == 0xBE) {
     length = 3;
