@@ -23,12 +23,13 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-// Lets the event loop run until the condition holds or five seconds have passed.
+// Lets the event loop run until the condition holds or thirty seconds have passed.
 bool WaitFor(const std::function<bool()>& condition) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
-    if (clock.elapsed() > 5000) return false;
+    // Generous: under the sanitizers and a full parallel run the tray and the X server answer slowly.
+    if (clock.elapsed() > 30000) return false;
     QTest::qWait(20);
   }
   return true;

@@ -8,7 +8,7 @@ exec xvfb-run -a -s "-screen 0 800x600x24" sh -c '
          --SetDockType true --transparent false >/dev/null 2>&1 &
   tray=$!
   tries=0
-  until xdotool search --class trayer >/dev/null 2>&1 || [ $tries -ge 50 ]; do
+  until xdotool search --class trayer >/dev/null 2>&1 || [ $tries -ge 300 ]; do
     sleep 0.1
     tries=$((tries + 1))
   done
