@@ -20,7 +20,7 @@ constexpr long kDupEvents = ws::FD_READ | ws::FD_WRITE | ws::FD_CONNECT | ws::FD
 constexpr const char* kAnyAddress = "0.0.0.0";
 constexpr const char* kBroadcastAddress = "255.255.255.255";
 
-sockaddr* asSockaddr(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
+sockaddr* AsSockaddr(sockaddr_in& address) { return reinterpret_cast<sockaddr*>(&address); }
 
 }  // namespace
 
@@ -280,7 +280,7 @@ void TCustomWSocket::Connect() {
     if (*alive) TriggerSessionConnected(0);
     return;
   }
-  if (ws::connect(hSocket_, asSockaddr(sin_), sizeof sin_) == 0 || ws::WSAGetLastError() == ws::WSAEWOULDBLOCK) {
+  if (ws::connect(hSocket_, AsSockaddr(sin_), sizeof sin_) == 0 || ws::WSAGetLastError() == ws::WSAEWOULDBLOCK) {
     ChangeState(wsConnecting);
     return;
   }
@@ -293,13 +293,13 @@ void TCustomWSocket::BindSocket() {
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = WSocketResolveHost(localAddr_);
   local.sin_port = htons(localPortNum_);
-  if (ws::bind(hSocket_, asSockaddr(local), sizeof local) != 0) {
+  if (ws::bind(hSocket_, AsSockaddr(local), sizeof local) != 0) {
     lastError_ = ws::WSAGetLastError();
     return RaiseException("winsock.bind failed, error #" + std::to_string(lastError_));
   }
   sockaddr_in bound{};
   int length = sizeof bound;
-  if (ws::getsockname(hSocket_, asSockaddr(bound), &length) != 0) {
+  if (ws::getsockname(hSocket_, AsSockaddr(bound), &length) != 0) {
     lastError_ = ws::WSAGetLastError();
     return RaiseException("winsock.getsockname failed, error #" + std::to_string(lastError_));
   }
@@ -352,7 +352,7 @@ void TCustomWSocket::Listen() {
   if (hSocket_ == ws::INVALID_SOCKET) return SocketError("socket");
   if (type_ == SOCK_DGRAM && ReuseAddr && !ApplyOption(SOL_SOCKET, SO_REUSEADDR, 1))
     return SocketError("setsockopt(SO_REUSEADDR)");
-  if (ws::bind(hSocket_, asSockaddr(sin_), sizeof sin_) != 0) {
+  if (ws::bind(hSocket_, AsSockaddr(sin_), sizeof sin_) != 0) {
     // The socket is still closed in name, so the handle is released here rather than by Close.
     const int error = ws::WSAGetLastError();
     ws::closesocket(hSocket_);
@@ -394,7 +394,7 @@ TSocket TCustomWSocket::Accept() {
     return ws::INVALID_SOCKET;
   }
   int length = sizeof sin_;
-  const TSocket accepted = ws::accept(hSocket_, asSockaddr(sin_), &length);
+  const TSocket accepted = ws::accept(hSocket_, AsSockaddr(sin_), &length);
   if (accepted == ws::INVALID_SOCKET) SocketError("Accept");
   return accepted;
 }
@@ -509,7 +509,7 @@ std::string TCustomWSocket::GetPeerAddr() {
   if (state_ != wsConnected) return "error";
   sockaddr_in peer{};
   int length = sizeof peer;
-  if (ws::getpeername(hSocket_, asSockaddr(peer), &length) != 0) {
+  if (ws::getpeername(hSocket_, AsSockaddr(peer), &length) != 0) {
     SocketError("GetPeerName");
     return "error";
   }
@@ -520,7 +520,7 @@ std::string TCustomWSocket::GetPeerPort() {
   if (state_ != wsConnected) return "error";
   sockaddr_in peer{};
   int length = sizeof peer;
-  if (ws::getpeername(hSocket_, asSockaddr(peer), &length) != 0) {
+  if (ws::getpeername(hSocket_, AsSockaddr(peer), &length) != 0) {
     SocketError("GetPeerPort");
     return "error";
   }
@@ -529,11 +529,11 @@ std::string TCustomWSocket::GetPeerPort() {
 
 int TCustomWSocket::GetPeerName(sockaddr_in& Name, int& NameLen) {
   if (state_ != wsConnected) return -1;
-  return ws::getpeername(hSocket_, asSockaddr(Name), &NameLen);
+  return ws::getpeername(hSocket_, AsSockaddr(Name), &NameLen);
 }
 
 int TCustomWSocket::GetSockName(sockaddr_in& Name, int& NameLen) {
-  return ws::getsockname(hSocket_, asSockaddr(Name), &NameLen);
+  return ws::getsockname(hSocket_, AsSockaddr(Name), &NameLen);
 }
 
 std::string TCustomWSocket::GetXPort() {

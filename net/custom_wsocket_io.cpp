@@ -16,7 +16,7 @@ constexpr int kDefaultReceiveStr = 255;
 // One-shot events the platform posts only once; a pause holds them for Resume.
 constexpr long kOneShotEvents = ws::FD_CONNECT | ws::FD_WRITE | ws::FD_CLOSE;
 
-bool closesConnection(int error) {
+bool ClosesConnection(int error) {
   return error == ws::WSAECONNRESET || error == ws::WSAENOTSOCK || error == ws::WSAENOTCONN ||
          error == ws::WSAEINVAL || error == ws::WSAECONNABORTED;
 }
@@ -272,7 +272,7 @@ void TCustomWSocket::TryToSend() {
       if (sent < 0) {
         const int error = ws::WSAGetLastError();
         if (error == ws::WSAEWOULDBLOCK) return;  // FD_WRITE goes on later
-        if (closesConnection(error)) {
+        if (ClosesConnection(error)) {
           closeInvoked_ = true;
           Close();
           if (!*alive) return;

@@ -25,11 +25,11 @@ constexpr std::size_t kPostBlock = 8193;
 constexpr const char* kReasonDnsFailed = "can't resolve hostname to IP address";
 constexpr const char* kReasonAborted = "Connection aborted on request";
 
-void fire(const THttpCli::TNotifyEvent& event, THttpCli& sender) {
+void Fire(const THttpCli::TNotifyEvent& event, THttpCli& sender) {
   if (event) event(sender);
 }
 
-std::string trimmed(std::string_view text) {
+std::string Trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t");
@@ -38,14 +38,14 @@ std::string trimmed(std::string_view text) {
 
 // A decimal number, or fallback when the text is none.
 long long number(std::string_view text, long long fallback) {
-  const std::string clean = trimmed(text);
+  const std::string clean = Trimmed(text);
   long long value = 0;
   const auto [end, error] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
   return error == std::errc{} && end == clean.data() + clean.size() && !clean.empty() ? value : fallback;
 }
 
 // The folder part of a request path: up to and including its last '/' or ':' before any '?'.
-std::string pathFolder(const std::string& path) {
+std::string PathFolder(const std::string& path) {
   const std::string beforeQuery = path.substr(0, path.find('?'));
   const auto cut = beforeQuery.find_last_of("/:");
   return cut == std::string::npos ? "" : beforeQuery.substr(0, cut + 1);
@@ -65,7 +65,7 @@ THttpCli::THttpCli(platform::MessageLoop& loop)
     if (OnSocksError) OnSocksError(*this, error, msg);
   };
   // With OnError assigned the socket never raises: its failures end the request instead.
-  ctrlSocket_->OnError = [this](TCustomWSocket&) { fire(OnSocketError, *this); };
+  ctrlSocket_->OnError = [this](TCustomWSocket&) { Fire(OnSocketError, *this); };
 }
 
 THttpCli::~THttpCli() {
@@ -131,7 +131,7 @@ void THttpCli::stateChange(THttpState newState) {
     ended_ = true;
     post(WM_HTTP_REQUEST_DONE);
   }
-  fire(OnStateChange, *this);
+  Fire(OnStateChange, *this);
 }
 
 void THttpCli::setReady() {
@@ -298,14 +298,14 @@ void THttpCli::socketSessionConnected(int error) {
   const std::uint64_t serial = serial_;
   connected_ = true;
   stateChange(httpConnected);
-  fire(OnSessionConnected, *this);
+  Fire(OnSessionConnected, *this);
   if (superseded(serial)) return;
   stateChange(httpWaitingHeader);
   if (superseded(serial)) return;
   static constexpr const char* kMethods[] = {"", "GET", "POST", "HEAD"};
   sendRequest(kMethods[requestType_]);
   if (superseded(serial) || requestType_ != httpPOST) return;
-  fire(OnSendBegin, *this);
+  Fire(OnSendBegin, *this);
   if (superseded(serial)) return;
   allowedToSend_ = true;
   socketDataSent(0);
@@ -319,7 +319,7 @@ void THttpCli::sendCommand(std::string line, std::string& request) {
 
 void THttpCli::sendRequest(const std::string& method) {
   const std::uint64_t serial = serial_;
-  fire(OnRequestHeaderBegin, *this);
+  Fire(OnRequestHeaderBegin, *this);
   if (superseded(serial)) return;
   HttpRequestFields fields;
   fields.Method = method;
@@ -358,7 +358,7 @@ void THttpCli::sendRequest(const std::string& method) {
   if (superseded(serial)) return;
   std::string request;
   for (auto& line : lines) sendCommand(std::move(line), request);
-  fire(OnRequestHeaderEnd, *this);
+  Fire(OnRequestHeaderEnd, *this);
   if (superseded(serial)) return;
   sendCommand("", request);
   if (superseded(serial) || !transport_) return;
@@ -373,7 +373,7 @@ void THttpCli::socketDataSent(int) {
   if (count <= 0) {
     SendStream->clear();
     allowedToSend_ = false;
-    fire(OnSendEnd, *this);
+    Fire(OnSendEnd, *this);
     return;
   }
   const std::uint64_t serial = serial_;
@@ -406,7 +406,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
   const std::uint64_t serial = serial_;
   if (headerLines_++ == 0) {
     headerInProgress_ = true;
-    fire(OnHeaderBegin, *this);
+    Fire(OnHeaderBegin, *this);
     if (superseded(serial)) return;
   }
   if (line.size() >= 6 && LowerCase(line.substr(0, 6)) == "<html>") {
@@ -416,7 +416,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     if (superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
-    fire(OnHeaderEnd, *this);
+    Fire(OnHeaderEnd, *this);
     if (superseded(serial)) return;
     const std::string block = std::string(line) + std::string(lineEnd);
     BodyBlock(block.data(), block.size());
@@ -433,7 +433,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     std::string_view value = line.substr(colon + 1);
     value.remove_prefix(std::min(value.size(), value.find_first_not_of(' ')));
     if (name == "location") {
-      locationValue_ = trimmed(value);
+      locationValue_ = Trimmed(value);
     } else if (name == "content-length") {
       // A malformed length is ignored: the body ends with the connection anyway.
       contentLength_ = number(value, contentLength_);
@@ -458,7 +458,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
       if (superseded(serial)) return;
     }
   }
-  fire(OnHeaderData, *this);
+  Fire(OnHeaderData, *this);
 }
 
 bool THttpCli::followLocation() {
@@ -474,7 +474,7 @@ bool THttpCli::followLocation() {
   } else if (locationValue_.find("://") != std::string::npos && !probe.host.empty()) {
     absolute = locationValue_;
   } else {
-    std::string folder = pathFolder(target_.path);
+    std::string folder = PathFolder(target_.path);
     if (folder.empty() || folder[0] != '/') folder = "/" + folder;
     absolute = scheme + "://" + authority + folder + locationValue_;
   }
@@ -505,7 +505,7 @@ void THttpCli::headerEnd() {
   const std::uint64_t serial = serial_;
   if (!locationValue_.empty() && followLocation()) {
     headerInProgress_ = false;
-    fire(OnHeaderEnd, *this);
+    Fire(OnHeaderEnd, *this);
     if (superseded(serial)) return;
     dropConnection();
     return locationSessionClosed();
@@ -519,13 +519,13 @@ void THttpCli::headerEnd() {
     if (superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
-    fire(OnHeaderEnd, *this);
+    Fire(OnHeaderEnd, *this);
     // An error page is read no further than what came with its header.
     if (!superseded(serial) && statusCode_ >= 400) closeAfterBuffered_ = true;
     return;
   }
   headerInProgress_ = false;
-  fire(OnHeaderEnd, *this);
+  Fire(OnHeaderEnd, *this);
   if (superseded(serial)) return;
   // Nothing follows the header: the request is done, and the connection is not kept.
   dropConnection();
@@ -537,7 +537,7 @@ void THttpCli::locationSessionClosed() {
   if (requestType_ == httpPOST) requestType_ = httpGET;
   const std::uint64_t serial = serial_;
   aimAt(nextTarget_);
-  fire(OnLocationChange, *this);
+  Fire(OnLocationChange, *this);
   if (superseded(serial)) return;
   rcvdHeader_.clear();
   authorizationRequest_.clear();
@@ -558,7 +558,7 @@ void THttpCli::BodyBlock(const char* data, std::size_t len) {
   const std::uint64_t serial = serial_;
   if (!docBegun_) {
     docBegun_ = true;
-    fire(OnDocBegin, *this);
+    Fire(OnDocBegin, *this);
     if (superseded(serial)) return;
   }
   rcvdCount_ += static_cast<long long>(len);
@@ -573,11 +573,11 @@ void THttpCli::socketSessionClosed(int error) {
   const std::uint64_t serial = serial_;
   if (headerInProgress_) {
     headerInProgress_ = false;
-    fire(OnHeaderEnd, *this);
+    Fire(OnHeaderEnd, *this);
     if (superseded(serial)) return;
   }
   if (docBegun_) {
-    fire(OnDocEnd, *this);
+    Fire(OnDocEnd, *this);
     if (superseded(serial)) return;
   }
   setReady();

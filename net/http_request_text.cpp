@@ -13,7 +13,7 @@ constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-void addIfSet(std::vector<std::string>& lines, const char* name, const std::string& value) {
+void AddIfSet(std::vector<std::string>& lines, const char* name, const std::string& value) {
   if (!value.empty()) lines.push_back(name + value);
 }
 
@@ -37,12 +37,12 @@ std::vector<std::string> BuildRequestHeader(const HttpRequestFields& f) {
   const bool post = f.Method == "POST";
   std::vector<std::string> lines;
   lines.push_back(f.Method + " " + EncodeRequestPath(f.Path) + " HTTP/" + f.Version);
-  addIfSet(lines, "From: ", f.Sender);
-  addIfSet(lines, "Accept: ", f.Accept);
-  addIfSet(lines, "Referer: ", f.Reference);
-  addIfSet(lines, "Accept-Language: ", f.AcceptLanguage);
-  if (post) addIfSet(lines, "Content-Type: ", f.ContentTypePost);
-  addIfSet(lines, "User-Agent: ", f.Agent);
+  AddIfSet(lines, "From: ", f.Sender);
+  AddIfSet(lines, "Accept: ", f.Accept);
+  AddIfSet(lines, "Referer: ", f.Reference);
+  AddIfSet(lines, "Accept-Language: ", f.AcceptLanguage);
+  if (post) AddIfSet(lines, "Content-Type: ", f.ContentTypePost);
+  AddIfSet(lines, "User-Agent: ", f.Agent);
   lines.push_back("Host: " + f.TargetHost);
   if (f.NoCache) lines.push_back("Pragma: no-cache");
   if (post) lines.push_back("Content-Length: " + std::to_string(f.PostSize));
@@ -51,7 +51,7 @@ std::vector<std::string> BuildRequestHeader(const HttpRequestFields& f) {
   if (!f.Username.empty()) lines.push_back("Authorization: Basic " + Base64Encode(f.Username + ":" + f.Password));
   if (f.ViaProxy && !f.ProxyUsername.empty())
     lines.push_back("Proxy-Authorization: Basic " + Base64Encode(f.ProxyUsername + ":" + f.ProxyPassword));
-  addIfSet(lines, "Cookie: ", f.Cookie);
+  AddIfSet(lines, "Cookie: ", f.Cookie);
   if (!f.RangeBegin.empty() || !f.RangeEnd.empty())
     lines.push_back("Range: bytes=" + f.RangeBegin + "-" + f.RangeEnd);
   return lines;

@@ -12,7 +12,7 @@ void HttpResponseReader::Reset() {
   ++generation_;
 }
 
-void HttpResponseReader::deliverBody() {
+void HttpResponseReader::DeliverBody() {
   const std::uint64_t generation = generation_;
   std::size_t pos = 0;
   while (pos < buffer_.size()) {
@@ -54,7 +54,7 @@ HttpResponseReader::Result HttpResponseReader::Feed(const char* data, std::size_
     if (generation != generation_) return Result::Ok;
   }
   buffer_.erase(0, pos);
-  if (inBody_) deliverBody();
+  if (inBody_) DeliverBody();
   return Result::Ok;
 }
 

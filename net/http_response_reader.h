@@ -44,7 +44,7 @@ class HttpResponseReader {
   void Reset();
 
  private:
-  void deliverBody();
+  void DeliverBody();
 
   Sink& sink_;
   std::string buffer_;

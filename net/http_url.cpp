@@ -10,23 +10,23 @@ namespace {
 // Longest document name kept from a path.
 constexpr std::size_t kMaxDocName = 255;
 
-bool isSchemeChar(char c) {
+bool IsSchemeChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) || c == '+' || c == '-' || c == '.';
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
 }
 
 // The folder part of a base path: up to and including its last '/', "/" when it has none.
-std::string baseFolder(const std::string& base) {
+std::string BaseFolder(const std::string& base) {
   const auto slash = base.rfind('/');
   return slash == std::string::npos ? "/" : base.substr(0, slash + 1);
 }
 
 // Resolves a URL that starts with "../" against the base path.
-std::string resolveParent(std::string_view url, const std::string& base) {
+std::string ResolveParent(std::string_view url, const std::string& base) {
   std::string folder = base.substr(0, base.rfind('/') == std::string::npos ? 0 : base.rfind('/'));
   while (url.substr(0, 3) == "../") {
     url.remove_prefix(3);
@@ -37,7 +37,7 @@ std::string resolveParent(std::string_view url, const std::string& base) {
 }
 
 // Splits "user:pass@host:port" into its parts.
-void splitAuthority(std::string_view authority, std::string& User, std::string& Pass, std::string& Host,
+void SplitAuthority(std::string_view authority, std::string& User, std::string& Pass, std::string& Host,
                     std::string& Port) {
   const auto at = authority.rfind('@');
   if (at != std::string_view::npos) {
@@ -72,18 +72,18 @@ void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std
   if (URL.empty()) return;
 
   if (URL.rfind("./", 0) == 0) {
-    Path = baseFolder(base) + URL.substr(2);
+    Path = BaseFolder(base) + URL.substr(2);
     return;
   }
   if (URL.rfind("../", 0) == 0) {
-    Path = resolveParent(URL, base);
+    Path = ResolveParent(URL, base);
     return;
   }
 
   std::string_view rest = URL;
   const auto schemeEnd = URL.find("://");
   if (schemeEnd != std::string::npos && schemeEnd > 0 &&
-      std::all_of(URL.begin(), URL.begin() + static_cast<std::ptrdiff_t>(schemeEnd), isSchemeChar)) {
+      std::all_of(URL.begin(), URL.begin() + static_cast<std::ptrdiff_t>(schemeEnd), IsSchemeChar)) {
     // Schemes are case-insensitive: "HTTP://host/" names the same document as "http://host/".
     Proto = LowerCase(URL.substr(0, schemeEnd));
     rest.remove_prefix(schemeEnd + 3);
@@ -94,21 +94,21 @@ void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std
       return;
     }
     rest.remove_prefix(2);  // "//host/path": the scheme of the current document, here always http
-  } else if (startsWithNoCase(URL, "http:")) {
+  } else if (StartsWithNoCase(URL, "http:")) {
     Proto = "http";
     if (URL.size() >= 7 && URL[6] != '/') {
       Path = URL.substr(5);
       return;
     }
     rest.remove_prefix(std::min<std::size_t>(URL.size(), 7));
-  } else if (startsWithNoCase(URL, "mailto:")) {
+  } else if (StartsWithNoCase(URL, "mailto:")) {
     Proto = "mailto";
     rest.remove_prefix(7);
   }
 
   const auto pathStart = rest.find_first_of("/?");
   if (pathStart != std::string_view::npos) Path = std::string(rest.substr(pathStart));
-  splitAuthority(rest.substr(0, pathStart), User, Pass, Host, Port);
+  SplitAuthority(rest.substr(0, pathStart), User, Pass, Host, Port);
 }
 
 std::string DocNameFromPath(std::string_view path) {

@@ -23,7 +23,7 @@ void TCustomLineWSocket::SetLineMode(bool value) {
 
 void TCustomLineWSocket::WndProc(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {
   if (Msg != WM_TRIGGER_DATA_AVAILABLE) return TCustomSocksWSocket::WndProc(Msg, WParam, LParam);
-  if (lineModeActive()) return handOutLines();
+  if (LineModeActive()) return HandOutLines();
   const AliveToken alive = Alive();
   // Stops as soon as a handler leaves the buffer as it was, so a handler that reads nothing
   // cannot keep the loop busy.
@@ -54,7 +54,7 @@ void TCustomLineWSocket::TriggerLineLimitExceeded(int Count, bool& ClearData) {
   if (OnLineLimitExceeded) OnLineLimitExceeded(*this, Count, ClearData);
 }
 
-bool TCustomLineWSocket::handOutLine(std::size_t length) {
+bool TCustomLineWSocket::HandOutLine(std::size_t length) {
   const AliveToken alive = Alive();
   lineLength_ = length;
   while (lineMode_ && lineLength_ > 0 && OnDataAvailable) {
@@ -71,15 +71,15 @@ bool TCustomLineWSocket::handOutLine(std::size_t length) {
   return true;
 }
 
-void TCustomLineWSocket::handOutLines() {
-  for (std::size_t length = buffer_.FindLine(LineEnd); length > 0 && lineModeActive();
+void TCustomLineWSocket::HandOutLines() {
+  for (std::size_t length = buffer_.FindLine(LineEnd); length > 0 && LineModeActive();
        length = buffer_.FindLine(LineEnd)) {
-    if (!handOutLine(length)) return;
+    if (!HandOutLine(length)) return;
   }
 }
 
 bool TCustomLineWSocket::TriggerDataAvailable(Word Error) {
-  if (!lineModeActive()) return TCustomSocksWSocket::TriggerDataAvailable(Error);
+  if (!LineModeActive()) return TCustomSocksWSocket::TriggerDataAvailable(Error);
   int waiting = TCustomSocksWSocket::GetRcvdCount();
   if (waiting < 0) return true;
   if (waiting == 0) waiting = kMinRead;
@@ -102,7 +102,7 @@ bool TCustomLineWSocket::TriggerDataAvailable(Word Error) {
     if (!echo.empty()) Send(echo.data(), static_cast<int>(echo.size()));
     if (!*alive) return true;
   }
-  handOutLines();
+  HandOutLines();
   if (!*alive) return true;
   if (LineLimit >= 1 && buffer_.Size() > static_cast<std::size_t>(LineLimit)) {
     bool clearData = true;
@@ -113,10 +113,10 @@ bool TCustomLineWSocket::TriggerDataAvailable(Word Error) {
 }
 
 void TCustomLineWSocket::TriggerSessionClosed(Word Error) {
-  if (lineModeActive() && !buffer_.Empty()) {
-    handOutLines();
+  if (LineModeActive() && !buffer_.Empty()) {
+    HandOutLines();
     // The last line may lack its end; it is handed out all the same.
-    if (!buffer_.Empty() && lineModeActive() && !handOutLine(buffer_.Size())) return;
+    if (!buffer_.Empty() && LineModeActive() && !HandOutLine(buffer_.Size())) return;
   }
   buffer_.Clear();
   lineLength_ = 0;

@@ -39,10 +39,10 @@ class TCustomLineWSocket : public TCustomSocksWSocket {
   virtual void TriggerLineLimitExceeded(int Count, bool& ClearData);
 
  private:
-  bool lineModeActive() const { return lineMode_ && !LineEnd.empty() && SocksState() == socksData; }
+  bool LineModeActive() const { return lineMode_ && !LineEnd.empty() && SocksState() == socksData; }
   // Hands the pending line to OnDataAvailable until it is taken; false when the socket died.
-  bool handOutLine(std::size_t length);
-  void handOutLines();
+  bool HandOutLine(std::size_t length);
+  void HandOutLines();
 
   LineBuffer buffer_;
   bool lineMode_ = false;

@@ -63,12 +63,12 @@ class SocksHandshake {
   const std::string& BoundPort() const { return boundPort_; }
 
  private:
-  Outcome fail(int code, std::string msg);
-  Outcome sendRequest();
-  Outcome onMethodReply();
-  Outcome onAuthReply();
-  Outcome onSocks4Reply();
-  Outcome onSocks5Reply();
+  Outcome Fail(int code, std::string msg);
+  Outcome SendRequest();
+  Outcome OnMethodReply();
+  Outcome OnAuthReply();
+  Outcome OnSocks4Reply();
+  Outcome OnSocks5Reply();
 
   SocksRequest request_;
   Hooks hooks_;

@@ -91,14 +91,14 @@ void TCustomSocksWSocket::TriggerSessionConnected(Word Error) {
       const std::uint32_t address = WSocketResolveHost(targetAddr_);
       std::memcpy(request.Ipv4.data(), &address, 4);
     } catch (const std::exception& e) {
-      return dataAvailableError(kSocksProtocolError, e.what());
+      return DataAvailableError(kSocksProtocolError, e.what());
     }
   }
   handshake_ = std::make_unique<SocksHandshake>(
       std::move(request),
       SocksHandshake::Hooks{[this](std::string_view bytes) { Send(bytes.data(), static_cast<int>(bytes.size())); },
                             [this](TSocksAuthState state) { TriggerSocksAuthState(state); }});
-  handleOutcome(handshake_->Start());
+  HandleOutcome(handshake_->Start());
 }
 
 bool TCustomSocksWSocket::TriggerDataAvailable(Word Error) {
@@ -107,10 +107,10 @@ bool TCustomSocksWSocket::TriggerDataAvailable(Word Error) {
   const int count = TCustomWSocket::DoRecv(buffer, sizeof buffer, 0);
   if (count < 0) {
     const int error = platform::WSAGetLastError();
-    if (error != platform::WSAEWOULDBLOCK) dataAvailableError(error, "data receive error");
+    if (error != platform::WSAEWOULDBLOCK) DataAvailableError(error, "data receive error");
     return true;
   }
-  if (count > 0) handleOutcome(handshake_->Receive(std::string_view(buffer, static_cast<std::size_t>(count))));
+  if (count > 0) HandleOutcome(handshake_->Receive(std::string_view(buffer, static_cast<std::size_t>(count))));
   return true;
 }
 
@@ -130,9 +130,9 @@ void TCustomSocksWSocket::TriggerSessionClosed(Word Error) {
   TCustomWSocket::TriggerSessionClosed(Error);
 }
 
-void TCustomSocksWSocket::handleOutcome(SocksHandshake::Outcome outcome) {
+void TCustomSocksWSocket::HandleOutcome(SocksHandshake::Outcome outcome) {
   if (outcome == SocksHandshake::Outcome::Failed)
-    return dataAvailableError(handshake_->ErrorCode(), handshake_->ErrorMsg());
+    return DataAvailableError(handshake_->ErrorCode(), handshake_->ErrorMsg());
   if (outcome != SocksHandshake::Outcome::Connected) return;
   socksState_ = socksData;
   pending_ = handshake_->Leftover();
@@ -143,7 +143,7 @@ void TCustomSocksWSocket::handleOutcome(SocksHandshake::Outcome outcome) {
   if (*alive && !pending_.empty() && State() == wsConnected) TriggerDataAvailable(0);
 }
 
-void TCustomSocksWSocket::dataAvailableError(int code, const std::string& msg) {
+void TCustomSocksWSocket::DataAvailableError(int code, const std::string& msg) {
   const AliveToken alive = Alive();
   TriggerSocksError(code, msg);
   if (!*alive) return;

@@ -56,8 +56,8 @@ class TCustomSocksWSocket : public TCustomWSocket {
   virtual void TriggerSocksAuthState(TSocksAuthState AuthState);
 
  private:
-  void handleOutcome(SocksHandshake::Outcome outcome);
-  void dataAvailableError(int code, const std::string& msg);
+  void HandleOutcome(SocksHandshake::Outcome outcome);
+  void DataAvailableError(int code, const std::string& msg);
 
   std::string socksServer_;
   std::string socksPort_;

@@ -14,10 +14,10 @@ constexpr int kReceiveBlock = 16384;
 }  // namespace
 
 TlsTransport::TlsTransport(TWSocket& socket, Events events) : socket_(socket), events_(std::move(events)) {
-  socket_.OnSessionConnected = [this](TCustomWSocket&, Word error) { socketConnected(error); };
-  socket_.OnDataAvailable = [this](TCustomWSocket&, Word) { socketDataAvailable(); };
-  socket_.OnDataSent = [this](TCustomWSocket&, Word error) { socketDataSent(error); };
-  socket_.OnSessionClosed = [this](TCustomWSocket&, Word error) { socketClosed(error); };
+  socket_.OnSessionConnected = [this](TCustomWSocket&, Word error) { SocketConnected(error); };
+  socket_.OnDataAvailable = [this](TCustomWSocket&, Word) { SocketDataAvailable(); };
+  socket_.OnDataSent = [this](TCustomWSocket&, Word error) { SocketDataSent(error); };
+  socket_.OnSessionClosed = [this](TCustomWSocket&, Word error) { SocketClosed(error); };
 }
 
 // The socket's handlers may belong to a later transport by now: Drop took ours off.
@@ -35,7 +35,7 @@ void TlsTransport::Connect(const std::string& addr, const std::string& port, con
 int TlsTransport::Send(const void* data, int len) {
   if (phase_ != Phase::Open || len < 0) return -1;
   if (!engine_->Write(static_cast<const char*>(data), static_cast<std::size_t>(len))) return -1;
-  flush();
+  Flush();
   return len;
 }
 
@@ -51,41 +51,41 @@ void TlsTransport::Close() {
   closing_ = true;
   if (phase_ == Phase::Open) {
     engine_->Shutdown();
-    flush();
+    Flush();
   }
   socket_.Close();  // its SessionClosed ends the stream
 }
 
 void TlsTransport::Drop() {
-  detach();
+  Detach();
   phase_ = Phase::Done;
   if (socket_.State() != wsClosed) socket_.Abort();
 }
 
-void TlsTransport::detach() {
+void TlsTransport::Detach() {
   socket_.OnSessionConnected = nullptr;
   socket_.OnDataAvailable = nullptr;
   socket_.OnDataSent = nullptr;
   socket_.OnSessionClosed = nullptr;
 }
 
-void TlsTransport::socketConnected(int error) {
+void TlsTransport::SocketConnected(int error) {
   if (phase_ != Phase::Connecting) return;
   if (error != 0) {
     // The socket closes itself; the client reports the socket's error as for plain HTTP.
     phase_ = Phase::Done;
-    detach();
+    Detach();
     events_.SessionConnected(error);
     return;
   }
   if (origin_.viaProxy) {
-    openTunnel();
+    OpenTunnel();
   } else {
-    startHandshake(nullptr, 0);
+    StartHandshake(nullptr, 0);
   }
 }
 
-void TlsTransport::openTunnel() {
+void TlsTransport::OpenTunnel() {
   phase_ = Phase::Tunnel;
   const std::string authority = origin_.host + ":" + origin_.port;
   std::string request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority + "\r\n";
@@ -94,58 +94,58 @@ void TlsTransport::openTunnel() {
   socket_.Send(request.data(), static_cast<int>(request.size()));
 }
 
-void TlsTransport::readTunnelAnswer(const char* data, std::size_t len) {
+void TlsTransport::ReadTunnelAnswer(const char* data, std::size_t len) {
   tunnelAnswer_.append(data, len);
   const HttpTunnelAnswer answer = ReadHttpTunnelAnswer(tunnelAnswer_);
   switch (answer.result) {
     case HttpTunnelAnswer::Result::Incomplete:
       return;
     case HttpTunnelAnswer::Result::TooLong:
-      return failConnect(tlserrProxyTunnel,
+      return FailConnect(tlserrProxyTunnel,
                          TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy's answer is too long"));
     case HttpTunnelAnswer::Result::Refused:
-      return failConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host,
+      return FailConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host,
                                                          "the proxy answered \"" + answer.statusLine + "\""));
     case HttpTunnelAnswer::Result::Opened:
       break;
   }
   const std::string early = tunnelAnswer_.substr(answer.headerBytes);
   tunnelAnswer_.clear();
-  startHandshake(early.data(), early.size());
+  StartHandshake(early.data(), early.size());
 }
 
-void TlsTransport::startHandshake(const char* early, std::size_t len) {
+void TlsTransport::StartHandshake(const char* early, std::size_t len) {
   phase_ = Phase::Handshake;
   engine_ = std::make_unique<TlsEngine>(origin_.host);
   if (len > 0) engine_->PutReceived(early, len);
-  continueHandshake();
+  ContinueHandshake();
 }
 
-void TlsTransport::continueHandshake() {
+void TlsTransport::ContinueHandshake() {
   const TlsEngine::Status status = engine_->Handshake();
-  flush();
+  Flush();
   if (status == TlsEngine::Status::Handshaking) return;
-  if (status != TlsEngine::Status::Established) return failConnect(engine_->Error(), engine_->ErrorText());
+  if (status != TlsEngine::Status::Established) return FailConnect(engine_->Error(), engine_->ErrorText());
   phase_ = Phase::Open;
   events_.SessionConnected(0);
-  if (phase_ == Phase::Open) deliverReceived();
+  if (phase_ == Phase::Open) DeliverReceived();
 }
 
-void TlsTransport::socketDataAvailable() {
+void TlsTransport::SocketDataAvailable() {
   char buffer[kReceiveBlock];
   const int count = socket_.Receive(buffer, sizeof buffer);
   if (count <= 0) return;
   switch (phase_) {
     case Phase::Tunnel:
-      readTunnelAnswer(buffer, static_cast<std::size_t>(count));
+      ReadTunnelAnswer(buffer, static_cast<std::size_t>(count));
       break;
     case Phase::Handshake:
       engine_->PutReceived(buffer, static_cast<std::size_t>(count));
-      continueHandshake();
+      ContinueHandshake();
       break;
     case Phase::Open:
       engine_->PutReceived(buffer, static_cast<std::size_t>(count));
-      deliverReceived();
+      DeliverReceived();
       break;
     case Phase::Connecting:
     case Phase::Done:
@@ -153,10 +153,10 @@ void TlsTransport::socketDataAvailable() {
   }
 }
 
-void TlsTransport::deliverReceived() {
+void TlsTransport::DeliverReceived() {
   char buffer[kReceiveBlock];
   while (const int count = engine_->Read(buffer, sizeof buffer)) received_.append(buffer, static_cast<std::size_t>(count));
-  flush();  // reading may have produced protocol answers for the server
+  Flush();  // reading may have produced protocol answers for the server
   while (!received_.empty() && phase_ == Phase::Open) {
     const std::size_t before = received_.size();
     events_.DataAvailable();
@@ -168,60 +168,60 @@ void TlsTransport::deliverReceived() {
   // The server's goodbye, the end of its stream, or a broken channel ends the connection.
   if (status == TlsEngine::Status::Failed) {
     errorText_ = engine_->ErrorText();
-    return endStream(engine_->Error());
+    return EndStream(engine_->Error());
   }
-  endStream(closeError_);
+  EndStream(closeError_);
 }
 
-void TlsTransport::endStream(int error) {
+void TlsTransport::EndStream(int error) {
   phase_ = Phase::Done;
-  detach();
+  Detach();
   if (socket_.State() != wsClosed) socket_.Close();
   events_.SessionClosed(error);
 }
 
-void TlsTransport::socketDataSent(int error) {
+void TlsTransport::SocketDataSent(int error) {
   if (phase_ == Phase::Open) events_.DataSent(error);
 }
 
-void TlsTransport::socketClosed(int error) {
+void TlsTransport::SocketClosed(int error) {
   switch (phase_) {
     case Phase::Connecting:
       phase_ = Phase::Done;
-      detach();
+      Detach();
       events_.SessionClosed(error);
       break;
     case Phase::Tunnel:
-      failConnect(tlserrProxyTunnel,
+      FailConnect(tlserrProxyTunnel,
                   TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy closed the connection without opening it"));
       break;
     case Phase::Handshake:
       engine_->PutEndOfStream();
-      continueHandshake();
-      if (phase_ == Phase::Open) socketClosed(error);
+      ContinueHandshake();
+      if (phase_ == Phase::Open) SocketClosed(error);
       break;
     case Phase::Open:
-      if (closing_) return endStream(error);  // the client asked for the end: nothing more for it
+      if (closing_) return EndStream(error);  // the client asked for the end: nothing more for it
       closeError_ = error;
       engine_->PutEndOfStream();
-      deliverReceived();
+      DeliverReceived();
       break;
     case Phase::Done:
       break;
   }
 }
 
-void TlsTransport::flush() {
+void TlsTransport::Flush() {
   if (!engine_ || !engine_->HasToSend()) return;
   const std::string bytes = engine_->TakeToSend();
   socket_.Send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void TlsTransport::failConnect(int error, std::string text) {
+void TlsTransport::FailConnect(int error, std::string text) {
   errorText_ = std::move(text);
   phase_ = Phase::Done;
-  flush();  // the alert that tells the server why
-  detach();
+  Flush();  // the alert that tells the server why
+  Detach();
   if (socket_.State() != wsClosed) socket_.Close();
   events_.SessionConnected(error);
 }

@@ -28,20 +28,20 @@ class TlsTransport final : public HttpTransport {
  private:
   enum class Phase { Connecting, Tunnel, Handshake, Open, Done };
 
-  void socketConnected(int error);
-  void socketDataAvailable();
-  void socketDataSent(int error);
-  void socketClosed(int error);
-  void openTunnel();
-  void readTunnelAnswer(const char* data, std::size_t len);
-  void startHandshake(const char* early, std::size_t len);
-  void continueHandshake();
-  void deliverReceived();
-  void endStream(int error);
-  void flush();
+  void SocketConnected(int error);
+  void SocketDataAvailable();
+  void SocketDataSent(int error);
+  void SocketClosed(int error);
+  void OpenTunnel();
+  void ReadTunnelAnswer(const char* data, std::size_t len);
+  void StartHandshake(const char* early, std::size_t len);
+  void ContinueHandshake();
+  void DeliverReceived();
+  void EndStream(int error);
+  void Flush();
   // Ends the connection before it was ever reported connected.
-  void failConnect(int error, std::string text);
-  void detach();
+  void FailConnect(int error, std::string text);
+  void Detach();
 
   TWSocket& socket_;
   Events events_;

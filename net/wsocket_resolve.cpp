@@ -15,16 +15,16 @@ constexpr std::size_t kMaxPortOrProtoLength = 32;  // this length and more is re
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr int kHighestProto = 255;  // protocol numbers have 8 bits
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Four decimal parts 0..255 separated by dots.
-bool isDottedQuad(const std::string& text) {
+bool IsDottedQuad(const std::string& text) {
   int parts = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     int value = 0;
     std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
+    while (i < text.size() && IsDigit(text[i])) {
       value = value * 10 + (text[i] - '0');
       if (++digits > 3 || value > 255) return false;
       ++i;
@@ -54,7 +54,7 @@ std::uint32_t WSocketResolveHost(const std::string& host) {
     throw ESocketException("WSocketResolveHost: '" + host + "' Invalid Hostname.");
   WSocketLoadWinsock();
   const std::string trimmed = TrimText(host);
-  if (isDottedQuad(trimmed)) {
+  if (IsDottedQuad(trimmed)) {
     const std::uint32_t address = platform::inet_addr(trimmed);
     if (address == INADDR_NONE && trimmed != "255.255.255.255")
       throw ESocketException("WSocketResolveHost: '" + host + "' Invalid IP address.");
@@ -72,11 +72,11 @@ std::uint16_t WSocketResolvePort(const std::string& port, const std::string& pro
     throw ESocketException("WSocketResolvePort: Invalid Port.");
   if (proto.empty() || proto.size() >= kMaxPortOrProtoLength)
     throw ESocketException("WSocketResolvePort: Invalid Proto.");
-  if (isDigit(port[0])) {
+  if (IsDigit(port[0])) {
     std::size_t i = 0;
     while (i < port.size() && port[i] == ' ') ++i;
     std::uint32_t value = 0;
-    for (; i < port.size() && isDigit(port[i]); ++i) {
+    for (; i < port.size() && IsDigit(port[i]); ++i) {
       value = value * 10 + static_cast<std::uint32_t>(port[i] - '0');
       // A port number has 16 bits: a larger one is refused, never cut to fit.
       if (value > kHighestPort) throw ESocketException("WSocketResolvePort: Invalid Port.");
@@ -94,9 +94,9 @@ std::uint16_t WSocketResolvePort(const std::string& port, const std::string& pro
 int WSocketResolveProto(const std::string& proto) {
   if (proto.empty() || proto.size() >= kMaxPortOrProtoLength)
     throw ESocketException("WSocketResolveProto: Invalid Protocol.");
-  if (isDigit(proto[0])) {
+  if (IsDigit(proto[0])) {
     int value = 0;
-    for (std::size_t i = 0; i < proto.size() && isDigit(proto[i]); ++i) {
+    for (std::size_t i = 0; i < proto.size() && IsDigit(proto[i]); ++i) {
       value = value * 10 + (proto[i] - '0');
       if (value > kHighestProto) throw ESocketException("WSocketResolveProto: Invalid Protocol.");
     }

@@ -28,18 +28,18 @@ cairo_font_face_t* DrawingFace(FT_Face face) {
 }  // namespace
 
 TXpCanvas::TXpCanvas(cairo_surface_t* surface, int32_t width, int32_t height, int32_t dpi, double scale)
-    : FSurface(surface), FCairo(cairo_create(surface)), FWidth(width), FHeight(height), FMeasure(dpi) {
-  if (cairo_status(FCairo) != CAIRO_STATUS_SUCCESS) {
-    cairo_destroy(FCairo);
-    cairo_surface_destroy(FSurface);
+    : surface_(surface), cairo_(cairo_create(surface)), width_(width), height_(height), measure_(dpi) {
+  if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cairo_);
+    cairo_surface_destroy(surface_);
     throw std::runtime_error("The drawing surface cannot be made.");
   }
-  cairo_scale(FCairo, scale, scale);
+  cairo_scale(cairo_, scale, scale);
   // Unhinted metrics keep drawn advances equal to the measured ones.
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_options(FCairo, options);
+  cairo_set_font_options(cairo_, options);
   cairo_font_options_destroy(options);
   SetPen({0, 0, 0}, 1);
 }
@@ -68,77 +68,77 @@ std::unique_ptr<TXpCanvas> TXpCanvas::ForPdf(const std::string& fileName, int32_
 }
 
 TXpCanvas::~TXpCanvas() {
-  cairo_destroy(FCairo);
-  cairo_surface_finish(FSurface);
-  cairo_surface_destroy(FSurface);
+  cairo_destroy(cairo_);
+  cairo_surface_finish(surface_);
+  cairo_surface_destroy(surface_);
 }
 
 void TXpCanvas::FillRect(const TXpRect& rect, TXpRGB color) {
-  SetSource(FCairo, color);
-  cairo_rectangle(FCairo, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
-  cairo_fill(FCairo);
+  SetSource(cairo_, color);
+  cairo_rectangle(cairo_, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+  cairo_fill(cairo_);
 }
 
 void TXpCanvas::SetPen(TXpRGB color, double width) {
-  FPenColor = color;
-  cairo_set_line_width(FCairo, width < 1 ? 1 : width);
+  penColor_ = color;
+  cairo_set_line_width(cairo_, width < 1 ? 1 : width);
 }
 
 void TXpCanvas::Line(double x1, double y1, double x2, double y2) {
-  SetSource(FCairo, FPenColor);
-  cairo_move_to(FCairo, x1, y1);
-  cairo_line_to(FCairo, x2, y2);
-  cairo_stroke(FCairo);
+  SetSource(cairo_, penColor_);
+  cairo_move_to(cairo_, x1, y1);
+  cairo_line_to(cairo_, x2, y2);
+  cairo_stroke(cairo_);
 }
 
 void TXpCanvas::Clip(const TXpRect& rect) {
-  cairo_reset_clip(FCairo);
-  cairo_rectangle(FCairo, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
-  cairo_clip(FCairo);
+  cairo_reset_clip(cairo_);
+  cairo_rectangle(cairo_, rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+  cairo_clip(cairo_);
 }
 
-void TXpCanvas::ClearClip() { cairo_reset_clip(FCairo); }
+void TXpCanvas::ClearClip() { cairo_reset_clip(cairo_); }
 
 void TXpCanvas::SetFont(const TXpFontSpec& font, TXpRGB color) {
-  if (!(font == FMeasure.Font()) || !FFontApplied) {
-    FMeasure.SetFont(font);
+  if (!(font == measure_.Font()) || !fontApplied_) {
+    measure_.SetFont(font);
     ApplyFont();
   }
-  FTextColor = color;
+  textColor_ = color;
 }
 
 void TXpCanvas::ApplyFont() {
-  cairo_set_font_face(FCairo, DrawingFace(FMeasure.Face()));
-  cairo_set_font_size(FCairo, FMeasure.PixelsPerEm());
-  FFontApplied = true;
+  cairo_set_font_face(cairo_, DrawingFace(measure_.Face()));
+  cairo_set_font_size(cairo_, measure_.PixelsPerEm());
+  fontApplied_ = true;
 }
 
 void TXpCanvas::SetTextBackground(bool opaque, TXpRGB color) {
-  FOpaqueText = opaque;
-  FTextBackground = color;
+  opaqueText_ = opaque;
+  textBackground_ = color;
 }
 
 void TXpCanvas::TextOut(double x, double y, std::string_view utf8) {
-  if (!FFontApplied) ApplyFont();
+  if (!fontApplied_) ApplyFont();
   // Malformed text would leave the drawing context in an error state for good.
   const std::string text = ValidUtf8(utf8);
-  if (FOpaqueText) FillRect({x, y, x + TextWidth(text), y + BlankHeight()}, FTextBackground);
-  SetSource(FCairo, FTextColor);
-  cairo_move_to(FCairo, x, y + FMeasure.Ascent());
-  cairo_show_text(FCairo, text.c_str());
+  if (opaqueText_) FillRect({x, y, x + TextWidth(text), y + BlankHeight()}, textBackground_);
+  SetSource(cairo_, textColor_);
+  cairo_move_to(cairo_, x, y + measure_.Ascent());
+  cairo_show_text(cairo_, text.c_str());
 }
 
-void TXpCanvas::NextPage() { cairo_show_page(FCairo); }
+void TXpCanvas::NextPage() { cairo_show_page(cairo_); }
 
 const unsigned char* TXpCanvas::Pixels() {
-  cairo_surface_flush(FSurface);
-  return cairo_image_surface_get_data(FSurface);
+  cairo_surface_flush(surface_);
+  return cairo_image_surface_get_data(surface_);
 }
 
-int32_t TXpCanvas::Stride() const { return cairo_image_surface_get_stride(FSurface); }
+int32_t TXpCanvas::Stride() const { return cairo_image_surface_get_stride(surface_); }
 
 bool TXpCanvas::WritePng(const std::string& fileName) {
-  return cairo_surface_write_to_png(FSurface, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  return cairo_surface_write_to_png(surface_, fileName.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace wendrel::output

@@ -34,9 +34,9 @@ class TXpCanvas {
   TXpCanvas(const TXpCanvas&) = delete;
   TXpCanvas& operator=(const TXpCanvas&) = delete;
 
-  int32_t Width() const { return FWidth; }
-  int32_t Height() const { return FHeight; }
-  int32_t Dpi() const { return FMeasure.Dpi(); }
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  int32_t Dpi() const { return measure_.Dpi(); }
 
   void FillRect(const TXpRect& rect, TXpRGB color);
   // Sets the pen for LineTo and the outlines; a width below 1 draws a hairline of 1.
@@ -51,10 +51,10 @@ class TXpCanvas {
   void SetTextBackground(bool opaque, TXpRGB color = {255, 255, 255});
   // Draws UTF-8 text with its top-left corner at (x, y).
   void TextOut(double x, double y, std::string_view utf8);
-  double TextWidth(std::string_view utf8) { return FMeasure.TextWidth(utf8); }
+  double TextWidth(std::string_view utf8) { return measure_.TextWidth(utf8); }
   // The height of a blank: the line height of the current font.
-  double BlankHeight() const { return FMeasure.LineHeight(); }
-  TXpTextMeasure& Measure() { return FMeasure; }
+  double BlankHeight() const { return measure_.LineHeight(); }
+  TXpTextMeasure& Measure() { return measure_; }
 
   // Ends the page of a PDF canvas and starts the next; the PDF is complete once the canvas is destroyed.
   void NextPage();
@@ -68,15 +68,15 @@ class TXpCanvas {
   TXpCanvas(cairo_surface_t* surface, int32_t width, int32_t height, int32_t dpi, double scale);
   void ApplyFont();
 
-  cairo_surface_t* FSurface;
-  cairo_t* FCairo;
-  int32_t FWidth, FHeight;
-  TXpTextMeasure FMeasure;
-  TXpRGB FTextColor;
-  TXpRGB FPenColor;
-  bool FOpaqueText = false;
-  TXpRGB FTextBackground{255, 255, 255};
-  bool FFontApplied = false;
+  cairo_surface_t* surface_;
+  cairo_t* cairo_;
+  int32_t width_, height_;
+  TXpTextMeasure measure_;
+  TXpRGB textColor_;
+  TXpRGB penColor_;
+  bool opaqueText_ = false;
+  TXpRGB textBackground_{255, 255, 255};
+  bool fontApplied_ = false;
 };
 
 }  // namespace wendrel::output

@@ -83,12 +83,12 @@ std::unique_ptr<xslt::TXpFilterBase> TXpFilterHTML::FromOutputSettings(const xsl
 
 void TXpFilterHTML::Reset() {
   TXpFilterBase::Reset();
-  FDefaultPageMaster = nullptr;
-  FOpen.clear();
-  FElementWasObject.clear();
-  FPendingObject = nullptr;
-  FLabelWidth = u"10%";
-  FPageWidth = 504;
+  defaultPageMaster_ = nullptr;
+  open_.clear();
+  elementWasObject_.clear();
+  pendingObject_ = nullptr;
+  labelWidth_ = u"10%";
+  pageWidth_ = 504;
   SetCurrentResultNode(ResultDocument());
 }
 
@@ -100,7 +100,7 @@ void TXpFilterHTML::ClearDocument(xml::TXpDocument& document, const std::u16stri
 void TXpFilterHTML::ApplyStyleEnd(TXpComponent* Sender) {
   FlushPendingObject();
   TXpFilterBase::ApplyStyleEnd(Sender);
-  FDefaultPageMaster = nullptr;
+  defaultPageMaster_ = nullptr;
 }
 
 xml::TXpElement* TXpFilterHTML::StartHtmlElement(const std::u16string& name) {
@@ -118,8 +118,8 @@ void TXpFilterHTML::AppendToCurrent(const Ref<TXpNode>& node) {
 }
 
 void TXpFilterHTML::FlushPendingObject() {
-  if (!FPendingObject) return;
-  const Ref<TXpFormattingObject> object = std::move(FPendingObject);
+  if (!pendingObject_) return;
+  const Ref<TXpFormattingObject> object = std::move(pendingObject_);
   FormatObject(nullptr, object.get());
 }
 
@@ -127,9 +127,9 @@ void TXpFilterHTML::ElementStart(TXpComponent* /*Sender*/, const std::u16string&
   FlushPendingObject();
   // A formatting object that a variable kept as an element becomes that object again.
   const int kind = Name.rfind(u"fo:", 0) == 0 ? XpFOKindOf(Name) : 0;
-  FElementWasObject.push_back(kind != 0);
+  elementWasObject_.push_back(kind != 0);
   if (kind) {
-    FPendingObject = XpMakeFormattingObject(kind);
+    pendingObject_ = XpMakeFormattingObject(kind);
     return;
   }
   StartHtmlElement(Name);
@@ -137,8 +137,8 @@ void TXpFilterHTML::ElementStart(TXpComponent* /*Sender*/, const std::u16string&
 
 void TXpFilterHTML::ElementEnd(TXpComponent* Sender, const std::u16string& /*Name*/) {
   FlushPendingObject();
-  const bool wasObject = !FElementWasObject.empty() && FElementWasObject.back();
-  if (!FElementWasObject.empty()) FElementWasObject.pop_back();
+  const bool wasObject = !elementWasObject_.empty() && elementWasObject_.back();
+  if (!elementWasObject_.empty()) elementWasObject_.pop_back();
   if (wasObject)
     FormatObjectEnd(Sender);
   else
@@ -146,9 +146,9 @@ void TXpFilterHTML::ElementEnd(TXpComponent* Sender, const std::u16string& /*Nam
 }
 
 void TXpFilterHTML::Attribute(TXpComponent* /*Sender*/, const std::u16string& Name, const std::u16string& Value) {
-  if (FPendingObject) {
+  if (pendingObject_) {
     // The namespace declaration that kept the object's prefix is no property.
-    if (Name != u"xmlns:fo") FPendingObject->SetAttribute(Name, Value);
+    if (Name != u"xmlns:fo") pendingObject_->SetAttribute(Name, Value);
     return;
   }
   xml::TXpElement* target = AttributeTarget();
@@ -203,7 +203,7 @@ void TXpFilterHTML::FormatObject(TXpComponent* Sender, TXpNode* Object) {
   if (!object) return;
   const int kind = object->FOKind();
   const bool choosesRegion = kind == foFlow || kind == foStaticContent || kind == foTitle;
-  OpenObject open{nullptr, FLabelWidth, choosesRegion ? resultBefore : nullptr};
+  OpenObject open{nullptr, labelWidth_, choosesRegion ? resultBefore : nullptr};
   switch (kind) {
     case foBasicLink: open.Element = StartHtmlElement(u"a"); break;
     case foBlock: open.Element = StartHtmlElement(u"div"); break;
@@ -212,7 +212,7 @@ void TXpFilterHTML::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     case foListBlock:
       open.Element = StartHtmlElement(u"table");
       if (open.Element) open.Element->SetAttribute(u"width", u"100%");
-      FLabelWidth = object->HasAttribute(u"provisional-label-separation")
+      labelWidth_ = object->HasAttribute(u"provisional-label-separation")
                         ? object->GetAttribute(u"provisional-label-separation")
                         : u"10%";
       break;
@@ -229,15 +229,15 @@ void TXpFilterHTML::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     default: break;
   }
   if (open.Element) TranslateProperties(*object, *open.Element);
-  FOpen.push_back(std::move(open));
+  open_.push_back(std::move(open));
 }
 
 void TXpFilterHTML::FormatObjectEnd(TXpComponent* Sender) {
   FlushPendingObject();
-  if (!FOpen.empty()) {
-    OpenObject open = std::move(FOpen.back());
-    FOpen.pop_back();
-    FLabelWidth = std::move(open.LabelWidth);
+  if (!open_.empty()) {
+    OpenObject open = std::move(open_.back());
+    open_.pop_back();
+    labelWidth_ = std::move(open.LabelWidth);
     // Whatever the object left open inside it closes with it.
     if (open.Element) SetCurrentResultNode(open.Element->ParentNode());
     if (open.ResultBefore) SetCurrentResultNode(open.ResultBefore);
@@ -247,13 +247,13 @@ void TXpFilterHTML::FormatObjectEnd(TXpComponent* Sender) {
 
 std::u16string TXpFilterHTML::PixelsOf(const std::u16string& length) {
   std::u16string result;
-  ParseLength(length, xslt::luPx, result, static_cast<int32_t>(FPageWidth * HorizontalResolution() / 72));
+  ParseLength(length, xslt::luPx, result, static_cast<int32_t>(pageWidth_ * HorizontalResolution() / 72));
   return result;
 }
 
 std::u16string TXpFilterHTML::PointsOf(const std::u16string& length) {
   std::u16string result;
-  ParseLength(length, xslt::luPt, result, static_cast<int32_t>(FPageWidth * HorizontalResolution() / 72));
+  ParseLength(length, xslt::luPt, result, static_cast<int32_t>(pageWidth_ * HorizontalResolution() / 72));
   return result;
 }
 
@@ -345,11 +345,11 @@ TXpFormattingObject* TXpFilterHTML::PageMaster() {
     if (auto* sequenceMaster = dynamic_cast<TXpFOPageSeqMaster*>(master)) master = sequenceMaster->PageMaster(0);
     if (master) return master;
   }
-  if (!FDefaultPageMaster) {
-    FDefaultPageMaster = xml::MakeRef<TXpFOSimplePageMaster>();
-    FDefaultPageMaster->AppendChild(xml::MakeRef<TXpFORegionBody>());
+  if (!defaultPageMaster_) {
+    defaultPageMaster_ = xml::MakeRef<TXpFOSimplePageMaster>();
+    defaultPageMaster_->AppendChild(xml::MakeRef<TXpFORegionBody>());
   }
-  return FDefaultPageMaster.get();
+  return defaultPageMaster_.get();
 }
 
 const TXpNode* TXpFilterHTML::BodyDocument() {
@@ -439,7 +439,7 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
   };
   const std::u16string top = Quoted(u"valign", u"top");
   writer.WriteRaw(u"<table" + Quoted(u"border", u"0") +
-                  Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(FPageWidth * HorizontalResolution() / 72.0)))) +
+                  Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(pageWidth_ * HorizontalResolution() / 72.0)))) +
                   u">\r\n");
   if (beforeFirst) {
     row({{TXpRegion::Before, top + Quoted(u"colspan", u"3") + beforeAttributes}});
@@ -473,12 +473,12 @@ void TXpFilterHTML::WriteHTML(const THtmlWriter::Sink& sink) {
   }
   TXpFormattingObject* master = PageMaster();
   const std::u16string pageWidth = AttributeOf(master, u"page-width");
-  FPageWidth = 504;
+  pageWidth_ = 504;
   if (!pageWidth.empty() && pageWidth != u"auto") {
     const std::string points = xml::XpToUtf8(PointsOf(pageWidth));
     float value = 0;
     const auto [end, error] = std::from_chars(points.data(), points.data() + points.size(), value);
-    if (error == std::errc() && value > 0) FPageWidth = value;
+    if (error == std::errc() && value > 0) pageWidth_ = value;
   }
   const TXpNode* body = BodyDocument();
   if (OutputMode == xphomFragment) {

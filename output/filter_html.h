@@ -89,14 +89,14 @@ class TXpFilterHTML : public xslt::TXpFilterBase {
   void WriteStyleBlock(THtmlWriter& writer);
   void WriteRegionTable(THtmlWriter& writer);
 
-  std::vector<OpenObject> FOpen;
-  std::u16string FLabelWidth = u"10%";
-  float FPageWidth = 504;
+  std::vector<OpenObject> open_;
+  std::u16string labelWidth_ = u"10%";
+  float pageWidth_ = 504;
   // A formatting object met as an element (copied from a variable): its attributes still arrive.
-  xml::Ref<TXpFormattingObject> FPendingObject;
+  xml::Ref<TXpFormattingObject> pendingObject_;
   // For each element started by name: whether it was such a formatting object.
-  std::vector<bool> FElementWasObject;
-  xml::Ref<TXpFOSimplePageMaster> FDefaultPageMaster;
+  std::vector<bool> elementWasObject_;
+  xml::Ref<TXpFOSimplePageMaster> defaultPageMaster_;
 };
 
 }  // namespace wendrel::output

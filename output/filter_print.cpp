@@ -26,17 +26,17 @@ std::u16string Digits(int32_t number) {
 
 }  // namespace
 
-TXpFilterPrint::TXpFilterPrint() : FPageModel(std::make_unique<xml::TXpObjModel>()) {
+TXpFilterPrint::TXpFilterPrint() : pageModel_(std::make_unique<xml::TXpObjModel>()) {
   SetFilterKind("PRINT");
   for (auto region : kRegionsInClearOrder) SetRegionRootName(region, u"span");
-  FPageBitmap = TXpCanvas::ForImage(1, 1, kDefaultResolution);
+  pageBitmap_ = TXpCanvas::ForImage(1, 1, kDefaultResolution);
 }
 
 TXpFilterPrint::~TXpFilterPrint() = default;
 
 void TXpFilterPrint::SetScreenResolution(int32_t horizontal, int32_t vertical) {
-  FScreenDpiX = horizontal > 0 ? horizontal : kDefaultResolution;
-  FScreenDpiY = vertical > 0 ? vertical : kDefaultResolution;
+  screenDpiX_ = horizontal > 0 ? horizontal : kDefaultResolution;
+  screenDpiY_ = vertical > 0 ? vertical : kDefaultResolution;
 }
 
 void TXpFilterPrint::Invalidate() {
@@ -44,77 +44,77 @@ void TXpFilterPrint::Invalidate() {
 }
 
 void TXpFilterPrint::SetHSlidePosition(int32_t value) {
-  FHSlidePosition = std::min(value, FHorizontalLimit);
+  hSlidePosition_ = std::min(value, horizontalLimit_);
   Invalidate();
 }
 
 void TXpFilterPrint::SetVSlidePosition(int32_t value) {
-  FVSlidePosition = std::min(value, FVerticalLimit);
+  vSlidePosition_ = std::min(value, verticalLimit_);
   Invalidate();
 }
 
 void TXpFilterPrint::SetPageCurrent(int32_t n) {
   if (n >= 1 && n <= PageCount()) {
-    FPageCurrent = n;
+    pageCurrent_ = n;
     RenderPage(n);
     Invalidate();
   } else {
-    FPageCurrent = 1;
+    pageCurrent_ = 1;
   }
 }
 
 void TXpFilterPrint::RecomputeLimits() {
-  FVerticalLimit = std::max(0, FBitmapHeight - FControlHeight);
-  FHorizontalLimit = std::max(0, FBitmapWidth - FControlWidth);
+  verticalLimit_ = std::max(0, bitmapHeight_ - controlHeight_);
+  horizontalLimit_ = std::max(0, bitmapWidth_ - controlWidth_);
 }
 
 void TXpFilterPrint::Resize(int32_t width, int32_t height) {
-  FControlWidth = std::max(0, width);
-  FControlHeight = std::max(0, height);
+  controlWidth_ = std::max(0, width);
+  controlHeight_ = std::max(0, height);
   RecomputeLimits();
-  FVSlidePosition = std::min(FVSlidePosition, FVerticalLimit);
-  FHSlidePosition = std::min(FHSlidePosition, FHorizontalLimit);
+  vSlidePosition_ = std::min(vSlidePosition_, verticalLimit_);
+  hSlidePosition_ = std::min(hSlidePosition_, horizontalLimit_);
   if (OnResize) OnResize();
   Invalidate();
 }
 
 TXpFilterPrint::TXpWindowCopy TXpFilterPrint::Paint() const {
   // A negative slide position is kept as given; the copy starts outside the bitmap there.
-  const int32_t left = std::max(FHSlidePosition, 0), top = std::max(FVSlidePosition, 0);
-  const int32_t right = std::min(FHSlidePosition + FControlWidth, FBitmapWidth);
-  const int32_t bottom = std::min(FVSlidePosition + FControlHeight, FBitmapHeight);
+  const int32_t left = std::max(hSlidePosition_, 0), top = std::max(vSlidePosition_, 0);
+  const int32_t right = std::min(hSlidePosition_ + controlWidth_, bitmapWidth_);
+  const int32_t bottom = std::min(vSlidePosition_ + controlHeight_, bitmapHeight_);
   if (right <= left || bottom <= top) return {};
   return {left, top, right - left, bottom - top};
 }
 
 void TXpFilterPrint::Reset() {
   TXpFilterBase::Reset();
-  FOpened.clear();
-  FPaperSizeCode = FPaperOrientation = -1;
+  opened_.clear();
+  paperSizeCode_ = paperOrientation_ = -1;
   // The count of the previous run would make a middle page of this one look like the last.
   SetPageCount(0);
-  FPageModel = std::make_unique<xml::TXpObjModel>();
+  pageModel_ = std::make_unique<xml::TXpObjModel>();
 
   const TXpPaper paper = ReadPaper ? ReadPaper() : TXpPaper{};
-  FPaperSizeCode = paper.SizeCode;
-  FPaperOrientation = paper.Orientation;
-  const TXpBitmapSize size = PageBitmapSize(paper, FScreenDpiX, FScreenDpiY);
+  paperSizeCode_ = paper.SizeCode;
+  paperOrientation_ = paper.Orientation;
+  const TXpBitmapSize size = PageBitmapSize(paper, screenDpiX_, screenDpiY_);
   SetResolution(size.DpiX, size.DpiY);
-  if (!FPageBitmap || FPageBitmap->Width() != size.Width || FPageBitmap->Height() != size.Height ||
-      FPageBitmap->Dpi() != size.DpiX) {
-    FPageBitmap = TXpCanvas::ForImage(size.Width, size.Height, size.DpiX);
+  if (!pageBitmap_ || pageBitmap_->Width() != size.Width || pageBitmap_->Height() != size.Height ||
+      pageBitmap_->Dpi() != size.DpiX) {
+    pageBitmap_ = TXpCanvas::ForImage(size.Width, size.Height, size.DpiX);
   } else {
     // A run with nothing to show must not show the previous run's page.
-    FPageBitmap->ClearClip();
-    FPageBitmap->FillRect({0, 0, double(size.Width), double(size.Height)}, {255, 255, 255});
+    pageBitmap_->ClearClip();
+    pageBitmap_->FillRect({0, 0, double(size.Width), double(size.Height)}, {255, 255, 255});
   }
-  FBitmapWidth = size.Width;
-  FBitmapHeight = size.Height;
+  bitmapWidth_ = size.Width;
+  bitmapHeight_ = size.Height;
 
   for (auto region : kRegionsInClearOrder) ClearDocument(*RegionDoc(region), u"span");
   RecomputeLimits();
-  if (FVSlidePosition > FVerticalLimit) SetVSlidePosition(FVerticalLimit);
-  if (FHSlidePosition > FHorizontalLimit) SetHSlidePosition(FHorizontalLimit);
+  if (vSlidePosition_ > verticalLimit_) SetVSlidePosition(verticalLimit_);
+  if (hSlidePosition_ > horizontalLimit_) SetHSlidePosition(horizontalLimit_);
   SelectRegionDoc(u"xsl-region-body");
 }
 
@@ -122,11 +122,11 @@ void TXpFilterPrint::ApplyStyleStart(TXpComponent* /*Sender*/) { Reset(); }
 
 void TXpFilterPrint::ApplyStyleEnd(TXpComponent* Sender) {
   TXpFilterBase::ApplyStyleEnd(Sender);
-  FPageModel = std::make_unique<xml::TXpObjModel>();
+  pageModel_ = std::make_unique<xml::TXpObjModel>();
   ClearDocument(PageDocument(), u"span");
   LayoutPages();
-  SetPageCurrent(FPageCurrent);
-  Resize(FControlWidth, FControlHeight);
+  SetPageCurrent(pageCurrent_);
+  Resize(controlWidth_, controlHeight_);
 }
 
 // A second document must not meet the first one's fo:root, so every render starts afresh.
@@ -204,16 +204,16 @@ void TXpFilterPrint::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     if (opened && !opening.Width.empty()) opened->SetAttribute(u"width", std::u16string(opening.Width));
     break;
   }
-  FOpened.push_back(opened);
+  opened_.push_back(opened);
 }
 
 void TXpFilterPrint::FormatObjectEnd(TXpComponent* Sender) {
-  if (!FOpened.empty()) {
+  if (!opened_.empty()) {
     // Whatever the object left open inside it closes with it, so what follows lands after it.
-    if (xml::TXpElement* opened = FOpened.back(); opened && opened->ParentNode()) {
+    if (xml::TXpElement* opened = opened_.back(); opened && opened->ParentNode()) {
       SetCurrentResultNode(opened->ParentNode());
     }
-    FOpened.pop_back();
+    opened_.pop_back();
   }
   TXpFilterBase::FormatObjectEnd(Sender);
 }

@@ -38,26 +38,26 @@ class TXpFilterPrint : public xslt::TXpFilterBase {
   // How the default printer is read; the host or a test may replace it.
   std::function<TXpPaper()> ReadPaper = [] { return ReadDefaultPaper(); };
 
-  int32_t HSlidePosition() const { return FHSlidePosition; }
+  int32_t HSlidePosition() const { return hSlidePosition_; }
   void SetHSlidePosition(int32_t value);
-  int32_t VSlidePosition() const { return FVSlidePosition; }
+  int32_t VSlidePosition() const { return vSlidePosition_; }
   void SetVSlidePosition(int32_t value);
-  int32_t HorizontalLimit() const { return FHorizontalLimit; }
-  int32_t VerticalLimit() const { return FVerticalLimit; }
-  int32_t PageCurrent() const { return FPageCurrent; }
+  int32_t HorizontalLimit() const { return horizontalLimit_; }
+  int32_t VerticalLimit() const { return verticalLimit_; }
+  int32_t PageCurrent() const { return pageCurrent_; }
   void SetPageCurrent(int32_t n);
-  int32_t PaperOrientation() const { return FPaperOrientation; }
-  int32_t PaperSizeCode() const { return FPaperSizeCode; }
-  int32_t BitmapWidth() const { return FBitmapWidth; }
-  int32_t BitmapHeight() const { return FBitmapHeight; }
-  TXpCanvas& PageBitmap() { return *FPageBitmap; }
+  int32_t PaperOrientation() const { return paperOrientation_; }
+  int32_t PaperSizeCode() const { return paperSizeCode_; }
+  int32_t BitmapWidth() const { return bitmapWidth_; }
+  int32_t BitmapHeight() const { return bitmapHeight_; }
+  TXpCanvas& PageBitmap() { return *pageBitmap_; }
   // The "page" elements of the last layout pass.
-  xml::TXpDocument& PageDocument() { return FPageModel->Document(); }
+  xml::TXpDocument& PageDocument() { return pageModel_->Document(); }
 
   // The control was resized to width x height.
   void Resize(int32_t width, int32_t height);
-  int32_t ControlWidth() const { return FControlWidth; }
-  int32_t ControlHeight() const { return FControlHeight; }
+  int32_t ControlWidth() const { return controlWidth_; }
+  int32_t ControlHeight() const { return controlHeight_; }
   // The part of the page bitmap the control shows: from the slide positions, the control's size, clipped
   // to the bitmap (empty when the window lies outside it).
   struct TXpWindowCopy {
@@ -99,20 +99,20 @@ class TXpFilterPrint : public xslt::TXpFilterBase {
   PageGeometry GeometryOf(xml::TXpElement* master);
   int32_t PixelsOf(const std::u16string& length, int32_t percentBase);
 
-  std::unique_ptr<TXpCanvas> FPageBitmap;
-  int32_t FBitmapHeight = 0, FBitmapWidth = 0;
-  int32_t FHorizontalLimit = 0;
-  int32_t FHSlidePosition = 0;
-  int32_t FPaperOrientation = -1;
-  int32_t FPaperSizeCode = -1;
-  std::unique_ptr<xml::TXpObjModel> FPageModel;
-  int32_t FVerticalLimit = 0;
-  int32_t FVSlidePosition = 0;
-  int32_t FPageCurrent = 1;
-  int32_t FControlWidth = 0, FControlHeight = 0;
-  int32_t FScreenDpiX = kDefaultResolution, FScreenDpiY = kDefaultResolution;
+  std::unique_ptr<TXpCanvas> pageBitmap_;
+  int32_t bitmapHeight_ = 0, bitmapWidth_ = 0;
+  int32_t horizontalLimit_ = 0;
+  int32_t hSlidePosition_ = 0;
+  int32_t paperOrientation_ = -1;
+  int32_t paperSizeCode_ = -1;
+  std::unique_ptr<xml::TXpObjModel> pageModel_;
+  int32_t verticalLimit_ = 0;
+  int32_t vSlidePosition_ = 0;
+  int32_t pageCurrent_ = 1;
+  int32_t controlWidth_ = 0, controlHeight_ = 0;
+  int32_t screenDpiX_ = kDefaultResolution, screenDpiY_ = kDefaultResolution;
   // What each formatting object opened in the result, closed again at its end.
-  std::vector<xml::TXpElement*> FOpened;
+  std::vector<xml::TXpElement*> opened_;
 };
 
 }  // namespace wendrel::output

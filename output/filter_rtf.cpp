@@ -51,17 +51,17 @@ std::unique_ptr<xslt::TXpFilterBase> TXpFilterRTF::FromOutputSettings(const xslt
 // ---- building the result ----------------------------------------------------------------------------------
 
 void TXpFilterRTF::Reset() {
-  FOwnPageMaster = nullptr;
+  ownPageMaster_ = nullptr;
   TXpFilterBase::Reset();
   ResetColors();
   ResetFonts();
-  FFontPoints.clear();  // em sizes depend on the run
+  fontPoints_.clear();  // em sizes depend on the run
   SelectRegionDoc(u"");
-  FOpened.clear();
-  FPendingParagraph = false;
-  FPendingLines = 0;
-  FTableDepth = 0;
-  FOutput = false;
+  opened_.clear();
+  pendingParagraph_ = false;
+  pendingLines_ = 0;
+  tableDepth_ = 0;
+  output_ = false;
   ClearAlignment();
 }
 
@@ -69,8 +69,8 @@ void TXpFilterRTF::ApplyStyleStart(TXpComponent*) { Reset(); }
 
 void TXpFilterRTF::ApplyStyleEnd(TXpComponent* Sender) {
   TXpFilterBase::ApplyStyleEnd(Sender);
-  if (!FPageDocument) FPageDocument = std::make_unique<xml::TXpObjModel>();
-  ClearDocument(FPageDocument->Document(), u"span");
+  if (!pageDocument_) pageDocument_ = std::make_unique<xml::TXpObjModel>();
+  ClearDocument(pageDocument_->Document(), u"span");
   LayoutPages();
 }
 
@@ -135,18 +135,18 @@ void TXpFilterRTF::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     }
     break;
   }
-  FOpened.push_back(opened);
+  opened_.push_back(opened);
 }
 
 void TXpFilterRTF::FormatObjectEnd(TXpComponent* Sender) {
   // Each formatting object closes exactly what it opened, so content after a list or a leader is not
   // written inside it.
-  if (!FOpened.empty()) {
-    if (xml::TXpElement* opened = FOpened.back()) {
+  if (!opened_.empty()) {
+    if (xml::TXpElement* opened = opened_.back()) {
       SetCurrentResultNode(opened);
       EndElement();
     }
-    FOpened.pop_back();
+    opened_.pop_back();
   }
   TXpFilterBase::FormatObjectEnd(Sender);
 }
@@ -174,57 +174,57 @@ bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
 // ---- fonts, colours and text ------------------------------------------------------------------------------
 
 void TXpFilterRTF::ResetFonts() {
-  FFonts.assign(1, std::u16string(kDefaultFont));
-  FFontNumbers.clear();
+  fonts_.assign(1, std::u16string(kDefaultFont));
+  fontNumbers_.clear();
 }
 
 void TXpFilterRTF::ResetColors() {
-  FColors.assign(1, std::u16string(kBlackEntry));
-  FColorNumbers.clear();
+  colors_.assign(1, std::u16string(kBlackEntry));
+  colorNumbers_.clear();
 }
 
 void TXpFilterRTF::ClearAlignment() {
-  FAlignRight = false;
-  FAlignCenter = false;
+  alignRight_ = false;
+  alignCenter_ = false;
 }
 
 std::u16string TXpFilterRTF::FontIndex(const std::u16string& name) {
   const std::u16string key = xml::XpUpperCase(name);
-  if (const auto known = FFontNumbers.find(key); known != FFontNumbers.end()) return known->second;
+  if (const auto known = fontNumbers_.find(key); known != fontNumbers_.end()) return known->second;
   std::u16string number;
-  for (std::size_t i = 0; i < FFonts.size() && number.empty(); ++i)
-    if (xml::XpUpperCase(FFonts[i]) == key) number = RtfDecimal(i);
+  for (std::size_t i = 0; i < fonts_.size() && number.empty(); ++i)
+    if (xml::XpUpperCase(fonts_[i]) == key) number = RtfDecimal(i);
   if (number.empty()) {
-    FFonts.push_back(name);
-    number = RtfDecimal(FFonts.size() - 1);
+    fonts_.push_back(name);
+    number = RtfDecimal(fonts_.size() - 1);
   }
-  return FFontNumbers.emplace(key, number).first->second;
+  return fontNumbers_.emplace(key, number).first->second;
 }
 
 std::u16string TXpFilterRTF::ColorIndex(const std::u16string& value) {
-  if (const auto known = FColorNumbers.find(value); known != FColorNumbers.end()) return known->second;
+  if (const auto known = colorNumbers_.find(value); known != colorNumbers_.end()) return known->second;
   const std::u16string entry = ColorToRTF(value);
   std::u16string number;
-  for (std::size_t i = 0; i < FColors.size() && number.empty(); ++i)
-    if (FColors[i] == entry) number = RtfDecimal(i);
+  for (std::size_t i = 0; i < colors_.size() && number.empty(); ++i)
+    if (colors_[i] == entry) number = RtfDecimal(i);
   if (number.empty()) {
-    FColors.push_back(entry);
-    number = RtfDecimal(FColors.size() - 1);
+    colors_.push_back(entry);
+    number = RtfDecimal(colors_.size() - 1);
   }
-  return FColorNumbers.emplace(value, number).first->second;
+  return colorNumbers_.emplace(value, number).first->second;
 }
 
 int32_t TXpFilterRTF::FontPoints(const std::u16string& fontSize) {
-  if (const auto known = FFontPoints.find(fontSize); known != FFontPoints.end()) return known->second;
-  return FFontPoints.emplace(fontSize, GetPropertyInt(fontSize, xslt::luPt, 0)).first->second;
+  if (const auto known = fontPoints_.find(fontSize); known != fontPoints_.end()) return known->second;
+  return fontPoints_.emplace(fontSize, GetPropertyInt(fontSize, xslt::luPt, 0)).first->second;
 }
 
 void TXpFilterRTF::Emit(std::u16string_view text) {
-  if (FOutput) FText += text;
+  if (output_) text_ += text;
 }
 
 std::u16string TXpFilterRTF::WriteText(std::u16string_view text, bool raw) const {
-  return raw ? RtfSafeRawText(text, FTableDepth > 0) : RtfEscapeText(text);
+  return raw ? RtfSafeRawText(text, tableDepth_ > 0) : RtfEscapeText(text);
 }
 
 void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
@@ -235,54 +235,54 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
   if (color.empty() || color == u"transparent") color = u"black";
   const std::u16string backgroundIndex = ColorIndex(background);
   const std::u16string colorIndex = ColorIndex(color);
-  if (!FOutput) return;
+  if (!output_) return;
   const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
-  FText += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) +
+  text_ += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) +
            u"\\cbpat" + backgroundIndex + u"\\cf" + colorIndex;
-  FText += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
-  FText += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
+  text_ += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
+  text_ += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
 }
 
 // ---- the document -----------------------------------------------------------------------------------------
 
 void TXpFilterRTF::WriteHeader() {
-  FText = u"{\\rtf\\ansi";
-  if (CurrentPageMaster()) FText += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
+  text_ = u"{\\rtf\\ansi";
+  if (CurrentPageMaster()) text_ += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
-  FText += u"\\uc1\\deff0{\\fonttbl";
-  for (std::size_t i = 0; i < FFonts.size(); ++i)
-    FText += u"{\\f" + RtfDecimal(i) + u"\\f" + std::u16string(RtfFontFamily(FFonts[i])) + u" " +
-             xml::XpReplaceAll(RtfEscapeText(FFonts[i]), u";", u"\\'3b") + u";}";
-  FText += u"}{\\colortbl";
-  for (const std::u16string& entry : FColors) FText += entry;
-  FText += u"}{\\stylesheet}";
+  text_ += u"\\uc1\\deff0{\\fonttbl";
+  for (std::size_t i = 0; i < fonts_.size(); ++i)
+    text_ += u"{\\f" + RtfDecimal(i) + u"\\f" + std::u16string(RtfFontFamily(fonts_[i])) + u" " +
+             xml::XpReplaceAll(RtfEscapeText(fonts_[i]), u";", u"\\'3b") + u";}";
+  text_ += u"}{\\colortbl";
+  for (const std::u16string& entry : colors_) text_ += entry;
+  text_ += u"}{\\stylesheet}";
 }
 
 void TXpFilterRTF::WriteDocument(const std::function<void(std::u16string_view)>& sink) {
   // The text is handed on page by page, so that no more than one page of it is held at a time.
   auto handOn = [&] {
     if (!sink) return;
-    sink(FText);
-    FText.clear();
+    sink(text_);
+    text_.clear();
   };
-  FOutput = true;
+  output_ = true;
   ClearAlignment();
-  FPendingParagraph = false;
+  pendingParagraph_ = false;
   WriteHeader();
   WritePageSetup();
   for (int32_t page = 1; page <= PageCount(); ++page) {
-    if (page > 1) FText += kPageSeparator;
+    if (page > 1) text_ += kPageSeparator;
     WriteDocumentStart(page);
     handOn();
   }
-  FText += u"}";
-  FOutput = false;
+  text_ += u"}";
+  output_ = false;
   handOn();
 }
 
 std::u16string TXpFilterRTF::GetRTFText() {
   WriteDocument(nullptr);
-  return std::move(FText);
+  return std::move(text_);
 }
 
 namespace {
@@ -302,7 +302,7 @@ bool TXpFilterRTF::SaveToStream(xml::TStream& stream) {
     });
     return true;
   } catch (const std::exception&) {
-    FOutput = false;
+    output_ = false;
     return false;  // the caller learns of the failure through the result
   }
 }
@@ -317,7 +317,7 @@ bool TXpFilterRTF::SaveToFile(const std::u16string& fileName) {
     platform::ReplaceFile(xml::XpToUtf8(path), bytes);
     return true;
   } catch (const std::exception&) {
-    FOutput = false;
+    output_ = false;
     return false;  // the old file is kept; the caller learns of the failure through the result
   }
 }

@@ -53,8 +53,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   std::u16string FontIndex(const std::u16string& name);
   // The colour table number of a colour value, appended when new.
   std::u16string ColorIndex(const std::u16string& value);
-  const std::vector<std::u16string>& Fonts() const { return FFonts; }
-  const std::vector<std::u16string>& Colors() const { return FColors; }
+  const std::vector<std::u16string>& Fonts() const { return fonts_; }
+  const std::vector<std::u16string>& Colors() const { return colors_; }
 
  private:
   // The page and body rectangles of a page master, in pixels; both passes use this one computation.
@@ -77,7 +77,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // Text as RTF: raw text from the style sheet as it stands (when balanced), other text escaped.
   std::u16string WriteText(std::u16string_view text, bool raw) const;
   void ApplyFont(const TXpFoPropertyGroup& properties);
-  // Writes the whole document into FText, or hands it to sink piece by piece when one is given.
+  // Writes the whole document into text_, or hands it to sink piece by piece when one is given.
   void WriteDocument(const std::function<void(std::u16string_view)>& sink);
   void WriteHeader();
   void WritePageSetup();
@@ -107,36 +107,36 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   int32_t FontPoints(const std::u16string& fontSize);
   int32_t BlankHeight(const TXpFoPropertyGroup& properties);
 
-  std::vector<std::u16string> FColors;
-  std::vector<std::u16string> FFonts;
+  std::vector<std::u16string> colors_;
+  std::vector<std::u16string> fonts_;
   // Table numbers already given, by colour value as written and by upper-case typeface, so that every
   // text run finds its numbers without a search.
-  std::unordered_map<std::u16string, std::u16string> FColorNumbers;
-  std::unordered_map<std::u16string, std::u16string> FFontNumbers;
+  std::unordered_map<std::u16string, std::u16string> colorNumbers_;
+  std::unordered_map<std::u16string, std::u16string> fontNumbers_;
   // Font sizes as written, in whole points.
-  std::unordered_map<std::u16string, int32_t> FFontPoints;
-  bool FOutput = false;
-  bool FPendingParagraph = false;
-  int32_t FPendingLines = 0;
-  bool FAlignRight = false;
-  bool FAlignCenter = false;
-  int32_t FTableDepth = 0;
+  std::unordered_map<std::u16string, int32_t> fontPoints_;
+  bool output_ = false;
+  bool pendingParagraph_ = false;
+  int32_t pendingLines_ = 0;
+  bool alignRight_ = false;
+  bool alignCenter_ = false;
+  int32_t tableDepth_ = 0;
   // Something was laid out on the page being filled: a cut before an element leaves no page empty.
-  bool FPageHasContent = false;
-  int32_t FCurrentPage = 0;
-  int32_t FCurrentSequence = 0;
-  std::unique_ptr<xml::TXpObjModel> FPageDocument;
+  bool pageHasContent_ = false;
+  int32_t currentPage_ = 0;
+  int32_t currentSequence_ = 0;
+  std::unique_ptr<xml::TXpObjModel> pageDocument_;
   // The filter's own page master for results that are not XSL-FO.
-  xml::Ref<xml::TXpElement> FOwnPageMaster;
+  xml::Ref<xml::TXpElement> ownPageMaster_;
   // What each open formatting object opened in the result tree (nullptr when nothing).
-  std::vector<xml::TXpElement*> FOpened;
-  std::u16string FText;
-  TXpTextMeasure FMeasure;
+  std::vector<xml::TXpElement*> opened_;
+  std::u16string text_;
+  TXpTextMeasure measure_;
   // The last font-family measured with and its UTF-8 form, so an unchanged family is not converted again.
-  std::u16string FMeasureFamily;
-  std::string FMeasureFamilyUtf8;
+  std::u16string measureFamily_;
+  std::string measureFamilyUtf8_;
   // White space met since the last word, written before the next word unless that one starts a line.
-  bool FSpaceCarried = false;
+  bool spaceCarried_ = false;
 };
 
 }  // namespace wendrel::output

@@ -46,7 +46,7 @@ TXpFormattingObject* XpAsFO(TXpNode* node) { return dynamic_cast<TXpFormattingOb
 // ---- the base ---------------------------------------------------------------------------------------------------
 
 TXpFormattingObject::TXpFormattingObject(std::u16string name, int kind)
-    : TXpBaseXSLElement(std::move(name), xslt::TXpXSLBody::Template), FKind(kind) {}
+    : TXpBaseXSLElement(std::move(name), xslt::TXpXSLBody::Template), kind_(kind) {}
 
 bool TXpFormattingObject::ValidateFO(std::u16string& message) { return XpCheckFormattingObject(*this, message); }
 
@@ -66,12 +66,12 @@ void TXpFormattingObject::Execute(TXpXSLContext& context) {
 }
 
 TXpFoPropertyGroup& TXpFormattingObject::Properties() {
-  if (!FProperties) FProperties = std::make_unique<TXpFoPropertyGroup>();
-  return *FProperties;
+  if (!properties_) properties_ = std::make_unique<TXpFoPropertyGroup>();
+  return *properties_;
 }
 
 Ref<TXpNode> TXpFormattingObject::CloneShallow() const {
-  Ref<TXpFormattingObject> copy = XpMakeFormattingObject(FKind);
+  Ref<TXpFormattingObject> copy = XpMakeFormattingObject(kind_);
   CopyNodeFieldsTo(*copy);
   copy->SetDefaultNamespaceURI(DefaultNamespaceURI());
   copy->FullEndTag = FullEndTag;
@@ -84,7 +84,7 @@ Ref<TXpNode> TXpFormattingObject::CloneShallow() const {
 // ---- regions and masters ----------------------------------------------------------------------------------------
 
 TXpFORegion::TXpFORegion(std::u16string name, int kind, std::u16string regionName)
-    : TXpFormattingObject(std::move(name), kind), FRegionName(std::move(regionName)) {}
+    : TXpFormattingObject(std::move(name), kind), regionName_(std::move(regionName)) {}
 
 #define WENDREL_REGION_CLASS(Class, Kind) \
   Class::Class() : TXpFORegion(std::u16string(XpFOName(Kind)), Kind, RegionNameOf(Kind)) {}

@@ -60,7 +60,7 @@ class TXpFormattingObject : public xslt::TXpBaseXSLElement, public xslt::TXpForm
  public:
   TXpFormattingObject(std::u16string name, int kind);
 
-  int FOKind() const override { return FKind; }
+  int FOKind() const override { return kind_; }
   // The structure check of this object and, in turn, of its formatting-object children.
   bool ValidateFO(std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
@@ -69,15 +69,15 @@ class TXpFormattingObject : public xslt::TXpBaseXSLElement, public xslt::TXpForm
 
   // The properties the filters lay out with, made on first use.
   TXpFoPropertyGroup& Properties();
-  bool HasProperties() const { return FProperties != nullptr; }
+  bool HasProperties() const { return properties_ != nullptr; }
 
  protected:
   // A copy of the same class (and so the same kind).
   xml::Ref<xml::TXpNode> CloneShallow() const override;
 
  private:
-  int FKind;
-  std::unique_ptr<TXpFoPropertyGroup> FProperties;
+  int kind_;
+  std::unique_ptr<TXpFoPropertyGroup> properties_;
 };
 
 // The five regions of a simple page master.
@@ -85,10 +85,10 @@ class TXpFORegion : public TXpFormattingObject {
  public:
   TXpFORegion(std::u16string name, int kind, std::u16string regionName);
   // "xsl-region-body" and so on.
-  const std::u16string& RegionName() const { return FRegionName; }
+  const std::u16string& RegionName() const { return regionName_; }
 
  private:
-  std::u16string FRegionName;
+  std::u16string regionName_;
 };
 
 class TXpFOSimplePageMaster : public TXpFormattingObject {

@@ -81,21 +81,21 @@ TXpFoProperty::TXpFoProperty(std::u16string_view name, std::u16string value)
 void TXpFoProperty::SetName(std::u16string_view name) {
   SetNodeName(name);
   Inheritable = XpFoPropertyInherits(name);
-  FInheritedCopy = nullptr;
+  inheritedCopy_ = nullptr;
 }
 
 void TXpFoProperty::SetValue(std::u16string value) {
   SetNodeValue(std::move(value));
-  FInheritedCopy = nullptr;
+  inheritedCopy_ = nullptr;
 }
 
 const Ref<TXpFoProperty>& TXpFoProperty::InheritedCopy() const {
-  if (!FInheritedCopy) {
+  if (!inheritedCopy_) {
     Ref<xml::TXpNode> copy = CloneNode(false);
-    FInheritedCopy = Ref<TXpFoProperty>(static_cast<TXpFoProperty*>(copy.get()));
-    FInheritedCopy->Inherited = true;
+    inheritedCopy_ = Ref<TXpFoProperty>(static_cast<TXpFoProperty*>(copy.get()));
+    inheritedCopy_->Inherited = true;
   }
-  return FInheritedCopy;
+  return inheritedCopy_;
 }
 
 Ref<xml::TXpNode> TXpFoProperty::CloneShallow() const {
@@ -107,23 +107,23 @@ Ref<xml::TXpNode> TXpFoProperty::CloneShallow() const {
 }
 
 std::vector<Ref<TXpFoProperty>>::const_iterator TXpFoPropertyGroup::Position(std::u16string_view name) const {
-  return std::find_if(FItems.begin(), FItems.end(), [name](const Ref<TXpFoProperty>& item) {
+  return std::find_if(items_.begin(), items_.end(), [name](const Ref<TXpFoProperty>& item) {
     return item->Name() == name;
   });
 }
 
 void TXpFoPropertyGroup::Put(Ref<TXpFoProperty> property) {
-  FMap.reset();
+  map_.reset();
   const auto position = Position(property->Name());
-  if (position == FItems.end())
-    FItems.push_back(std::move(property));
+  if (position == items_.end())
+    items_.push_back(std::move(property));
   else
-    FItems[static_cast<std::size_t>(position - FItems.begin())] = std::move(property);
+    items_[static_cast<std::size_t>(position - items_.begin())] = std::move(property);
 }
 
 TXpFoProperty* TXpFoPropertyGroup::Find(const std::u16string& name) const {
   const auto position = Position(name);
-  return position == FItems.end() ? nullptr : position->get();
+  return position == items_.end() ? nullptr : position->get();
 }
 
 const std::u16string& TXpFoPropertyGroup::Get(const std::u16string& name) const {
@@ -143,17 +143,17 @@ void TXpFoPropertyGroup::SetInitial(const std::u16string& name, std::u16string v
 }
 
 void TXpFoPropertyGroup::InheritFrom(const TXpFoPropertyGroup& parent) {
-  if (FItems.empty()) FItems.reserve(parent.FItems.size());
-  for (const Ref<TXpFoProperty>& property : parent.FItems)
+  if (items_.empty()) items_.reserve(parent.items_.size());
+  for (const Ref<TXpFoProperty>& property : parent.items_)
     if (property->Inheritable) Put(property->Inherited ? property : property->InheritedCopy());
 }
 
 const xml::TXpNamedNodeMap& TXpFoPropertyGroup::Map() const {
-  if (!FMap) {
-    FMap = std::make_unique<xml::TXpNamedNodeMap>(nullptr);
-    for (const Ref<TXpFoProperty>& property : FItems) FMap->Add(property.get());
+  if (!map_) {
+    map_ = std::make_unique<xml::TXpNamedNodeMap>(nullptr);
+    for (const Ref<TXpFoProperty>& property : items_) map_->Add(property.get());
   }
-  return *FMap;
+  return *map_;
 }
 
 TXpFoPropertyGroupText::TXpFoPropertyGroupText() {

@@ -35,7 +35,7 @@ class TXpFoProperty : public xml::TXpNode {
   xml::Ref<xml::TXpNode> CloneShallow() const override;
 
  private:
-  mutable xml::Ref<TXpFoProperty> FInheritedCopy;
+  mutable xml::Ref<TXpFoProperty> inheritedCopy_;
 };
 
 // True for the properties children never inherit (margins, breaks, spaces, the background colour).
@@ -60,7 +60,7 @@ class TXpFoPropertyGroup {
   void SetInitial(const std::u16string& name, std::u16string value, bool force = false);
   // Takes a copy of every inheritable property of parent, replacing the property of the same name.
   void InheritFrom(const TXpFoPropertyGroup& parent);
-  int Count() const { return static_cast<int>(FItems.size()); }
+  int Count() const { return static_cast<int>(items_.size()); }
   // The properties as a node map, made when asked for.
   const xml::TXpNamedNodeMap& Map() const;
 
@@ -69,8 +69,8 @@ class TXpFoPropertyGroup {
   // Puts property in place of the one of the same name, or adds it.
   void Put(xml::Ref<TXpFoProperty> property);
 
-  std::vector<xml::Ref<TXpFoProperty>> FItems;
-  mutable std::unique_ptr<xml::TXpNamedNodeMap> FMap;
+  std::vector<xml::Ref<TXpFoProperty>> items_;
+  mutable std::unique_ptr<xml::TXpNamedNodeMap> map_;
 };
 
 // The properties of a run of text; the defaults are font-family "Arial", font-size "10pt", color "black"

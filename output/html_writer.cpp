@@ -140,40 +140,40 @@ struct THtmlWriter::Scope {
   bool RawContent = false;  // inside script or style
 };
 
-THtmlWriter::THtmlWriter(const THtmlWriteOptions& options, Sink sink) : FOptions(options), FSink(std::move(sink)) {
-  FBuffer.reserve(kFlushSize + 1024);
+THtmlWriter::THtmlWriter(const THtmlWriteOptions& options, Sink sink) : options_(options), sink_(std::move(sink)) {
+  buffer_.reserve(kFlushSize + 1024);
 }
 
 THtmlWriter::~THtmlWriter() = default;
 
-void THtmlWriter::Put(std::u16string_view text) { FBuffer += text; }
+void THtmlWriter::Put(std::u16string_view text) { buffer_ += text; }
 
 // Names are shared between the nodes that carry them, so each is classified once per writer.
 std::uint8_t THtmlWriter::ElementTraits(const std::u16string& name) {
-  const auto [found, added] = FElementTraits.try_emplace(&name, 0);
+  const auto [found, added] = elementTraits_.try_emplace(&name, 0);
   if (added) found->second = ClassifyElement(name);
   return found->second;
 }
 
 std::uint8_t THtmlWriter::AttributeTraits(const std::u16string& name) {
-  const auto [found, added] = FAttributeTraits.try_emplace(&name, 0);
+  const auto [found, added] = attributeTraits_.try_emplace(&name, 0);
   if (added) found->second = ClassifyAttribute(name);
   return found->second;
 }
 
 void THtmlWriter::Flush() {
-  if (FBuffer.empty()) return;
-  FSink(FBuffer);
-  FWroteAny = true;
-  FAtLineStart = FBuffer.back() == u'\n';
-  FBuffer.clear();
+  if (buffer_.empty()) return;
+  sink_(buffer_);
+  wroteAny_ = true;
+  atLineStart_ = buffer_.back() == u'\n';
+  buffer_.clear();
 }
 
 void THtmlWriter::WriteRaw(std::u16string_view text) { Put(text); }
 
 void THtmlWriter::BreakLine() {
-  if (!FOptions.Indent || FPreserveDepth != 0) return;
-  const bool atLineStart = FBuffer.empty() ? !FWroteAny || FAtLineStart : FBuffer.back() == u'\n';
+  if (!options_.Indent || preserveDepth_ != 0) return;
+  const bool atLineStart = buffer_.empty() ? !wroteAny_ || atLineStart_ : buffer_.back() == u'\n';
   if (!atLineStart) Put(kCrLf);
 }
 
@@ -197,7 +197,7 @@ void THtmlWriter::WriteNode(const TXpNode& node, Scope& scope) {
       if (scope.RawContent)
         WriteRawText(node, node.NodeValue());
       else
-        xml::XpWriteEscaped(node, FBuffer, node.NodeValue(), false);
+        xml::XpWriteEscaped(node, buffer_, node.NodeValue(), false);
       break;
     case xml::ENTITY_REFERENCE_NODE:
       Put(u"&");
@@ -223,17 +223,17 @@ void THtmlWriter::WriteNode(const TXpNode& node, Scope& scope) {
     default:  // document types and declarations have no place in an HTML page
       break;
   }
-  if (FBuffer.size() >= kFlushSize) Flush();
+  if (buffer_.size() >= kFlushSize) Flush();
 }
 
 void THtmlWriter::WriteRawText(const TXpNode& node, std::u16string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t step = 1;
     const char32_t c = CharAt(text, i, step);
-    if (!Carries(FOptions.Encoding, c))
+    if (!Carries(options_.Encoding, c))
       throw xml::EXpException(xml::XpFormat(
           u"The character %d cannot be written in %s inside the %s element of an HTML page.",
-          {static_cast<std::int64_t>(c), xml::XpCharEncodingToName(FOptions.Encoding),
+          {static_cast<std::int64_t>(c), xml::XpCharEncodingToName(options_.Encoding),
            node.ParentNode() ? node.ParentNode()->NodeName() : std::u16string()}));
     i += step;
   }
@@ -252,7 +252,7 @@ void THtmlWriter::WriteAttributes(const xml::TXpElement& element, bool html) {
     if ((traits & kBoolean) && EqualsIgnoringCase(value, name)) continue;
     Put(u"=\"");
     if (!html) {
-      xml::XpWriteEscaped(*attribute, FBuffer, value, true);
+      xml::XpWriteEscaped(*attribute, buffer_, value, true);
     } else {
       const std::u16string text = (traits & kUri) ? EscapeUri(value) : value;
       // "<" and the "&" of "&{" stand as they are; everything else is escaped as in XML.
@@ -260,11 +260,11 @@ void THtmlWriter::WriteAttributes(const xml::TXpElement& element, bool html) {
       for (std::size_t i = 0; i < text.size(); ++i) {
         const bool keep = text[i] == u'<' || (text[i] == u'&' && i + 1 < text.size() && text[i + 1] == u'{');
         if (!keep) continue;
-        xml::XpWriteEscaped(*attribute, FBuffer, std::u16string_view(text).substr(run, i - run), true);
-        FBuffer.push_back(text[i]);
+        xml::XpWriteEscaped(*attribute, buffer_, std::u16string_view(text).substr(run, i - run), true);
+        buffer_.push_back(text[i]);
         run = i + 1;
       }
-      xml::XpWriteEscaped(*attribute, FBuffer, std::u16string_view(text).substr(run), true);
+      xml::XpWriteEscaped(*attribute, buffer_, std::u16string_view(text).substr(run), true);
     }
     Put(u"\"");
   }
@@ -302,12 +302,12 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
   if (head) {
     BreakLine();
     Put(u"<META http-equiv=\"Content-Type\" content=\"text/html; charset=");
-    Put(xml::XpCharEncodingToName(FOptions.Encoding));
+    Put(xml::XpCharEncodingToName(options_.Encoding));
     Put(u"\">");
   }
   inner.RawContent = html ? (traits & kRawContent) != 0 : scope.RawContent;
   const bool preserve = traits & kPreservesLines;
-  if (preserve) ++FPreserveDepth;
+  if (preserve) ++preserveDepth_;
   bool lastWasBlock = head;
   for (const auto& child : element.ChildNodes()) {
     WriteNode(*child, inner);
@@ -317,7 +317,7 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
       lastWasBlock = IsHtml(childElement, inner.DefaultNamespace) && (ElementTraits(childElement.NodeName()) & kBlock);
     }
   }
-  if (preserve) --FPreserveDepth;
+  if (preserve) --preserveDepth_;
   if (block && lastWasBlock) BreakLine();
   Put(u"</");
   Put(name);

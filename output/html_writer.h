@@ -57,16 +57,16 @@ class THtmlWriter {
   std::uint8_t AttributeTraits(const std::u16string& name);
   void Put(std::u16string_view text);
 
-  THtmlWriteOptions FOptions;
-  Sink FSink;
-  std::u16string FBuffer;
-  std::unordered_map<const std::u16string*, std::uint8_t> FElementTraits, FAttributeTraits;
+  THtmlWriteOptions options_;
+  Sink sink_;
+  std::u16string buffer_;
+  std::unordered_map<const std::u16string*, std::uint8_t> elementTraits_, attributeTraits_;
   // Inside pre, textarea, script or style no line break is added.
-  int FPreserveDepth = 0;
+  int preserveDepth_ = 0;
   // Something went to the sink already (a line break may precede the next block).
-  bool FWroteAny = false;
+  bool wroteAny_ = false;
   // What went to the sink ended with a line break.
-  bool FAtLineStart = false;
+  bool atLineStart_ = false;
 };
 
 // Markup of node as one string.

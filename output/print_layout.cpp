@@ -116,7 +116,7 @@ struct TXpFilterPrint::PageGeometry {
 class TXpFilterPrint::Flow {
  public:
   Flow(TXpFilterPrint& filter, TXpCanvas& canvas, bool paging, int32_t pageNumber, std::u16string sequence)
-      : F(filter), C(canvas), FPaging(paging), FPageNumber(pageNumber), FSequence(std::move(sequence)) {}
+      : F(filter), C(canvas), paging_(paging), pageNumber_(pageNumber), sequence_(std::move(sequence)) {}
 
   // Lays out the children of node; answers the node the page is to be cut before, or nullptr.
   TXpNode* Children(TXpNode& node, Area& area, const TXpFoPropertyGroup& group);
@@ -136,19 +136,19 @@ class TXpFilterPrint::Flow {
 
   TXpFilterPrint& F;
   TXpCanvas& C;
-  bool FPaging;
+  bool paging_;
   // Table rows are never split: inside a cell nothing cuts.
-  bool FMayCut = true;
-  int32_t FPageNumber;
-  std::u16string FSequence;
-  bool FSpaceCarried = false;
+  bool mayCut_ = true;
+  int32_t pageNumber_;
+  std::u16string sequence_;
+  bool spaceCarried_ = false;
 };
 
 void TXpFilterPrint::Flow::NewLine(Area& area) {
   area.Y += area.LineHeight;
   area.LineHeight = 0;
   area.X = area.LineStart;
-  FSpaceCarried = false;
+  spaceCarried_ = false;
 }
 
 void TXpFilterPrint::Flow::Space(Area& area, const TXpFoPropertyGroup& group, const char16_t* const (&names)[4]) {
@@ -190,20 +190,20 @@ TXpNode* TXpFilterPrint::Flow::Children(TXpNode& node, Area& area, const TXpFoPr
     } else if (child->NodeType() == xml::ELEMENT_NODE) {
       auto& element = static_cast<TXpElement&>(*child);
       const auto sequence = element.GetAttribute(u"XpPageSeqNum");
-      const bool otherSequence = !sequence.empty() && sequence != FSequence && LowerCase(element.NodeName()) != u"span";
+      const bool otherSequence = !sequence.empty() && sequence != sequence_ && LowerCase(element.NodeName()) != u"span";
       if (otherSequence) {
         // A page ends with its page sequence; painting leaves the other sequences' content alone.
-        if (FPaging && FMayCut && PageHasContent) return child;
+        if (paging_ && mayCut_ && PageHasContent) return child;
         continue;
       }
-      if (FPaging && FMayCut &&
-          ForcedBreakCuts(ParseBreak(element.GetAttribute(u"break-before")), FPageNumber, PageHasContent))
+      if (paging_ && mayCut_ &&
+          ForcedBreakCuts(ParseBreak(element.GetAttribute(u"break-before")), pageNumber_, PageHasContent))
         return child;
       breakAfter = ParseBreak(element.GetAttribute(u"break-after"));
       cut = Element(element, area, group);
     }
     if (cut) return cut;
-    if (!FPaging || !FMayCut) continue;
+    if (!paging_ || !mayCut_) continue;
     TXpNode* next = child->GetNextSibling();
     if (area.Y > area.Box.Bottom) {
       switch (OverflowCut(startedEmpty, false)) {
@@ -214,7 +214,7 @@ TXpNode* TXpFilterPrint::Flow::Children(TXpNode& node, Area& area, const TXpFoPr
         case TXpOverflowCut::InsideChild: break;
       }
     }
-    if (next && ForcedBreakCuts(breakAfter, FPageNumber, PageHasContent)) return next;
+    if (next && ForcedBreakCuts(breakAfter, pageNumber_, PageHasContent)) return next;
   }
   return nullptr;
 }
@@ -242,7 +242,7 @@ TXpNode* TXpFilterPrint::Flow::Element(TXpElement& element, Area& area, const TX
     return nullptr;
   }
   if (name == u"pagenum") {
-    const std::string number = std::to_string(FPageNumber);
+    const std::string number = std::to_string(pageNumber_);
     return TextRun(element, std::u16string(number.begin(), number.end()), area, group);
   }
   if (name == u"table") return Table(element, area, group);
@@ -252,7 +252,7 @@ TXpNode* TXpFilterPrint::Flow::Element(TXpElement& element, Area& area, const TX
     const double savedStart = area.LineStart;
     area.LineStart = area.Box.Left + std::max(0.0, Px(group.Get(u"start-indent"), width));
     area.X = area.LineStart + Px(group.Get(u"text-indent"), width);
-    FSpaceCarried = false;
+    spaceCarried_ = false;
     if (TXpNode* cut = Children(element, area, group)) return cut;
     if (area.X > area.LineStart || area.LineHeight > 0) NewLine(area);
     area.LineStart = savedStart;
@@ -277,7 +277,7 @@ TXpNode* TXpFilterPrint::Flow::TextRun(TXpNode& node, const std::u16string& text
     while (start <= utf8.size()) {
       const auto end = std::min(utf8.find('\n', start), utf8.size());
       const std::string_view line(utf8.data() + start, end - start);
-      if (!FPaging) C.TextOut(area.X, area.Y, line);
+      if (!paging_) C.TextOut(area.X, area.Y, line);
       area.X += C.TextWidth(line);
       area.LineHeight = std::max(area.LineHeight, blankHeight);
       PageHasContent = true;
@@ -290,7 +290,7 @@ TXpNode* TXpFilterPrint::Flow::TextRun(TXpNode& node, const std::u16string& text
 
   const auto align = group.Get(u"text-align");
   const double alignShare = align == u"center" ? 0.5 : (align == u"end" || align == u"right") ? 1.0 : 0.0;
-  auto words = SplitWords(utf8, FSpaceCarried);
+  auto words = SplitWords(utf8, spaceCarried_);
   // The words of the line being filled, drawn once the line is complete so that it can be aligned.
   struct Placed {
     std::string_view Text;
@@ -298,7 +298,7 @@ TXpNode* TXpFilterPrint::Flow::TextRun(TXpNode& node, const std::u16string& text
   };
   std::vector<Placed> line;
   auto flush = [&] {
-    if (!FPaging && !line.empty()) {
+    if (!paging_ && !line.empty()) {
       const double shift = alignShare * std::max(0.0, area.Box.Right - area.X);
       for (const auto& word : line) C.TextOut(word.X + shift, area.Y, word.Text);
     }
@@ -312,7 +312,7 @@ TXpNode* TXpFilterPrint::Flow::TextRun(TXpNode& node, const std::u16string& text
       area.LineHeight = std::max(area.LineHeight, blankHeight);
       NewLine(area);
       gap = 0;
-      if (FPaging && FMayCut && area.Y + blankHeight > area.Box.Bottom) {
+      if (paging_ && mayCut_ && area.Y + blankHeight > area.Box.Bottom) {
         if (!startedEmpty) return &node;
         // The text is first on its page: it keeps the lines that fit and the rest starts the next page.
         // A page number is never split; text and CDATA sections are, the rest keeping the node's kind.
@@ -343,7 +343,7 @@ void TXpFilterPrint::Flow::DrawLeader(Area& area, const TXpFoPropertyGroup& grou
   const auto thicknessValue = group.Get(u"rule-thickness");
   const double thickness = thicknessValue.empty() ? 1 : std::max(1.0, Px(thicknessValue, 0));
   const double middle = area.Y + C.BlankHeight() / 2;
-  if (!FPaging) {
+  if (!paging_) {
     C.SetPen(ColorOf(group.Get(u"color")), thickness);
     C.Line(area.X, middle, area.X + length, middle);
   }
@@ -391,7 +391,7 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
 
   for (TXpNode* row = table.GetFirstChild(); row; row = row->GetNextSibling()) {
     if (row->NodeType() != xml::ELEMENT_NODE || LowerCase(row->NodeName()) != u"tr") continue;
-    if (AttributeOf(row, u"XpPageSeqNum") != FSequence && !AttributeOf(row, u"XpPageSeqNum").empty()) continue;
+    if (AttributeOf(row, u"XpPageSeqNum") != sequence_ && !AttributeOf(row, u"XpPageSeqNum").empty()) continue;
     const bool startedEmpty = !PageHasContent;
     TXpFoPropertyGroup rowGroup;
     rowGroup.InheritFrom(group);
@@ -427,9 +427,9 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     double x = left;
     // A row moves to the next page whole, unless it is first on its page: then it cannot move, and a cell
     // taller than the body is cut at its first line that does not fit.
-    const bool mayCut = FMayCut;
-    const bool splitRow = FPaging && mayCut && startedEmpty;
-    FMayCut = splitRow;
+    const bool mayCut = mayCut_;
+    const bool splitRow = paging_ && mayCut && startedEmpty;
+    mayCut_ = splitRow;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       TXpFoPropertyGroup cellGroup;
       cellGroup.InheritFrom(rowGroup);
@@ -440,28 +440,28 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
                   x + widths[i] - inset(u"padding-right") - inset(u"margin-right"), area.Box.Bottom};
       cell.X = cell.LineStart = cell.Box.Left;
       cell.Y = cell.Box.Top;
-      FSpaceCarried = false;
+      spaceCarried_ = false;
       if (splitRow) PageHasContent = false;  // each cell starts at the top of the page
       if (TXpNode* cut = Children(*cells[i], cell, cellGroup)) {
-        FMayCut = mayCut;
+        mayCut_ = mayCut;
         return cut;
       }
       if (cell.X > cell.LineStart || cell.LineHeight > 0) NewLine(cell);
       rowHeight = std::max(rowHeight, cell.Y + inset(u"padding-bottom") - rowTop);
       x += widths[i];
     }
-    FMayCut = mayCut;
-    FSpaceCarried = false;
+    mayCut_ = mayCut;
+    spaceCarried_ = false;
     area.Y = rowTop + rowHeight;
     area.X = area.LineStart;
     area.LineHeight = 0;
     PageHasContent = true;
-    if (FPaging && FMayCut && area.Y > area.Box.Bottom) {
+    if (paging_ && mayCut_ && area.Y > area.Box.Bottom) {
       if (!startedEmpty) return row;
       if (TXpNode* next = row->GetNextSibling()) return next;
     }
   }
-  if (!FPaging) DrawBorders({left, top, left + tableWidth, area.Y}, group);
+  if (!paging_) DrawBorders({left, top, left + tableWidth, area.Y}, group);
   Space(area, group, kSpaceAfter);
   return nullptr;
 }
@@ -495,7 +495,7 @@ xml::TXpElement* TXpFilterPrint::MasterOfPage(const xml::TXpElement& page) {
 
 TXpFilterPrint::PageGeometry TXpFilterPrint::GeometryOf(xml::TXpElement* master) {
   PageGeometry page;
-  const double width = FBitmapWidth, height = FBitmapHeight;
+  const double width = bitmapWidth_, height = bitmapHeight_;
   if (!master) {
     page.Body = {kMadeUpMargin, kMadeUpMargin, width - kMadeUpMargin, height - kMadeUpMargin};
     return page;
@@ -598,7 +598,7 @@ void TXpFilterPrint::LayoutPages() {
     area.X = area.LineStart = area.Box.Left;
     area.Y = area.Box.Top;
     TXpFoPropertyGroupText group;
-    Flow flow(*this, *FPageBitmap, true, pageNumber, sequence);
+    Flow flow(*this, *pageBitmap_, true, pageNumber, sequence);
     if (TXpNode* cut = flow.Children(*body, area, group)) {
       SplitAtNode(page.get(), cut);
     } else {
@@ -609,11 +609,11 @@ void TXpFilterPrint::LayoutPages() {
     AppendOwned(*pages, page);
   }
   SetPageCount(pageNumber);
-  FPageCurrent = 1;
+  pageCurrent_ = 1;
 }
 
 void TXpFilterPrint::RenderPage(int32_t n, TXpCanvas* target) {
-  TXpCanvas& canvas = target ? *target : *FPageBitmap;
+  TXpCanvas& canvas = target ? *target : *pageBitmap_;
   canvas.ClearClip();
   canvas.FillRect({0, 0, double(canvas.Width()), double(canvas.Height())}, {255, 255, 255});
   TXpElement* pages = PageDocument().GetDocumentElement();

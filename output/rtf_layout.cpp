@@ -88,32 +88,32 @@ int32_t TXpFilterRTF::FontPixels(const TXpFoPropertyGroup& properties) {
 
 void TXpFilterRTF::MeasureWith(const TXpFoPropertyGroup& properties) {
   TXpFontSpec font;
-  if (const std::u16string& family = properties.Get(u"font-family"); family != FMeasureFamily) {
-    FMeasureFamily = family;
-    FMeasureFamilyUtf8 = xml::XpToUtf8(family);
+  if (const std::u16string& family = properties.Get(u"font-family"); family != measureFamily_) {
+    measureFamily_ = family;
+    measureFamilyUtf8_ = xml::XpToUtf8(family);
   }
-  font.Family = FMeasureFamilyUtf8;
+  font.Family = measureFamilyUtf8_;
   font.SizePoints = std::max(FontPoints(properties.Get(u"font-size")), 1);
   font.Bold = properties.Get(u"font-weight") == u"bold";
   font.Italic = properties.Get(u"font-style") == u"italic";
-  if (!(font == FMeasure.Font())) FMeasure.SetFont(font);
+  if (!(font == measure_.Font())) measure_.SetFont(font);
 }
 
 int32_t TXpFilterRTF::BlankHeight(const TXpFoPropertyGroup& properties) {
   MeasureWith(properties);
-  return std::max(static_cast<int32_t>(std::lround(FMeasure.LineHeight())), 1);
+  return std::max(static_cast<int32_t>(std::lround(measure_.LineHeight())), 1);
 }
 
 // ---- pages ------------------------------------------------------------------------------------------------
 
 TXpElement* TXpFilterRTF::PageMasterNamed(const std::u16string& masterName) {
-  if (!IsFOResult()) return FOwnPageMaster.get();
+  if (!IsFOResult()) return ownPageMaster_.get();
   auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
   TXpFOLayoutMaster* set = root ? root->LayoutMasterSet() : nullptr;
   TXpFormattingObject* master = set ? set->FindMaster(masterName) : nullptr;
   if (master && master->FOKind() == foPageSeqMaster) {
     SetCurrentPageSequenceMaster(master);
-    SelectPageMaster(0, FCurrentPage);
+    SelectPageMaster(0, currentPage_);
     return CurrentPageMaster();
   }
   return master;
@@ -152,18 +152,18 @@ TXpFilterRTF::PageGeometry TXpFilterRTF::GeometryOf(TXpElement* master) {
 }
 
 void TXpFilterRTF::LayoutPages() {
-  FOutput = false;
+  output_ = false;
   for (xslt::TXpRegion region : {xslt::TXpRegion::Before, xslt::TXpRegion::After, xslt::TXpRegion::Body,
                                  xslt::TXpRegion::Start, xslt::TXpRegion::End, xslt::TXpRegion::Title})
     if (HasRegionDoc(region)) RegionDoc(region)->IgnoreCase = true;
-  FCurrentPage = 0;
+  currentPage_ = 0;
   if (IsFOResult()) {
     auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
     const std::vector<TXpFormattingObject*> sequences =
         root ? root->PageSequences() : std::vector<TXpFormattingObject*>{};
     for (std::size_t i = 0; i < sequences.size(); ++i) LayoutSequence(static_cast<int32_t>(i + 1), sequences[i]);
   } else {
-    if (!FOwnPageMaster) {
+    if (!ownPageMaster_) {
       auto master = xml::MakeRef<TXpFOSimplePageMaster>();
       master->SetAttribute(u"master-name", u"PageMaster");
       master->SetAttribute(u"page-width", u"8.5in");
@@ -171,12 +171,12 @@ void TXpFilterRTF::LayoutPages() {
       for (const char16_t* margin : {u"margin-top", u"margin-bottom", u"margin-left", u"margin-right"})
         master->SetAttribute(margin, u"25mm");
       master->AppendChild(xml::MakeRef<TXpFORegionBody>());
-      FOwnPageMaster = master;
+      ownPageMaster_ = master;
     }
     LayoutSequence(0, nullptr);
   }
-  SetPageCount(FCurrentPage);
-  FCurrentPage = 1;
+  SetPageCount(currentPage_);
+  currentPage_ = 1;
 }
 
 void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
@@ -185,7 +185,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
   if (!body) return;
   const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
   const std::u16string sequenceText = RtfDecimal(sequence);
-  FCurrentSequence = sequence;
+  currentSequence_ = sequence;
   // The first element of a later page sequence: this sequence's content ends before it.
   auto laterSequence = [&]() -> TXpNode* {
     for (const auto& child : body->ChildNodes())
@@ -201,11 +201,11 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     }
     return false;
   };
-  TXpElement* pages = FPageDocument->Document().GetDocumentElement();
+  TXpElement* pages = pageDocument_->Document().GetDocumentElement();
   while (hasContent()) {
-    ++FCurrentPage;
+    ++currentPage_;
     TXpElement* master = PageMasterNamed(masterName);
-    xml::Ref<TXpElement> page = FPageDocument->Document().CreateElement(u"page");
+    xml::Ref<TXpElement> page = pageDocument_->Document().CreateElement(u"page");
     page->SetAttribute(u"PageMaster", master ? master->GetAttribute(u"master-name") : masterName);
     page->SetAttribute(u"XpPageSeqNum", sequenceText);
     AppendOwned(*pages, page);
@@ -214,11 +214,11 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     WriteRegionShapes(master, geometry);
     Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
     TXpFoPropertyGroupText properties;
-    FPendingParagraph = false;
-    FPendingLines = 0;
-    FTableDepth = 0;
-    FSpaceCarried = false;
-    FPageHasContent = false;
+    pendingParagraph_ = false;
+    pendingLines_ = 0;
+    tableDepth_ = 0;
+    spaceCarried_ = false;
+    pageHasContent_ = false;
     if (!LayoutFlow(*body, area, properties, page.get())) {
       if (TXpNode* next = laterSequence())
         SplitAtNode(page.get(), next);
@@ -228,46 +228,46 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     if (!page->HasChildNodes()) {
       // Nothing could move: stop rather than make empty pages.
       pages->RemoveChild(page.get());
-      --FCurrentPage;
+      --currentPage_;
       break;
     }
   }
 }
 
 void TXpFilterRTF::WritePageSetup() {
-  TXpElement* master = IsFOResult() ? CurrentPageMaster() : FOwnPageMaster.get();
-  FText += u"\r\n";
+  TXpElement* master = IsFOResult() ? CurrentPageMaster() : ownPageMaster_.get();
+  text_ += u"\r\n";
   for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"}, {u"\\margr", u"margin-right"},
                                        {u"\\margt", u"margin-top"}, {u"\\margl", u"margin-left"}})
-    FText += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
+    text_ += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
   // The paper size as the pages are laid out, so that a master without one gets the default page.
   const PageGeometry page = GeometryOf(master);
-  FText += u"\\paperh" + RtfDecimal(Twips(page.Height)) + u"\\paperw" + RtfDecimal(Twips(page.Width)) + u"\\nolead";
+  text_ += u"\\paperh" + RtfDecimal(Twips(page.Height)) + u"\\paperw" + RtfDecimal(Twips(page.Width)) + u"\\nolead";
 }
 
 void TXpFilterRTF::WriteDocumentStart(int32_t n) {
-  TXpElement* pages = FPageDocument ? FPageDocument->Document().GetDocumentElement() : nullptr;
+  TXpElement* pages = pageDocument_ ? pageDocument_->Document().GetDocumentElement() : nullptr;
   TXpElement* page = pages ? AsElement(pages->ChildNodes().Item(n - 1)) : nullptr;
-  FCurrentPage = n;
-  FCurrentSequence = page ? page->GetAttributeInt(u"XpPageSeqNum") : 0;
+  currentPage_ = n;
+  currentSequence_ = page ? page->GetAttributeInt(u"XpPageSeqNum") : 0;
   TXpElement* master = PageMasterNamed(page ? page->GetAttribute(u"PageMaster") : u"PageMaster");
   const PageGeometry geometry = GeometryOf(master);
-  FText += u"\\paperh" + RtfDecimal(Twips(geometry.Height)) + u"\\paperw" + RtfDecimal(Twips(geometry.Width)) +
+  text_ += u"\\paperh" + RtfDecimal(Twips(geometry.Height)) + u"\\paperw" + RtfDecimal(Twips(geometry.Width)) +
            u"\\margb" + RtfDecimal(Twips(geometry.Height - geometry.Bottom)) + u"\\margr" +
            RtfDecimal(Twips(geometry.Width - geometry.Right)) + u"\\margt" + RtfDecimal(Twips(geometry.Top)) +
            u"\\margl" + RtfDecimal(Twips(geometry.Left));
-  for (std::u16string_view literal : rtf::kDocumentDefaults) FText += literal;
-  for (std::u16string_view literal : rtf::kParagraphDefaults) FText += literal;
+  for (std::u16string_view literal : rtf::kDocumentDefaults) text_ += literal;
+  for (std::u16string_view literal : rtf::kParagraphDefaults) text_ += literal;
   ClearAlignment();
   WriteRegionShapes(master, geometry);
-  FText += u"}";
+  text_ += u"}";
   if (!page) return;
   Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
   TXpFoPropertyGroupText properties;
-  FPendingParagraph = false;
-  FPendingLines = 0;
-  FTableDepth = 0;
-  FSpaceCarried = false;
+  pendingParagraph_ = false;
+  pendingLines_ = 0;
+  tableDepth_ = 0;
+  spaceCarried_ = false;
   LayoutFlow(*page, area, properties, nullptr);
 }
 
@@ -318,9 +318,9 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
   SetElementProperties(properties, *root);
   auto content = [&] {
     Area area{0, 0, std::max(right - left, 1), std::max(bottom - top, 1), 0, 0};
-    FPendingParagraph = false;
-    FPendingLines = 0;
-    FSpaceCarried = false;
+    pendingParagraph_ = false;
+    pendingLines_ = 0;
+    spaceCarried_ = false;
     ClearAlignment();
     LayoutFlow(*root, area, properties, nullptr);
   };
@@ -335,18 +335,18 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
   Emit(u"}\\dpx" + RtfDecimal(Twips(left)) + u"\\dpy" + RtfDecimal(Twips(top)) + u"\\dpxsize" +
        RtfDecimal(Twips(right - left)) + u"\\dpysize" + RtfDecimal(Twips(bottom - top)));
   for (std::u16string_view literal : rtf::kFallbackFill) Emit(literal);
-  FPendingParagraph = false;
+  pendingParagraph_ = false;
 }
 
 // ---- flow -------------------------------------------------------------------------------------------------
 
 bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page) {
-  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
+  const std::u16string sequenceText = RtfDecimal(currentSequence_);
   for (int32_t i = 0; i < element.ChildNodes().GetLength(); ++i) {
     TXpNode* child = element.ChildNodes().Item(i);
     TXpNode* next = element.ChildNodes().Item(i + 1);
     // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
-    const bool pageHadContent = FPageHasContent;
+    const bool pageHadContent = pageHasContent_;
     if (IsTextLike(*child)) {
       AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
     } else if (TXpElement* childElement = AsElement(child)) {
@@ -360,13 +360,13 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
       if (page && !breakBefore.empty()) {
         // Whatever happens, the break is used up here: the rest of the element starts the next page.
         childElement->SetAttribute(u"break-before", u"");
-        if (ForcedBreakCuts(ParseBreak(breakBefore), FCurrentPage, pageHadContent)) {
+        if (ForcedBreakCuts(ParseBreak(breakBefore), currentPage_, pageHadContent)) {
           SplitAtNode(page, child);
           return true;
         }
       }
       if (LayoutElement(*childElement, area, properties, page)) return true;
-      if (page && next && ForcedBreakCuts(ParseBreak(breakAfter), FCurrentPage, true)) {
+      if (page && next && ForcedBreakCuts(ParseBreak(breakAfter), currentPage_, true)) {
         SplitAtNode(page, next);
         return true;
       }
@@ -385,19 +385,19 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
   const std::u16string& name = element.NodeName();
   const bool inCell = element.ParentNode() && element.ParentNode()->NodeName() == u"td";
   if (name == u"div" || name == u"p") {
-    if (FPendingParagraph && FPendingLines > 0) {
+    if (pendingParagraph_ && pendingLines_ > 0) {
       if (inCell) {
         // A block after text in a cell starts a paragraph of its own inside the cell.
         Emit(u"\\par\\intbl ");
-        FSpaceCarried = false;
+        spaceCarried_ = false;
         area.Y += ScaleValue(FontPixels(properties));
         area.X = area.Left + area.StartIndent;
       } else {
         area.LineHeight = ScaleValue(FontPixels(properties));
         NewLine(area, properties);
       }
-      --FPendingLines;
-      FPendingParagraph = false;
+      --pendingLines_;
+      pendingParagraph_ = false;
     }
     SpaceValues(kSpaceBefore, area, properties);
     if (LayoutFlow(element, area, properties, page)) return true;
@@ -411,18 +411,18 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
   }
   if (name == u"hr") {
     NewLine(area, properties);
-    if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && FPendingParagraph) {
+    if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && pendingParagraph_) {
       Emit(u"\\par");
       area.Y += area.LineHeight;
-      --FPendingLines;
-      FPendingParagraph = false;
+      --pendingLines_;
+      pendingParagraph_ = false;
     }
     WriteRule(area, properties);
     NewLine(area, properties);
     return false;
   }
   if (name == u"PAGENUM") {
-    AlignmentToRTF(RtfDecimal(FCurrentPage), false, area, properties);
+    AlignmentToRTF(RtfDecimal(currentPage_), false, area, properties);
     return false;
   }
   if (name == u"table") {
@@ -430,14 +430,14 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     NewLine(area, properties);
     SpaceValues(kSpaceBefore, area, properties);
     NewLine(area, properties);
-    ++FTableDepth;
+    ++tableDepth_;
     const bool cut = LayoutFlow(element, area, properties, page);
-    --FTableDepth;
+    --tableDepth_;
     if (cut) return true;
     Emit(u"\\pard");
     ClearAlignment();
-    if (FPendingParagraph) --FPendingLines;
-    FPendingParagraph = false;
+    if (pendingParagraph_) --pendingLines_;
+    pendingParagraph_ = false;
     // An empty paragraph ends the table: readers keep the first paragraph after a row in the table's
     // layout and would drop a page break written there.
     area.LineHeight = ScaleValue(BlankHeight(properties));
@@ -462,9 +462,9 @@ void TXpFilterRTF::SpaceValues(const char16_t* const (&names)[4], Area& area, co
 void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGroup& properties) {
   for (std::u16string_view literal : rtf::kRowStart) Emit(literal);
   ClearAlignment();
-  FPendingParagraph = false;
-  FPageHasContent = true;
-  const std::u16string sequenceText = RtfDecimal(FCurrentSequence);
+  pendingParagraph_ = false;
+  pageHasContent_ = true;
+  const std::u16string sequenceText = RtfDecimal(currentSequence_);
   std::vector<TXpElement*> cells;
   for (const auto& child : row.ChildNodes())
     if (TXpElement* cell = AsElement(child.get());
@@ -501,11 +501,11 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     cellArea.Bottom = area.Bottom;
     cellArea.X = cellArea.Left;
     cellArea.Y = cellArea.Top;
-    FPendingParagraph = false;
-    FSpaceCarried = false;
+    pendingParagraph_ = false;
+    spaceCarried_ = false;
     LayoutFlow(*cell, cellArea, cellProperties, nullptr);
     Emit(u"\\cell \r\n");
-    FPendingParagraph = false;
+    pendingParagraph_ = false;
     rowBottom = std::max(rowBottom, cellArea.Y + std::max(cellArea.LineHeight, ScaleValue(BlankHeight(properties))));
     cellLeft += width;
   }
@@ -519,7 +519,7 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   if (area.LineHeight == 0) return;
   area.Y += area.LineHeight;
   area.X = area.Left + area.StartIndent;
-  FSpaceCarried = false;
+  spaceCarried_ = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
   Emit(u"\r\n{\\fs" + RtfDecimal(2 * points) + u"\\par}");
@@ -527,7 +527,7 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
 
 void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {
   Emit(rtf::kRule);
-  FPageHasContent = true;
+  pageHasContent_ = true;
   area.Y += std::max(Pixels(properties.Get(u"rule-thickness")), 1);
 }
 
@@ -535,30 +535,30 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
                                   const TXpFoPropertyGroup& properties) {
   if (std::all_of(text.begin(), text.end(), IsBlank)) {
     // A blank between two runs is written before the next word, if that word does not start a line.
-    if (!text.empty()) FSpaceCarried = true;
+    if (!text.empty()) spaceCarried_ = true;
     return;
   }
   ApplyFont(properties);
-  if (!FPendingParagraph) {
-    FPendingParagraph = true;
-    ++FPendingLines;
+  if (!pendingParagraph_) {
+    pendingParagraph_ = true;
+    ++pendingLines_;
     const std::u16string align = properties.Get(u"text-align");
     if (align == u"end" || align == u"right") {
-      if (!FAlignRight) Emit(u"\\qr ");
-      FAlignRight = true;
-      FAlignCenter = false;
+      if (!alignRight_) Emit(u"\\qr ");
+      alignRight_ = true;
+      alignCenter_ = false;
     } else if (align == u"center") {
-      if (!FAlignCenter) Emit(u"\\qc ");
-      FAlignCenter = true;
-      FAlignRight = false;
+      if (!alignCenter_) Emit(u"\\qc ");
+      alignCenter_ = true;
+      alignRight_ = false;
     } else {
       ClearAlignment();
       Emit(u"\\ql ");
     }
   }
-  FPageHasContent = true;
+  pageHasContent_ = true;
   MeasureWith(properties);
-  const double blankWidth = FMeasure.TextWidth(" ");
+  const double blankWidth = measure_.TextWidth(" ");
   area.LineHeight = std::max(area.LineHeight, ScaleValue(BlankHeight(properties)));
   const std::u16string whiteSpace = properties.Get(u"white-space");
   if (whiteSpace == u"pre" || whiteSpace == u"no-wrap") {
@@ -567,23 +567,23 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
       const std::size_t end = text.find(u'\n', start);
       const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
       Emit(WriteText(line, raw));
-      area.X += static_cast<int32_t>(std::lround(FMeasure.TextWidth(xml::XpToUtf8(line))));
+      area.X += static_cast<int32_t>(std::lround(measure_.TextWidth(xml::XpToUtf8(line))));
       if (end == std::u16string::npos) break;
       NewLine(area, properties);
       start = end + 1;
     }
-    FSpaceCarried = false;
+    spaceCarried_ = false;
     return;
   }
   // White space collapses to single blanks; every word is written, wherever it falls on the page.
   // Raw RTF gets its paragraph marks first, so that its line breaks survive the word split.
   // Raw RTF that would break the groups around it is written as plain text instead.
   if (raw && !RtfIsBalanced(text)) raw = false;
-  const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, FTableDepth > 0) : text);
+  const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, tableDepth_ > 0) : text);
   const double lineStart = area.Left + area.StartIndent;
   double x = area.X;
-  for (const TXpWord& word : SplitWords(utf8, FSpaceCarried)) {
-    const double width = FMeasure.TextWidth(word.Text);
+  for (const TXpWord& word : SplitWords(utf8, spaceCarried_)) {
+    const double width = measure_.TextWidth(word.Text);
     const double gap = word.SpaceBefore && x > lineStart ? blankWidth : 0;
     if (WordStartsNewLine(x, lineStart, gap, width, area.Right)) {
       // The blank ends the line, so that the reader's own wrapping still sees two words.

@@ -147,23 +147,23 @@ std::string ValidUtf8(std::string_view text) {
   return out;
 }
 
-TXpTextMeasure::TXpTextMeasure(int32_t dpi) : FDpi(dpi > 0 ? dpi : 96) { SetFont(FFont); }
+TXpTextMeasure::TXpTextMeasure(int32_t dpi) : dpi_(dpi > 0 ? dpi : 96) { SetFont(font_); }
 
 TXpTextMeasure::~TXpTextMeasure() = default;
 
 void TXpTextMeasure::SetFont(const TXpFontSpec& font) {
   FT_Face face = LoadFace(FontFileOf(FontKindOf(font.Family), font.Bold, font.Italic));
-  auto found = FFaces.find(face);
-  if (found == FFaces.end()) {
+  auto found = faces_.find(face);
+  if (found == faces_.end()) {
     auto advances = std::make_unique<FaceAdvances>();
     advances->Face = face;
     advances->UnitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     advances->Ascii.fill(-1);
-    found = FFaces.emplace(face, std::move(advances)).first;
+    found = faces_.emplace(face, std::move(advances)).first;
   }
-  FCurrent = found->second.get();
-  FFont = font;
-  if (!(FFont.SizePoints > 0)) FFont.SizePoints = 10;
+  current_ = found->second.get();
+  font_ = font;
+  if (!(font_.SizePoints > 0)) font_.SizePoints = 10;
 }
 
 int32_t TXpTextMeasure::AdvanceUnits(FaceAdvances& face, char32_t code) {
@@ -189,16 +189,16 @@ int32_t TXpTextMeasure::AdvanceUnits(FaceAdvances& face, char32_t code) {
 
 double TXpTextMeasure::TextWidth(std::string_view utf8) {
   int64_t units = 0;
-  for (std::size_t pos = 0; pos < utf8.size();) units += AdvanceUnits(*FCurrent, NextCodePoint(utf8, pos));
-  return static_cast<double>(units) * PixelsPerEm() / FCurrent->UnitsPerEm;
+  for (std::size_t pos = 0; pos < utf8.size();) units += AdvanceUnits(*current_, NextCodePoint(utf8, pos));
+  return static_cast<double>(units) * PixelsPerEm() / current_->UnitsPerEm;
 }
 
 double TXpTextMeasure::Ascent() const {
-  return FCurrent->Face->ascender * PixelsPerEm() / FCurrent->UnitsPerEm;
+  return current_->Face->ascender * PixelsPerEm() / current_->UnitsPerEm;
 }
 
 double TXpTextMeasure::LineHeight() const {
-  return (FCurrent->Face->ascender - FCurrent->Face->descender) * PixelsPerEm() / FCurrent->UnitsPerEm;
+  return (current_->Face->ascender - current_->Face->descender) * PixelsPerEm() / current_->UnitsPerEm;
 }
 
 }  // namespace wendrel::output

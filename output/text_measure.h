@@ -45,9 +45,9 @@ class TXpTextMeasure {
 
   // Raises std::runtime_error when the font file cannot be loaded.
   void SetFont(const TXpFontSpec& font);
-  const TXpFontSpec& Font() const { return FFont; }
-  int32_t Dpi() const { return FDpi; }
-  double PixelsPerEm() const { return FFont.SizePoints * FDpi / 72.0; }
+  const TXpFontSpec& Font() const { return font_; }
+  int32_t Dpi() const { return dpi_; }
+  double PixelsPerEm() const { return font_.SizePoints * dpi_ / 72.0; }
 
   // Advance width of UTF-8 text in pixels; malformed bytes count as U+FFFD.
   double TextWidth(std::string_view utf8);
@@ -55,7 +55,7 @@ class TXpTextMeasure {
   double Ascent() const;
   double LineHeight() const;
   // The face in use, for drawing with the same outlines that were measured.
-  FT_FaceRec_* Face() const { return FCurrent->Face; }
+  FT_FaceRec_* Face() const { return current_->Face; }
 
  private:
   // The advances read so far from one face, in font units.
@@ -67,10 +67,10 @@ class TXpTextMeasure {
   };
   int32_t AdvanceUnits(FaceAdvances& face, char32_t code);
 
-  int32_t FDpi;
-  std::unordered_map<FT_FaceRec_*, std::unique_ptr<FaceAdvances>> FFaces;
-  FaceAdvances* FCurrent = nullptr;
-  TXpFontSpec FFont;
+  int32_t dpi_;
+  std::unordered_map<FT_FaceRec_*, std::unique_ptr<FaceAdvances>> faces_;
+  FaceAdvances* current_ = nullptr;
+  TXpFontSpec font_;
 };
 
 }  // namespace wendrel::output

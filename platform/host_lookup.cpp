@@ -25,7 +25,7 @@ constexpr std::size_t kServiceBufferBytes = 4096;
 
 // Names under the reserved domain ".invalid" never resolve; answering at once spares a wait on
 // a name server.
-bool isReservedInvalidName(std::string name) {
+bool IsReservedInvalidName(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   while (!name.empty() && name.back() == '.') name.pop_back();
   constexpr std::string_view kInvalid = "invalid";
@@ -34,8 +34,8 @@ bool isReservedInvalidName(std::string name) {
   return name.size() == kInvalid.size() || name[name.size() - kInvalid.size() - 1] == '.';
 }
 
-int systemResolve(const std::string& name, HostEnt& result) {
-  if (name.empty() || isReservedInvalidName(name)) return WSAHOST_NOT_FOUND;
+int SystemResolve(const std::string& name, HostEnt& result) {
+  if (name.empty() || IsReservedInvalidName(name)) return WSAHOST_NOT_FOUND;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -55,7 +55,7 @@ int systemResolve(const std::string& name, HostEnt& result) {
   return result.addresses.empty() ? WSANO_DATA : 0;
 }
 
-int systemReverse(in_addr address, HostEnt& result) {
+int SystemReverse(in_addr address, HostEnt& result) {
   sockaddr_in socketAddress{};
   socketAddress.sin_family = AF_INET;
   socketAddress.sin_addr = address;
@@ -71,13 +71,13 @@ int systemReverse(in_addr address, HostEnt& result) {
 std::mutex resolverMutex;
 HostResolver customResolver;
 
-int resolveName(const std::string& name, HostEnt& result) {
+int ResolveName(const std::string& name, HostEnt& result) {
   HostResolver resolver;
   {
     std::lock_guard lock(resolverMutex);
     resolver = customResolver;
   }
-  return resolver ? resolver(name, result) : systemResolve(name, result);
+  return resolver ? resolver(name, result) : SystemResolve(name, result);
 }
 
 // A fixed set of worker threads that grows on demand; the pool ends with the program.
@@ -126,7 +126,7 @@ class LookupPool {
   bool stopping_ = false;
 };
 
-LookupPool& pool() {
+LookupPool& Pool() {
   static LookupPool instance;
   return instance;
 }
@@ -143,7 +143,7 @@ std::unordered_map<AsyncTask, PendingLookup> pending;
 std::atomic<AsyncTask> nextTask{1};
 
 // Runs on a pool thread: delivers the answer unless the task was cancelled meanwhile.
-void complete(AsyncTask task, int error, const HostEnt& answer) {
+void Complete(AsyncTask task, int error, const HostEnt& answer) {
   std::lock_guard lock(pendingMutex);
   auto it = pending.find(task);
   if (it == pending.end()) return;
@@ -153,7 +153,7 @@ void complete(AsyncTask task, int error, const HostEnt& answer) {
   lookup.loop->postFromAnyThread(lookup.window, lookup.msg, task, WSAMAKEASYNCREPLY(0, error));
 }
 
-AsyncTask startLookup(MessageLoop& loop, WindowId window, unsigned msg, HostEnt* result,
+AsyncTask StartLookup(MessageLoop& loop, WindowId window, unsigned msg, HostEnt* result,
                       std::function<int(HostEnt&)> resolve) {
   if (!detail::started()) return 0;
   if (!result) {
@@ -165,10 +165,10 @@ AsyncTask startLookup(MessageLoop& loop, WindowId window, unsigned msg, HostEnt*
     std::lock_guard lock(pendingMutex);
     pending.emplace(task, PendingLookup{&loop, window, msg, result});
   }
-  pool().submit([task, resolve = std::move(resolve)] {
+  Pool().submit([task, resolve = std::move(resolve)] {
     HostEnt answer;
     const int error = resolve(answer);
-    complete(task, error, answer);
+    Complete(task, error, answer);
   });
   return task;
 }
@@ -185,7 +185,7 @@ std::string inet_ntoa(in_addr address) {
 std::optional<HostEnt> gethostbyname(const std::string& name) {
   if (!detail::started()) return std::nullopt;
   HostEnt result;
-  if (const int error = resolveName(name, result)) {
+  if (const int error = ResolveName(name, result)) {
     WSASetLastError(error);
     return std::nullopt;
   }
@@ -195,7 +195,7 @@ std::optional<HostEnt> gethostbyname(const std::string& name) {
 std::optional<HostEnt> gethostbyaddr(in_addr address) {
   if (!detail::started()) return std::nullopt;
   HostEnt result;
-  if (const int error = systemReverse(address, result)) {
+  if (const int error = SystemReverse(address, result)) {
     WSASetLastError(error);
     return std::nullopt;
   }
@@ -231,12 +231,12 @@ std::optional<int> getprotobyname(const std::string& name) {
 
 AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string& name, HostEnt* result,
                                 MessageLoop& loop) {
-  return startLookup(loop, window, msg, result, [name](HostEnt& answer) { return resolveName(name, answer); });
+  return StartLookup(loop, window, msg, result, [name](HostEnt& answer) { return ResolveName(name, answer); });
 }
 
 AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result,
                                 MessageLoop& loop) {
-  return startLookup(loop, window, msg, result, [address](HostEnt& answer) { return systemReverse(address, answer); });
+  return StartLookup(loop, window, msg, result, [address](HostEnt& answer) { return SystemReverse(address, answer); });
 }
 
 int WSACancelAsyncRequest(AsyncTask task) {

@@ -25,12 +25,12 @@ constexpr int kMaxEventsPerPoll = 64;
 // pump sleeps at most this long before giving the toolkit another turn.
 constexpr std::chrono::milliseconds kPumpHookSlice{20};
 
-int checkedFd(int fd, const char* what) {
+int CheckedFd(int fd, const char* what) {
   if (fd < 0) throw std::system_error(errno, std::generic_category(), what);
   return fd;
 }
 
-void addToEpoll(int epollFd, int fd, std::uint32_t events, std::uint64_t tag) {
+void AddToEpoll(int epollFd, int fd, std::uint32_t events, std::uint64_t tag) {
   epoll_event event{};
   event.events = events;
   event.data.u64 = tag;
@@ -42,11 +42,11 @@ void addToEpoll(int epollFd, int fd, std::uint32_t events, std::uint64_t tag) {
 
 MessageLoop::MessageLoop()
     : owner_(std::this_thread::get_id()),
-      epollFd_(checkedFd(epoll_create1(EPOLL_CLOEXEC), "epoll_create1")),
-      eventFd_(checkedFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd")),
-      timerFd_(checkedFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK), "timerfd_create")) {
-  addToEpoll(epollFd_, eventFd_, EPOLLIN, kEventFdTag);
-  addToEpoll(epollFd_, timerFd_, EPOLLIN, kTimerFdTag);
+      epollFd_(CheckedFd(epoll_create1(EPOLL_CLOEXEC), "epoll_create1")),
+      eventFd_(CheckedFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd")),
+      timerFd_(CheckedFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK), "timerfd_create")) {
+  AddToEpoll(epollFd_, eventFd_, EPOLLIN, kEventFdTag);
+  AddToEpoll(epollFd_, timerFd_, EPOLLIN, kTimerFdTag);
 }
 
 MessageLoop::~MessageLoop() {
@@ -126,7 +126,7 @@ void MessageLoop::killTimer(WindowId window, std::uintptr_t timerId) {
 WatchId MessageLoop::watchFd(int fd, std::uint32_t events, FdHandler handler) {
   assertLoopThread();
   const WatchId id = nextWatch_++;
-  addToEpoll(epollFd_, fd, events, id);
+  AddToEpoll(epollFd_, fd, events, id);
   watches_.emplace(id, std::make_pair(fd, std::make_shared<FdHandler>(std::move(handler))));
   return id;
 }

@@ -50,14 +50,14 @@ SocketRecord* find(SOCKET s) {
 }
 
 // The record of a usable socket, or null with the last error set.
-SocketRecord* lookup(SOCKET s) {
+SocketRecord* Lookup(SOCKET s) {
   if (!detail::started()) return nullptr;
   SocketRecord* record = find(s);
   if (!record) WSASetLastError(WSAENOTSOCK);
   return record;
 }
 
-SOCKET adopt(int fd, int type) {
+SOCKET Adopt(int fd, int type) {
   auto record = std::make_unique<SocketRecord>();
   record->fd = fd;
   record->type = type;
@@ -67,12 +67,12 @@ SOCKET adopt(int fd, int type) {
   return id;
 }
 
-int pendingBytes(int fd) {
+int PendingBytes(int fd) {
   int count = 0;
   return ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
 }
 
-int socketError(int fd) {
+int SocketError(int fd) {
   int error = 0;
   socklen_t length = sizeof error;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
@@ -86,7 +86,7 @@ void post(const SocketRecord& record, SOCKET s, long event, int error) {
 
 // The readiness worth waiting for now. An idle stream is not watched at all: epoll reports an
 // unconnected socket as hung up, and a watcher must not ask for what it will not consume.
-std::uint32_t wantedReadiness(const SocketRecord& record) {
+std::uint32_t WantedReadiness(const SocketRecord& record) {
   if (!record.loop || record.events == 0 || record.finished) return 0;
   if (record.connecting) return (record.events & FD_CONNECT) ? std::uint32_t{EPOLLOUT} : 0;
   if (record.listening) return (record.events & FD_ACCEPT) && !record.acceptPosted ? std::uint32_t{EPOLLIN} : 0;
@@ -98,31 +98,31 @@ std::uint32_t wantedReadiness(const SocketRecord& record) {
   return wanted;
 }
 
-void onReadiness(SOCKET s, std::uint32_t ready);
+void OnReadiness(SOCKET s, std::uint32_t ready);
 
-void updateWatch(SOCKET s, SocketRecord& record) {
-  const std::uint32_t wanted = wantedReadiness(record);
+void UpdateWatch(SOCKET s, SocketRecord& record) {
+  const std::uint32_t wanted = WantedReadiness(record);
   if (wanted == record.watchedFor) return;
   if (wanted == 0) {
     record.loop->unwatchFd(record.watch);
     record.watch = 0;
   } else if (record.watchedFor == 0) {
-    record.watch = record.loop->watchFd(record.fd, wanted, [s](std::uint32_t ready) { onReadiness(s, ready); });
+    record.watch = record.loop->watchFd(record.fd, wanted, [s](std::uint32_t ready) { OnReadiness(s, ready); });
   } else {
     record.loop->modifyFd(record.watch, wanted);
   }
   record.watchedFor = wanted;
 }
 
-void stopWatching(SocketRecord& record) {
+void StopWatching(SocketRecord& record) {
   if (record.watchedFor != 0) record.loop->unwatchFd(record.watch);
   record.watch = 0;
   record.watchedFor = 0;
 }
 
-void onConnectDone(SOCKET s, SocketRecord& record) {
+void OnConnectDone(SOCKET s, SocketRecord& record) {
   record.connecting = false;
-  const int error = socketError(record.fd);
+  const int error = SocketError(record.fd);
   if (error == 0) {
     record.connected = true;
   } else {
@@ -131,11 +131,11 @@ void onConnectDone(SOCKET s, SocketRecord& record) {
   post(record, s, FD_CONNECT, error == 0 ? 0 : detail::wsaErrorFromErrno(error));
 }
 
-void onReadiness(SOCKET s, std::uint32_t ready) {
+void OnReadiness(SOCKET s, std::uint32_t ready) {
   SocketRecord* record = find(s);
   if (!record) return;
   if (record->connecting) {
-    onConnectDone(s, *record);
+    OnConnectDone(s, *record);
   } else if (record->listening) {
     if (ready & EPOLLIN) {
       record->acceptPosted = true;
@@ -143,10 +143,10 @@ void onReadiness(SOCKET s, std::uint32_t ready) {
     }
   } else {
     const bool peerGone = record->type == SOCK_STREAM && (ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR));
-    const int error = (ready & EPOLLERR) ? detail::wsaErrorFromErrno(socketError(record->fd)) : 0;
+    const int error = (ready & EPOLLERR) ? detail::wsaErrorFromErrno(SocketError(record->fd)) : 0;
     // After the peer has gone, readability alone means end of stream, which FD_CLOSE reports.
     if ((ready & EPOLLIN) && !record->readPosted && (record->events & FD_READ) &&
-        (!peerGone || pendingBytes(record->fd) > 0)) {
+        (!peerGone || PendingBytes(record->fd) > 0)) {
       record->readPosted = true;
       post(*record, s, FD_READ, 0);
     }
@@ -159,7 +159,7 @@ void onReadiness(SOCKET s, std::uint32_t ready) {
       if (record->events & FD_CLOSE) post(*record, s, FD_CLOSE, error);
     }
   }
-  updateWatch(s, *record);
+  UpdateWatch(s, *record);
 }
 
 int toInt(ssize_t count) { return static_cast<int>(count); }
@@ -173,67 +173,67 @@ SOCKET socket(int af, int type, int protocol) {
     failFromErrno();
     return INVALID_SOCKET;
   }
-  return adopt(fd, type);
+  return Adopt(fd, type);
 }
 
 int bind(SOCKET s, const sockaddr* name, int namelen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (::bind(record->fd, name, static_cast<socklen_t>(namelen)) != 0) return failFromErrno();
   return 0;
 }
 
 int listen(SOCKET s, int backlog) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (::listen(record->fd, backlog) != 0) return failFromErrno();
   record->listening = true;
-  if (record->loop) updateWatch(s, *record);
+  if (record->loop) UpdateWatch(s, *record);
   return 0;
 }
 
 SOCKET accept(SOCKET s, sockaddr* addr, int* addrlen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return INVALID_SOCKET;
   socklen_t length = addrlen ? static_cast<socklen_t>(*addrlen) : 0;
   const int fd = ::accept4(record->fd, addr, addrlen ? &length : nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   const int savedErrno = errno;
   record->acceptPosted = false;
-  if (record->loop) updateWatch(s, *record);
+  if (record->loop) UpdateWatch(s, *record);
   if (fd < 0) {
     fail(detail::wsaErrorFromErrno(savedErrno));
     return INVALID_SOCKET;
   }
   if (addrlen) *addrlen = static_cast<int>(length);
-  const SOCKET accepted = adopt(fd, record->type);
+  const SOCKET accepted = Adopt(fd, record->type);
   find(accepted)->connected = true;
   return accepted;
 }
 
 int connect(SOCKET s, const sockaddr* name, int namelen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (::connect(record->fd, name, static_cast<socklen_t>(namelen)) == 0) {
     record->connected = true;
     if (record->type == SOCK_STREAM && record->loop && (record->events & FD_CONNECT))
       post(*record, s, FD_CONNECT, 0);
-    if (record->loop) updateWatch(s, *record);
+    if (record->loop) UpdateWatch(s, *record);
     return 0;
   }
   if (errno != EINPROGRESS) return failFromErrno();
   record->connecting = true;
-  if (record->loop) updateWatch(s, *record);
+  if (record->loop) UpdateWatch(s, *record);
   return fail(WSAEWOULDBLOCK);
 }
 
 namespace {
 
 // Shared tail of send and sendto: arms FD_WRITE when the data did not all go.
-int finishSend(SOCKET s, SocketRecord& record, ssize_t sent, int len) {
+int FinishSend(SOCKET s, SocketRecord& record, ssize_t sent, int len) {
   const int savedErrno = errno;
   if (sent < len && (sent >= 0 || savedErrno == EAGAIN || savedErrno == EWOULDBLOCK)) {
     record.writeArmed = true;
-    if (record.loop) updateWatch(s, record);
+    if (record.loop) UpdateWatch(s, record);
   }
   if (sent >= 0) return toInt(sent);
   // A broken pipe on a stream the program never shut down is a reset by the peer.
@@ -241,48 +241,48 @@ int finishSend(SOCKET s, SocketRecord& record, ssize_t sent, int len) {
   return fail(detail::wsaErrorFromErrno(savedErrno));
 }
 
-void readTaken(SOCKET s, SocketRecord& record) {
+void ReadTaken(SOCKET s, SocketRecord& record) {
   record.readPosted = false;
-  if (record.loop) updateWatch(s, record);
+  if (record.loop) UpdateWatch(s, record);
 }
 
 }  // namespace
 
 int send(SOCKET s, const void* buf, int len, int flags) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (len < 0) return fail(WSAEINVAL);
   const ssize_t sent = ::send(record->fd, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL);
-  return finishSend(s, *record, sent, len);
+  return FinishSend(s, *record, sent, len);
 }
 
 int sendto(SOCKET s, const void* buf, int len, int flags, const sockaddr* to, int tolen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (len < 0) return fail(WSAEINVAL);
   const ssize_t sent =
       ::sendto(record->fd, buf, static_cast<size_t>(len), flags | MSG_NOSIGNAL, to, static_cast<socklen_t>(tolen));
-  return finishSend(s, *record, sent, len);
+  return FinishSend(s, *record, sent, len);
 }
 
 int recv(SOCKET s, void* buf, int len, int flags) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (len < 0) return fail(WSAEINVAL);
   const ssize_t got = ::recv(record->fd, buf, static_cast<size_t>(len), flags);
   const int savedErrno = errno;
-  readTaken(s, *record);
+  ReadTaken(s, *record);
   return got >= 0 ? toInt(got) : fail(detail::wsaErrorFromErrno(savedErrno));
 }
 
 int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from, int* fromlen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (len < 0) return fail(WSAEINVAL);
   socklen_t length = fromlen ? static_cast<socklen_t>(*fromlen) : 0;
   const ssize_t got = ::recvfrom(record->fd, buf, static_cast<size_t>(len), flags, from, fromlen ? &length : nullptr);
   const int savedErrno = errno;
-  readTaken(s, *record);
+  ReadTaken(s, *record);
   if (got < 0) return fail(detail::wsaErrorFromErrno(savedErrno));
   if (fromlen) *fromlen = static_cast<int>(length);
   return toInt(got);
@@ -298,7 +298,7 @@ int closesocket(SOCKET s) {
     record = std::move(it->second);
     table.erase(it);
   }
-  if (record->loop) stopWatching(*record);
+  if (record->loop) StopWatching(*record);
   // With a linger time close() would block the thread until the peer has taken everything; a
   // non-blocking socket never blocks, so the kernel finishes sending in the background instead.
   linger option{};
@@ -315,7 +315,7 @@ int closesocket(SOCKET s) {
 }
 
 int shutdown(SOCKET s, int how) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (::shutdown(record->fd, how) != 0) return failFromErrno();
   if (how == SHUT_WR || how == SHUT_RDWR) record->sendShut = true;
@@ -323,14 +323,14 @@ int shutdown(SOCKET s, int how) {
 }
 
 int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (::setsockopt(record->fd, level, optname, optval, static_cast<socklen_t>(optlen)) != 0) return failFromErrno();
   return 0;
 }
 
 int getsockopt(SOCKET s, int level, int optname, void* optval, int* optlen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   socklen_t length = static_cast<socklen_t>(*optlen);
   if (::getsockopt(record->fd, level, optname, optval, &length) != 0) return failFromErrno();
@@ -339,7 +339,7 @@ int getsockopt(SOCKET s, int level, int optname, void* optval, int* optlen) {
 }
 
 int getsockname(SOCKET s, sockaddr* name, int* namelen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   socklen_t length = static_cast<socklen_t>(*namelen);
   if (::getsockname(record->fd, name, &length) != 0) return failFromErrno();
@@ -348,7 +348,7 @@ int getsockname(SOCKET s, sockaddr* name, int* namelen) {
 }
 
 int getpeername(SOCKET s, sockaddr* name, int* namelen) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   socklen_t length = static_cast<socklen_t>(*namelen);
   if (::getpeername(record->fd, name, &length) != 0) return failFromErrno();
@@ -357,7 +357,7 @@ int getpeername(SOCKET s, sockaddr* name, int* namelen) {
 }
 
 int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (cmd != static_cast<long>(FIONREAD) || !argp) return fail(WSAEINVAL);
   int count = 0;
@@ -367,7 +367,7 @@ int ioctlsocket(SOCKET s, long cmd, unsigned long* argp) {
 }
 
 int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events, MessageLoop& loop) {
-  SocketRecord* record = lookup(s);
+  SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;
   if (record->loop && record->loop != &loop) return fail(WSAEINVAL);
   record->loop = &loop;
@@ -377,7 +377,7 @@ int WSAAsyncSelect(SOCKET s, WindowId window, unsigned msg, long events, Message
   // A new selection looks afresh for data and connections waiting, like the first one.
   record->readPosted = false;
   record->acceptPosted = false;
-  updateWatch(s, *record);
+  UpdateWatch(s, *record);
   return 0;
 }
 

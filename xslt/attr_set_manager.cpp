@@ -10,7 +10,7 @@ namespace wendrel::xslt {
 void TXpAttrSetManager::Add(const TXpAttributeSetEntry& entry) {
   // Sets of equal precedence merge; they are no error. Among them the later one is filed first, so that
   // applying from the end of the list sets its attributes last.
-  auto& list = FSets[entry.Name];
+  auto& list = sets_[entry.Name];
   const auto place = std::lower_bound(list.begin(), list.end(), entry, [](const auto& a, const auto& b) {
     return a.ImportPrecedence > b.ImportPrecedence;
   });
@@ -18,8 +18,8 @@ void TXpAttrSetManager::Add(const TXpAttributeSetEntry& entry) {
 }
 
 const std::vector<TXpAttributeSetEntry>* TXpAttrSetManager::Find(const std::u16string& name) const {
-  const auto found = FSets.find(name);
-  return found == FSets.end() ? nullptr : &found->second;
+  const auto found = sets_.find(name);
+  return found == sets_.end() ? nullptr : &found->second;
 }
 
 bool TXpAttrSetManager::Reaches(const std::u16string& from, const std::u16string& target,
@@ -50,7 +50,7 @@ void TXpAttrSetManager::ApplySets(const std::u16string& name, const Execute& exe
 }
 
 void TXpAttrSetManager::ApplyUsedSets(const TXpXSLAttributeSet* set, const Execute& execute) const {
-  for (const auto& [name, sets] : FSets)
+  for (const auto& [name, sets] : sets_)
     for (const TXpAttributeSetEntry& entry : sets)
       if (entry.Set == set) {
         for (const std::u16string& used : entry.UsedSets) ApplySets(used, execute);

@@ -34,12 +34,12 @@ class TXpAttrSetManager {
   void ApplySets(const std::u16string& name, const Execute& execute) const;
   // Executes the sets that set uses, name by name in order.
   void ApplyUsedSets(const TXpXSLAttributeSet* set, const Execute& execute) const;
-  void Clear() { FSets.clear(); }
+  void Clear() { sets_.clear(); }
 
  private:
   bool Reaches(const std::u16string& from, const std::u16string& target, std::vector<std::u16string>& visited) const;
 
-  std::map<std::u16string, std::vector<TXpAttributeSetEntry>> FSets;
+  std::map<std::u16string, std::vector<TXpAttributeSetEntry>> sets_;
 };
 
 }  // namespace wendrel::xslt

@@ -14,28 +14,28 @@ bool TXpDecimalFormatSymbols::IsCompatible(const TXpDecimalFormatSymbols& other)
 
 void TXpDecimalFormatManager::Add(const std::u16string& name, const TXpDecimalFormatSymbols& symbols) {
   if (name.empty()) {
-    if (FDefaultDeclared && !FDefault.IsCompatible(symbols))
+    if (defaultDeclared_ && !default_.IsCompatible(symbols))
       throw EXpXSLException(XslFormat(XslMessage::DefaultDecimalFormatsIncompatible, {}));
-    FDefault = symbols;
-    FDefaultDeclared = true;
+    default_ = symbols;
+    defaultDeclared_ = true;
     return;
   }
-  const auto found = FNamed.find(name);
-  if (found != FNamed.end() && !found->second.IsCompatible(symbols))
+  const auto found = named_.find(name);
+  if (found != named_.end() && !found->second.IsCompatible(symbols))
     throw EXpXSLException(XslFormat(XslMessage::DecimalFormatsIncompatible, {XslQuote(name)}));
-  FNamed[name] = symbols;
+  named_[name] = symbols;
 }
 
 const TXpDecimalFormatSymbols* TXpDecimalFormatManager::Find(const std::u16string& name) const {
-  if (name.empty()) return &FDefault;
-  const auto found = FNamed.find(name);
-  return found == FNamed.end() ? nullptr : &found->second;
+  if (name.empty()) return &default_;
+  const auto found = named_.find(name);
+  return found == named_.end() ? nullptr : &found->second;
 }
 
 void TXpDecimalFormatManager::Clear() {
-  FDefault = TXpDecimalFormatSymbols();
-  FDefaultDeclared = false;
-  FNamed.clear();
+  default_ = TXpDecimalFormatSymbols();
+  defaultDeclared_ = false;
+  named_.clear();
 }
 
 }  // namespace wendrel::xslt

@@ -34,9 +34,9 @@ class TXpDecimalFormatManager {
   void Clear();
 
  private:
-  TXpDecimalFormatSymbols FDefault;
-  bool FDefaultDeclared = false;
-  std::map<std::u16string, TXpDecimalFormatSymbols> FNamed;
+  TXpDecimalFormatSymbols default_;
+  bool defaultDeclared_ = false;
+  std::map<std::u16string, TXpDecimalFormatSymbols> named_;
 };
 
 }  // namespace wendrel::xslt

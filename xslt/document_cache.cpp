@@ -7,47 +7,47 @@
 namespace wendrel::xslt {
 
 xml::TXpObjModel& TXpDocumentCache::GetDocument(const std::u16string& url) {
-  if (const auto found = FModels.find(url); found != FModels.end()) {
+  if (const auto found = models_.find(url); found != models_.end()) {
     ++found->second.HitCount;
-    FUseOrder.splice(FUseOrder.end(), FUseOrder, found->second.UsePosition);
+    useOrder_.splice(useOrder_.end(), useOrder_, found->second.UsePosition);
     return *found->second.Model;
   }
-  if (!FTransforming) EvictDownTo(kCapacity - 1);
+  if (!transforming_) EvictDownTo(kCapacity - 1);
   auto model = std::make_unique<xml::TXpObjModel>();
   model->NormalizeData = false;
   model->RaiseErrors = true;
   model->SetLoadExternalEntities(LoadExternalEntities);
   model->LoadDataSource(url);
   model->Document().Normalize(false);
-  model->Document().GeneratedIdPrefix = u"d" + xml::XpFromUtf8(std::to_string(++FLoads));
+  model->Document().GeneratedIdPrefix = u"d" + xml::XpFromUtf8(std::to_string(++loads_));
   if (OnDocumentLoaded) OnDocumentLoaded(*model);
-  FUseOrder.push_back(url);
-  Entry& entry = FModels[url];
+  useOrder_.push_back(url);
+  Entry& entry = models_[url];
   entry.Model = std::move(model);
-  entry.UsePosition = std::prev(FUseOrder.end());
+  entry.UsePosition = std::prev(useOrder_.end());
   return *entry.Model;
 }
 
 int32_t TXpDocumentCache::HitCount(const std::u16string& url) const {
-  const auto found = FModels.find(url);
-  return found == FModels.end() ? 0 : found->second.HitCount;
+  const auto found = models_.find(url);
+  return found == models_.end() ? 0 : found->second.HitCount;
 }
 
 void TXpDocumentCache::EndTransformation() {
-  FTransforming = false;
+  transforming_ = false;
   EvictDownTo(kCapacity);
 }
 
 void TXpDocumentCache::EvictDownTo(std::size_t count) {
-  while (FModels.size() > count) {
-    FModels.erase(FUseOrder.front());
-    FUseOrder.pop_front();
+  while (models_.size() > count) {
+    models_.erase(useOrder_.front());
+    useOrder_.pop_front();
   }
 }
 
 void TXpDocumentCache::Clear() {
-  FModels.clear();
-  FUseOrder.clear();
+  models_.clear();
+  useOrder_.clear();
 }
 
 }  // namespace wendrel::xslt

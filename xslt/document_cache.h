@@ -21,11 +21,11 @@ class TXpDocumentCache {
   // The cached model of url, or a newly loaded one. A load failure raises the parser's error.
   xml::TXpObjModel& GetDocument(const std::u16string& url);
   void Clear();
-  std::size_t Count() const { return FModels.size(); }
-  bool Contains(const std::u16string& url) const { return FModels.count(url) > 0; }
+  std::size_t Count() const { return models_.size(); }
+  bool Contains(const std::u16string& url) const { return models_.count(url) > 0; }
   int32_t HitCount(const std::u16string& url) const;
 
-  void BeginTransformation() { FTransforming = true; }
+  void BeginTransformation() { transforming_ = true; }
   void EndTransformation();
 
   // Whether loaded documents read their external DTD subsets and entities; off for untrusted documents.
@@ -42,10 +42,10 @@ class TXpDocumentCache {
 
   void EvictDownTo(std::size_t count);
 
-  std::map<std::u16string, Entry> FModels;
-  std::list<std::u16string> FUseOrder;  // least recently used first
-  bool FTransforming = false;
-  std::int64_t FLoads = 0;  // numbers the documents for the identifiers generate-id() makes
+  std::map<std::u16string, Entry> models_;
+  std::list<std::u16string> useOrder_;  // least recently used first
+  bool transforming_ = false;
+  std::int64_t loads_ = 0;  // numbers the documents for the identifiers generate-id() makes
 };
 
 }  // namespace wendrel::xslt

@@ -12,16 +12,16 @@ using xml::Ref;
 using xml::TXpComponent;
 using xml::TXpNode;
 
-TXpFilterBase::TXpFilterBase() : FResultModel(std::make_unique<xml::TXpObjModel>()) {
-  FResultModel->OutCharSet = xml::ceISO88591;
-  FResultModel->WriteUTF8Signature = false;
+TXpFilterBase::TXpFilterBase() : resultModel_(std::make_unique<xml::TXpObjModel>()) {
+  resultModel_->OutCharSet = xml::ceISO88591;
+  resultModel_->WriteUTF8Signature = false;
 }
 
 TXpFilterBase::~TXpFilterBase() { ForgetResultPositions(); }
 
 void TXpFilterBase::SetOutputEncoding(xml::TXpCharEncoding encoding) {
   if (encoding == xml::ceUnknown) throw xml::EXpException(XslFormat(XslMessage::InvalidCharEncoding, {}));
-  FResultModel->OutCharSet = encoding;
+  resultModel_->OutCharSet = encoding;
 }
 
 void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
@@ -30,24 +30,24 @@ void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
 }
 
 void TXpFilterBase::SetCurrentResultNode(TXpNode* node) {
-  FCurrentResultNode = node;
-  FAttributeTarget = dynamic_cast<xml::TXpElement*>(node);
+  currentResultNode_ = node;
+  attributeTarget_ = dynamic_cast<xml::TXpElement*>(node);
 }
 
 void TXpFilterBase::ForgetResultPositions() {
-  FCurrentResultNode = nullptr;
-  FAttributeTarget = nullptr;
-  FCurrentFOParent = nullptr;
-  FCurrentPageMaster = nullptr;
-  FCurrentPageSequence = nullptr;
-  FCurrentPageSequenceMaster = nullptr;
-  FCurrentRegionDoc = nullptr;
+  currentResultNode_ = nullptr;
+  attributeTarget_ = nullptr;
+  currentFOParent_ = nullptr;
+  currentPageMaster_ = nullptr;
+  currentPageSequence_ = nullptr;
+  currentPageSequenceMaster_ = nullptr;
+  currentRegionDoc_ = nullptr;
 }
 
 xml::TXpElement* TXpFilterBase::AddElement(const std::u16string& name) {
-  if (!FCurrentResultNode) return nullptr;
+  if (!currentResultNode_) return nullptr;
   Ref<xml::TXpElement> element = ResultDocument()->CreateElement(name);
-  AppendOwned(*FCurrentResultNode, element);
+  AppendOwned(*currentResultNode_, element);
   SetCurrentResultNode(element.get());
   return element.get();
 }
@@ -58,14 +58,14 @@ void TXpFilterBase::ClearDocument(xml::TXpDocument& document, const std::u16stri
 }
 
 void TXpFilterBase::EndElement() {
-  if (FCurrentResultNode) SetCurrentResultNode(FCurrentResultNode->ParentNode());
+  if (currentResultNode_) SetCurrentResultNode(currentResultNode_->ParentNode());
 }
 
 void TXpFilterBase::Reset() {
   ForgetResultPositions();
   ResultDocument()->ClearChildNodes();
-  for (RegionDocument& region : FRegions) region.Model.reset();
-  FPageSequenceCount = 0;
+  for (RegionDocument& region : regions_) region.Model.reset();
+  pageSequenceCount_ = 0;
 }
 
 bool TXpFilterBase::RenderLoaded(xml::TXpObjModel& model, bool loaded) {
@@ -124,21 +124,21 @@ void TXpFilterBase::ElementStart(TXpComponent* /*Sender*/, const std::u16string&
 
 void TXpFilterBase::ProcessingInstruction(TXpComponent*, const std::u16string&, const std::u16string&) {}
 
-void TXpFilterBase::QueryFilter(TXpComponent* /*Sender*/, std::string& Kind) { Kind = FFilterKind; }
+void TXpFilterBase::QueryFilter(TXpComponent* /*Sender*/, std::string& Kind) { Kind = filterKind_; }
 
 void TXpFilterBase::Text(TXpComponent*, const std::u16string&) {}
 
 void TXpFilterBase::TextNode(TXpComponent* /*Sender*/, TXpNode* Node) {
   // The node belongs to the source document: the result takes a copy, never the node itself.
-  if (!FCurrentResultNode || !Node) return;
+  if (!currentResultNode_ || !Node) return;
   Ref<TXpNode> copy = Node->CloneNode(false);
   if (!copy) return;
   copy->SetEscape(Node->Escape());
-  AppendOwned(*FCurrentResultNode, copy);
+  AppendOwned(*currentResultNode_, copy);
 }
 
 void TXpFilterBase::CopyAttributesToCurrent(const TXpNode& node) {
-  auto* target = dynamic_cast<xml::TXpElement*>(FCurrentResultNode);
+  auto* target = dynamic_cast<xml::TXpElement*>(currentResultNode_);
   if (!target || !node.Attributes()) return;
   for (const auto& attribute : *node.Attributes()) target->SetAttribute(attribute->NodeName(), attribute->NodeValue());
 }

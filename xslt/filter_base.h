@@ -57,29 +57,29 @@ class TXpFilterBase : public xml::TXpComponent {
   TXpFilterBase& operator=(const TXpFilterBase&) = delete;
 
   // Credentials used when a result is saved to an "ftp://" location.
-  const std::string& Password() const { return FResultModel->Password(); }
-  void SetPassword(std::string password) { FResultModel->SetPassword(std::move(password)); }
-  const std::string& UserName() const { return FResultModel->UserName(); }
-  void SetUserName(std::string userName) { FResultModel->SetUserName(std::move(userName)); }
-  xml::TXpCharEncoding OutputEncoding() const { return FResultModel->OutCharSet; }
+  const std::string& Password() const { return resultModel_->Password(); }
+  void SetPassword(std::string password) { resultModel_->SetPassword(std::move(password)); }
+  const std::string& UserName() const { return resultModel_->UserName(); }
+  void SetUserName(std::string userName) { resultModel_->SetUserName(std::move(userName)); }
+  xml::TXpCharEncoding OutputEncoding() const { return resultModel_->OutCharSet; }
   // ceUnknown raises EXpException "Invalid character encoding specified." and keeps the old value.
   void SetOutputEncoding(xml::TXpCharEncoding encoding);
-  bool WriteUTF8Signature() const { return FResultModel->WriteUTF8Signature; }
-  void SetWriteUTF8Signature(bool value) { FResultModel->WriteUTF8Signature = value; }
+  bool WriteUTF8Signature() const { return resultModel_->WriteUTF8Signature; }
+  void SetWriteUTF8Signature(bool value) { resultModel_->WriteUTF8Signature = value; }
   // "TEXT", "XML", ...; empty for the base. Answered to QueryFilter.
-  const std::string& FilterKind() const { return FFilterKind; }
+  const std::string& FilterKind() const { return filterKind_; }
   // The class of filter this is; each concrete filter answers its own.
   virtual TXpFilterKind Kind() const { return TXpFilterKind::Base; }
 
   // The result tree and the place where the next output goes.
-  xml::TXpDocument* ResultDocument() const { return &FResultModel->Document(); }
-  xml::TXpObjModel& ResultModel() const { return *FResultModel; }
-  xml::TXpNode* CurrentResultNode() const { return FCurrentResultNode; }
-  xml::TXpElement* AttributeTarget() const { return FAttributeTarget; }
+  xml::TXpDocument* ResultDocument() const { return &resultModel_->Document(); }
+  xml::TXpObjModel& ResultModel() const { return *resultModel_; }
+  xml::TXpNode* CurrentResultNode() const { return currentResultNode_; }
+  xml::TXpElement* AttributeTarget() const { return attributeTarget_; }
   // Whatever gives the size of 1em; nullptr means 10pt. Borrowed.
-  void SetEmSource(const TXpEmSource* source) { FEmSource = source; }
-  int32_t HorizontalResolution() const { return FHorizontalResolution; }
-  int32_t VerticalResolution() const { return FVerticalResolution; }
+  void SetEmSource(const TXpEmSource* source) { emSource_ = source; }
+  int32_t HorizontalResolution() const { return horizontalResolution_; }
+  int32_t VerticalResolution() const { return verticalResolution_; }
 
   // Operations the derived filters refine.
   // A child element of the current result node, made current and the attribute target; nullptr when
@@ -132,19 +132,19 @@ class TXpFilterBase : public xml::TXpComponent {
   // Chooses the region document by its region name ("xsl-region-body", ... or "TITLE"; empty is the
   // body); any other name keeps the previous choice. The current result node becomes its document element.
   void SelectRegionDoc(const std::u16string& regionName);
-  xml::TXpDocument* CurrentRegionDoc() const { return FCurrentRegionDoc; }
+  xml::TXpDocument* CurrentRegionDoc() const { return currentRegionDoc_; }
 
   // The formatting-object result tree.
   bool IsFOResult() const;
-  xml::TXpNode* CurrentFOParent() const { return FCurrentFOParent; }
-  xml::TXpElement* CurrentPageMaster() const { return FCurrentPageMaster; }
-  xml::TXpElement* CurrentPageSequence() const { return FCurrentPageSequence; }
-  int32_t PageSequenceCount() const { return FPageSequenceCount; }
+  xml::TXpNode* CurrentFOParent() const { return currentFOParent_; }
+  xml::TXpElement* CurrentPageMaster() const { return currentPageMaster_; }
+  xml::TXpElement* CurrentPageSequence() const { return currentPageSequence_; }
+  int32_t PageSequenceCount() const { return pageSequenceCount_; }
   // Set by the paginating filters while they lay out pages.
-  xml::TXpElement* CurrentPageSequenceMaster() const { return FCurrentPageSequenceMaster; }
-  void SetCurrentPageSequenceMaster(xml::TXpElement* master) { FCurrentPageSequenceMaster = master; }
-  int32_t PageCount() const { return FPageCount; }
-  void SetPageCount(int32_t count) { FPageCount = count; }
+  xml::TXpElement* CurrentPageSequenceMaster() const { return currentPageSequenceMaster_; }
+  void SetCurrentPageSequenceMaster(xml::TXpElement* master) { currentPageSequenceMaster_ = master; }
+  int32_t PageCount() const { return pageCount_; }
+  void SetPageCount(int32_t count) { pageCount_ = count; }
   // Makes the page master of a page current. With a page-sequence master: the master that its sub-sequence
   // at subSequenceIndex names for pageNumber (by position first/last/rest and odd/even among alternatives),
   // answering 1 for a single-page reference, else the sub-sequence's maximum-repeats (-1 when unlimited).
@@ -163,16 +163,16 @@ class TXpFilterBase : public xml::TXpComponent {
   // Appends node below parent, first giving it (and its subtree) parent's owner document.
   static void AppendOwned(xml::TXpNode& parent, const xml::Ref<xml::TXpNode>& node);
   void SetCurrentResultNode(xml::TXpNode* node);
-  void SetFilterKind(std::string kind) { FFilterKind = std::move(kind); }
+  void SetFilterKind(std::string kind) { filterKind_ = std::move(kind); }
   // The device a filter draws on measures lengths at these resolutions.
   void SetResolution(int32_t horizontal, int32_t vertical) {
-    FHorizontalResolution = horizontal;
-    FVerticalResolution = vertical;
+    horizontalResolution_ = horizontal;
+    verticalResolution_ = vertical;
   }
   // Forgets every pointer into the result and region trees.
   void ForgetResultPositions();
 
-  const TXpEmSource* FEmSource = nullptr;
+  const TXpEmSource* emSource_ = nullptr;
 
  private:
   struct RegionDocument {
@@ -189,20 +189,20 @@ class TXpFilterBase : public xml::TXpComponent {
   // Builds the formatting-object tree of a loaded document; False when loading failed.
   bool RenderLoaded(xml::TXpObjModel& model, bool loaded);
 
-  std::unique_ptr<xml::TXpObjModel> FResultModel;
-  RegionDocument FRegions[kRegionCount];
-  xml::TXpDocument* FCurrentRegionDoc = nullptr;
-  xml::TXpNode* FCurrentResultNode = nullptr;
-  xml::TXpElement* FAttributeTarget = nullptr;
-  xml::TXpNode* FCurrentFOParent = nullptr;
-  xml::TXpElement* FCurrentPageMaster = nullptr;
-  xml::TXpElement* FCurrentPageSequence = nullptr;
-  xml::TXpElement* FCurrentPageSequenceMaster = nullptr;
-  int32_t FPageSequenceCount = 0;
-  int32_t FPageCount = 0;
-  int32_t FHorizontalResolution = kDefaultResolution;
-  int32_t FVerticalResolution = kDefaultResolution;
-  std::string FFilterKind;
+  std::unique_ptr<xml::TXpObjModel> resultModel_;
+  RegionDocument regions_[kRegionCount];
+  xml::TXpDocument* currentRegionDoc_ = nullptr;
+  xml::TXpNode* currentResultNode_ = nullptr;
+  xml::TXpElement* attributeTarget_ = nullptr;
+  xml::TXpNode* currentFOParent_ = nullptr;
+  xml::TXpElement* currentPageMaster_ = nullptr;
+  xml::TXpElement* currentPageSequence_ = nullptr;
+  xml::TXpElement* currentPageSequenceMaster_ = nullptr;
+  int32_t pageSequenceCount_ = 0;
+  int32_t pageCount_ = 0;
+  int32_t horizontalResolution_ = kDefaultResolution;
+  int32_t verticalResolution_ = kDefaultResolution;
+  std::string filterKind_;
 };
 
 }  // namespace wendrel::xslt

@@ -52,11 +52,11 @@ TXpNode* FirstChildOfKind(const TXpNode* parent, int kind) {
 }  // namespace
 
 bool TXpFilterBase::HasRegionDoc(TXpRegion region) const {
-  return FRegions[static_cast<int>(region)].Model != nullptr;
+  return regions_[static_cast<int>(region)].Model != nullptr;
 }
 
 xml::TXpDocument* TXpFilterBase::RegionDoc(TXpRegion region) {
-  RegionDocument& slot = FRegions[static_cast<int>(region)];
+  RegionDocument& slot = regions_[static_cast<int>(region)];
   if (!slot.Model) {
     slot.Model = std::make_unique<xml::TXpObjModel>();
     ClearDocument(slot.Model->Document(), slot.RootName);
@@ -65,13 +65,13 @@ xml::TXpDocument* TXpFilterBase::RegionDoc(TXpRegion region) {
 }
 
 void TXpFilterBase::SetRegionRootName(TXpRegion region, std::u16string rootName) {
-  FRegions[static_cast<int>(region)].RootName = std::move(rootName);
+  regions_[static_cast<int>(region)].RootName = std::move(rootName);
 }
 
 void TXpFilterBase::SelectRegionDoc(const std::u16string& regionName) {
   for (const RegionName& entry : kRegionNames)
-    if (entry.name == regionName) FCurrentRegionDoc = RegionDoc(entry.region);
-  SetCurrentResultNode(FCurrentRegionDoc ? FCurrentRegionDoc->GetDocumentElement() : nullptr);
+    if (entry.name == regionName) currentRegionDoc_ = RegionDoc(entry.region);
+  SetCurrentResultNode(currentRegionDoc_ ? currentRegionDoc_->GetDocumentElement() : nullptr);
 }
 
 bool TXpFilterBase::IsFOResult() const { return KindOf(ResultDocument()->GetDocumentElement()) == foRoot; }
@@ -89,19 +89,19 @@ xml::TXpElement* TXpFilterBase::FindPageMaster(const std::u16string& masterName)
 }
 
 int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNumber) {
-  if (!FCurrentPageSequenceMaster) {
-    FCurrentPageMaster = FindPageMaster(AttributeOf(FCurrentPageSequence, u"master-name"));
+  if (!currentPageSequenceMaster_) {
+    currentPageMaster_ = FindPageMaster(AttributeOf(currentPageSequence_, u"master-name"));
     return -1;
   }
-  const xml::TXpNodeList& subSequences = FCurrentPageSequenceMaster->ChildNodes();
+  const xml::TXpNodeList& subSequences = currentPageSequenceMaster_->ChildNodes();
   TXpNode* subSequence = subSequences.Item(subSequenceIndex);
   if (!subSequence) return -1;
   switch (KindOf(subSequence)) {
     case foSinglePageRef:
-      FCurrentPageMaster = FindPageMaster(AttributeOf(subSequence, u"master-name"));
+      currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name"));
       return 1;
     case foAlternatingPageRef: {
-      const std::u16string position = pageNumber == 1 ? u"first" : pageNumber == FPageCount ? u"last" : u"rest";
+      const std::u16string position = pageNumber == 1 ? u"first" : pageNumber == pageCount_ ? u"last" : u"rest";
       const std::u16string parity = pageNumber % 2 == 1 ? u"odd" : u"even";
       for (const auto& condition : subSequence->ChildNodes()) {
         if (KindOf(condition.get()) != foPageMasterCondition) continue;
@@ -112,13 +112,13 @@ int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNu
         if (!wantedPosition.empty() && wantedPosition != u"any" && wantedPosition != position) continue;
         if (!wantedParity.empty() && wantedParity != u"any" && wantedParity != parity) continue;
         if (blank) continue;
-        FCurrentPageMaster = FindPageMaster(AttributeOf(condition.get(), u"master-name"));
+        currentPageMaster_ = FindPageMaster(AttributeOf(condition.get(), u"master-name"));
         break;
       }
       break;
     }
     default:
-      FCurrentPageMaster = FindPageMaster(AttributeOf(subSequence, u"master-name"));
+      currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name"));
       break;
   }
   const std::u16string repeats = AttributeOf(subSequence, u"maximum-repeats");
@@ -140,27 +140,27 @@ void TXpFilterBase::FormatObject(TXpComponent* /*Sender*/, TXpNode* Object) {
 
 void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
   TXpNode* root = ResultDocument()->GetDocumentElement();
-  TXpNode* parent = FCurrentFOParent;
+  TXpNode* parent = currentFOParent_;
   switch (kind) {
     case foRoot:
       if (root) throw TXpXSLFOException(XslFormat(XslMessage::FORootOnlyOnce, {}));
       parent = ResultDocument();
       break;
-    case foInline: parent = FCurrentResultNode; break;
+    case foInline: parent = currentResultNode_; break;
     case foLayoutMasterSet: parent = root; break;
     case foPageSequence:
       parent = root;
-      FCurrentPageSequence = static_cast<xml::TXpElement*>(copy);
-      FCurrentPageMaster = nullptr;
+      currentPageSequence_ = static_cast<xml::TXpElement*>(copy);
+      currentPageMaster_ = nullptr;
       if (TXpNode* masters = LayoutMasterSet()) {
         const std::u16string wanted = AttributeOf(copy, u"master-name");
         for (const auto& master : masters->ChildNodes())
           if (AttributeOf(master.get(), u"master-name") == wanted) {
-            FCurrentPageMaster = dynamic_cast<xml::TXpElement*>(master.get());
+            currentPageMaster_ = dynamic_cast<xml::TXpElement*>(master.get());
             break;
           }
       }
-      ++FPageSequenceCount;
+      ++pageSequenceCount_;
       break;
     case foPageSequenceMaster:
     case foSimplePageMaster: parent = LayoutMasterSet(); break;
@@ -177,16 +177,16 @@ void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
   AppendOwned(*parent, held);
   if (kind == foFlow || kind == foStaticContent) SelectRegionDoc(AttributeOf(copy, u"flow-name"));
   if (kind == foTitle) SelectRegionDoc(u"TITLE");
-  XpAsFormattingObject(copy)->PreviousFOParent = FCurrentFOParent;
-  FCurrentFOParent = copy;
+  XpAsFormattingObject(copy)->PreviousFOParent = currentFOParent_;
+  currentFOParent_ = copy;
 }
 
 void TXpFilterBase::FormatObjectEnd(TXpComponent* /*Sender*/) {
-  const TXpFormattingObjectLink* current = XpAsFormattingObject(FCurrentFOParent);
+  const TXpFormattingObjectLink* current = XpAsFormattingObject(currentFOParent_);
   if (!current) return;
   TXpNode* parent = current->PreviousFOParent;
   while (parent && !XpAsFormattingObject(parent)) parent = parent->ParentNode();
-  FCurrentFOParent = parent;
+  currentFOParent_ = parent;
 }
 
 bool TXpFilterBase::BuildFOTree(TXpNode* node) {

@@ -97,7 +97,7 @@ std::u16string TXpFilterBase::NormalizeDecimalSeparator(std::u16string_view valu
   return result;
 }
 
-double TXpFilterBase::EmPoints() const { return FEmSource ? FEmSource->FontSizePoints() : kDefaultEmPoints; }
+double TXpFilterBase::EmPoints() const { return emSource_ ? emSource_->FontSizePoints() : kDefaultEmPoints; }
 
 void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targetUnit, std::u16string& result,
                                 int32_t percentBase) {
@@ -115,7 +115,7 @@ void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targe
   std::u16string number = text;
   if (HasUnitSuffix(text, sourceUnit)) number.resize(text.size() - (sourceUnit == luPercent ? 1 : 2));
   number = NormalizeDecimalSeparator(number);
-  const float resolution = static_cast<float>(FHorizontalResolution);
+  const float resolution = static_cast<float>(horizontalResolution_);
   const float emPoints = static_cast<float>(EmPoints());
   float points = 0;
   switch (sourceUnit) {

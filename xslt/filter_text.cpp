@@ -40,13 +40,13 @@ void TXpFilterText::AppendByRootRule(const Ref<TXpNode>& node) {
     Ref<xml::TXpElement> root = ResultDocument()->CreateElement(kRootElementName);
     ResultDocument()->AppendChild(root);
     SetCurrentResultNode(root.get());
-    FMadeRoot = root;
+    madeRoot_ = root;
   }
   AppendOwned(*CurrentResultNode(), node);
 }
 
 xml::TXpElement* TXpFilterText::MadeRootElement() const {
-  return FMadeRoot && FMadeRoot.get() == ResultDocument()->GetDocumentElement() ? FMadeRoot.get() : nullptr;
+  return madeRoot_ && madeRoot_.get() == ResultDocument()->GetDocumentElement() ? madeRoot_.get() : nullptr;
 }
 
 void TXpFilterText::ApplyStyleEnd(TXpComponent* /*Sender*/) {}

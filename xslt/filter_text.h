@@ -44,7 +44,7 @@ class TXpFilterText : public TXpFilterBase {
   bool SaveThrough(const std::u16string& fileName, const std::function<void(xml::TStream&)>& write);
 
  private:
-  xml::Ref<xml::TXpElement> FMadeRoot;
+  xml::Ref<xml::TXpElement> madeRoot_;
 };
 
 }  // namespace wendrel::xslt

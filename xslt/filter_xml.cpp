@@ -21,24 +21,24 @@ TXpFilterXML::TXpFilterXML() {
 }
 
 void TXpFilterXML::KeepOwnSettings() {
-  if (FOwnSettings) return;
-  FOwnSettings = Settings{DocTypePublic,      DocTypeSystem, XMLVersion,        OmitStandalone,
+  if (ownSettings_) return;
+  ownSettings_ = Settings{DocTypePublic,      DocTypeSystem, XMLVersion,        OmitStandalone,
                           OmitXMLDeclaration, Standalone,    FormattedOutput(), CDataSectionElements,
                           OutputEncoding()};
 }
 
 void TXpFilterXML::ApplyStyleStart(TXpComponent* Sender) {
-  if (FOwnSettings) {
-    DocTypePublic = FOwnSettings->DocTypePublic;
-    DocTypeSystem = FOwnSettings->DocTypeSystem;
-    XMLVersion = FOwnSettings->XMLVersion;
-    OmitStandalone = FOwnSettings->OmitStandalone;
-    OmitXMLDeclaration = FOwnSettings->OmitXMLDeclaration;
-    Standalone = FOwnSettings->Standalone;
-    SetFormattedOutput(FOwnSettings->FormattedOutput);
-    CDataSectionElements = FOwnSettings->CDataSectionElements;
-    SetOutputEncoding(FOwnSettings->Encoding);
-    FOwnSettings.reset();
+  if (ownSettings_) {
+    DocTypePublic = ownSettings_->DocTypePublic;
+    DocTypeSystem = ownSettings_->DocTypeSystem;
+    XMLVersion = ownSettings_->XMLVersion;
+    OmitStandalone = ownSettings_->OmitStandalone;
+    OmitXMLDeclaration = ownSettings_->OmitXMLDeclaration;
+    Standalone = ownSettings_->Standalone;
+    SetFormattedOutput(ownSettings_->FormattedOutput);
+    CDataSectionElements = ownSettings_->CDataSectionElements;
+    SetOutputEncoding(ownSettings_->Encoding);
+    ownSettings_.reset();
   }
   TXpFilterText::ApplyStyleStart(Sender);
 }

@@ -62,7 +62,7 @@ class TXpFilterXML : public TXpFilterText {
   // Before the first element, comments and processing instructions stand beside it in the document.
   void AppendMarkup(const xml::Ref<xml::TXpNode>& node);
 
-  std::optional<Settings> FOwnSettings;  // while a style sheet's settings are in force
+  std::optional<Settings> ownSettings_;  // while a style sheet's settings are in force
 };
 
 }  // namespace wendrel::xslt

@@ -17,73 +17,73 @@ using xml::Ref;
 using xml::TXpComponent;
 using xml::TXpNode;
 
-TXpFragmentFilter::TXpFragmentFilter() : FFragment(xml::MakeRef<xml::TXpDocument>()), FCurrent(FFragment.get()) {
+TXpFragmentFilter::TXpFragmentFilter() : fragment_(xml::MakeRef<xml::TXpDocument>()), current_(fragment_.get()) {
   SetFilterKind("XML");
   // Each fragment is a tree of its own: its nodes' generated identifiers must differ from every other tree's.
   static std::atomic<std::int64_t> fragments{0};
-  FFragment->GeneratedIdPrefix = u"f" + xml::XpFromUtf8(std::to_string(++fragments));
+  fragment_->GeneratedIdPrefix = u"f" + xml::XpFromUtf8(std::to_string(++fragments));
 }
 
 void TXpFragmentFilter::Append(const Ref<TXpNode>& node) {
   // Adjacent text joins into one node, as in any tree the parser builds.
   if (node->NodeType() == xml::TEXT_NODE && node->Escape()) {
-    TXpNode* last = FCurrent->GetLastChild();
+    TXpNode* last = current_->GetLastChild();
     if (last && last->NodeType() == xml::TEXT_NODE && last->Escape()) {
       last->SetNodeValue(last->NodeValue() + node->NodeValue());
       return;
     }
   } else {
-    FNonText = true;
+    nonText_ = true;
   }
-  FCurrent->AppendChild(node);
+  current_->AppendChild(node);
 }
 
 void TXpFragmentFilter::Attribute(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
-  FNonText = true;
-  if (FCurrent->NodeType() == xml::ELEMENT_NODE) static_cast<xml::TXpElement*>(FCurrent)->SetAttribute(Name, Value);
+  nonText_ = true;
+  if (current_->NodeType() == xml::ELEMENT_NODE) static_cast<xml::TXpElement*>(current_)->SetAttribute(Name, Value);
 }
 
 void TXpFragmentFilter::CDATASection(TXpComponent*, const std::u16string& Text, bool) {
-  Append(FFragment->CreateTextNode(Text));
+  Append(fragment_->CreateTextNode(Text));
 }
 
-void TXpFragmentFilter::Comment(TXpComponent*, const std::u16string& Text) { Append(FFragment->CreateComment(Text)); }
+void TXpFragmentFilter::Comment(TXpComponent*, const std::u16string& Text) { Append(fragment_->CreateComment(Text)); }
 
 void TXpFragmentFilter::ElementEnd(TXpComponent*, const std::u16string&) {
-  if (FCurrent != FFragment.get() && FCurrent->ParentNode()) FCurrent = FCurrent->ParentNode();
+  if (current_ != fragment_.get() && current_->ParentNode()) current_ = current_->ParentNode();
 }
 
 void TXpFragmentFilter::ElementStart(TXpComponent*, const std::u16string& Name) {
-  Ref<xml::TXpElement> element = FFragment->CreateElement(Name);
+  Ref<xml::TXpElement> element = fragment_->CreateElement(Name);
   Append(element);
-  FCurrent = element.get();
+  current_ = element.get();
 }
 
 void TXpFragmentFilter::FormatObject(TXpComponent*, TXpNode* Object) {
   Ref<xml::TXpElement> element = xml::MakeRef<xml::TXpElement>(Object->NodeName());
-  element->SetOwnerDocument(FFragment.get());
+  element->SetOwnerDocument(fragment_.get());
   // The copy left its style sheet behind: the element declares the namespace of its "fo" prefix itself.
   element->SetAttribute(u"xmlns:fo", kXpFONamespace);
   if (const xml::TXpNamedNodeMap* attributes = Object->Attributes())
     for (const auto& attribute : *attributes) element->SetAttribute(attribute->NodeName(), attribute->NodeValue());
   Append(element);
-  FCurrent = element.get();
+  current_ = element.get();
 }
 
 void TXpFragmentFilter::FormatObjectEnd(TXpComponent* Sender) { ElementEnd(Sender, u""); }
 
 void TXpFragmentFilter::ProcessingInstruction(TXpComponent*, const std::u16string& Name,
                                               const std::u16string& Value) {
-  Append(FFragment->CreateProcessingInstruction(Name, Value));
+  Append(fragment_->CreateProcessingInstruction(Name, Value));
 }
 
 void TXpFragmentFilter::Text(TXpComponent*, const std::u16string& Text) {
-  if (!Text.empty()) Append(FFragment->CreateTextNode(Text));
+  if (!Text.empty()) Append(fragment_->CreateTextNode(Text));
 }
 
 void TXpFragmentFilter::TextNode(TXpComponent*, TXpNode* Node) {
   if (!Node || Node->NodeValue().empty()) return;
-  Ref<xml::TXpText> text = FFragment->CreateTextNode(Node->NodeValue());
+  Ref<xml::TXpText> text = fragment_->CreateTextNode(Node->NodeValue());
   text->SetEscape(Node->Escape());
   Append(text);
 }

@@ -15,9 +15,9 @@ class TXpFragmentFilter : public TXpFilterBase {
   TXpFragmentFilter();
   TXpFilterKind Kind() const override { return TXpFilterKind::Fragment; }
   // The fragment's root; it stays alive as long as a reference is held.
-  const xml::Ref<xml::TXpDocument>& Fragment() const { return FFragment; }
+  const xml::Ref<xml::TXpDocument>& Fragment() const { return fragment_; }
   // True when something other than text was written.
-  bool WroteNonText() const { return FNonText; }
+  bool WroteNonText() const { return nonText_; }
 
   void Attribute(xml::TXpComponent* Sender, const std::u16string& Name, const std::u16string& Value) override;
   void CDATASection(xml::TXpComponent* Sender, const std::u16string& Text, bool Escape) override;
@@ -32,13 +32,13 @@ class TXpFragmentFilter : public TXpFilterBase {
                              const std::u16string& Value) override;
   void Text(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
-  xml::TXpNode* Current() const { return FCurrent; }
+  xml::TXpNode* Current() const { return current_; }
 
  private:
   void Append(const xml::Ref<xml::TXpNode>& node);
-  xml::Ref<xml::TXpDocument> FFragment;
-  xml::TXpNode* FCurrent;
-  bool FNonText = false;
+  xml::Ref<xml::TXpDocument> fragment_;
+  xml::TXpNode* current_;
+  bool nonText_ = false;
 };
 
 }  // namespace wendrel::xslt

@@ -14,7 +14,7 @@ void TXpKeyManager::AddKey(const std::u16string& name, const std::u16string& mat
                            const TXpNode* owner) {
   Definition definition{TXpPatternMaker().MakePattern(match, owner), xml::TXpExpression::Compile(use)};
   if (owner) definition.Use.ResolvePrefixes(*owner);
-  FKeys[name].push_back(std::move(definition));
+  keys_[name].push_back(std::move(definition));
 }
 
 TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& definitions, xml::TXpDocument& document,
@@ -69,21 +69,21 @@ TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& de
 
 const xml::TXpNodeList* TXpKeyManager::GetKeyNodes(const std::u16string& name, xml::TXpDocument& document,
                                                    const std::u16string& value, TXpXSLContext& context) {
-  const auto definitions = FKeys.find(name);
-  if (definitions == FKeys.end()) throw EXpXSLException(XslFormat(XslMessage::NoKeyDefinitions, {XslQuote(name)}));
+  const auto definitions = keys_.find(name);
+  if (definitions == keys_.end()) throw EXpXSLException(XslFormat(XslMessage::NoKeyDefinitions, {XslQuote(name)}));
   const auto key = std::make_pair(name, static_cast<const xml::TXpDocument*>(&document));
-  auto found = FIndexes.find(key);
-  if (found == FIndexes.end()) {
+  auto found = indexes_.find(key);
+  if (found == indexes_.end()) {
     // A key looked up while its own index is built would build it again without end.
-    if (!FBuilding.insert(key).second)
+    if (!building_.insert(key).second)
       throw EXpXSLException(u"The key " + XslQuote(name) + u" is defined in terms of itself.");
     try {
-      found = FIndexes.emplace(key, BuildIndex(definitions->second, document, context)).first;
+      found = indexes_.emplace(key, BuildIndex(definitions->second, document, context)).first;
     } catch (...) {
-      FBuilding.erase(key);
+      building_.erase(key);
       throw;
     }
-    FBuilding.erase(key);
+    building_.erase(key);
   }
   const auto nodes = found->second.Nodes.find(value);
   return nodes == found->second.Nodes.end() ? nullptr : nodes->second.get();
@@ -96,9 +96,9 @@ void TXpKeyManager::Lookup(const std::u16string& name, xml::TXpDocument& documen
 }
 
 void TXpKeyManager::Clear() {
-  FIndexes.clear();
-  FBuilding.clear();
-  FKeys.clear();
+  indexes_.clear();
+  building_.clear();
+  keys_.clear();
 }
 
 }  // namespace wendrel::xslt

@@ -25,7 +25,7 @@ class TXpKeyManager {
   // Registers a definition; owner is the xsl:key element (for prefixes in match and use).
   void AddKey(const std::u16string& name, const std::u16string& match, const std::u16string& use,
               const xml::TXpNode* owner);
-  bool HasKey(const std::u16string& name) const { return FKeys.count(name) > 0; }
+  bool HasKey(const std::u16string& name) const { return keys_.count(name) > 0; }
   // The nodes of document filed under value for key name (nullptr when none), building the index on first
   // use. context's current node and list serve while use expressions run and are restored afterwards. An
   // unknown name raises EXpXSLException "No key definitions for key name %s.", and so does a key whose match
@@ -35,7 +35,7 @@ class TXpKeyManager {
   // Adds the nodes of GetKeyNodes to list (the key() callback).
   void Lookup(const std::u16string& name, xml::TXpDocument& document, const std::u16string& value,
               TXpXSLContext& context, xml::TXpNodeList& list);
-  void EndTransformation() { FIndexes.clear(); }
+  void EndTransformation() { indexes_.clear(); }
   void Clear();
 
  private:
@@ -50,9 +50,9 @@ class TXpKeyManager {
 
   Index BuildIndex(const std::vector<Definition>& definitions, xml::TXpDocument& document, TXpXSLContext& context);
 
-  std::map<std::u16string, std::vector<Definition>> FKeys;
-  std::map<std::pair<std::u16string, const xml::TXpDocument*>, Index> FIndexes;
-  std::set<std::pair<std::u16string, const xml::TXpDocument*>> FBuilding;  // indexes being built
+  std::map<std::u16string, std::vector<Definition>> keys_;
+  std::map<std::pair<std::u16string, const xml::TXpDocument*>, Index> indexes_;
+  std::set<std::pair<std::u16string, const xml::TXpDocument*>> building_;  // indexes being built
 };
 
 }  // namespace wendrel::xslt

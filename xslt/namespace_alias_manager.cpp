@@ -8,9 +8,9 @@ namespace wendrel::xslt {
 void TXpNSAliasManager::Add(const std::u16string& stylesheetPrefix, const std::u16string& stylesheetURI,
                             const std::u16string& resultPrefix, const std::u16string& resultURI,
                             int importPrecedence) {
-  const auto found = FAliases.find(stylesheetURI);
-  if (found == FAliases.end()) {
-    FAliases.emplace(stylesheetURI, Alias{resultURI, resultPrefix, importPrecedence});
+  const auto found = aliases_.find(stylesheetURI);
+  if (found == aliases_.end()) {
+    aliases_.emplace(stylesheetURI, Alias{resultURI, resultPrefix, importPrecedence});
     return;
   }
   if (found->second.ImportPrecedence == importPrecedence)
@@ -19,9 +19,9 @@ void TXpNSAliasManager::Add(const std::u16string& stylesheetPrefix, const std::u
 }
 
 const TXpNSAliasManager::Alias* TXpNSAliasManager::Find(const std::u16string& stylesheetURI) const {
-  if (FAliases.empty()) return nullptr;
-  const auto found = FAliases.find(stylesheetURI);
-  return found == FAliases.end() ? nullptr : &found->second;
+  if (aliases_.empty()) return nullptr;
+  const auto found = aliases_.find(stylesheetURI);
+  return found == aliases_.end() ? nullptr : &found->second;
 }
 
 }  // namespace wendrel::xslt

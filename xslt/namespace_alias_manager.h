@@ -20,13 +20,13 @@ class TXpNSAliasManager {
   // EXpXSLException; a higher one replaces it, a lower one is ignored.
   void Add(const std::u16string& stylesheetPrefix, const std::u16string& stylesheetURI,
            const std::u16string& resultPrefix, const std::u16string& resultURI, int importPrecedence);
-  bool HasAliases() const { return !FAliases.empty(); }
+  bool HasAliases() const { return !aliases_.empty(); }
   // The alias of a style-sheet namespace; nullptr when it has none.
   const Alias* Find(const std::u16string& stylesheetURI) const;
-  void Clear() { FAliases.clear(); }
+  void Clear() { aliases_.clear(); }
 
  private:
-  std::map<std::u16string, Alias> FAliases;  // by style-sheet namespace URI
+  std::map<std::u16string, Alias> aliases_;  // by style-sheet namespace URI
 };
 
 }  // namespace wendrel::xslt

@@ -5,27 +5,27 @@
 namespace wendrel::xslt {
 
 TXpNamespaceManager::Tree& TXpNamespaceManager::Current() {
-  if (FTrees.empty()) FTrees.emplace_back();
-  return FTrees.back();
+  if (trees_.empty()) trees_.emplace_back();
+  return trees_.back();
 }
 
-void TXpNamespaceManager::PushTree(bool fixUp) { FTrees.push_back(Tree{{}, {}, fixUp}); }
+void TXpNamespaceManager::PushTree(bool fixUp) { trees_.push_back(Tree{{}, {}, fixUp}); }
 
 void TXpNamespaceManager::PopTree() {
-  if (!FTrees.empty()) FTrees.pop_back();
+  if (!trees_.empty()) trees_.pop_back();
 }
 
 void TXpNamespaceManager::SetFixUp(bool fixUp) { Current().FixUp = fixUp; }
 
 void TXpNamespaceManager::Clear() {
-  FTrees.clear();
-  FCounter = 0;
+  trees_.clear();
+  counter_ = 0;
 }
 
 std::u16string TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
   if (prefix == u"xml") return kXmlNamespaceURI;
-  if (FTrees.empty()) return {};
-  const auto& inScope = FTrees.back().InScope;
+  if (trees_.empty()) return {};
+  const auto& inScope = trees_.back().InScope;
   const auto found = inScope.find(prefix);
   return found == inScope.end() ? std::u16string() : found->second.back();
 }
@@ -74,7 +74,7 @@ std::u16string TXpNamespaceManager::EndElement() {
 }
 
 bool TXpNamespaceManager::DropsAttributes() const {
-  return !FTrees.empty() && !FTrees.back().Elements.empty() && FTrees.back().Elements.back().Skipped;
+  return !trees_.empty() && !trees_.back().Elements.empty() && trees_.back().Elements.back().Skipped;
 }
 
 void TXpNamespaceManager::AddNamespaceNode(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
@@ -88,7 +88,7 @@ std::u16string TXpNamespaceManager::GeneratePrefix() {
   std::u16string prefix;
   do {
     prefix = u"ns";
-    for (char c : std::to_string(FCounter++)) prefix.push_back(static_cast<char16_t>(c));
+    for (char c : std::to_string(counter_++)) prefix.push_back(static_cast<char16_t>(c));
   } while (!Lookup(prefix).empty());
   return prefix;
 }

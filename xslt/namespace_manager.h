@@ -63,8 +63,8 @@ class TXpNamespaceManager {
   void Bind(const std::u16string& prefix, const std::u16string& uri);
   void Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);
 
-  std::vector<Tree> FTrees;
-  int FCounter = 0;
+  std::vector<Tree> trees_;
+  int counter_ = 0;
 };
 
 }  // namespace wendrel::xslt

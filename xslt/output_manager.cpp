@@ -35,24 +35,24 @@ void TXpOutputManager::UnregisterFilter(const std::u16string& method) { Makers()
 
 void TXpOutputManager::SetProperty(const std::u16string& name, const std::u16string& value,
                                    const xml::TXpNode* element, int importPrecedence) {
-  const auto found = FSettings.find(name);
+  const auto found = settings_.find(name);
   // The CDATA section elements of every xsl:output count together.
-  if (found != FSettings.end() && name == kCDataSectionElements) {
+  if (found != settings_.end() && name == kCDataSectionElements) {
     found->second.Value += u" " + value;
     return;
   }
-  if (found != FSettings.end() && importPrecedence < found->second.ImportPrecedence) return;
-  FSettings[name] = Setting_{value, element, importPrecedence};
+  if (found != settings_.end() && importPrecedence < found->second.ImportPrecedence) return;
+  settings_[name] = Setting_{value, element, importPrecedence};
 }
 
 std::u16string TXpOutputManager::Setting(const std::u16string& name) const {
-  const auto found = FSettings.find(name);
-  return found == FSettings.end() ? std::u16string() : found->second.Value;
+  const auto found = settings_.find(name);
+  return found == settings_.end() ? std::u16string() : found->second.Value;
 }
 
 std::optional<bool> TXpOutputManager::YesNo(const std::u16string& name) const {
-  const auto found = FSettings.find(name);
-  if (found == FSettings.end()) return std::nullopt;
+  const auto found = settings_.find(name);
+  if (found == settings_.end()) return std::nullopt;
   if (found->second.Value == u"yes") return true;
   if (found->second.Value == u"no") return false;
   throw EXpXSLException(XslFormat(XslMessage::InvalidAttributeValue,
@@ -66,7 +66,7 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::MakeFilter() const {
   std::u16string key = method;
   if (const auto colon = method.find(u':'); colon != std::u16string::npos) {
     const std::u16string prefix = method.substr(0, colon);
-    const xml::TXpNode* element = FSettings.at(u"method").Element;
+    const xml::TXpNode* element = settings_.at(u"method").Element;
     const std::u16string uri = element ? element->LookupNamespace(prefix) : std::u16string();
     if (uri.empty())
       throw EXpXSLException(XslFormat(XslMessage::UnresolvedPrefix,

@@ -33,7 +33,7 @@ class TXpOutputManager {
                    int importPrecedence);
   // "" when not set.
   std::u16string Setting(const std::u16string& name) const;
-  bool HasSettings() const { return !FSettings.empty(); }
+  bool HasSettings() const { return !settings_.empty(); }
   // The filter of the "method" setting, configured; raises EXpXSLException for an unknown method or a
   // value that is not allowed.
   std::unique_ptr<TXpFilterBase> CreateFilter() const;
@@ -44,7 +44,7 @@ class TXpOutputManager {
   // standalone, version, doctype-*, cdata-section-elements); what it leaves open keeps the filter's own
   // value. Raises EXpXSLException for a value that is not allowed.
   void ApplyTo(TXpFilterXML& filter) const;
-  void Clear() { FSettings.clear(); }
+  void Clear() { settings_.clear(); }
 
  private:
   struct Setting_ {
@@ -58,7 +58,7 @@ class TXpOutputManager {
   // "yes" → true, "no" → false; absent → nullopt; anything else raises.
   std::optional<bool> YesNo(const std::u16string& name) const;
 
-  std::map<std::u16string, Setting_> FSettings;
+  std::map<std::u16string, Setting_> settings_;
 };
 
 }  // namespace wendrel::xslt

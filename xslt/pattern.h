@@ -70,11 +70,11 @@ class TXpLocationPathPattern {
 // A compiled match pattern: one location path pattern or a union of several.
 class TXpPattern {
  public:
-  explicit TXpPattern(std::u16string text) : FText(std::move(text)) {}
+  explicit TXpPattern(std::u16string text) : text_(std::move(text)) {}
 
-  const std::u16string& Text() const { return FText; }
-  std::vector<TXpLocationPathPattern>& Alternatives() { return FAlternatives; }
-  const std::vector<TXpLocationPathPattern>& Alternatives() const { return FAlternatives; }
+  const std::u16string& Text() const { return text_; }
+  std::vector<TXpLocationPathPattern>& Alternatives() { return alternatives_; }
+  const std::vector<TXpLocationPathPattern>& Alternatives() const { return alternatives_; }
 
   // list is the caller's node list; steps test against siblings, so it is not needed for matching.
   bool Matches(xml::TXpNode* node, const xml::TXpNodeList* list = nullptr) const;
@@ -83,9 +83,9 @@ class TXpPattern {
   double DefaultPriority() const;
 
  private:
-  std::u16string FText;
-  std::vector<TXpLocationPathPattern> FAlternatives;
-  mutable int FMatchedLast = -1;
+  std::u16string text_;
+  std::vector<TXpLocationPathPattern> alternatives_;
+  mutable int matchedLast_ = -1;
 };
 
 // Compiles pattern texts. Prefixes are resolved through the namespace declarations in scope at owner (the

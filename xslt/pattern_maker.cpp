@@ -53,25 +53,25 @@ std::u16string Spell(const TXpXqlToken& token) {
 class PatternParser {
  public:
   PatternParser(const std::u16string& text, const xml::TXpNode* owner)
-      : FText(text), FOwner(owner), FTokens(xml::TXpXPathParser().Tokenize(text)) {}
+      : text_(text), owner_(owner), tokens_(xml::TXpXPathParser().Tokenize(text)) {}
 
   void ParseUnion(TXpPattern& pattern) {
     pattern.Alternatives().push_back(ParsePath());
     while (!AtEnd()) {
       if (Current().Kind != xml::tkUnion) Raise(XslMessage::ExpectedUnion, {Quoted(Spell(Current()))});
-      ++FPos;
+      ++pos_;
       pattern.Alternatives().push_back(ParsePath());
     }
   }
 
  private:
-  bool AtEnd() const { return FPos >= FTokens.size(); }
+  bool AtEnd() const { return pos_ >= tokens_.size(); }
   const TXpXqlToken& Current() const {
     static const TXpXqlToken kEnd;
-    return AtEnd() ? kEnd : FTokens[FPos];
+    return AtEnd() ? kEnd : tokens_[pos_];
   }
-  bool At(int kind) const { return !AtEnd() && FTokens[FPos].Kind == kind; }
-  std::u16string QuotedPattern() const { return XslQuote(FText); }
+  bool At(int kind) const { return !AtEnd() && tokens_[pos_].Kind == kind; }
+  std::u16string QuotedPattern() const { return XslQuote(text_); }
   static std::u16string Quoted(const std::u16string& text) { return XslQuote(text); }
 
   [[noreturn]] void Raise(XslMessage id, std::initializer_list<std::u16string> args) const {
@@ -82,17 +82,17 @@ class PatternParser {
 
   void Expect(int kind, XslMessage message, const std::u16string& after) {
     if (!At(kind)) Raise(message, {Quoted(after)});
-    ++FPos;
+    ++pos_;
   }
 
   TXpLocationPathPattern ParsePath() {
     TXpLocationPathPattern path;
     if (At(xml::tkSlash)) {
-      ++FPos;
+      ++pos_;
       path.PathAnchor = TXpLocationPathPattern::RootAnchor;
       if (!AtEnd() && !At(xml::tkUnion)) ParseSteps(path, false);
     } else if (At(xml::tkDoubleSlash)) {
-      ++FPos;
+      ++pos_;
       path.PathAnchor = TXpLocationPathPattern::DescendantRootAnchor;
       ParseSteps(path, true);
     } else if (At(xml::tkFnId) || At(xml::tkFnKey)) {
@@ -100,7 +100,7 @@ class PatternParser {
       if (!AtEnd() && !At(xml::tkUnion)) {
         if (!At(xml::tkSlash) && !At(xml::tkDoubleSlash)) Raise(XslMessage::SlashRequiredInPattern, {QuotedPattern()});
         const bool descendant = At(xml::tkDoubleSlash);
-        ++FPos;
+        ++pos_;
         ParseSteps(path, descendant);
       }
     } else if (!AtEnd() && xml::IsFunctionKind(Current().Kind)) {
@@ -113,25 +113,25 @@ class PatternParser {
 
   // id('literal') or key('name', 'value'), compiled as the call it is.
   void ParseAnchorCall(TXpLocationPathPattern& path) {
-    const std::size_t start = FPos;
+    const std::size_t start = pos_;
     const bool isKey = At(xml::tkFnKey);
     const std::u16string name = Current().Text;
-    ++FPos;
+    ++pos_;
     Expect(xml::tkOpenParen, XslMessage::LeftParenRequired, name);
     auto expectLiteral = [&](bool numberAllowed) {
       if (!At(xml::tkLiteral) && !(numberAllowed && At(xml::tkNumber)))
         Raise(XslMessage::ExpectedLiteralInPattern, {QuotedPattern()});
-      ++FPos;
+      ++pos_;
     };
     expectLiteral(!isKey);
     if (isKey) {
       if (!At(xml::tkComma)) Raise(XslMessage::UnexpectedPatternToken, {Quoted(Spell(Current()))});
-      ++FPos;
+      ++pos_;
       expectLiteral(false);
     }
     Expect(xml::tkCloseParen, XslMessage::RightParenRequired, name);
-    const TXpTokenList call(FTokens.begin() + static_cast<std::ptrdiff_t>(start),
-                            FTokens.begin() + static_cast<std::ptrdiff_t>(FPos));
+    const TXpTokenList call(tokens_.begin() + static_cast<std::ptrdiff_t>(start),
+                            tokens_.begin() + static_cast<std::ptrdiff_t>(pos_));
     std::size_t index = 0;
     path.AnchorCall = xml::TXpExpression::Compile(call, index);
     path.PathAnchor = isKey ? TXpLocationPathPattern::KeyAnchor : TXpLocationPathPattern::IdAnchor;
@@ -143,20 +143,20 @@ class PatternParser {
     while (!AtEnd() && !At(xml::tkUnion)) {
       if (!At(xml::tkSlash) && !At(xml::tkDoubleSlash)) Raise(XslMessage::SlashRequiredInPattern, {QuotedPattern()});
       path.DescendantBefore.push_back(At(xml::tkDoubleSlash));
-      ++FPos;
+      ++pos_;
       path.Steps.push_back(MakeStep());
     }
   }
 
   // The parentheses of a node-type test; processing-instruction() may hold a literal, answered in target.
   void ReadNodeTypeParens(bool literalAllowed, std::u16string* target) {
-    Expect(xml::tkOpenParen, XslMessage::LeftParenRequired, Spell(FTokens[FPos - 1]));
+    Expect(xml::tkOpenParen, XslMessage::LeftParenRequired, Spell(tokens_[pos_ - 1]));
     if (literalAllowed && !At(xml::tkCloseParen)) {
       if (!At(xml::tkLiteral)) Raise(XslMessage::OnlyLiteralPITarget, {});
       if (target) *target = Current().Text;
-      ++FPos;
+      ++pos_;
     }
-    Expect(xml::tkCloseParen, XslMessage::RightParenRequired, Spell(FTokens[FPos - 1]));
+    Expect(xml::tkCloseParen, XslMessage::RightParenRequired, Spell(tokens_[pos_ - 1]));
   }
 
   TXpNodeTest MakeStep() {
@@ -165,10 +165,10 @@ class PatternParser {
     if (xml::IsAxisKind(first) && first != xml::tkAxisChild && first != xml::tkAxisAttribute)
       Raise(XslMessage::InvalidPatternAxis, {Quoted(Spell(Current()))});
     const bool attribute = first == xml::tkAt || first == xml::tkAxisAttribute;
-    if (attribute || first == xml::tkAxisChild) ++FPos;
+    if (attribute || first == xml::tkAxisChild) ++pos_;
     if (AtEnd()) Raise(XslMessage::UnexpectedPatternToken, {Quoted(u"")});
     const TXpXqlToken token = Current();
-    ++FPos;
+    ++pos_;
     if (attribute) {
       step.NodeClass = TXpPatternNodeClass::Attribute;
       switch (token.Kind) {
@@ -222,35 +222,35 @@ class PatternParser {
     }
     const std::u16string prefix = name.substr(0, colon);
     step.LocalName = name.substr(colon + 1);
-    step.NamespaceURI = FOwner ? FOwner->LookupNamespace(prefix) : std::u16string();
+    step.NamespaceURI = owner_ ? owner_->LookupNamespace(prefix) : std::u16string();
     if (step.NamespaceURI.empty()) Raise(XslMessage::UnresolvedPrefix, {Quoted(prefix), Quoted(name)});
   }
 
   TXpPredicate ReadPredicate() {
-    const std::size_t open = FPos++;
+    const std::size_t open = pos_++;
     int depth = 1;
-    std::size_t close = FPos;
-    for (; close < FTokens.size(); ++close) {
-      if (FTokens[close].Kind == xml::tkOpenBracket) ++depth;
-      if (FTokens[close].Kind == xml::tkCloseBracket && --depth == 0) break;
+    std::size_t close = pos_;
+    for (; close < tokens_.size(); ++close) {
+      if (tokens_[close].Kind == xml::tkOpenBracket) ++depth;
+      if (tokens_[close].Kind == xml::tkCloseBracket && --depth == 0) break;
     }
-    if (close >= FTokens.size()) Raise(XslMessage::UnmatchedPredicateBracket, {QuotedPattern()});
+    if (close >= tokens_.size()) Raise(XslMessage::UnmatchedPredicateBracket, {QuotedPattern()});
     TXpPredicate predicate;
-    const TXpTokenList inner(FTokens.begin() + static_cast<std::ptrdiff_t>(open + 1),
-                             FTokens.begin() + static_cast<std::ptrdiff_t>(close));
+    const TXpTokenList inner(tokens_.begin() + static_cast<std::ptrdiff_t>(open + 1),
+                             tokens_.begin() + static_cast<std::ptrdiff_t>(close));
     for (const TXpXqlToken& token : inner)
       if (token.Kind == xml::tkFnPosition || token.Kind == xml::tkFnLast) predicate.Positional = true;
     std::size_t index = 0;
     predicate.Expression = xml::TXpExpression::Compile(inner, index);
-    if (FOwner) predicate.Expression.ResolvePrefixes(*FOwner);
-    FPos = close + 1;
+    if (owner_) predicate.Expression.ResolvePrefixes(*owner_);
+    pos_ = close + 1;
     return predicate;
   }
 
-  const std::u16string& FText;
-  const xml::TXpNode* FOwner;
-  TXpTokenList FTokens;
-  std::size_t FPos = 0;
+  const std::u16string& text_;
+  const xml::TXpNode* owner_;
+  TXpTokenList tokens_;
+  std::size_t pos_ = 0;
 };
 
 }  // namespace

@@ -179,19 +179,19 @@ double TXpLocationPathPattern::DefaultPriority() const {
 }
 
 bool TXpPattern::Matches(TXpNode* node, const xml::TXpNodeList* /*list*/) const {
-  for (std::size_t index = 0; index < FAlternatives.size(); ++index)
-    if (FAlternatives[index].Matches(node)) {
-      FMatchedLast = static_cast<int>(index);
+  for (std::size_t index = 0; index < alternatives_.size(); ++index)
+    if (alternatives_[index].Matches(node)) {
+      matchedLast_ = static_cast<int>(index);
       return true;
     }
   return false;
 }
 
 double TXpPattern::DefaultPriority() const {
-  if (FAlternatives.size() == 1) return FAlternatives[0].DefaultPriority();
-  if (FMatchedLast >= 0) return FAlternatives[FMatchedLast].DefaultPriority();
+  if (alternatives_.size() == 1) return alternatives_[0].DefaultPriority();
+  if (matchedLast_ >= 0) return alternatives_[matchedLast_].DefaultPriority();
   double best = kPriorityNodeType;
-  for (const TXpLocationPathPattern& alternative : FAlternatives)
+  for (const TXpLocationPathPattern& alternative : alternatives_)
     best = std::max(best, alternative.DefaultPriority());
   return best;
 }

@@ -15,7 +15,7 @@ void TXpStackGuard::Arm() {
   if (pthread_attr_getstack(&attributes, &lowest, &size) == 0 && lowest && size > 0) {
     // A quarter of the stack, and at least 256 KiB of it, stays for the work inside one instruction.
     const std::size_t reserve = std::min(size / 2, std::max<std::size_t>(size / 4, 256u << 10));
-    FLimit = reinterpret_cast<std::uintptr_t>(lowest) + reserve;
+    limit_ = reinterpret_cast<std::uintptr_t>(lowest) + reserve;
   }
   pthread_attr_destroy(&attributes);
 }

@@ -13,11 +13,11 @@ class TXpStackGuard {
   void Arm();
   // True when the caller's frame lies within the reserve.
   bool Exhausted() const {
-    return FLimit != 0 && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < FLimit;
+    return limit_ != 0 && reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit_;
   }
 
  private:
-  std::uintptr_t FLimit = 0;  // lowest frame address allowed; stacks grow downwards
+  std::uintptr_t limit_ = 0;  // lowest frame address allowed; stacks grow downwards
 };
 
 }  // namespace wendrel::xslt

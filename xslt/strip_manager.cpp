@@ -16,24 +16,24 @@ constexpr int kStripConflictCode = 3;
 
 void TXpStripManager::AddElement(xml::TXpElement* element, bool strip, int importPrecedence) {
   if (!element) return;
-  if (strip) FHasStripRules = true;
+  if (strip) hasStripRules_ = true;
   for (const std::u16string& name : xml::XpSplitWhitespace(element->GetAttribute(u"elements"))) {
     Item item{xml::Ref<xml::TXpElement>(element), TXpPatternMaker().MakePattern(name, element), importPrecedence, 0,
               strip};
     item.Priority = item.Pattern->DefaultPriority();
-    const auto place = std::upper_bound(FItems.begin(), FItems.end(), item, [](const Item& a, const Item& b) {
+    const auto place = std::upper_bound(items_.begin(), items_.end(), item, [](const Item& a, const Item& b) {
       return XpRanksAbove(a.ImportPrecedence, a.Priority, b.ImportPrecedence, b.Priority);
     });
-    FItems.insert(place, std::move(item));
+    items_.insert(place, std::move(item));
   }
 }
 
 bool TXpStripManager::ShouldStrip(xml::TXpNode* element) const {
-  auto candidate = std::find_if(FItems.begin(), FItems.end(), [&](const Item& item) { return item.Pattern->Matches(element); });
-  if (candidate == FItems.end()) return false;
+  auto candidate = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.Pattern->Matches(element); });
+  if (candidate == items_.end()) return false;
   const Item* winner = &*candidate;
   bool rivals = false;
-  for (auto rival = candidate + 1; rival != FItems.end(); ++rival) {
+  for (auto rival = candidate + 1; rival != items_.end(); ++rival) {
     if (XpRanksAbove(candidate->ImportPrecedence, candidate->Priority, rival->ImportPrecedence, rival->Priority)) break;
     if (rival->Element == candidate->Element || !rival->Pattern->Matches(element)) continue;
     rivals = true;
@@ -48,7 +48,7 @@ bool TXpStripManager::ShouldStrip(xml::TXpNode* element) const {
 }
 
 void TXpStripManager::StripDocument(xml::TXpDocument& document) const {
-  if (!FHasStripRules) return;
+  if (!hasStripRules_) return;
   std::vector<xml::TXpNode*> pending;
   if (xml::TXpElement* root = document.GetDocumentElement()) pending.push_back(root);
   while (!pending.empty()) {
@@ -61,8 +61,8 @@ void TXpStripManager::StripDocument(xml::TXpDocument& document) const {
 }
 
 void TXpStripManager::Clear() {
-  FItems.clear();
-  FHasStripRules = false;
+  items_.clear();
+  hasStripRules_ = false;
 }
 
 }  // namespace wendrel::xslt

@@ -22,7 +22,7 @@ class TXpStripManager {
   // Strips every element of document that a strip rule selects; nothing without any xsl:strip-space.
   void StripDocument(xml::TXpDocument& document) const;
   void Clear();
-  bool HasStripRules() const { return FHasStripRules; }
+  bool HasStripRules() const { return hasStripRules_; }
 
   TXpResolveConflictEvent OnResolveConflict;
 
@@ -35,8 +35,8 @@ class TXpStripManager {
     bool Strip;
   };
 
-  std::vector<Item> FItems;  // best first
-  bool FHasStripRules = false;
+  std::vector<Item> items_;  // best first
+  bool hasStripRules_ = false;
 };
 
 }  // namespace wendrel::xslt

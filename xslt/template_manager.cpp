@@ -27,9 +27,9 @@ bool TXpTemplateManager::Rule::Matches(TXpNode* node) const {
 
 void TXpTemplateManager::AddTemplate(const TXpTemplateEntry& entry) {
   auto shared = std::make_shared<const TXpTemplateEntry>(entry);
-  FEntries[entry.Template] = shared;
+  entries_[entry.Template] = shared;
   if (!entry.Name.empty()) {
-    auto& list = FNamed[entry.Name];
+    auto& list = named_[entry.Name];
     const auto place = std::upper_bound(list.begin(), list.end(), shared, [](const auto& a, const auto& b) {
       return a->ImportPrecedence > b->ImportPrecedence;
     });
@@ -43,7 +43,7 @@ void TXpTemplateManager::AddTemplate(const TXpTemplateEntry& entry) {
   } else {
     rules.push_back(Rule{shared, nullptr, entry.Priority.value_or(entry.Pattern->DefaultPriority())});
   }
-  auto& ranked = FByMode[entry.Mode];
+  auto& ranked = byMode_[entry.Mode];
   for (Rule& rule : rules) {
     const auto place = std::upper_bound(ranked.begin(), ranked.end(), rule, [](const Rule& a, const Rule& b) {
       return XpRanksAbove(a.Entry->ImportPrecedence, a.Priority, b.Entry->ImportPrecedence, b.Priority);
@@ -85,16 +85,16 @@ TXpTemplateChoice TXpTemplateManager::Choose(const std::vector<Rule>& rules, std
 
 TXpTemplateChoice TXpTemplateManager::FindTemplate(TXpNode* node, const std::u16string& mode) const {
   if (!node) return {};
-  const auto found = FByMode.find(mode);
-  if (found == FByMode.end()) return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
+  const auto found = byMode_.find(mode);
+  if (found == byMode_.end()) return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
   return Choose(found->second, 0, node);
 }
 
 TXpTemplateChoice TXpTemplateManager::FindImportedTemplate(const TXpXSLTemplate* current, TXpNode* node) const {
   const TXpTemplateEntry* entry = EntryOf(current);
   if (!entry || !node) return {};
-  const auto found = FByMode.find(entry->Mode);
-  if (found == FByMode.end()) return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
+  const auto found = byMode_.find(entry->Mode);
+  if (found == byMode_.end()) return TXpTemplateChoice{nullptr, GetBuiltInRule(node)};
   const std::vector<Rule>& rules = found->second;
   std::size_t first = 0;
   while (first < rules.size() && rules[first].Entry->ImportPrecedence >= entry->ImportPrecedence) ++first;
@@ -102,19 +102,19 @@ TXpTemplateChoice TXpTemplateManager::FindImportedTemplate(const TXpXSLTemplate*
 }
 
 TXpXSLTemplate* TXpTemplateManager::FindNamedTemplate(const std::u16string& name) const {
-  const auto found = FNamed.find(name);
-  return found == FNamed.end() || found->second.empty() ? nullptr : found->second.front()->Template;
+  const auto found = named_.find(name);
+  return found == named_.end() || found->second.empty() ? nullptr : found->second.front()->Template;
 }
 
 void TXpTemplateManager::Clear() {
-  FNamed.clear();
-  FByMode.clear();
-  FEntries.clear();
+  named_.clear();
+  byMode_.clear();
+  entries_.clear();
 }
 
 const TXpTemplateEntry* TXpTemplateManager::EntryOf(const TXpXSLTemplate* tmpl) const {
-  const auto found = FEntries.find(tmpl);
-  return found == FEntries.end() ? nullptr : found->second.get();
+  const auto found = entries_.find(tmpl);
+  return found == entries_.end() ? nullptr : found->second.get();
 }
 
 TXpBuiltInRule TXpTemplateManager::GetBuiltInRule(const TXpNode* node) {

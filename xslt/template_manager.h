@@ -76,9 +76,9 @@ class TXpTemplateManager {
                            int lowestPrecedence = std::numeric_limits<int>::min()) const;
   const TXpTemplateEntry* EntryOf(const TXpXSLTemplate* tmpl) const;
 
-  std::map<std::u16string, std::vector<std::shared_ptr<const TXpTemplateEntry>>> FNamed;
-  std::map<std::u16string, std::vector<Rule>> FByMode;
-  std::map<const TXpXSLTemplate*, std::shared_ptr<const TXpTemplateEntry>> FEntries;
+  std::map<std::u16string, std::vector<std::shared_ptr<const TXpTemplateEntry>>> named_;
+  std::map<std::u16string, std::vector<Rule>> byMode_;
+  std::map<const TXpXSLTemplate*, std::shared_ptr<const TXpTemplateEntry>> entries_;
 };
 
 }  // namespace wendrel::xslt

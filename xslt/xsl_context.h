@@ -66,7 +66,7 @@ class TXpXSLContext {
   const xml::TXpValue* FindVariable(const std::u16string& name) const;
   // The value the caller passed for a parameter of the top frame; nullptr when it passed none.
   const xml::TXpValue* FindPassedParam(const std::u16string& name) const;
-  bool HasFrame() const { return FTopFrame != nullptr; }
+  bool HasFrame() const { return topFrame_ != nullptr; }
 
   // Saves the current node list and makes list current; PopNodeList restores the saved one.
   void PushNodeList(xml::TXpNodeList* list);
@@ -78,25 +78,25 @@ class TXpXSLContext {
   xml::TXpNode* GetCurrentNode() const;
 
  private:
-  std::unique_ptr<TXpVarBindings> FTopFrame;
-  std::vector<std::unique_ptr<TXpVarBindings>> FSpareFrames;  // popped frames, emptied, for reuse
-  std::vector<xml::TXpNodeList*> FSavedNodeLists;
-  std::vector<xml::Ref<xml::TXpNode>> FInstructionStack;
+  std::unique_ptr<TXpVarBindings> topFrame_;
+  std::vector<std::unique_ptr<TXpVarBindings>> spareFrames_;  // popped frames, emptied, for reuse
+  std::vector<xml::TXpNodeList*> savedNodeLists_;
+  std::vector<xml::Ref<xml::TXpNode>> instructionStack_;
 };
 
 // The boxed number of the number formatting code: a value and whether it was set.
 class TXpDouble {
  public:
   void SetValue(double value) {
-    FValue = value;
-    FSet = true;
+    value_ = value;
+    set_ = true;
   }
-  double Value() const { return FValue; }
-  bool IsSet() const { return FSet; }
+  double Value() const { return value_; }
+  bool IsSet() const { return set_; }
 
  private:
-  double FValue = 0;
-  bool FSet = false;
+  double value_ = 0;
+  bool set_ = false;
 };
 
 // text without the runs of ch at its start (atStart) and at its end (atEnd).

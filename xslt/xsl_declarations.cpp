@@ -136,7 +136,7 @@ bool TXpXSLMerger::Validate(TXpXSLContext&, std::u16string& message) {
 }
 
 void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
-  if (FModule) return;
+  if (module_) return;
   TXpBaseXSLElement::Prepare(context);
   TXpXSLProcessor& processor = Mediator().Processor();
   TXpXSLStylesheet* sheet = GetStylesheet();
@@ -154,7 +154,7 @@ void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
   ForceOwnerDocument(moved.get());
   moved->SetBaseURI(model->GetDocumentURL());
   AppendChild(moved);
-  FModule = module;
+  module_ = module;
   module->ImportPrecedence = sheet->ImportPrecedence;
   std::vector<std::u16string>& loading = processor.LoadingModules();
   loading.push_back(model->GetDocumentURL());
@@ -172,7 +172,7 @@ void TXpXSLMerger::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   LoadModule(context);
   SetPrepared();
-  FModule->Prepare(context);
+  module_->Prepare(context);
 }
 
 }  // namespace wendrel::xslt

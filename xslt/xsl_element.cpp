@@ -26,19 +26,19 @@ constexpr char16_t kFallback[] = u"fallback";
 
 class InstructionStackEntry {
  public:
-  InstructionStackEntry(TXpXSLContext& context, TXpNode* node) : FContext(context) { context.PushCurrentNode(node); }
-  ~InstructionStackEntry() { FContext.PopCurrentNode(); }
+  InstructionStackEntry(TXpXSLContext& context, TXpNode* node) : context_(context) { context.PushCurrentNode(node); }
+  ~InstructionStackEntry() { context_.PopCurrentNode(); }
   InstructionStackEntry(const InstructionStackEntry&) = delete;
   InstructionStackEntry& operator=(const InstructionStackEntry&) = delete;
 
  private:
-  TXpXSLContext& FContext;
+  TXpXSLContext& context_;
 };
 
 }  // namespace
 
 TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body)
-    : TXpElement(std::move(name)), FHoldsTemplateBody(body == TXpXSLBody::Template) {}
+    : TXpElement(std::move(name)), holdsTemplateBody_(body == TXpXSLBody::Template) {}
 
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 
@@ -182,7 +182,7 @@ void TXpBaseXSLElement::Prepare(TXpXSLContext& context) {
 
 bool TXpBaseXSLElement::InTemplateBody() const {
   const auto* parent = dynamic_cast<const TXpBaseXSLElement*>(ParentNode());
-  return !parent || parent->FHoldsTemplateBody;
+  return !parent || parent->holdsTemplateBody_;
 }
 
 bool TXpBaseXSLElement::IsTopLevel() const { return dynamic_cast<const TXpXSLStylesheet*>(ParentNode()) != nullptr; }
@@ -202,13 +202,13 @@ std::u16string TXpBaseXSLElement::ModuleBaseURI() const {
 TXpElementMediator& TXpBaseXSLElement::Mediator() const {
   // Every instruction asks this for every node it runs on; the walk is done once per binding.
   const std::uint64_t binding = TXpXSLStylesheet::MediatorBindings();
-  if (FMediatorBinding == binding) return *FMediatorFound;
+  if (mediatorBinding_ == binding) return *mediatorFound_;
   // Imported modules sit inside the importing style sheet; the outermost root holds the mediator.
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
-    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->FMediator) {
-      FMediatorFound = sheet->FMediator;
-      FMediatorBinding = binding;
-      return *FMediatorFound;
+    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->mediator_) {
+      mediatorFound_ = sheet->mediator_;
+      mediatorBinding_ = binding;
+      return *mediatorFound_;
     }
   throw EXpXSLException(u"The style sheet is not bound to a processor.");
 }
@@ -256,11 +256,11 @@ xml::TXpExpression TXpBaseXSLElement::Compile(const std::u16string& text) const 
 
 const xml::TXpExpression& TXpBaseXSLElement::CompileOnce(const std::u16string& text, const TXpNode* scope) const {
   auto key = std::make_pair(scope ? scope : this, text);
-  auto found = FCompiled.find(key);
-  if (found == FCompiled.end()) {
+  auto found = compiled_.find(key);
+  if (found == compiled_.end()) {
     xml::TXpExpression expression = xml::TXpExpression::Compile(text);
     expression.ResolvePrefixes(*key.first);
-    found = FCompiled.emplace(std::move(key), std::move(expression)).first;
+    found = compiled_.emplace(std::move(key), std::move(expression)).first;
   }
   return found->second;
 }

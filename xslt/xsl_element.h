@@ -46,10 +46,10 @@ class TXpBaseXSLElement : public xml::TXpElement {
   virtual void Execute(TXpXSLContext& context);
   // Validates (a failure raises EXpXSLException) and reads the attributes once.
   virtual void Prepare(TXpXSLContext& context);
-  virtual void ResetPrepared() { FPrepared = false; }
+  virtual void ResetPrepared() { prepared_ = false; }
 
-  bool HoldsTemplateBody() const { return FHoldsTemplateBody; }
-  bool Prepared() const { return FPrepared; }
+  bool HoldsTemplateBody() const { return holdsTemplateBody_; }
+  bool Prepared() const { return prepared_; }
   bool InTemplateBody() const;
   bool IsEmpty() const { return !HasChildNodes(); }
   bool IsTopLevel() const;
@@ -77,7 +77,7 @@ class TXpBaseXSLElement : public xml::TXpElement {
   const xml::TXpExpression& CompileOnce(const std::u16string& text, const xml::TXpNode* scope = nullptr) const;
 
  protected:
-  void SetPrepared() { FPrepared = true; }
+  void SetPrepared() { prepared_ = true; }
   // The text a template body writes, collected through a private filter. nonText tells whether it wrote
   // anything but text; the text inside such nodes (an element's content) counts only with withNestedText.
   std::u16string CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText = false);
@@ -88,12 +88,12 @@ class TXpBaseXSLElement : public xml::TXpElement {
 
  private:
   void ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context);
-  bool FHoldsTemplateBody;
-  bool FPrepared = false;
-  mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> FCompiled;
+  bool holdsTemplateBody_;
+  bool prepared_ = false;
+  mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> compiled_;
   // The mediator found by the last walk to the root, valid while no root has been bound anew since.
-  mutable TXpElementMediator* FMediatorFound = nullptr;
-  mutable std::uint64_t FMediatorBinding = 0;
+  mutable TXpElementMediator* mediatorFound_ = nullptr;
+  mutable std::uint64_t mediatorBinding_ = 0;
 };
 
 // True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.

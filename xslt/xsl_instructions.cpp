@@ -29,26 +29,26 @@ bool IsSortableParent(const TXpNode* parent) {
 class CurrentState {
  public:
   explicit CurrentState(TXpXSLContext& context)
-      : FContext(context),
-        FNode(context.CurrentNode),
-        FList(context.CurrentNodeList),
-        FPosition(context.CurrentPosition),
-        FTemplate(context.CurrentTemplate) {}
+      : context_(context),
+        node_(context.CurrentNode),
+        list_(context.CurrentNodeList),
+        position_(context.CurrentPosition),
+        template_(context.CurrentTemplate) {}
   ~CurrentState() {
-    FContext.CurrentNode = FNode;
-    FContext.CurrentNodeList = FList;
-    FContext.CurrentPosition = FPosition;
-    FContext.CurrentTemplate = FTemplate;
+    context_.CurrentNode = node_;
+    context_.CurrentNodeList = list_;
+    context_.CurrentPosition = position_;
+    context_.CurrentTemplate = template_;
   }
   CurrentState(const CurrentState&) = delete;
   CurrentState& operator=(const CurrentState&) = delete;
 
  private:
-  TXpXSLContext& FContext;
-  TXpNode* FNode;
-  xml::TXpNodeList* FList;
-  std::size_t FPosition;
-  TXpXSLTemplate* FTemplate;
+  TXpXSLContext& context_;
+  TXpNode* node_;
+  xml::TXpNodeList* list_;
+  std::size_t position_;
+  TXpXSLTemplate* template_;
 };
 
 std::u16string ValueMessage(const std::u16string& value, const std::u16string& attr, const std::u16string& element) {
@@ -102,7 +102,7 @@ std::atomic<std::uint64_t> gMediatorBindings{1};
 }  // namespace
 
 void TXpXSLStylesheet::BindMediator(TXpElementMediator* mediator) {
-  FMediator = mediator;
+  mediator_ = mediator;
   gMediatorBindings.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -191,12 +191,12 @@ void TXpXSLTemplate::Prepare(TXpXSLContext& context) {
   entry.Template = this;
   entry.Element = this;
   entry.Match = GetAttribute(u"match");
-  FMode = ResolveQName(GetAttribute(u"mode"));
-  entry.Mode = FMode;
+  mode_ = ResolveQName(GetAttribute(u"mode"));
+  entry.Mode = mode_;
   entry.Name = ResolveQName(GetAttribute(u"name"));
   if (HasAttribute(u"match")) {
-    FPattern = processor.PatternMaker().MakePattern(entry.Match, this);
-    entry.Pattern = FPattern.get();
+    pattern_ = processor.PatternMaker().MakePattern(entry.Match, this);
+    entry.Pattern = pattern_.get();
   }
   if (HasAttribute(u"priority")) {
     const double priority = xml::XpTextToFloat(GetAttribute(u"priority"));
@@ -231,9 +231,9 @@ bool TXpXSLApplyTemplates::Validate(TXpXSLContext&, std::u16string& message) { r
 void TXpXSLApplyTemplates::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
-  FHasSelect = HasAttribute(u"select");
-  if (FHasSelect) FSelect = Compile(GetAttribute(u"select"));
-  FMode = ResolveQName(GetAttribute(u"mode"));
+  hasSelect_ = HasAttribute(u"select");
+  if (hasSelect_) select_ = Compile(GetAttribute(u"select"));
+  mode_ = ResolveQName(GetAttribute(u"mode"));
   SetPrepared();
 }
 
@@ -241,8 +241,8 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
   std::unique_ptr<xml::TXpValue> value;
   xml::TXpNodeList children;
   xml::TXpNodeList* nodes = &children;
-  if (FHasSelect) {
-    value = Evaluate(context, FSelect);
+  if (hasSelect_) {
+    value = Evaluate(context, select_);
     if (value->Kind() != xml::vkNodeSet)
       throw EXpXSLException(u"The select expression of xsl:apply-templates does not give a node set.");
     nodes = NodesOf(*value);
@@ -254,7 +254,7 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
   if (nodes->GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
-  Mediator().Processor().ApplyTemplates(context, sorted ? *sorted : *nodes, FMode, params);
+  Mediator().Processor().ApplyTemplates(context, sorted ? *sorted : *nodes, mode_, params);
 }
 
 bool TXpXSLForEach::Validate(TXpXSLContext&, std::u16string& message) {
@@ -264,12 +264,12 @@ bool TXpXSLForEach::Validate(TXpXSLContext&, std::u16string& message) {
 void TXpXSLForEach::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
-  FSelect = Compile(GetAttribute(u"select"));
+  select_ = Compile(GetAttribute(u"select"));
   SetPrepared();
 }
 
 void TXpXSLForEach::Execute(TXpXSLContext& context) {
-  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, FSelect);
+  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, select_);
   if (value->Kind() != xml::vkNodeSet)
     throw EXpXSLException(u"The select expression of xsl:for-each does not give a node set.");
   xml::TXpNodeList* nodes = NodesOf(*value);
@@ -349,9 +349,9 @@ bool TXpXSLBaseVar::Validate(TXpXSLContext&, std::u16string& message) {
 void TXpXSLBaseVar::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
-  FVarName = ResolveQName(GetAttribute(u"name"));
-  FHasSelect = HasAttribute(u"select");
-  if (FHasSelect) FSelect = Compile(GetAttribute(u"select"));
+  varName_ = ResolveQName(GetAttribute(u"name"));
+  hasSelect_ = HasAttribute(u"select");
+  if (hasSelect_) select_ = Compile(GetAttribute(u"select"));
   SetPrepared();
   if (IsTopLevel() && !dynamic_cast<TXpXSLWithParam*>(this))
     Mediator().Processor().AddGlobal(*this, dynamic_cast<TXpXSLParam*>(this) != nullptr);
@@ -359,7 +359,7 @@ void TXpXSLBaseVar::Prepare(TXpXSLContext& context) {
 
 std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& context) {
   if (!Prepared()) Prepare(context);
-  if (FHasSelect) return Evaluate(context, FSelect);
+  if (hasSelect_) return Evaluate(context, select_);
   auto value = std::make_unique<xml::TXpValue>();
   if (!HasChildNodes()) {
     value->SetAsString(u"");
@@ -385,7 +385,7 @@ bool TXpXSLVariable::Validate(TXpXSLContext& context, std::u16string& message) {
 
 void TXpXSLVariable::Execute(TXpXSLContext& context) {
   if (IsTopLevel()) return;
-  context.BindVariable(FVarName, EvaluateValue(context));
+  context.BindVariable(varName_, EvaluateValue(context));
 }
 
 bool TXpXSLParam::Validate(TXpXSLContext& context, std::u16string& message) {
@@ -402,10 +402,10 @@ bool TXpXSLParam::Validate(TXpXSLContext& context, std::u16string& message) {
 
 void TXpXSLParam::Execute(TXpXSLContext& context) {
   if (IsTopLevel()) return;
-  if (const xml::TXpValue* passed = context.FindPassedParam(FVarName))
-    context.BindVariable(FVarName, passed->Clone());
+  if (const xml::TXpValue* passed = context.FindPassedParam(varName_))
+    context.BindVariable(varName_, passed->Clone());
   else
-    context.BindVariable(FVarName, EvaluateValue(context));
+    context.BindVariable(varName_, EvaluateValue(context));
 }
 
 bool TXpXSLWithParam::Validate(TXpXSLContext& context, std::u16string& message) {

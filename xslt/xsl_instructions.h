@@ -28,7 +28,7 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
   void BindMediator(TXpElementMediator* mediator);
   // Counts every binding: an element's cached mediator is good only while the count is unchanged.
   static std::uint64_t MediatorBindings();
-  TXpElementMediator* FMediator = nullptr;
+  TXpElementMediator* mediator_ = nullptr;
   int ImportPrecedence = 0;
   // The lowest precedence among the templates this sheet imports: xsl:apply-imports looks from here up to
   // below ImportPrecedence.
@@ -48,11 +48,11 @@ class TXpXSLTemplate : public TXpBaseXSLElement {
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
-  const std::u16string& Mode() const { return FMode; }
+  const std::u16string& Mode() const { return mode_; }
 
  private:
-  std::unique_ptr<TXpPattern> FPattern;
-  std::u16string FMode;
+  std::unique_ptr<TXpPattern> pattern_;
+  std::u16string mode_;
 };
 
 // Base of apply-templates and for-each: the sort keys of the xsl:sort children.
@@ -65,7 +65,7 @@ class TXpSortableXSLElement : public TXpBaseXSLElement {
  protected:
   // The nodes in sorted order; nullptr when they keep their order (no key, or fewer than two nodes).
   std::unique_ptr<xml::TXpNodeList> SortNodes(TXpXSLContext& context, const xml::TXpNodeList& nodes);
-  xml::TXpExpression FSelect;
+  xml::TXpExpression select_;
 };
 
 class TXpXSLApplyTemplates : public TXpSortableXSLElement {
@@ -76,8 +76,8 @@ class TXpXSLApplyTemplates : public TXpSortableXSLElement {
   void Execute(TXpXSLContext& context) override;
 
  private:
-  std::u16string FMode;
-  bool FHasSelect = false;
+  std::u16string mode_;
+  bool hasSelect_ = false;
 };
 
 class TXpXSLForEach : public TXpSortableXSLElement {
@@ -109,12 +109,12 @@ class TXpXSLBaseVar : public TXpBaseXSLElement {
   void Prepare(TXpXSLContext& context) override;
   // The value: the select expression's, or the result tree fragment of the body.
   std::unique_ptr<xml::TXpValue> EvaluateValue(TXpXSLContext& context);
-  const std::u16string& VarName() const { return FVarName; }
+  const std::u16string& VarName() const { return varName_; }
 
  protected:
-  std::u16string FVarName;
-  xml::TXpExpression FSelect;
-  bool FHasSelect = false;
+  std::u16string varName_;
+  xml::TXpExpression select_;
+  bool hasSelect_ = false;
 };
 class TXpXSLVariable : public TXpXSLBaseVar {
  public:
@@ -288,10 +288,10 @@ class TXpXSLMerger : public TXpBaseXSLElement {
   void LoadModule(TXpXSLContext& context);
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
-  TXpXSLStylesheet* Module() const { return FModule; }
+  TXpXSLStylesheet* Module() const { return module_; }
 
  private:
-  TXpXSLStylesheet* FModule = nullptr;
+  TXpXSLStylesheet* module_ = nullptr;
 };
 
 class TXpXSLStripSpace : public TXpXSLWhitespaceControl {

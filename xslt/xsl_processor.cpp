@@ -32,27 +32,27 @@ namespace {
 template <class T>
 class Restore {
  public:
-  Restore(T& target, T value) : FTarget(target), FSaved(std::move(target)) { FTarget = std::move(value); }
-  ~Restore() { FTarget = std::move(FSaved); }
+  Restore(T& target, T value) : target_(target), saved_(std::move(target)) { target_ = std::move(value); }
+  ~Restore() { target_ = std::move(saved_); }
   Restore(const Restore&) = delete;
   Restore& operator=(const Restore&) = delete;
 
  private:
-  T& FTarget;
-  T FSaved;
+  T& target_;
+  T saved_;
 };
 
 class ContextEntry {
  public:
-  ContextEntry(TXpXSLProcessor& processor, TXpXSLContext& context) : FProcessor(processor) {
+  ContextEntry(TXpXSLProcessor& processor, TXpXSLContext& context) : processor_(processor) {
     processor.PushContext(context);
   }
-  ~ContextEntry() { FProcessor.PopContext(); }
+  ~ContextEntry() { processor_.PopContext(); }
   ContextEntry(const ContextEntry&) = delete;
   ContextEntry& operator=(const ContextEntry&) = delete;
 
  private:
-  TXpXSLProcessor& FProcessor;
+  TXpXSLProcessor& processor_;
 };
 
 // Makes root (when there is one) the current node and the only member of the current node list, with the
@@ -74,10 +74,10 @@ TXpParamList CloneParams(const TXpParamList& params) {
 
 TXpXSLProcessor::TXpXSLProcessor() {
   XpRegisterXslElementFactory();
-  FTemplates.OnResolveConflict = [this](TXpNode* node, int code, bool& raise) { DoResolveConflict(node, code, raise); };
-  FStrip.OnResolveConflict = FTemplates.OnResolveConflict;
-  FDocumentCache.OnDocumentLoaded = [this](xml::TXpObjModel& model) {
-    FStrip.StripDocument(model.Document());
+  templates_.OnResolveConflict = [this](TXpNode* node, int code, bool& raise) { DoResolveConflict(node, code, raise); };
+  strip_.OnResolveConflict = templates_.OnResolveConflict;
+  documentCache_.OnDocumentLoaded = [this](xml::TXpObjModel& model) {
+    strip_.StripDocument(model.Document());
     BindCallbacks(model.Document());
   };
 }
@@ -162,7 +162,7 @@ void TXpXSLProcessor::PrepareStyleModel(xml::TXpObjModel& model) {
 }
 
 void TXpXSLProcessor::SetStyleText(const std::u16string& text) {
-  FStyleURL.clear();
+  styleURL_.clear();
   ClearStyle();
   if (text.empty()) return;
   std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
@@ -170,29 +170,29 @@ void TXpXSLProcessor::SetStyleText(const std::u16string& text) {
   if (data[0] != u'\uFEFF' && data[0] != u'\uFFFE') data.insert(data.begin(), u'\uFEFF');
   model->LoadMemory(data.data(), data.size() * sizeof(char16_t));
   PrepareStyleModel(*model);
-  FStyle = std::move(model);
+  style_ = std::move(model);
 }
 
 void TXpXSLProcessor::SetStyleURL(const std::u16string& url) {
-  FStyleURL.clear();
+  styleURL_.clear();
   ClearStyle();
   if (url.empty()) return;
   std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
   model->LoadDataSource(url);
   PrepareStyleModel(*model);
-  FStyle = std::move(model);
-  FStyleURL = url;
+  style_ = std::move(model);
+  styleURL_ = url;
 }
 
 std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href, const std::u16string& base) {
   const std::u16string location = ResolveDocumentAddress(href, base);
-  for (const std::u16string& loading : FLoadingModules)
+  for (const std::u16string& loading : loadingModules_)
     if (loading == location)
       throw EXpXSLException(u"The style sheet " + XslQuote(location) + u" imports or includes itself.");
-  if (FLoadingModules.size() > 64) throw EXpXSLException(u"Style sheets are imported or included too deeply.");
+  if (loadingModules_.size() > 64) throw EXpXSLException(u"Style sheets are imported or included too deeply.");
   // Each import or include loads its own copy, so modules that import one module twice, level after level,
   // would load it exponentially often.
-  if (++FModulesLoaded > 1000) throw EXpXSLException(u"The style sheet imports or includes too many modules.");
+  if (++modulesLoaded_ > 1000) throw EXpXSLException(u"The style sheet imports or includes too many modules.");
   std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
   model->LoadDataSource(location);
   PrepareStyleModel(*model);
@@ -205,19 +205,19 @@ void TXpXSLProcessor::ClearStyle() {
 }
 
 void TXpXSLProcessor::ReleaseStyle() {
-  FStyle.reset();
-  FStyleFromSource = false;
-  FDecimalFormats.Clear();
-  FDocumentCache.Clear();
-  FStrip.Clear();
-  FTemplates.Clear();
-  FAttributeSets.Clear();
-  FGlobalDefinitions.clear();
-  FResolvedGlobals.clear();
-  FKeys.Clear();
-  FAliases.Clear();
-  FLiterals.clear();
-  FOutput.Clear();
+  style_.reset();
+  styleFromSource_ = false;
+  decimalFormats_.Clear();
+  documentCache_.Clear();
+  strip_.Clear();
+  templates_.Clear();
+  attributeSets_.Clear();
+  globalDefinitions_.clear();
+  resolvedGlobals_.clear();
+  keys_.Clear();
+  aliases_.Clear();
+  literals_.clear();
+  output_.Clear();
 }
 
 void TXpXSLProcessor::ReleaseEmbeddedStyle() {
@@ -225,9 +225,9 @@ void TXpXSLProcessor::ReleaseEmbeddedStyle() {
     if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(&node)) instruction->ResetPrepared();
     return true;
   };
-  unprepare(*FEmbeddedStyle);
-  xml::detail::WalkDescendants(*FEmbeddedStyle, unprepare);
-  FEmbeddedStyle = nullptr;
+  unprepare(*embeddedStyle_);
+  xml::detail::WalkDescendants(*embeddedStyle_, unprepare);
+  embeddedStyle_ = nullptr;
   ReleaseStyle();
 }
 
@@ -270,62 +270,62 @@ void TXpXSLProcessor::BindFilterEvents(TXpFilterBase* f) {
 }
 
 void TXpXSLProcessor::SetFilter(TXpFilterBase* filter) {
-  FFilter = filter;
+  filter_ = filter;
   BindFilterEvents(filter);
 }
 
 void TXpXSLProcessor::PushFilter(TXpFilterBase* filter) {
-  FFilterStack.push_back(FFilter);
+  filterStack_.push_back(filter_);
   SetFilter(filter);
-  FNamespaces.PushTree(true);
+  namespaces_.PushTree(true);
 }
 
 TXpFilterBase* TXpXSLProcessor::PopFilter() {
-  FNamespaces.PopTree();
-  TXpFilterBase* current = FFilter;
-  SetFilter(FFilterStack.back());
-  FFilterStack.pop_back();
+  namespaces_.PopTree();
+  TXpFilterBase* current = filter_;
+  SetFilter(filterStack_.back());
+  filterStack_.pop_back();
   return current;
 }
 
 void TXpXSLProcessor::InstallOutputFilter(std::unique_ptr<TXpFilterBase> filter) {
-  if (!FInstalledFilter) FSavedUserFilter = FFilter;
-  FInstalledFilter = std::move(filter);
-  SetFilter(FInstalledFilter.get());
-  FInstalledFilter->Reset();
+  if (!installedFilter_) savedUserFilter_ = filter_;
+  installedFilter_ = std::move(filter);
+  SetFilter(installedFilter_.get());
+  installedFilter_->Reset();
 }
 
 void TXpXSLProcessor::RestoreFilter() {
-  FReplayedHtml = false;
-  if (!FInstalledFilter) return;
-  SetFilter(FSavedUserFilter);
-  FInstalledFilter.reset();
-  FSavedUserFilter = nullptr;
+  replayedHtml_ = false;
+  if (!installedFilter_) return;
+  SetFilter(savedUserFilter_);
+  installedFilter_.reset();
+  savedUserFilter_ = nullptr;
 }
 
 void TXpXSLProcessor::ReplayHtmlResult() {
-  if (!FFilter || FFilter->Kind() != TXpFilterKind::XML || !CanOverrideFilter() ||
-      !FOutput.Setting(u"method").empty() || !FFilterStack.empty())
+  if (!filter_ || filter_->Kind() != TXpFilterKind::XML || !CanOverrideFilter() ||
+      !output_.Setting(u"method").empty() || !filterStack_.empty())
     return;
-  auto* collected = static_cast<TXpFilterXML*>(FFilter);
+  auto* collected = static_cast<TXpFilterXML*>(filter_);
   const xml::TXpDocument& result = *collected->ResultDocument();
   const TXpNode* unwrap = collected->MadeRootElement();
   if (!XpIsHtmlResult(result, unwrap)) return;
-  std::unique_ptr<TXpFilterBase> html = FOutput.CreateRegisteredFilter(u"html");
+  std::unique_ptr<TXpFilterBase> html = output_.CreateRegisteredFilter(u"html");
   if (!html) return;
   // The XML filter may be the installed one: it stays alive until its result has been replayed.
-  std::unique_ptr<TXpFilterBase> previous = std::move(FInstalledFilter);
-  if (!previous) FSavedUserFilter = FFilter;
-  FInstalledFilter = std::move(html);
-  SetFilter(FInstalledFilter.get());
-  FReplayedHtml = true;
-  FInstalledFilter->ApplyStyleStart(this);
-  XpReplayResult(*FInstalledFilter, this, result, unwrap);
+  std::unique_ptr<TXpFilterBase> previous = std::move(installedFilter_);
+  if (!previous) savedUserFilter_ = filter_;
+  installedFilter_ = std::move(html);
+  SetFilter(installedFilter_.get());
+  replayedHtml_ = true;
+  installedFilter_->ApplyStyleStart(this);
+  XpReplayResult(*installedFilter_, this, result, unwrap);
 }
 
 TXpNode* TXpXSLProcessor::GetResultNode() const {
-  if (FFilter && FFilter->Kind() == TXpFilterKind::Fragment) return static_cast<TXpFragmentFilter*>(FFilter)->Current();
-  return FFilter ? FFilter->CurrentResultNode() : nullptr;
+  if (filter_ && filter_->Kind() == TXpFilterKind::Fragment) return static_cast<TXpFragmentFilter*>(filter_)->Current();
+  return filter_ ? filter_->CurrentResultNode() : nullptr;
 }
 
 // ---- output events ------------------------------------------------------------------------------------------
@@ -334,25 +334,25 @@ void TXpXSLProcessor::DoElementStart(const std::u16string& name, const std::u16s
   const std::u16string prefix = uri.empty() ? std::u16string() : XpPrefixOf(name);
   const std::u16string written = uri.empty() ? XpLocalOf(name) : name;
   if (OnElementStart) OnElementStart(this, written);
-  FNamespaces.StartElement(written, prefix, uri, FWriteDeclaration);
+  namespaces_.StartElement(written, prefix, uri, writeDeclaration_);
 }
 
-void TXpXSLProcessor::DoSkippedElementStart() { FNamespaces.StartSkippedElement(); }
+void TXpXSLProcessor::DoSkippedElementStart() { namespaces_.StartSkippedElement(); }
 
 void TXpXSLProcessor::DoElementEnd() {
-  const bool skipped = FNamespaces.DropsAttributes();
-  const std::u16string name = FNamespaces.EndElement();
+  const bool skipped = namespaces_.DropsAttributes();
+  const std::u16string name = namespaces_.EndElement();
   if (!skipped && OnElementEnd) OnElementEnd(this, name);
 }
 
 void TXpXSLProcessor::DoNamespace(const std::u16string& prefix, const std::u16string& uri) {
-  FNamespaces.AddNamespaceNode(prefix, uri, FWriteDeclaration);
+  namespaces_.AddNamespaceNode(prefix, uri, writeDeclaration_);
 }
 
 void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value) {
-  if (FNamespaces.DropsAttributes()) return;
+  if (namespaces_.DropsAttributes()) return;
   if (uri.empty()) return DoAttribute(XpLocalOf(name), value);
-  const std::u16string prefix = FNamespaces.AttributePrefix(XpPrefixOf(name), uri, FWriteDeclaration);
+  const std::u16string prefix = namespaces_.AttributePrefix(XpPrefixOf(name), uri, writeDeclaration_);
   DoAttribute(prefix + u":" + XpLocalOf(name), value);
 }
 
@@ -361,21 +361,21 @@ void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16stri
 }
 
 const TXpXSLProcessor::LiteralElement& TXpXSLProcessor::Literal(const TXpNode& element) {
-  if (const auto found = FLiterals.find(&element); found != FLiterals.end()) return found->second;
+  if (const auto found = literals_.find(&element); found != literals_.end()) return found->second;
   LiteralElement literal;
   std::u16string prefix = element.GetPrefix();
   literal.URI = XpNamespaceOfPrefix(element, prefix);
   literal.InXsltNamespace = literal.URI == kXslNamespaceURI;
   literal.IsExtension = XpIsExtensionElement(element);
-  if (const TXpNSAliasManager::Alias* alias = FAliases.Find(literal.URI)) {
+  if (const TXpNSAliasManager::Alias* alias = aliases_.Find(literal.URI)) {
     literal.URI = alias->URI;
     prefix = alias->Prefix;
   }
   literal.Name = prefix.empty() ? element.GetLocalName() : prefix + u":" + element.GetLocalName();
   // Namespaces that an alias replaces are not carried over; the aliased names declare what they use.
   for (TXpNamespaceBinding& binding : XpLiteralNamespaceNodes(element))
-    if (!FAliases.Find(binding.URI)) literal.Namespaces.push_back(std::move(binding));
-  return FLiterals.emplace(&element, std::move(literal)).first->second;
+    if (!aliases_.Find(binding.URI)) literal.Namespaces.push_back(std::move(binding));
+  return literals_.emplace(&element, std::move(literal)).first->second;
 }
 
 void TXpXSLProcessor::DoText(const std::u16string& text) {
@@ -420,11 +420,11 @@ void TXpXSLProcessor::DoResolveConflict(TXpNode* node, int code, bool& raiseErro
 // ---- templates ---------------------------------------------------------------------------------------------
 
 void TXpXSLProcessor::RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params) {
-  if (FTemplateDepth >= kMaxTemplateDepth)
+  if (templateDepth_ >= kMaxTemplateDepth)
     throw EXpXSLException(u"Templates call each other too deeply (more than " +
                           xml::XpFloatToText(kMaxTemplateDepth) + u" levels); the style sheet probably recurses "
                                                                    u"without end.");
-  Restore<int> depth(FTemplateDepth, FTemplateDepth + 1);
+  Restore<int> depth(templateDepth_, templateDepth_ + 1);
   Restore<TXpXSLTemplate*> current(context.CurrentTemplate, &tmpl);
   context.PushScope(std::move(params));
   context.PushCurrentNode(&tmpl);
@@ -449,8 +449,8 @@ void TXpXSLProcessor::RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, co
       // The children as expressions see them: without the XML declaration and the document type.
       for (const auto& child : node->ChildNodes())
         if (xml::detail::IsPathNode(*child)) children.Add(child.get());
-      if (FTemplateDepth >= kMaxTemplateDepth) throw EXpXSLException(u"Templates call each other too deeply.");
-      Restore<int> depth(FTemplateDepth, FTemplateDepth + 1);
+      if (templateDepth_ >= kMaxTemplateDepth) throw EXpXSLException(u"Templates call each other too deeply.");
+      Restore<int> depth(templateDepth_, templateDepth_ + 1);
       ApplyTemplates(context, children, mode, {});
       break;
     }
@@ -475,7 +475,7 @@ void TXpXSLProcessor::ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeL
     TXpNode* item = nodes.Item(i);
     context.CurrentNode = item;
     context.CurrentPosition = static_cast<std::size_t>(i) + 1;
-    const TXpTemplateChoice choice = FTemplates.FindTemplate(item, mode);
+    const TXpTemplateChoice choice = templates_.FindTemplate(item, mode);
     if (choice.Template)
       RunTemplate(context, *choice.Template, CloneParams(params));
     else
@@ -485,7 +485,7 @@ void TXpXSLProcessor::ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeL
 
 void TXpXSLProcessor::ApplyImports(TXpXSLContext& context) {
   if (!context.CurrentTemplate) return;
-  const TXpTemplateChoice choice = FTemplates.FindImportedTemplate(context.CurrentTemplate, context.CurrentNode);
+  const TXpTemplateChoice choice = templates_.FindImportedTemplate(context.CurrentTemplate, context.CurrentNode);
   if (choice.Template)
     RunTemplate(context, *choice.Template, {});
   else
@@ -493,7 +493,7 @@ void TXpXSLProcessor::ApplyImports(TXpXSLContext& context) {
 }
 
 void TXpXSLProcessor::CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params) {
-  TXpXSLTemplate* tmpl = FTemplates.FindNamedTemplate(name);
+  TXpXSLTemplate* tmpl = templates_.FindNamedTemplate(name);
   if (!tmpl) throw EXpXSLException(u"There is no template named " + XslQuote(name) + u".");
   Restore<TXpXSLTemplate*> current(context.CurrentTemplate, context.CurrentTemplate);
   RunTemplate(context, *tmpl, std::move(params));
@@ -514,9 +514,9 @@ void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16s
       throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(XpPrefixOf(name)) +
                             u" for use-attribute-sets attribute having value " + XslQuote(names) + u" for " +
                             element.NodeName() + u" element.");
-    if (!FAttributeSets.Find(expanded))
+    if (!attributeSets_.Find(expanded))
       throw EXpXSLException(u"The attribute set " + XslQuote(name) + u" does not exist in the stylesheet.");
-    FAttributeSets.ApplySets(expanded, [&](TXpXSLAttributeSet* set) { set->Execute(setContext); });
+    attributeSets_.ApplySets(expanded, [&](TXpXSLAttributeSet* set) { set->Execute(setContext); });
   }
 }
 
@@ -524,8 +524,8 @@ void TXpXSLProcessor::ApplyAttributeSets(TXpXSLContext& context, const std::u16s
 
 void TXpXSLProcessor::AddGlobal(TXpXSLBaseVar& element, bool isParam) {
   const std::u16string name = element.VarName();
-  auto found = FGlobalDefinitions.find(name);
-  if (found != FGlobalDefinitions.end()) {
+  auto found = globalDefinitions_.find(name);
+  if (found != globalDefinitions_.end()) {
     auto* existing = dynamic_cast<TXpBaseXSLElement*>(found->second.Element);
     const int oldPrecedence = existing->GetStylesheet()->ImportPrecedence;
     const int newPrecedence = element.GetStylesheet()->ImportPrecedence;
@@ -533,29 +533,29 @@ void TXpXSLProcessor::AddGlobal(TXpXSLBaseVar& element, bool isParam) {
       throw EXpXSLException(u"The global variable or parameter " + XslQuote(name) + u" is declared twice.");
     if (newPrecedence < oldPrecedence) return;
   }
-  FGlobalDefinitions[name] = GlobalEntry{&element, isParam};
+  globalDefinitions_[name] = GlobalEntry{&element, isParam};
 }
 
 void TXpXSLProcessor::SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value) {
-  FVariableOverrides[name] = std::move(value);
+  variableOverrides_[name] = std::move(value);
 }
 
 const xml::TXpValue* TXpXSLProcessor::ResolveGlobal(const std::u16string& name) {
-  if (const auto resolved = FResolvedGlobals.find(name); resolved != FResolvedGlobals.end())
+  if (const auto resolved = resolvedGlobals_.find(name); resolved != resolvedGlobals_.end())
     return resolved->second.get();
-  const auto found = FGlobalDefinitions.find(name);
-  if (found == FGlobalDefinitions.end()) return nullptr;
+  const auto found = globalDefinitions_.find(name);
+  if (found == globalDefinitions_.end()) return nullptr;
   GlobalEntry& entry = found->second;
   if (!entry.IsParam)
-    if (const auto over = FVariableOverrides.find(name); over != FVariableOverrides.end())
-      return (FResolvedGlobals[name] = over->second->Clone()).get();
+    if (const auto over = variableOverrides_.find(name); over != variableOverrides_.end())
+      return (resolvedGlobals_[name] = over->second->Clone()).get();
   if (entry.Resolving)
     throw EXpXSLException(u"The global variable or parameter " + XslQuote(name) + u" is defined in terms of itself.");
   entry.Resolving = true;
   // A global is evaluated at the root of the source, with only other globals in sight.
   TXpXSLContext context;
   xml::TXpNodeList list;
-  StartAtRoot(context, list, FCallbackDocument, FResolvedGlobals);
+  StartAtRoot(context, list, callbackDocument_, resolvedGlobals_);
   context.PushScope();
   std::unique_ptr<xml::TXpValue> value;
   try {
@@ -568,7 +568,7 @@ const xml::TXpValue* TXpXSLProcessor::ResolveGlobal(const std::u16string& name) 
     throw;
   }
   entry.Resolving = false;
-  return (FResolvedGlobals[name] = std::move(value)).get();
+  return (resolvedGlobals_[name] = std::move(value)).get();
 }
 
 // ---- callbacks -------------------------------------------------------------------------------------------
@@ -577,7 +577,7 @@ std::u16string TXpXSLProcessor::FormatNumber(double number, const std::u16string
   std::u16string name = format;
   if (const TXpXSLContext* context = ActiveContext(); context && !name.empty())
     if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) name = element->ResolveQName(name);
-  const TXpDecimalFormatSymbols* symbols = FDecimalFormats.Find(name);
+  const TXpDecimalFormatSymbols* symbols = decimalFormats_.Find(name);
   if (!symbols) throw EXpXSLException(u"Could not find a xsl:decimal-format element having name " + XslQuote(format));
   return XpFormatDecimal(number, pattern, *symbols);
 }
@@ -593,7 +593,7 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
       module = dynamic_cast<const TXpXSLStylesheet*>(node);
     if (module && module->ParentNode() && module->ParentNode()->NodeType() == xml::ELEMENT_NODE &&
         !module->BaseURI().empty())
-      root = &FDocumentCache.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();
+      root = &documentCache_.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();
     else
       root = styleNode ? styleNode->GetOwnerDocument() : nullptr;
     return;
@@ -603,8 +603,8 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     auto* element = dynamic_cast<TXpBaseXSLElement*>(styleNode);
     from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
   }
-  if (from.empty()) from = FStyleURL;
-  root = &FDocumentCache.GetDocument(ResolveDocumentAddress(href, from)).Document();
+  if (from.empty()) from = styleURL_;
+  root = &documentCache_.GetDocument(ResolveDocumentAddress(href, from)).Document();
 }
 
 void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
@@ -640,7 +640,7 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     if (!context || !doc) return;
     std::u16string keyName = name;
     if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
-    FKeys.Lookup(keyName, *doc, value, *context, list);
+    keys_.Lookup(keyName, *doc, value, *context, list);
   };
   // The same lookup lending the index's own list, which stays as it is until the transformation ends.
   document.OnKeyNodes = [this](xml::TXpDocument* doc, const std::u16string& name,
@@ -649,7 +649,7 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     if (!context || !doc) return nullptr;
     std::u16string keyName = name;
     if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
-    return FKeys.GetKeyNodes(keyName, *doc, value, *context);
+    return keys_.GetKeyNodes(keyName, *doc, value, *context);
   };
   document.OnResolveDocument = [this](TXpNode*, const std::u16string& href, const std::u16string& base,
                                       xml::TXpDocument*& root) { ResolveDocument(href, base, root); };
@@ -668,23 +668,23 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
 // ---- transforming -------------------------------------------------------------------------------------------
 
 void TXpXSLProcessor::ResetTransformationState() {
-  FResolvedGlobals.clear();
-  for (auto& [name, entry] : FGlobalDefinitions) entry.Resolving = false;
-  FKeys.EndTransformation();
-  FTemplateDepth = 0;
-  FFilterStack.clear();
-  FContexts.clear();
-  FNamespaces.Clear();
-  FLiterals.clear();
-  FModulesLoaded = 0;
+  resolvedGlobals_.clear();
+  for (auto& [name, entry] : globalDefinitions_) entry.Resolving = false;
+  keys_.EndTransformation();
+  templateDepth_ = 0;
+  filterStack_.clear();
+  contexts_.clear();
+  namespaces_.Clear();
+  literals_.clear();
+  modulesLoaded_ = 0;
 }
 
 bool TXpXSLProcessor::ApplyStyle() {
-  FErrors.clear();
+  errors_.clear();
   bool result = false;
   // A filter that the previous source's style sheet made gives way before this source finds its own.
-  if (!FStyle || FReplayedHtml) RestoreFilter();
-  Restore<bool> transforming(FTransforming, true);
+  if (!style_ || replayedHtml_) RestoreFilter();
+  Restore<bool> transforming(transforming_, true);
   xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
   struct SavedCallbacks {
     xml::TXpCurrentNodeEvent CurrentNode;
@@ -696,17 +696,17 @@ bool TXpXSLProcessor::ApplyStyle() {
     xml::TXpResolveDocumentEvent ResolveDocument;
     xml::TXpVariableLookupEvent VariableLookup;
   } saved;
-  TXpFilterBase* userFilter = FFilter;
+  TXpFilterBase* userFilter = filter_;
   try {
     if (!source) throw EXpXSLException(u"No XML document was specified for processing.");
     saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber,
              source->OnFunction,    source->OnKeyLookup,        source->OnKeyNodes,
              source->OnResolveDocument, source->OnVariableLookup};
     BindCallbacks(*source);
-    FCallbackDocument = source;
-    FStack.Arm();
+    callbackDocument_ = source;
+    stack_.Arm();
     ResetTransformationState();
-    FDocumentCache.BeginTransformation();
+    documentCache_.BeginTransformation();
     if (OnQueryFilter) {
       std::string kind;
       OnQueryFilter(this, kind);
@@ -721,10 +721,10 @@ bool TXpXSLProcessor::ApplyStyle() {
     result = true;
   } catch (const std::exception& error) {
     const auto* xp = dynamic_cast<const xml::EXpException*>(&error);
-    FErrors.push_back(xp ? xp->Message() : xml::XpFromUtf8(error.what()));
+    errors_.push_back(xp ? xp->Message() : xml::XpFromUtf8(error.what()));
     // Private filters pushed by instructions are gone; the bound filter is the one before the run.
-    if (!FFilterStack.empty()) SetFilter(FFilterStack.front());
-    if (!FInstalledFilter && FFilter != userFilter) SetFilter(userFilter);
+    if (!filterStack_.empty()) SetFilter(filterStack_.front());
+    if (!installedFilter_ && filter_ != userFilter) SetFilter(userFilter);
   }
   if (source) {
     source->OnCurrentNode = saved.CurrentNode;
@@ -737,14 +737,14 @@ bool TXpXSLProcessor::ApplyStyle() {
     source->OnVariableLookup = saved.VariableLookup;
   }
   ResetTransformationState();
-  FDocumentCache.EndTransformation();
-  FCallbackDocument = nullptr;
-  if (FStyleFromSource) {
+  documentCache_.EndTransformation();
+  callbackDocument_ = nullptr;
+  if (styleFromSource_) {
     ReleaseStyle();
-    FStyleURL.clear();
+    styleURL_.clear();
   }
-  if (FEmbeddedStyle) ReleaseEmbeddedStyle();
-  if (!result && RaiseErrors) throw EXpXSLException(FErrors.back());
+  if (embeddedStyle_) ReleaseEmbeddedStyle();
+  if (!result && RaiseErrors) throw EXpXSLException(errors_.back());
   return result;
 }
 
@@ -757,8 +757,8 @@ xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<x
     if (documentElement->NodeName() == u"xsl:stylesheet") all->Insert(0, documentElement);
     for (const auto& node : *all)
       if (id.empty() || static_cast<xml::TXpElement*>(node.get())->GetAttribute(u"id") == id) {
-        FEmbeddedStyle = Ref<xml::TXpElement>(static_cast<xml::TXpElement*>(node.get()));
-        return FEmbeddedStyle.get();
+        embeddedStyle_ = Ref<xml::TXpElement>(static_cast<xml::TXpElement*>(node.get()));
+        return embeddedStyle_.get();
       }
     return nullptr;
   };
@@ -783,10 +783,10 @@ xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<x
   if (href[0] == u'#') return embedded(href.substr(1));
   std::unique_ptr<xml::TXpObjModel> model = LoadStyleModule(href, source.DocumentURL);
   holder = Ref<xml::TXpDocument>(&model->Document());
-  FStyle = std::move(model);
-  FStyleFromSource = true;
-  FStyleURL = FStyle->GetDocumentURL();
-  return FStyle->GetDocumentElement();
+  style_ = std::move(model);
+  styleFromSource_ = true;
+  styleURL_ = style_->GetDocumentURL();
+  return style_->GetDocumentElement();
 }
 
 void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
@@ -794,15 +794,15 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
                                                                            : sourceNode->GetOwnerDocument();
   Ref<xml::TXpDocument> holder;
   xml::TXpElement* rootElement = nullptr;
-  if (FStyle) {
-    rootElement = FStyle->GetDocumentElement();
+  if (style_) {
+    rootElement = style_->GetDocumentElement();
     if (!rootElement)
       throw EXpXSLException(u"The root element of the stylesheet is '' but should be an xsl:stylesheet element.");
     if (!dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
   } else {
     rootElement = FindStylesheet(*source, holder);
     if (rootElement && !dynamic_cast<TXpXSLStylesheet*>(rootElement)) {
-      if (FStyle && rootElement == FStyle->GetDocumentElement()) return TransformSimplified(sourceNode);
+      if (style_ && rootElement == style_->GetDocumentElement()) return TransformSimplified(sourceNode);
       throw EXpXSLException(u"The root element of the stylesheet is " + XslQuote(rootElement->NodeName()) +
                             u" but should be an xsl:stylesheet element.");
     }
@@ -810,28 +810,28 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
   // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
-  root->BindMediator(&FMediator);
-  FNamespaces.Clear();
-  FNamespaces.PushTree(OverrideFilter || WritesMarkup(FFilter) ||
-                       (FFilter && FFilter->Kind() == TXpFilterKind::Fragment));
+  root->BindMediator(&mediator_);
+  namespaces_.Clear();
+  namespaces_.PushTree(OverrideFilter || WritesMarkup(filter_) ||
+                       (filter_ && filter_->Kind() == TXpFilterKind::Fragment));
 
   xml::TXpNodeList list;
   TXpXSLContext context;
-  StartAtRoot(context, list, sourceNode, FResolvedGlobals);
+  StartAtRoot(context, list, sourceNode, resolvedGlobals_);
   ContextEntry active(*this, context);
   root->Prepare(context);
-  if (CanOverrideFilter() && FOutput.HasSettings() && !FInstalledFilter) {
-    InstallOutputFilter(FOutput.CreateFilter());
-    FNamespaces.SetFixUp(OverrideFilter || WritesMarkup(FFilter));
-  } else if (FFilter && FFilter->Kind() == TXpFilterKind::XML && FOutput.HasSettings()) {
-    auto* xmlFilter = static_cast<TXpFilterXML*>(FFilter);
+  if (CanOverrideFilter() && output_.HasSettings() && !installedFilter_) {
+    InstallOutputFilter(output_.CreateFilter());
+    namespaces_.SetFixUp(OverrideFilter || WritesMarkup(filter_));
+  } else if (filter_ && filter_->Kind() == TXpFilterKind::XML && output_.HasSettings()) {
+    auto* xmlFilter = static_cast<TXpFilterXML*>(filter_);
     // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
     xmlFilter->KeepOwnSettings();
-    FOutput.ApplyTo(*xmlFilter);
+    output_.ApplyTo(*xmlFilter);
   }
   sourceNode->Normalize(false);
-  if (source) FStrip.StripDocument(*source);
-  const TXpTemplateChoice choice = FTemplates.FindTemplate(sourceNode, u"");
+  if (source) strip_.StripDocument(*source);
+  const TXpTemplateChoice choice = templates_.FindTemplate(sourceNode, u"");
   if (choice.Template)
     RunTemplate(context, *choice.Template, {});
   else
@@ -839,8 +839,8 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
 }
 
 void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
-  xml::TXpDocument& styleDocument = FStyle->Document();
-  Ref<TXpNode> literal(FStyle->GetDocumentElement());
+  xml::TXpDocument& styleDocument = style_->Document();
+  Ref<TXpNode> literal(style_->GetDocumentElement());
   Ref<xml::TXpElement> wrapper = styleDocument.CreateElement(u"xsl:stylesheet");
   wrapper->SetAttribute(u"version", u"1.0");
   wrapper->SetAttribute(u"xmlns:xsl", kXslNamespaceURI);
@@ -856,12 +856,12 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
       Document.ReplaceChild(Literal, Wrapper.get());
     }
   } putBack{styleDocument, wrapper, literal};
-  root->BindMediator(&FMediator);
-  FNamespaces.Clear();
-  FNamespaces.PushTree(WritesMarkup(FFilter));
+  root->BindMediator(&mediator_);
+  namespaces_.Clear();
+  namespaces_.PushTree(WritesMarkup(filter_));
   xml::TXpNodeList list;
   TXpXSLContext context;
-  StartAtRoot(context, list, sourceNode, FResolvedGlobals);
+  StartAtRoot(context, list, sourceNode, resolvedGlobals_);
   ContextEntry active(*this, context);
   root->Prepare(context);
   context.PushScope();

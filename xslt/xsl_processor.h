@@ -37,11 +37,11 @@ class TXpXSLProcessor;
 // The only way instructions reach the processor: a thin forwarder given to the style-sheet root.
 class TXpElementMediator {
  public:
-  explicit TXpElementMediator(TXpXSLProcessor& processor) : FProcessor(processor) {}
-  TXpXSLProcessor& Processor() const { return FProcessor; }
+  explicit TXpElementMediator(TXpXSLProcessor& processor) : processor_(processor) {}
+  TXpXSLProcessor& Processor() const { return processor_; }
 
  private:
-  TXpXSLProcessor& FProcessor;
+  TXpXSLProcessor& processor_;
 };
 
 // The component that transforms the document of XmlObjModel with a style sheet and reports the result,
@@ -58,17 +58,17 @@ class TXpXSLProcessor : public xml::TXpComponent {
 
   // Loading the style sheet. Parse errors raise and leave no style sheet.
   void SetStyleText(const std::u16string& text);
-  const std::u16string& StyleURL() const { return FStyleURL; }
+  const std::u16string& StyleURL() const { return styleURL_; }
   void SetStyleURL(const std::u16string& url);
   void ClearStyle();
-  bool HasStyle() const { return FStyle != nullptr; }
+  bool HasStyle() const { return style_ != nullptr; }
 
   // Transforms XmlObjModel; False with the message in Errors() on failure (raised too with RaiseErrors).
   bool ApplyStyle();
   void Transform(xml::TXpNode* sourceNode);
   void TransformSimplified(xml::TXpNode* sourceNode);
 
-  TXpFilterBase* Filter() const { return FFilter; }
+  TXpFilterBase* Filter() const { return filter_; }
   void SetFilter(TXpFilterBase* filter);
   xml::TXpObjModel* XmlObjModel = nullptr;
   bool NormalizeStylesheet = false;
@@ -77,9 +77,9 @@ class TXpXSLProcessor : public xml::TXpComponent {
   bool IgnoreCase = false;
   // Whether style sheets and the documents document() loads read external DTD subsets and entities.
   // Off by default: an entity could read local files or reach any server.
-  bool LoadExternalEntities() const { return FDocumentCache.LoadExternalEntities; }
-  void SetLoadExternalEntities(bool value) { FDocumentCache.LoadExternalEntities = value; }
-  const std::vector<std::u16string>& Errors() const { return FErrors; }
+  bool LoadExternalEntities() const { return documentCache_.LoadExternalEntities; }
+  void SetLoadExternalEntities(bool value) { documentCache_.LoadExternalEntities = value; }
+  const std::vector<std::u16string>& Errors() const { return errors_; }
 
   // The thirteen result events (bound by SetFilter).
   std::function<void(TXpComponent*)> OnApplyStyleEnd, OnApplyStyleStart, OnFormatObjectEnd;
@@ -125,8 +125,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
   xml::TXpNode* GetResultNode() const;
   void PushFilter(TXpFilterBase* filter);
   TXpFilterBase* PopFilter();
-  bool CanOverrideFilter() const { return !FFilter || OverrideFilter; }
-  std::u16string GetBaseURL() const { return FStyleURL; }
+  bool CanOverrideFilter() const { return !filter_ || OverrideFilter; }
+  std::u16string GetBaseURL() const { return styleURL_; }
 
   // Runs the templates that handle each node of nodes in mode (the nodes in the given order).
   void ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeList& nodes, const std::u16string& mode,
@@ -144,12 +144,12 @@ class TXpXSLProcessor : public xml::TXpComponent {
   // Variable overrides by name ("filter" holds the bound filter's kind).
   void SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value);
 
-  TXpTemplateManager& Templates() { return FTemplates; }
-  TXpStripManager& Strip() { return FStrip; }
-  TXpKeyManager& Keys() { return FKeys; }
-  TXpAttrSetManager& AttributeSets() { return FAttributeSets; }
-  TXpNSAliasManager& Aliases() { return FAliases; }
-  TXpNamespaceManager& Namespaces() { return FNamespaces; }
+  TXpTemplateManager& Templates() { return templates_; }
+  TXpStripManager& Strip() { return strip_; }
+  TXpKeyManager& Keys() { return keys_; }
+  TXpAttrSetManager& AttributeSets() { return attributeSets_; }
+  TXpNSAliasManager& Aliases() { return aliases_; }
+  TXpNamespaceManager& Namespaces() { return namespaces_; }
   // What a literal result element of the style sheet writes, worked out once per run.
   struct LiteralElement {
     std::u16string Name;  // with the result prefix of an alias
@@ -159,22 +159,22 @@ class TXpXSLProcessor : public xml::TXpComponent {
     bool IsExtension = false;      // an extension element: none is available, its xsl:fallback runs
   };
   const LiteralElement& Literal(const xml::TXpNode& element);
-  TXpDecimalFormatManager& DecimalFormats() { return FDecimalFormats; }
-  TXpOutputManager& Output() { return FOutput; }
-  TXpPatternMaker& PatternMaker() { return FPatternMaker; }
-  TXpElementMediator& Mediator() { return FMediator; }
-  TXpXSLContext* ActiveContext() const { return FContexts.empty() ? nullptr : FContexts.back(); }
-  void PushContext(TXpXSLContext& context) { FContexts.push_back(&context); }
-  void PopContext() { FContexts.pop_back(); }
+  TXpDecimalFormatManager& DecimalFormats() { return decimalFormats_; }
+  TXpOutputManager& Output() { return output_; }
+  TXpPatternMaker& PatternMaker() { return patternMaker_; }
+  TXpElementMediator& Mediator() { return mediator_; }
+  TXpXSLContext* ActiveContext() const { return contexts_.empty() ? nullptr : contexts_.back(); }
+  void PushContext(TXpXSLContext& context) { contexts_.push_back(&context); }
+  void PopContext() { contexts_.pop_back(); }
   // The document whose callbacks answer variables, keys and the like during a transformation.
-  xml::TXpDocument* CallbackDocument() const { return FCallbackDocument; }
+  xml::TXpDocument* CallbackDocument() const { return callbackDocument_; }
   // Loads a style-sheet module (import, include): normalised and stripped like the main style sheet.
   std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base);
   // Import and include chains being loaded, for circularity checks.
-  std::vector<std::u16string>& LoadingModules() { return FLoadingModules; }
+  std::vector<std::u16string>& LoadingModules() { return loadingModules_; }
   int FormatNumberDepth = 0;
   // True when instructions nest so deeply that only the stack's reserve is left.
-  bool StackExhausted() const { return FStack.Exhausted(); }
+  bool StackExhausted() const { return stack_.Exhausted(); }
 
  private:
   struct GlobalEntry {
@@ -200,45 +200,45 @@ class TXpXSLProcessor : public xml::TXpComponent {
   std::u16string FormatNumber(double number, const std::u16string& pattern, const std::u16string& format);
   void ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root);
 
-  TXpElementMediator FMediator{*this};
-  TXpTemplateManager FTemplates;
-  TXpStripManager FStrip;
-  TXpKeyManager FKeys;
-  TXpAttrSetManager FAttributeSets;
-  TXpNSAliasManager FAliases;
-  TXpNamespaceManager FNamespaces;
-  const TXpNamespaceManager::Emit FWriteDeclaration = [this](const std::u16string& name, const std::u16string& uri) {
+  TXpElementMediator mediator_{*this};
+  TXpTemplateManager templates_;
+  TXpStripManager strip_;
+  TXpKeyManager keys_;
+  TXpAttrSetManager attributeSets_;
+  TXpNSAliasManager aliases_;
+  TXpNamespaceManager namespaces_;
+  const TXpNamespaceManager::Emit writeDeclaration_ = [this](const std::u16string& name, const std::u16string& uri) {
     DoAttribute(name, uri);
   };
-  std::unordered_map<const xml::TXpNode*, LiteralElement> FLiterals;
-  TXpDecimalFormatManager FDecimalFormats;
-  TXpOutputManager FOutput;
-  TXpPatternMaker FPatternMaker;
-  TXpDocumentCache FDocumentCache;
-  std::unique_ptr<xml::TXpObjModel> FStyle;
-  std::u16string FStyleURL;
-  // FStyle was loaded through the source's xml-stylesheet instruction and serves one transformation.
-  bool FStyleFromSource = false;
+  std::unordered_map<const xml::TXpNode*, LiteralElement> literals_;
+  TXpDecimalFormatManager decimalFormats_;
+  TXpOutputManager output_;
+  TXpPatternMaker patternMaker_;
+  TXpDocumentCache documentCache_;
+  std::unique_ptr<xml::TXpObjModel> style_;
+  std::u16string styleURL_;
+  // style_ was loaded through the source's xml-stylesheet instruction and serves one transformation.
+  bool styleFromSource_ = false;
   // The style sheet embedded in the source that the running transformation uses; it belongs to the source,
   // so what it registered and its prepared state are dropped when the transformation ends.
-  xml::Ref<xml::TXpElement> FEmbeddedStyle;
-  TXpFilterBase* FFilter = nullptr;
-  TXpFilterBase* FSavedUserFilter = nullptr;
-  std::unique_ptr<TXpFilterBase> FInstalledFilter;
-  // FInstalledFilter took a result replayed as HTML; the next transformation starts from the filter before.
-  bool FReplayedHtml = false;
-  std::vector<TXpFilterBase*> FFilterStack;
-  std::vector<TXpXSLContext*> FContexts;
-  std::vector<std::u16string> FErrors;
-  std::map<std::u16string, GlobalEntry> FGlobalDefinitions;
-  TXpVariableTable FResolvedGlobals;
-  TXpVariableTable FVariableOverrides;
-  xml::TXpDocument* FCallbackDocument = nullptr;
-  std::vector<std::u16string> FLoadingModules;
-  int FModulesLoaded = 0;  // in this transformation
-  TXpStackGuard FStack;
-  int FTemplateDepth = 0;
-  bool FTransforming = false;
+  xml::Ref<xml::TXpElement> embeddedStyle_;
+  TXpFilterBase* filter_ = nullptr;
+  TXpFilterBase* savedUserFilter_ = nullptr;
+  std::unique_ptr<TXpFilterBase> installedFilter_;
+  // installedFilter_ took a result replayed as HTML; the next transformation starts from the filter before.
+  bool replayedHtml_ = false;
+  std::vector<TXpFilterBase*> filterStack_;
+  std::vector<TXpXSLContext*> contexts_;
+  std::vector<std::u16string> errors_;
+  std::map<std::u16string, GlobalEntry> globalDefinitions_;
+  TXpVariableTable resolvedGlobals_;
+  TXpVariableTable variableOverrides_;
+  xml::TXpDocument* callbackDocument_ = nullptr;
+  std::vector<std::u16string> loadingModules_;
+  int modulesLoaded_ = 0;  // in this transformation
+  TXpStackGuard stack_;
+  int templateDepth_ = 0;
+  bool transforming_ = false;
 };
 
 // Sends the processor's output to a filter for as long as it lives, on every path out.

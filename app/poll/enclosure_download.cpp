@@ -27,7 +27,7 @@ bool IsWebAddress(std::string_view url) {
 EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& events, const platform::Disk& disk)
     : loop_(loop), events_(events), disk_(disk) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) {
-    if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) checkTime();
+    if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) CheckTime();
   });
 }
 
@@ -52,14 +52,14 @@ std::filesystem::path EnclosureDownload::SavePath(std::string_view url) const {
 void EnclosureDownload::Follow(const std::string& url, int podView) {
   if (!IsWebAddress(url)) return;
   if (podView == 0 || podView == 2) events_.OpenUrl(url);
-  if ((podView == 1 || podView == 2) && !running_) start(url);
+  if ((podView == 1 || podView == 2) && !running_) Start(url);
 }
 
 void EnclosureDownload::Stop() {
-  if (running_) fail("The download was stopped");
+  if (running_) Fail("The download was stopped");
 }
 
-void EnclosureDownload::start(const std::string& url) {
+void EnclosureDownload::Start(const std::string& url) {
   retired_.reset();
   running_ = true;
   url_ = url;
@@ -73,7 +73,7 @@ void EnclosureDownload::start(const std::string& url) {
   std::filesystem::create_directories(settings_.podFolder, error);
   if (error) {
     failure_ = "Cannot create the folder " + settings_.podFolder.string() + ": " + error.message();
-    requestDone(0);
+    RequestDone(0);
     return;
   }
 
@@ -81,9 +81,9 @@ void EnclosureDownload::start(const std::string& url) {
   httpPod_->SetSocksLevel("5");
   httpPod_->URL = url;
   httpPod_->OnHeaderData = [this](net::THttpCli&) { lastByte_ = std::chrono::steady_clock::now(); };
-  httpPod_->OnHeaderEnd = [this](net::THttpCli&) { headerEnd(); };
-  httpPod_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { data(buffer, len); };
-  httpPod_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { requestDone(error); };
+  httpPod_->OnHeaderEnd = [this](net::THttpCli&) { HeaderEnd(); };
+  httpPod_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { Data(buffer, len); };
+  httpPod_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { RequestDone(error); };
   lastByte_ = std::chrono::steady_clock::now();
   int checkMs = std::max(kMinIdleCheckMs, settings_.responseTimeMs / kIdleChecksPerResponseTime);
   loop_.setTimer(window_, kIdleCheckTimer, std::chrono::milliseconds(checkMs));
@@ -91,39 +91,39 @@ void EnclosureDownload::start(const std::string& url) {
     httpPod_->GetASync();
   } catch (const net::EHttpException& exception) {
     failure_ = exception.what();
-    requestDone(exception.ErrorCode);
+    RequestDone(exception.ErrorCode);
   }
 }
 
-void EnclosureDownload::headerEnd() {
+void EnclosureDownload::HeaderEnd() {
   int status = httpPod_->StatusCode();
   if (status < 200 || status >= 300 || !failure_.empty()) return;
   if (httpPod_->ContentLength() > kMaxEnclosureBytes) {
-    fail("The enclosure is larger than 4 GiB");
+    Fail("The enclosure is larger than 4 GiB");
     return;
   }
   try {
     file_ = std::make_unique<platform::ReplacementFile>(path_, disk_);
   } catch (const platform::FileError& error) {
-    fail(error.what());
+    Fail(error.what());
   }
 }
 
-void EnclosureDownload::data(const char* buffer, int len) {
+void EnclosureDownload::Data(const char* buffer, int len) {
   lastByte_ = std::chrono::steady_clock::now();
   if (!file_ || !failure_.empty()) return;
   received_ += len;
   if (received_ > kMaxEnclosureBytes) {
-    fail("The enclosure is larger than 4 GiB");
+    Fail("The enclosure is larger than 4 GiB");
     return;
   }
   // Blocks arrive a few KiB at a time; the file is written in larger pieces.
   pending_.append(buffer, static_cast<std::size_t>(len));
-  if (pending_.size() >= kWriteBytes && !writePending()) return;
+  if (pending_.size() >= kWriteBytes && !WritePending()) return;
   events_.OnDownloadProgress(received_, httpPod_->ContentLength());
 }
 
-void EnclosureDownload::requestDone(int error) {
+void EnclosureDownload::RequestDone(int error) {
   loop_.killTimer(window_, kIdleCheckTimer);
   DownloadOutcome outcome{url_, path_, false, failure_};
   if (outcome.message.empty()) {
@@ -155,28 +155,28 @@ void EnclosureDownload::requestDone(int error) {
   events_.OnDownloadEnded(outcome);
 }
 
-bool EnclosureDownload::writePending() {
+bool EnclosureDownload::WritePending() {
   try {
     file_->Write(pending_);
     pending_.clear();
     return true;
   } catch (const platform::FileError& error) {
-    fail(error.what());
+    Fail(error.what());
     return false;
   }
 }
 
-void EnclosureDownload::fail(std::string message) {
+void EnclosureDownload::Fail(std::string message) {
   if (failure_.empty()) failure_ = std::move(message);
   file_.reset();
   pending_.clear();
   if (httpPod_) httpPod_->Abort();
 }
 
-void EnclosureDownload::checkTime() {
+void EnclosureDownload::CheckTime() {
   if (!running_ || !failure_.empty()) return;
   if (std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(settings_.responseTimeMs))
-    fail("No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms");
+    Fail("No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms");
 }
 
 }  // namespace wendrel::app

@@ -51,14 +51,14 @@ class EnclosureDownload {
   std::filesystem::path SavePath(std::string_view url) const;
 
  private:
-  void start(const std::string& url);
-  void headerEnd();
-  void data(const char* buffer, int len);
-  void requestDone(int error);
+  void Start(const std::string& url);
+  void HeaderEnd();
+  void Data(const char* buffer, int len);
+  void RequestDone(int error);
   // Writes the bytes received so far; false, after failing the download, when the disk refuses them.
-  bool writePending();
-  void fail(std::string message);
-  void checkTime();
+  bool WritePending();
+  void Fail(std::string message);
+  void CheckTime();
 
   platform::MessageLoop& loop_;
   PollEvents& events_;

@@ -45,7 +45,7 @@ FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Do
   client_->OnHeaderData = noteByte;
   client_->OnHeaderEnd = [this](net::THttpCli& http) {
     // A body declared larger than the limit is not waited for.
-    if (answerIsFinal2xx() && http.ContentLength() > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
+    if (AnswerIsFinal2xx() && http.ContentLength() > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
   };
   client_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { HttpCrawlDocData(buffer, len); };
   client_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { HttpCrawlRequestDone(error); };
@@ -80,9 +80,9 @@ void FeedFetch::Abort(FeedStatus why) {
 
 std::string FeedFetch::finalUrl() const { return client_->Location().empty() ? client_->URL : client_->Location(); }
 
-bool FeedFetch::answerIsFinal2xx() const { return client_->StatusCode() >= 200 && client_->StatusCode() < 300; }
+bool FeedFetch::AnswerIsFinal2xx() const { return client_->StatusCode() >= 200 && client_->StatusCode() < 300; }
 
-std::string FeedFetch::headerValue(std::string_view name) const {
+std::string FeedFetch::HeaderValue(std::string_view name) const {
   for (const std::string& line : client_->RcvdHeader()) {
     std::size_t colon = line.find(':');
     if (colon != name.size()) continue;
@@ -93,7 +93,7 @@ std::string FeedFetch::headerValue(std::string_view name) const {
 
 void FeedFetch::HttpCrawlDocData(const char* buffer, int len) {
   lastByte_ = Clock::now();
-  if (abortedFor_ || !answerIsFinal2xx()) return;
+  if (abortedFor_ || !AnswerIsFinal2xx()) return;
   // Every byte counts: a NUL inside a block does not end it.
   body_.append(buffer, static_cast<std::size_t>(len));
   if (static_cast<long long>(body_.size()) > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
@@ -111,7 +111,7 @@ void FeedFetch::HttpCrawlRequestDone(int error) {
     finish(FeedStatus::NetworkError, RequestErrorText(error));
     return;
   }
-  if (!answerIsFinal2xx()) {
+  if (!AnswerIsFinal2xx()) {
     finish(FeedStatus::HttpError, std::to_string(client_->StatusCode()) + " " + client_->ReasonPhrase());
     return;
   }
@@ -122,7 +122,7 @@ void FeedFetch::HttpCrawlRequestDone(int error) {
     return;
   }
   for (std::string_view field : {"content-encoding", "transfer-encoding"}) {
-    std::string value = headerValue(field);
+    std::string value = HeaderValue(field);
     if (!value.empty() && value != "identity") {
       finish(FeedStatus::Encoded, std::string(field) + ": " + value);
       return;

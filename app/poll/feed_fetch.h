@@ -49,8 +49,8 @@ class FeedFetch {
   void HttpCrawlDocData(const char* buffer, int len);
   void HttpCrawlRequestDone(int error);
   void finish(FeedStatus status, std::string message = {});
-  bool answerIsFinal2xx() const;
-  std::string headerValue(std::string_view name) const;
+  bool AnswerIsFinal2xx() const;
+  std::string HeaderValue(std::string_view name) const;
 
   std::unique_ptr<net::THttpCli> client_;
   Done done_;

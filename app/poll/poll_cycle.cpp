@@ -94,7 +94,7 @@ PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, ListFile& 
       enclosures_(loop, events, disk) {
   // The normalising sheet is built before any worker reads it.
   NormaliseSheet();
-  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { onMessage(msg, wparam); });
+  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { OnMessage(msg, wparam); });
 }
 
 PollCycle::~PollCycle() {
@@ -105,25 +105,25 @@ PollCycle::~PollCycle() {
 void PollCycle::UpdateSetup(PollSettings settings) {
   settings_ = std::move(settings);
   enclosures_.UpdateSetup({settings_.podTypes, settings_.podFolder, settings_.responseTimeMs});
-  if (!shutDown_) setTimer(kCrawlTimer, settings_.pollIntervalMs);
+  if (!shutDown_) SetTimer(kCrawlTimer, settings_.pollIntervalMs);
 }
 
-void PollCycle::setTimer(std::uintptr_t timer, int intervalMs) {
+void PollCycle::SetTimer(std::uintptr_t timer, int intervalMs) {
   if (intervalMs > 0)
     loop_.setTimer(window_, timer, std::chrono::milliseconds(intervalMs));
   else
     loop_.killTimer(window_, timer);
 }
 
-void PollCycle::onMessage(unsigned msg, std::uintptr_t wparam) {
+void PollCycle::OnMessage(unsigned msg, std::uintptr_t wparam) {
   if (msg == platform::WM_TIMER) {
-    onTimer(wparam);
+    OnTimer(wparam);
   } else if (msg == kFreeRetired) {
     retired_.clear();
   }
 }
 
-void PollCycle::onTimer(std::uintptr_t timer) {
+void PollCycle::OnTimer(std::uintptr_t timer) {
   switch (timer) {
     case kCrawlTimer:
       CrawlBtnClick(PollTrigger::CrawlTimer);
@@ -173,13 +173,13 @@ void PollCycle::CrawlBtnClick(PollTrigger trigger) {
   // A cycle that runs keeps its requests and ticker lines; a second one starts nothing.
   if (cycle_) return;
   if (settings_.networkClientMode)
-    networkClientReload();
+    NetworkClientReload();
   else
     CrawlSites();
-  setTimer(kCrawlTimer, settings_.pollIntervalMs);
+  SetTimer(kCrawlTimer, settings_.pollIntervalMs);
 }
 
-void PollCycle::networkClientReload() {
+void PollCycle::NetworkClientReload() {
   // The feed list and the news folder belong to the machine that polls: read them, write nothing.
   feedList_.Load();
   if (std::optional<std::vector<TickerItem>> items = LoadNetworkTicker(settings_.newsFolder))
@@ -209,12 +209,12 @@ void PollCycle::CrawlSites() {
   fetchCap_ = FetchCapForDescriptors();
   events_.OnCycleStarted();
   loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
-  startWaitingRequests();
-  checkEnd();
+  StartWaitingRequests();
+  CheckEnd();
 }
 
-bool PollCycle::skippedNow(const std::string& url) const {
-  std::filesystem::path file = articleFile(url);
+bool PollCycle::SkippedNow(const std::string& url) const {
+  std::filesystem::path file = ArticleFile(url);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
   const std::string head = ArticleHead(file);
@@ -227,7 +227,7 @@ bool PollCycle::skippedNow(const std::string& url) const {
   return false;
 }
 
-void PollCycle::startWaitingRequests() {
+void PollCycle::StartWaitingRequests() {
   // A request that cannot start ends inside Start and asks for the next one; this loop takes it.
   if (startingRequests_) return;
   startingRequests_ = true;
@@ -239,10 +239,10 @@ void PollCycle::startWaitingRequests() {
     outcome.url = feed.url;
     if (!cycle_->requested.insert(ConvertSpace(feed.url)).second) {
       outcome.status = FeedStatus::Duplicate;
-      feedFinished(outcome);
-    } else if (skippedNow(feed.url)) {
+      FeedFinished(outcome);
+    } else if (SkippedNow(feed.url)) {
       outcome.status = FeedStatus::Skipped;
-      feedFinished(outcome);
+      FeedFinished(outcome);
     } else {
       UpdateSite(feed.url, feed.index);
     }
@@ -250,18 +250,18 @@ void PollCycle::startWaitingRequests() {
   startingRequests_ = false;
 }
 
-std::unique_ptr<FeedFetch> PollCycle::newFetch(int index, const std::string& url) {
-  return std::make_unique<FeedFetch>(loop_, index, url, [this](FeedFetch& fetch) { fetchDone(fetch); });
+std::unique_ptr<FeedFetch> PollCycle::NewFetch(int index, const std::string& url) {
+  return std::make_unique<FeedFetch>(loop_, index, url, [this](FeedFetch& fetch) { FetchDone(fetch); });
 }
 
 void PollCycle::UpdateSite(const std::string& url, int index) {
-  std::unique_ptr<FeedFetch> fetch = newFetch(index, url);
+  std::unique_ptr<FeedFetch> fetch = NewFetch(index, url);
   FeedFetch* raw = fetch.get();
   fetches_.emplace(raw, std::move(fetch));
   raw->Start();
 }
 
-void PollCycle::fetchDone(FeedFetch& fetch) {
+void PollCycle::FetchDone(FeedFetch& fetch) {
   // The client raised this event, so it is freed from a message of its own.
   std::unique_ptr<FeedFetch> owned;
   if (auto it = fetches_.find(&fetch); it != fetches_.end()) {
@@ -273,23 +273,23 @@ void PollCycle::fetchDone(FeedFetch& fetch) {
     return;  // a direct fetch replaced by a newer one
   }
   if (fetch.outcome().status == FeedStatus::Stored)
-    submitStore(fetch);
+    SubmitStore(fetch);
   else
-    feedFinished(fetch.outcome());
+    FeedFinished(fetch.outcome());
   retired_.push_back(std::move(owned));
   loop_.postMessage(window_, kFreeRetired);
   if (fetches_.empty() && !directFetch_) loop_.killTimer(window_, kCrawlTimeout);
   // The end is tested after every request, whatever became of it.
-  startWaitingRequests();
-  checkEnd();
+  StartWaitingRequests();
+  CheckEnd();
 }
 
-void PollCycle::submitStore(FeedFetch& fetch) {
+void PollCycle::SubmitStore(FeedFetch& fetch) {
   const FeedOutcome outcome = fetch.outcome();
-  xml::TXpElement* feed = feedOfRequest(fetch.url());
+  xml::TXpElement* feed = FeedOfRequest(fetch.url());
   StoreJob job;
   job.body = fetch.takeBody();
-  job.articleFile = articleFile(fetch.url());
+  job.articleFile = ArticleFile(fetch.url());
   job.limit = FeedArticleLimit(feed);
   job.normalise.staleLimitHours = job.limit.archive ? job.limit.staleLimitHours.value_or(0) : 0;
   job.normalise.podTypes = settings_.podTypes;
@@ -319,15 +319,15 @@ void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& article
   const bool direct = outcome.index >= DirectFetchTag;
   if (!direct && cycle_) --cycle_->storing;
   if (outcome.status == FeedStatus::Stored) {
-    if (xml::TXpElement* feed = feedOfRequest(outcome.url)) SetFeedCount(*feed, outcome.itemCount);
+    if (xml::TXpElement* feed = FeedOfRequest(outcome.url)) SetFeedCount(*feed, outcome.itemCount);
   }
   if (direct && directSerial != directFetchSerial_) {
     // A newer direct fetch replaced this one while it was being stored: only the newest is shown.
   } else if (direct) {
     if (outcome.status == FeedStatus::Stored) {
       // Outside a cycle the new count is written now; a running cycle writes it at its end.
-      if (!cycle_) saveFeedList();
-      events_.OnShowFile(articleFile(outcome.url));
+      if (!cycle_) SaveFeedList();
+      events_.OnShowFile(ArticleFile(outcome.url));
     } else {
       events_.OnDirectFetchFailed(outcome);
     }
@@ -336,13 +336,13 @@ void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& article
       cycle_->anyStored = true;
       cycle_->ticker->AddFeed(articles.items, outcome.index);
     }
-    feedFinished(outcome);
+    FeedFinished(outcome);
   }
-  startWaitingRequests();
-  checkEnd();
+  StartWaitingRequests();
+  CheckEnd();
 }
 
-void PollCycle::feedFinished(const FeedOutcome& outcome) {
+void PollCycle::FeedFinished(const FeedOutcome& outcome) {
   if (outcome.index >= DirectFetchTag) {
     events_.OnDirectFetchFailed(outcome);
     return;
@@ -357,13 +357,13 @@ void PollCycle::feedFinished(const FeedOutcome& outcome) {
   }
 }
 
-void PollCycle::checkEnd() {
+void PollCycle::CheckEnd() {
   if (!cycle_ || cycle_->ending) return;
   if (!cycle_->waiting.empty() || !fetches_.empty() || cycle_->storing > 0) return;
-  endCycle();
+  EndCycle();
 }
 
-void PollCycle::endCycle() {
+void PollCycle::EndCycle() {
   Cycle& cycle = *cycle_;
   cycle.ending = true;
   if (!directFetch_) loop_.killTimer(window_, kCrawlTimeout);
@@ -385,11 +385,11 @@ void PollCycle::endCycle() {
     } catch (const StoreError& failure) {
       error = failure.what();
     }
-    return [this, items = std::move(items), error]() mutable { cycleEnded(std::move(items), std::move(error)); };
+    return [this, items = std::move(items), error]() mutable { CycleEnded(std::move(items), std::move(error)); };
   });
 }
 
-void PollCycle::cycleEnded(std::optional<std::vector<TickerItem>> items, std::string error) {
+void PollCycle::CycleEnded(std::optional<std::vector<TickerItem>> items, std::string error) {
   CycleResult result = std::move(cycle_->result);
   cycle_.reset();
   if (!error.empty()) {
@@ -402,7 +402,7 @@ void PollCycle::cycleEnded(std::optional<std::vector<TickerItem>> items, std::st
   events_.OnCycleEnded(result);
 }
 
-void PollCycle::saveFeedList() {
+void PollCycle::SaveFeedList() {
   if (!feedList_.loaded()) return;
   std::filesystem::path listFile = feedList_.fileName();
   std::string text = feedList_.Text();
@@ -418,7 +418,7 @@ void PollCycle::saveFeedList() {
 
 void PollCycle::ShowArticles(const std::string& url) {
   if (shutDown_) return;
-  std::filesystem::path file = articleFile(url);
+  std::filesystem::path file = ArticleFile(url);
   std::error_code error;
   if (std::filesystem::is_regular_file(file, error)) {
     events_.OnShowFile(file);
@@ -433,7 +433,7 @@ void PollCycle::ShowArticles(const std::string& url) {
   }
   std::filesystem::create_directories(settings_.newsFolder, error);
   ++directFetchSerial_;
-  directFetch_ = newFetch(DirectFetchTag, url);
+  directFetch_ = NewFetch(DirectFetchTag, url);
   loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
   directFetch_->Start();
 }
@@ -461,9 +461,9 @@ void PollCycle::Shutdown() {
   queuedBodyBytes_ = 0;
 }
 
-std::filesystem::path PollCycle::articleFile(const std::string& url) const { return settings_.newsFolder / Strip(url); }
+std::filesystem::path PollCycle::ArticleFile(const std::string& url) const { return settings_.newsFolder / Strip(url); }
 
-xml::TXpElement* PollCycle::feedOfRequest(const std::string& url) const {
+xml::TXpElement* PollCycle::FeedOfRequest(const std::string& url) const {
   if (!feedList_.loaded()) return nullptr;
   const std::string requestUrl = ConvertSpace(url);
   if (cycle_) {

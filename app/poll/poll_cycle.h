@@ -120,34 +120,34 @@ class PollCycle {
   using Feed = detail::PollFeed;
   using Cycle = detail::PollRun;
 
-  void onMessage(unsigned msg, std::uintptr_t wparam);
-  void onTimer(std::uintptr_t timer);
+  void OnMessage(unsigned msg, std::uintptr_t wparam);
+  void OnTimer(std::uintptr_t timer);
   void ActiveTimerTimer();
   void NewTickerTimerTimer();
-  void setTimer(std::uintptr_t timer, int intervalMs);
-  void networkClientReload();
+  void SetTimer(std::uintptr_t timer, int intervalMs);
+  void NetworkClientReload();
   // Begins a cycle: every feed of the list waits for its turn, the first ones start.
   void CrawlSites();
-  void startWaitingRequests();
+  void StartWaitingRequests();
   // The feed's stored skip lists name the current UTC day or hour.
-  bool skippedNow(const std::string& url) const;
-  std::unique_ptr<FeedFetch> newFetch(int index, const std::string& url);
+  bool SkippedNow(const std::string& url) const;
+  std::unique_ptr<FeedFetch> NewFetch(int index, const std::string& url);
   // Starts the request of one feed of the cycle.
   void UpdateSite(const std::string& url, int index);
-  void fetchDone(FeedFetch& fetch);
-  void submitStore(FeedFetch& fetch);
+  void FetchDone(FeedFetch& fetch);
+  void SubmitStore(FeedFetch& fetch);
   void stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
               std::uint64_t directSerial);
-  void feedFinished(const FeedOutcome& outcome);
-  void checkEnd();
-  void endCycle();
-  void cycleEnded(std::optional<std::vector<TickerItem>> items, std::string error);
-  void saveFeedList();
+  void FeedFinished(const FeedOutcome& outcome);
+  void CheckEnd();
+  void EndCycle();
+  void CycleEnded(std::optional<std::vector<TickerItem>> items, std::string error);
+  void SaveFeedList();
   // Gives up the requests that went too long without a byte or took too long in all.
   void CrawlTimeoutTimer();
-  std::filesystem::path articleFile(const std::string& url) const;
+  std::filesystem::path ArticleFile(const std::string& url) const;
   // The feed list's element of a request; nullptr when the list holds no such feed any more.
-  xml::TXpElement* feedOfRequest(const std::string& url) const;
+  xml::TXpElement* FeedOfRequest(const std::string& url) const;
   // The local date and time a cycle ended, as the window shows it and the settings keep it.
   std::string ShowPolledDate() const;
 

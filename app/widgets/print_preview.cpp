@@ -10,54 +10,54 @@
 namespace wendrel::app {
 
 TPrintPreview::TPrintPreview(output::TXpFilterPrint& filter, QWidget* parent)
-    : QAbstractScrollArea(parent), FFilter(filter) {
-  FFilter.OnInvalidate = [this] {
-    if (!FFollowing) FollowFilter();
+    : QAbstractScrollArea(parent), filter_(filter) {
+  filter_.OnInvalidate = [this] {
+    if (!following_) FollowFilter();
     viewport()->update();
   };
-  FFilter.Resize(viewport()->width(), viewport()->height());
+  filter_.Resize(viewport()->width(), viewport()->height());
   FollowFilter();
 }
 
-TPrintPreview::~TPrintPreview() { FFilter.OnInvalidate = nullptr; }
+TPrintPreview::~TPrintPreview() { filter_.OnInvalidate = nullptr; }
 
 void TPrintPreview::FollowFilter() {
   // Setting a range or value calls back into scrollContentsBy; the filter already holds these values.
-  FFollowing = true;
-  horizontalScrollBar()->setRange(0, FFilter.HorizontalLimit());
+  following_ = true;
+  horizontalScrollBar()->setRange(0, filter_.HorizontalLimit());
   horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
-  horizontalScrollBar()->setValue(FFilter.HSlidePosition());
-  verticalScrollBar()->setRange(0, FFilter.VerticalLimit());
+  horizontalScrollBar()->setValue(filter_.HSlidePosition());
+  verticalScrollBar()->setRange(0, filter_.VerticalLimit());
   verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
-  verticalScrollBar()->setValue(FFilter.VSlidePosition());
-  FFollowing = false;
+  verticalScrollBar()->setValue(filter_.VSlidePosition());
+  following_ = false;
 }
 
 void TPrintPreview::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Window));
-  const auto copy = FFilter.Paint();
+  const auto copy = filter_.Paint();
   if (copy.Width <= 0 || copy.Height <= 0) return;
-  output::TXpCanvas& bitmap = FFilter.PageBitmap();
+  output::TXpCanvas& bitmap = filter_.PageBitmap();
   // The cairo bitmap as it is: 32-bit pixels with an unused alpha byte, read in place.
   const QImage image(bitmap.Pixels(), bitmap.Width(), bitmap.Height(), bitmap.Stride(), QImage::Format_RGB32);
-  painter.drawImage(QPoint(copy.SourceX - FFilter.HSlidePosition(), copy.SourceY - FFilter.VSlidePosition()), image,
+  painter.drawImage(QPoint(copy.SourceX - filter_.HSlidePosition(), copy.SourceY - filter_.VSlidePosition()), image,
                     QRect(copy.SourceX, copy.SourceY, copy.Width, copy.Height));
 }
 
 void TPrintPreview::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  FFilter.Resize(viewport()->width(), viewport()->height());
+  filter_.Resize(viewport()->width(), viewport()->height());
   FollowFilter();
 }
 
 void TPrintPreview::scrollContentsBy(int /*dx*/, int /*dy*/) {
-  if (FFollowing) return;
+  if (following_) return;
   // Both positions reach the filter before its invalidation could move either bar back.
-  FFollowing = true;
-  FFilter.SetHSlidePosition(horizontalScrollBar()->value());
-  FFilter.SetVSlidePosition(verticalScrollBar()->value());
-  FFollowing = false;
+  following_ = true;
+  filter_.SetHSlidePosition(horizontalScrollBar()->value());
+  filter_.SetVSlidePosition(verticalScrollBar()->value());
+  following_ = false;
 }
 
 namespace {
@@ -68,15 +68,15 @@ void Forward(const std::function<void(int32_t, int32_t)>& handler, const QMouseE
 
 }  // namespace
 
-void TPrintPreview::mousePressEvent(QMouseEvent* event) { Forward(FFilter.OnMouseDown, event); }
+void TPrintPreview::mousePressEvent(QMouseEvent* event) { Forward(filter_.OnMouseDown, event); }
 
-void TPrintPreview::mouseMoveEvent(QMouseEvent* event) { Forward(FFilter.OnMouseMove, event); }
+void TPrintPreview::mouseMoveEvent(QMouseEvent* event) { Forward(filter_.OnMouseMove, event); }
 
 void TPrintPreview::mouseReleaseEvent(QMouseEvent* event) {
-  Forward(FFilter.OnMouseUp, event);
-  if (viewport()->rect().contains(event->position().toPoint())) Forward(FFilter.OnClick, event);
+  Forward(filter_.OnMouseUp, event);
+  if (viewport()->rect().contains(event->position().toPoint())) Forward(filter_.OnClick, event);
 }
 
-void TPrintPreview::mouseDoubleClickEvent(QMouseEvent* event) { Forward(FFilter.OnDblClick, event); }
+void TPrintPreview::mouseDoubleClickEvent(QMouseEvent* event) { Forward(filter_.OnDblClick, event); }
 
 }  // namespace wendrel::app

@@ -29,8 +29,8 @@ class TPrintPreview : public QAbstractScrollArea {
   // Scroll bar ranges and values from the filter's limits and slide positions.
   void FollowFilter();
 
-  output::TXpFilterPrint& FFilter;
-  bool FFollowing = false;
+  output::TXpFilterPrint& filter_;
+  bool following_ = false;
 };
 
 }  // namespace wendrel::app

@@ -86,7 +86,7 @@ class LocalTlsServer {
   std::vector<pid_t> workers_;
 };
 
-std::string curlOptions(const LocalTlsServer& server, int parallel) {
+std::string CurlOptions(const LocalTlsServer& server, int parallel) {
   return "-sf --http1.0 --cacert '" + server.AuthorityFile() + "'" +
          (parallel > 1 ? " --parallel --parallel-max " + std::to_string(parallel) : "");
 }
@@ -101,7 +101,7 @@ void BM_HttpsSequentialGets100(benchmark::State& state) {
   const LocalTlsServer& server = ::server();
   for (auto _ : state)
     report(state, fetchWithClient(server.Urls(), kRequests, 1),
-           fetchWithCurl(server.Urls(), kRequests, curlOptions(server, 1)));
+           fetchWithCurl(server.Urls(), kRequests, CurlOptions(server, 1)));
 }
 BENCHMARK(BM_HttpsSequentialGets100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +109,7 @@ void BM_HttpsConcurrentGets100(benchmark::State& state) {
   const LocalTlsServer& server = ::server();
   for (auto _ : state)
     report(state, fetchWithClient(server.Urls(), kRequests, kRequests),
-           fetchWithCurl(server.Urls(), kRequests, curlOptions(server, kRequests)));
+           fetchWithCurl(server.Urls(), kRequests, CurlOptions(server, kRequests)));
 }
 BENCHMARK(BM_HttpsConcurrentGets100)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -118,24 +118,24 @@ void pumpUntil(const std::function<bool()>& done) {
   wendrel::platform::MessageLoop::current().pumpUntil(done);
 }
 
-double threadCpuSeconds() {
+double ThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Call with the client thread's CPU time at the start of the measured loop.
-void reportPerConnection(benchmark::State& state, int connectionsPerIteration, double cpuAtStart) {
+void ReportPerConnection(benchmark::State& state, int connectionsPerIteration, double cpuAtStart) {
   const double connections = static_cast<double>(connectionsPerIteration) * static_cast<double>(state.iterations());
   state.counters["connections_per_s"] = benchmark::Counter(
       static_cast<double>(connectionsPerIteration), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["cpu_us_per_connection"] = (threadCpuSeconds() - cpuAtStart) * 1e6 / connections;
+  state.counters["cpu_us_per_connection"] = (ThreadCpuSeconds() - cpuAtStart) * 1e6 / connections;
 }
 
 void BM_WSocketSequentialCycles(benchmark::State& state) {
   EchoServer server;
   EchoClient client;
-  const double cpuAtStart = threadCpuSeconds();
+  const double cpuAtStart = ThreadCpuSeconds();
   for (auto _ : state) {
     for (int i = 0; i < kSequentialCycles; ++i) {
       client.start(server.port());
@@ -143,7 +143,7 @@ void BM_WSocketSequentialCycles(benchmark::State& state) {
       if (client.reply != kRequest) state.SkipWithError("echo lost");
     }
   }
-  reportPerConnection(state, kSequentialCycles, cpuAtStart);
+  ReportPerConnection(state, kSequentialCycles, cpuAtStart);
 }
 BENCHMARK(BM_WSocketSequentialCycles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -151,7 +151,7 @@ void BM_WSocketConcurrentConnections(benchmark::State& state) {
   EchoServer server;
   std::vector<std::unique_ptr<EchoClient>> clients;
   for (int i = 0; i < kConcurrentConnections; ++i) clients.push_back(std::make_unique<EchoClient>());
-  const double cpuAtStart = threadCpuSeconds();
+  const double cpuAtStart = ThreadCpuSeconds();
   for (auto _ : state) {
     for (auto& client : clients) client->start(server.port());
     pumpUntil([&] {
@@ -160,7 +160,7 @@ void BM_WSocketConcurrentConnections(benchmark::State& state) {
       return true;
     });
   }
-  reportPerConnection(state, kConcurrentConnections, cpuAtStart);
+  ReportPerConnection(state, kConcurrentConnections, cpuAtStart);
 }
 BENCHMARK(BM_WSocketConcurrentConnections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -171,7 +171,7 @@ void BM_PosixBlockingSequentialCycles(benchmark::State& state) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(server.portNumber());
-  const double cpuAtStart = threadCpuSeconds();
+  const double cpuAtStart = ThreadCpuSeconds();
   for (auto _ : state) {
     for (int i = 0; i < kSequentialCycles; ++i) {
       const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -184,7 +184,7 @@ void BM_PosixBlockingSequentialCycles(benchmark::State& state) {
       if (reply != kRequest) state.SkipWithError("echo lost");
     }
   }
-  reportPerConnection(state, kSequentialCycles, cpuAtStart);
+  ReportPerConnection(state, kSequentialCycles, cpuAtStart);
 }
 BENCHMARK(BM_PosixBlockingSequentialCycles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -20,7 +20,7 @@ namespace wendrel::bench {
 
 namespace {
 
-double cpuSeconds(int who) {
+double CpuSeconds(int who) {
   rusage usage{};
   getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -94,7 +94,7 @@ void LocalServer::serve() {
 }
 
 Cost fetchWithClient(const UrlOf& url, int count, int parallel) {
-  const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+  const double cpuBefore = CpuSeconds(RUSAGE_SELF);
   const auto start = std::chrono::steady_clock::now();
   auto& loop = platform::MessageLoop::current();
   int started = 0, finished = 0, failed = 0;
@@ -115,7 +115,7 @@ Cost fetchWithClient(const UrlOf& url, int count, int parallel) {
   }
   loop.pumpUntil([&] { return finished >= count; });
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {wall, cpuSeconds(RUSAGE_SELF) - cpuBefore, failed};
+  return {wall, CpuSeconds(RUSAGE_SELF) - cpuBefore, failed};
 }
 
 Cost fetchWithCurl(const UrlOf& url, int count, const std::string& curlOptions) {
@@ -125,12 +125,12 @@ Cost fetchWithCurl(const UrlOf& url, int count, const std::string& curlOptions) 
     for (int i = 0; i < count; ++i) out << "url = \"" << url(i) << "\"\noutput = \"/dev/null\"\n";
   }
   const std::string command = "curl " + curlOptions + " -K " + config + " >/dev/null 2>&1";
-  const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
+  const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::remove(config.c_str());
-  return {wall, cpuSeconds(RUSAGE_CHILDREN) - cpuBefore, status == 0 ? 0 : count};
+  return {wall, CpuSeconds(RUSAGE_CHILDREN) - cpuBefore, status == 0 ? 0 : count};
 }
 
 void report(benchmark::State& state, const Cost& ours, const Cost& curl) {

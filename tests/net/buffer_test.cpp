@@ -8,7 +8,7 @@
 namespace wendrel::net {
 namespace {
 
-std::string unread(const TBuffer& buffer) {
+std::string Unread(const TBuffer& buffer) {
   std::int32_t length = -1;
   const std::uint8_t* data = buffer.Peek(length);
   return data ? std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length)) : "<nil>";
@@ -30,7 +30,7 @@ TEST(TBuffer, DrainedChunkStartsAgainAtItsBeginning) {
   TBuffer buffer(8);
   buffer.Write("abcdef", 6);
   EXPECT_EQ(buffer.Remove(2), 2);
-  EXPECT_EQ(unread(buffer), "cdef");
+  EXPECT_EQ(Unread(buffer), "cdef");
   EXPECT_EQ(buffer.Remove(100), 4);
   std::int32_t length = -1;
   EXPECT_EQ(buffer.Peek(length), nullptr);
@@ -45,7 +45,7 @@ TEST(TBuffer, NegativeLengthsDoNothing) {
   buffer.Write("abcd", 4);
   EXPECT_EQ(buffer.Write("zz", -3), 0);
   EXPECT_EQ(buffer.Remove(-2), 0);
-  EXPECT_EQ(unread(buffer), "abcd");
+  EXPECT_EQ(Unread(buffer), "abcd");
   EXPECT_EQ(buffer.WrCount(), 4);
 }
 
@@ -61,7 +61,7 @@ TEST(TBuffer, ResizingKeepsUnreadDataAtItsOffsets) {
     buffer.Remove(1);
     buffer.SetBufSize(c.newSize);
     EXPECT_EQ(buffer.BufSize(), c.expectedSize) << "new size " << c.newSize;
-    EXPECT_EQ(unread(buffer), "bcdef") << "new size " << c.newSize;
+    EXPECT_EQ(Unread(buffer), "bcdef") << "new size " << c.newSize;
     EXPECT_EQ(buffer.RdCount(), 1);
   }
 }

@@ -7,7 +7,7 @@
 namespace wendrel::net {
 namespace {
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\n";
   return text;
@@ -33,7 +33,7 @@ TEST(RequestHeader, LinesComeInTheirFixedOrder) {
   minimal.Method = "GET";
   minimal.Path = "/feeds/news.xml";
   minimal.TargetHost = "example.org";
-  EXPECT_EQ(joined(BuildRequestHeader(minimal)), "GET /feeds/news.xml HTTP/1.0\nHost: example.org\n");
+  EXPECT_EQ(Joined(BuildRequestHeader(minimal)), "GET /feeds/news.xml HTTP/1.0\nHost: example.org\n");
 
   HttpRequestFields full = minimal;
   full.Method = "POST";
@@ -53,7 +53,7 @@ TEST(RequestHeader, LinesComeInTheirFixedOrder) {
   full.ProxyPassword = "secret";
   full.Cookie = "a=1";
   full.RangeBegin = "100";
-  EXPECT_EQ(joined(BuildRequestHeader(full)),
+  EXPECT_EQ(Joined(BuildRequestHeader(full)),
             "POST /feeds/news.xml HTTP/1.0\n"
             "From: me@example.org\n"
             "Accept: */*\n"
@@ -73,7 +73,7 @@ TEST(RequestHeader, LinesComeInTheirFixedOrder) {
   HttpRequestFields direct = minimal;
   direct.ProxyUsername = "proxy";  // proxy credentials only go to a proxy
   direct.ContentTypePost = "text/plain";  // and the POST lines only with a POST
-  EXPECT_EQ(joined(BuildRequestHeader(direct)), "GET /feeds/news.xml HTTP/1.0\nHost: example.org\n");
+  EXPECT_EQ(Joined(BuildRequestHeader(direct)), "GET /feeds/news.xml HTTP/1.0\nHost: example.org\n");
 }
 
 }  // namespace

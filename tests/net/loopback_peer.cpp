@@ -15,7 +15,7 @@ namespace wendrel::net::testing {
 
 namespace {
 
-sockaddr_in loopback(unsigned short port) {
+sockaddr_in Loopback(unsigned short port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -23,7 +23,7 @@ sockaddr_in loopback(unsigned short port) {
   return address;
 }
 
-void check(bool ok, const char* what) {
+void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + std::to_string(errno));
 }
 
@@ -44,7 +44,7 @@ void PeerConnection::sendAll(const std::string& data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
     const ssize_t count = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    check(count > 0, "peer send");
+    Check(count > 0, "peer send");
     sent += static_cast<std::size_t>(count);
   }
 }
@@ -87,10 +87,10 @@ void PeerConnection::setReceiveBuffer(int bytes) {
 
 PeerListener::PeerListener(int backlog) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  check(fd_ >= 0, "peer socket");
-  sockaddr_in address = loopback(0);
-  check(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "peer bind");
-  check(::listen(fd_, backlog) == 0, "peer listen");
+  Check(fd_ >= 0, "peer socket");
+  sockaddr_in address = Loopback(0);
+  Check(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "peer bind");
+  Check(::listen(fd_, backlog) == 0, "peer listen");
   socklen_t length = sizeof address;
   ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
@@ -122,7 +122,7 @@ PeerConnection PeerListener::tryAccept() {
 
 unsigned short unusedPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = loopback(0);
+  sockaddr_in address = Loopback(0);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

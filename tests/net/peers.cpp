@@ -19,17 +19,17 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 
-std::filesystem::path sourceFile(const char* name) {
+std::filesystem::path SourceFile(const char* name) {
   return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name;
 }
 
-std::vector<std::string> pythonServer(const char* script, std::vector<std::string> args) {
-  std::vector<std::string> argv{"/usr/bin/python3", sourceFile(script).string()};
+std::vector<std::string> PythonServer(const char* script, std::vector<std::string> args) {
+  std::vector<std::string> argv{"/usr/bin/python3", SourceFile(script).string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
 
-void writeFile(const std::filesystem::path& file, const std::string& text) {
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
   std::ofstream out(file.string() + ".tmp", std::ios::binary);
   out << text;
   out.close();
@@ -147,7 +147,7 @@ std::string Script(const std::vector<std::string>& steps) {
 
 ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
     : address_(address),
-      process_((writeRoutes(), pythonServer("scripted_http_server.py", {address, (dir_.Path() / "routes.json").string(),
+      process_((WriteRoutes(), PythonServer("scripted_http_server.py", {address, (dir_.Path() / "routes.json").string(),
                                                                           (dir_.Path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
@@ -159,34 +159,34 @@ void ScriptedHttpServer::Route(const std::string& path, const std::string& scrip
   for (auto& route : routes_) {
     if (route.first == path) {
       route.second = script;
-      writeRoutes();
+      WriteRoutes();
       return;
     }
   }
   routes_.emplace_back(path, script);
-  writeRoutes();
+  WriteRoutes();
 }
 
-void ScriptedHttpServer::writeRoutes() {
+void ScriptedHttpServer::WriteRoutes() {
   std::string json = "{";
   for (const auto& [path, script] : routes_) json += (json.size() > 1 ? ", " : "") + JsonString(path) + ": " + script;
-  writeFile(dir_.Path() / "routes.json", json + "}");
+  WriteFile(dir_.Path() / "routes.json", json + "}");
 }
 
 std::vector<std::string> ScriptedHttpServer::Requests() const { return ReadJsonLines(dir_.Path() / "log.json"); }
 
 ScriptedSocksServer::ScriptedSocksServer(const std::string& script)
-    : process_((SetScript(script), pythonServer("scripted_socks_server.py", {(dir_.Path() / "script.json").string(),
+    : process_((SetScript(script), PythonServer("scripted_socks_server.py", {(dir_.Path() / "script.json").string(),
                                                                               (dir_.Path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
-void ScriptedSocksServer::SetScript(const std::string& script) { writeFile(dir_.Path() / "script.json", script); }
+void ScriptedSocksServer::SetScript(const std::string& script) { WriteFile(dir_.Path() / "script.json", script); }
 
 std::vector<std::string> ScriptedSocksServer::Messages() const { return ReadJsonLines(dir_.Path() / "log.json"); }
 
 Tinyproxy::Tinyproxy(const std::string& user, const std::string& password)
     : port_(FreeLoopbackPort()),
-      process_((writeFile(dir_.Path() / "tinyproxy.conf",
+      process_((WriteFile(dir_.Path() / "tinyproxy.conf",
                           "Port " + std::to_string(port_) +
                               "\nListen 127.0.0.1\nTimeout 30\nMaxClients 300\nAllow 127.0.0.1\nLogLevel Critical\n" +
                               (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n")),
@@ -206,7 +206,7 @@ Microsocks::Microsocks(const std::string& user, const std::string& password)
 
 DanteServer::DanteServer()
     : port_(FreeLoopbackPort()),
-      process_((writeFile(dir_.Path() / "danted.conf",
+      process_((WriteFile(dir_.Path() / "danted.conf",
                           "logoutput: /dev/null\ninternal: 127.0.0.1 port = " + std::to_string(port_) +
                               "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
                               "user.privileged: root\nuser.unprivileged: nobody\n"

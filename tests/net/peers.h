@@ -59,7 +59,7 @@ class ScriptedHttpServer {
   std::vector<std::string> Requests() const;
 
  private:
-  void writeRoutes();
+  void WriteRoutes();
 
   TempDir dir_;
   std::string address_;

@@ -8,17 +8,17 @@ const char* stateName(TSocketState state) {
   return kNames[state];
 }
 
-void SocketRecorder::add(const std::string& line) { lines.push_back(line); }
+void SocketRecorder::Add(const std::string& line) { lines.push_back(line); }
 
 void SocketRecorder::attach(TCustomWSocket& socket, int readChunk) {
   socket.OnChangeState = [this](TCustomWSocket&, TSocketState, TSocketState now) {
-    add(std::string("state ") + stateName(now));
+    Add(std::string("state ") + stateName(now));
   };
-  socket.OnSessionConnected = [this](TCustomWSocket&, Word error) { add("connected " + std::to_string(error)); };
-  socket.OnSessionClosed = [this](TCustomWSocket&, Word error) { add("closed " + std::to_string(error)); };
-  socket.OnDataSent = [this](TCustomWSocket&, Word error) { add("sent " + std::to_string(error)); };
-  socket.OnSessionAvailable = [this](TCustomWSocket&, Word error) { add("available " + std::to_string(error)); };
-  socket.OnDnsLookupDone = [this](TCustomWSocket&, Word error) { add("dns " + std::to_string(error)); };
+  socket.OnSessionConnected = [this](TCustomWSocket&, Word error) { Add("connected " + std::to_string(error)); };
+  socket.OnSessionClosed = [this](TCustomWSocket&, Word error) { Add("closed " + std::to_string(error)); };
+  socket.OnDataSent = [this](TCustomWSocket&, Word error) { Add("sent " + std::to_string(error)); };
+  socket.OnSessionAvailable = [this](TCustomWSocket&, Word error) { Add("available " + std::to_string(error)); };
+  socket.OnDnsLookupDone = [this](TCustomWSocket&, Word error) { Add("dns " + std::to_string(error)); };
   socket.OnDataAvailable = [this, readChunk](TCustomWSocket& sender, Word) {
     ++dataEvents;
     if (readChunk == 0) return;
@@ -30,7 +30,7 @@ void SocketRecorder::attach(TCustomWSocket& socket, int readChunk) {
     if (!lines.empty() && lines.back().rfind("data ", 0) == 0) {
       lines.back() += chunk;
     } else {
-      add("data " + chunk);
+      Add("data " + chunk);
     }
   };
 }
@@ -44,9 +44,9 @@ std::string SocketRecorder::sequence() const {
   return joined;
 }
 
-bool SocketRecorder::has(const std::string& line) const { return has(line, false); }
+bool SocketRecorder::Has(const std::string& line) const { return Has(line, false); }
 
-bool SocketRecorder::has(const std::string& prefix, bool prefixOnly) const {
+bool SocketRecorder::Has(const std::string& prefix, bool prefixOnly) const {
   for (const std::string& line : lines)
     if (prefixOnly ? line.rfind(prefix, 0) == 0 : line == prefix) return true;
   return false;

@@ -14,16 +14,16 @@ class SocketRecorder {
   // readChunk: how much each OnDataAvailable takes; 0 leaves the data waiting.
   void attach(TCustomWSocket& socket, int readChunk = 4096);
   std::string sequence() const;
-  bool has(const std::string& line) const;
-  bool closed() const { return has("closed", true); }
+  bool Has(const std::string& line) const;
+  bool closed() const { return Has("closed", true); }
 
   std::vector<std::string> lines;
   std::string data;
   int dataEvents = 0;
 
  private:
-  bool has(const std::string& prefix, bool prefixOnly) const;
-  void add(const std::string& line);
+  bool Has(const std::string& prefix, bool prefixOnly) const;
+  void Add(const std::string& line);
 };
 
 const char* stateName(TSocketState state);

@@ -46,14 +46,14 @@ std::map<std::string, int> ReadPorts(const std::filesystem::path& file) {
 
 TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
   try {
-    start();
+    Start();
   } catch (...) {
-    stop();
+    Stop();
     throw;
   }
 }
 
-void TlsTestServer::start() {
+void TlsTestServer::Start() {
   const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_);
   if (std::system(makePki.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
   server_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
@@ -66,13 +66,13 @@ void TlsTestServer::start() {
   ports_ = ReadPorts(folder_ / "ports.json");
 }
 
-void TlsTestServer::stop() {
+void TlsTestServer::Stop() {
   server_.reset();
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
-TlsTestServer::~TlsTestServer() { stop(); }
+TlsTestServer::~TlsTestServer() { Stop(); }
 
 ScopedTrust::ScopedTrust(const std::filesystem::path& path, std::string variable) : variable_(std::move(variable)) {
   if (const char* value = std::getenv(variable_.c_str())) {

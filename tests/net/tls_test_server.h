@@ -26,8 +26,8 @@ class TlsTestServer {
   std::filesystem::path AuthorityFolder() const { return folder_ / "trusted"; }
 
  private:
-  void start();
-  void stop();
+  void Start();
+  void Stop();
 
   std::filesystem::path folder_;
   std::unique_ptr<testsupport::PeerProcess> server_;

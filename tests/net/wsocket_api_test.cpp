@@ -22,7 +22,7 @@ using testing::PeerListener;
 using testing::pumpUntil;
 using testing::SocketRecorder;
 
-std::string raised(const std::function<void()>& action) {
+std::string Raised(const std::function<void()>& action) {
   try {
     action();
   } catch (const ESocketException& e) {
@@ -49,7 +49,7 @@ TEST(WSocketResolve, ConversionsAndTheirErrors) {
       {[] { WSocketResolveProto(""); }, "WSocketResolveProto: Invalid Protocol."},
       {[] { WSocketResolveProto("nosuchproto"); }, "WSocketResolveProto: Cannot convert protocol 'nosuchproto', Error #11004"},
   };
-  for (const Case& c : cases) EXPECT_EQ(raised(c.action), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(Raised(c.action), c.expected);
 
   EXPECT_EQ(WSocketResolvePort("65535", "tcp"), 65535);
   EXPECT_EQ(WSocketResolvePort("8080x", "tcp"), 8080);
@@ -91,8 +91,8 @@ TEST_F(ConnectedSocket, AddressPortAndProtocolChangeOnlyWhileClosed) {
       {[&] { socket.SetLocalAddr("127.0.0.1"); }, "Cannot change LocalAddr if not closed"},
       {[&] { socket.SetSendFlags(2); }, "Invalid SendFlags"},
   };
-  for (const auto& [action, expected] : cases) EXPECT_EQ(raised(action), expected);
-  EXPECT_EQ(raised([&] { socket.SetPort(listener.portText()); }), "<nothing raised>") << "an equal value is ignored";
+  for (const auto& [action, expected] : cases) EXPECT_EQ(Raised(action), expected);
+  EXPECT_EQ(Raised([&] { socket.SetPort(listener.portText()); }), "<nothing raised>") << "an equal value is ignored";
 }
 
 TEST_F(ConnectedSocket, AlreadyInUseEndsThroughTheConnectedEventWithTheError) {
@@ -108,7 +108,7 @@ TEST_F(ConnectedSocket, AlreadyInUseEndsThroughTheConnectedEventWithTheError) {
 
 TEST(WSocketConnect, SendWhileNotConnectedReportsNotConnected) {
   TWSocket socket;
-  EXPECT_EQ(raised([&] { EXPECT_EQ(socket.Send("x", 1), -1); }),
+  EXPECT_EQ(Raised([&] { EXPECT_EQ(socket.Send("x", 1), -1); }),
             "Error 10057 in function Send\r\nSocket is not connected");
   socket.OnError = [](TCustomWSocket&) {};
   EXPECT_EQ(socket.Send("x", 1), -1);
@@ -120,9 +120,9 @@ TEST(WSocketConnect, MissingPortOrAddressEndsThroughTheConnectedEvent) {
   TWSocket socket;
   SocketRecorder recorder;
   recorder.attach(socket);
-  EXPECT_EQ(raised([&] { socket.Connect(); }), "Connect: No Port Specified");
+  EXPECT_EQ(Raised([&] { socket.Connect(); }), "Connect: No Port Specified");
   socket.SetPort("80");
-  EXPECT_EQ(raised([&] { socket.Connect(); }), "Connect: No IP Address Specified");
+  EXPECT_EQ(Raised([&] { socket.Connect(); }), "Connect: No IP Address Specified");
   EXPECT_EQ(recorder.sequence(), "connected 10022 | connected 10022");
 }
 
@@ -135,7 +135,7 @@ TEST(WSocketConnect, PortAboveTheRangeIsRefusedNeverCut) {
   recorder.attach(socket);
   socket.SetAddr("127.0.0.1");
   socket.SetPort(std::to_string(65536 + listener.port()));
-  EXPECT_EQ(raised([&] { socket.Connect(); }), "WSocketResolvePort: Invalid Port.");
+  EXPECT_EQ(Raised([&] { socket.Connect(); }), "WSocketResolvePort: Invalid Port.");
   testing::pumpFor(loop, 30);
   EXPECT_EQ(recorder.sequence(), "connected 10022");
   EXPECT_FALSE(listener.tryAccept().valid());

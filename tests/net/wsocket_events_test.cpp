@@ -39,7 +39,7 @@ struct Scenario {
   void connectToPeer() {
     peer = testing::connectToPeer(*socket, listener);
     ASSERT_TRUE(peer.valid());
-    ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.Has("connected 0"); }));
   }
   bool waitClosed() {
     return pumpUntil(loop, [&] { return recorder.closed() && socket->State() == wsClosed; });
@@ -118,7 +118,7 @@ const SequenceCase kSequences[] = {
        s.connectToPeer();
        s.socket->SendStr("ping");
        s.recorder.lines.push_back("returned");
-       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.has("sent 0"); }));
+       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.Has("sent 0"); }));
        std::string got;
        ASSERT_TRUE(pumpUntil(s.loop, [&] { return got == "ping"; }, 2000, [&] { got += s.peer.readAvailable(); }));
      },
@@ -169,7 +169,7 @@ TEST(WSocketReconnect, ReconnectAfterCloseGetsNoStaleEvent) {
   });
   s.loop.processMessages();
   secondPeer = second.accept();
-  ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.has("connected 0"); }));
+  ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.Has("connected 0"); }));
   secondPeer.sendAll("fresh");
   ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.data == "fresh"; }));
   pumpFor(s.loop, 50);

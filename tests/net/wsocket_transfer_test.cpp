@@ -25,7 +25,7 @@ using testing::pumpFor;
 using testing::pumpUntil;
 using testing::SocketRecorder;
 
-std::string patterned(std::size_t size) {
+std::string Patterned(std::size_t size) {
   std::string data(size, '\0');
   for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
   return data;
@@ -39,18 +39,18 @@ TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
   recorder.attach(socket);
   PeerConnection peer = connectToPeer(socket, listener);
   peer.setReceiveBuffer(16 * 1024);
-  ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.has("connected 0"); }));
+  ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.Has("connected 0"); }));
   // Small kernel buffers on both sides, so most of the payload waits in the socket's own queue.
   const int sendBuffer = 16 * 1024;
   platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
-  const std::string payload = patterned(1024 * 1024);  // many times what the kernel buffers hold
+  const std::string payload = Patterned(1024 * 1024);  // many times what the kernel buffers hold
   ASSERT_EQ(socket.Send(payload.data(), static_cast<int>(payload.size())), static_cast<int>(payload.size()));
   EXPECT_FALSE(socket.AllSent()) << "the slow reader leaves the queue waiting";
   std::string received;
   // The reader takes at most 64 KiB per round.
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return received.size() == payload.size() && recorder.has("sent 0"); }, 20000,
+      loop, [&] { return received.size() == payload.size() && recorder.Has("sent 0"); }, 20000,
       [&] { received += peer.readAvailable(64 * 1024); }))
       << "received " << received.size() << " of " << payload.size();
   pumpFor(loop, 30);
@@ -231,7 +231,7 @@ TEST(WSocketTransfer, FlushWaitsUntilTheQueueIsInTheKernelAndCloseLosesNothing) 
   platform::setsockopt(socket.HSocket(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
   peer.setReceiveBuffer(16 * 1024);
-  const std::string payload = patterned(1024 * 1024);
+  const std::string payload = Patterned(1024 * 1024);
   std::string received;
   std::thread reader([&] {
     // A slow reader: small reads with pauses, until the end of the stream.
@@ -261,7 +261,7 @@ TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken
   PeerConnection peer = connectToPeer(socket, listener);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   // A slow reader: most of the payload still waits in the kernel's buffers when Close runs.
-  const std::string payload = patterned(8 * 1024 * 1024);
+  const std::string payload = Patterned(8 * 1024 * 1024);
   std::string received;
   const auto read = [&] { received += peer.readAvailable(64 * 1024); };
   socket.Send(payload.data(), static_cast<int>(payload.size()));
@@ -281,7 +281,7 @@ TEST(WSocketTransfer, CloseWithALingerTimeNeverBlocksTheThread) {
   peer.setReceiveBuffer(4 * 1024);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
   // A reader that takes nothing, and more data than the kernel can hand over meanwhile.
-  const std::string payload = patterned(1024 * 1024);
+  const std::string payload = Patterned(1024 * 1024);
   socket.Send(payload.data(), static_cast<int>(payload.size()));
   const auto started = std::chrono::steady_clock::now();
   socket.Close();

@@ -37,16 +37,16 @@ TXpPaper ReadInFreshThread(std::chrono::milliseconds bound = kPrinterAnswerBound
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = old, FHad = true;
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
     setenv(name, value.c_str(), 1);
   }
-  ~ScopedEnv() { FHad ? setenv(FName, FOld.c_str(), 1) : unsetenv(FName); }
+  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
 
  private:
-  const char* FName;
-  std::string FOld;
-  bool FHad = false;
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
 };
 
 // A CUPS scheduler of the test's own, listening on a Unix socket in a temporary folder, with one queue
@@ -54,45 +54,45 @@ class ScopedEnv {
 class PrivateCups : public ::testing::Test {
  protected:
   void SetUp() override {
-    FFolder = fs::temp_directory_path() / ("wendrel-cups-" + std::to_string(getpid()));
-    fs::remove_all(FFolder);
-    for (const char* sub : {"spool", "cache", "state", "log", "tmp", ".cups"}) fs::create_directories(FFolder / sub);
-    const std::string dir = FFolder.string();
-    std::ofstream(FFolder / "cupsd.conf") << "Listen " << dir << "/cups.sock\nLogLevel warn\nWebInterface No\n"
+    folder_ = fs::temp_directory_path() / ("wendrel-cups-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp", ".cups"}) fs::create_directories(folder_ / sub);
+    const std::string dir = folder_.string();
+    std::ofstream(folder_ / "cupsd.conf") << "Listen " << dir << "/cups.sock\nLogLevel warn\nWebInterface No\n"
                                              "Browsing Off\nDefaultAuthType None\n"
                                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
-    std::ofstream(FFolder / "cups-files.conf")
+    std::ofstream(folder_ / "cups-files.conf")
         << "ServerRoot " << dir << "\nRequestRoot " << dir << "/spool\nCacheDir " << dir << "/cache\nStateDir "
         << dir << "/state\nTempDir " << dir << "/tmp\nErrorLog " << dir << "/log/error_log\nAccessLog " << dir
         << "/log/access_log\nPageLog " << dir << "/log/page_log\nFileDevice Yes\n";
     const std::string conf = dir + "/cupsd.conf", files = dir + "/cups-files.conf";
     const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
-    ASSERT_EQ(posix_spawn(&FDaemon, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 100 && !fs::exists(FFolder / "cups.sock"); ++i)
+    ASSERT_EQ(posix_spawn(&daemon_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    for (int i = 0; i < 100 && !fs::exists(folder_ / "cups.sock"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(FFolder / "cups.sock")) << "cupsd did not start";
-    FServer.emplace("CUPS_SERVER", dir + "/cups.sock");
-    FHome.emplace("HOME", dir);
+    ASSERT_TRUE(fs::exists(folder_ / "cups.sock")) << "cupsd did not start";
+    server_.emplace("CUPS_SERVER", dir + "/cups.sock");
+    home_.emplace("HOME", dir);
     ASSERT_EQ(Run("lpadmin -p wendrelq -E -v file:///dev/null && lpadmin -d wendrelq"), 0);
   }
   void TearDown() override {
-    FServer.reset();
-    FHome.reset();
-    if (FDaemon > 0) {
-      kill(FDaemon, SIGTERM);
-      waitpid(FDaemon, nullptr, 0);
+    server_.reset();
+    home_.reset();
+    if (daemon_ > 0) {
+      kill(daemon_, SIGTERM);
+      waitpid(daemon_, nullptr, 0);
     }
-    fs::remove_all(FFolder);
+    fs::remove_all(folder_);
   }
   static int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
   void UserOptions(const std::string& options) {
-    std::ofstream(FFolder / ".cups" / "lpoptions") << "Default wendrelq " << options << "\n";
+    std::ofstream(folder_ / ".cups" / "lpoptions") << "Default wendrelq " << options << "\n";
   }
 
-  fs::path FFolder;
-  pid_t FDaemon = 0;
-  std::optional<ScopedEnv> FServer, FHome;
+  fs::path folder_;
+  pid_t daemon_ = 0;
+  std::optional<ScopedEnv> server_, home_;
 };
 
 TEST_F(PrivateCups, LandscapeA4FromTheUsersOptionsSizesTheBitmap) {

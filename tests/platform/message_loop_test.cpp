@@ -22,7 +22,7 @@ struct LoopCase {
 };
 
 // A window that logs "<tag><msg>" for every message and runs an optional reaction.
-WindowId loggingWindow(MessageLoop& loop, std::string& log, char tag,
+WindowId LoggingWindow(MessageLoop& loop, std::string& log, char tag,
                        std::function<void(unsigned)> react = nullptr) {
   return loop.createWindow([&log, tag, react](unsigned msg, std::uintptr_t, std::intptr_t) {
     log += tag;
@@ -32,13 +32,13 @@ WindowId loggingWindow(MessageLoop& loop, std::string& log, char tag,
   });
 }
 
-void sleepFor(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
+void SleepFor(std::chrono::milliseconds span) { std::this_thread::sleep_for(span); }
 
 const LoopCase kCases[] = {
     {"OrderAcrossWindowsIsPostingOrder",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
-       WindowId b = loggingWindow(loop, log, 'b');
+       WindowId a = LoggingWindow(loop, log, 'a');
+       WindowId b = LoggingWindow(loop, log, 'b');
        loop.postMessage(a, WM_USER + 1);
        loop.postMessage(b, WM_USER + 2);
        loop.postMessage(a, WM_USER + 3);
@@ -47,8 +47,8 @@ const LoopCase kCases[] = {
      "a1 b2 a3 "},
     {"PostDuringDispatchIsHandledInTheSameDrainAfterEarlierPosts",
      [](MessageLoop& loop, std::string& log) {
-       WindowId b = loggingWindow(loop, log, 'b');
-       WindowId a = loggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
+       WindowId b = LoggingWindow(loop, log, 'b');
+       WindowId a = LoggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
          if (msg == WM_USER + 1) loop.postMessage(b, WM_USER + 9);
        });
        loop.postMessage(a, WM_USER + 1);
@@ -59,8 +59,8 @@ const LoopCase kCases[] = {
     {"DestroyInsideOwnHandlerDropsLaterMessages",
      [](MessageLoop& loop, std::string& log) {
        WindowId a = 0;
-       a = loggingWindow(loop, log, 'a', [&loop, &a](unsigned) { loop.destroyWindow(a); });
-       WindowId b = loggingWindow(loop, log, 'b');
+       a = LoggingWindow(loop, log, 'a', [&loop, &a](unsigned) { loop.destroyWindow(a); });
+       WindowId b = LoggingWindow(loop, log, 'b');
        loop.postMessage(a, WM_USER + 1);
        loop.postMessage(a, WM_USER + 2);
        loop.postMessage(b, WM_USER + 3);
@@ -70,19 +70,19 @@ const LoopCase kCases[] = {
      "a1 b3 refused"},
     {"WindowIdsAreNeverReused",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.postMessage(a, WM_USER + 1);
        loop.destroyWindow(a);
-       WindowId b = loggingWindow(loop, log, 'b');
+       WindowId b = LoggingWindow(loop, log, 'b');
        log += a == b ? "reused " : "fresh ";
        loop.processMessages();
      },
      "fresh "},
     {"TimerTicksOnlyAfterPostedMessages",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 7, 1ms);
-       sleepFor(5ms);
+       SleepFor(5ms);
        loop.postMessage(a, WM_USER + 1);
        loop.postMessage(a, WM_USER + 2);
        loop.processMessages();
@@ -90,49 +90,49 @@ const LoopCase kCases[] = {
      "a1 a2 a0 "},
     {"LateTicksCoalesceIntoOne",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 1, 1ms);
-       sleepFor(20ms);  // twenty intervals missed
+       SleepFor(20ms);  // twenty intervals missed
        loop.processMessages();
        loop.processMessages();  // the next tick is not due yet
      },
      "a0 "},
     {"TimerPostingAMessageLetsItRunBeforeTheNextTick",
      [](MessageLoop& loop, std::string& log) {
-       WindowId b = loggingWindow(loop, log, 'b');
-       WindowId a = loggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
+       WindowId b = LoggingWindow(loop, log, 'b');
+       WindowId a = LoggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
          if (msg == WM_TIMER) loop.postMessage(b, WM_USER + 5);
        });
        loop.setTimer(a, 1, 1ms);
        loop.setTimer(b, 2, 2ms);
-       sleepFor(5ms);
+       SleepFor(5ms);
        loop.processMessages();
      },
      "a0 b5 b0 "},
     {"KilledTimerLosesItsPendingTick",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 1, 1ms);
-       sleepFor(5ms);
+       SleepFor(5ms);
        loop.killTimer(a, 1);
        loop.processMessages();
      },
      ""},
     {"RearmingRestartsTheCountdown",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 1, 300ms);
-       sleepFor(200ms);
+       SleepFor(200ms);
        loop.setTimer(a, 1, 300ms);
-       sleepFor(150ms);  // 350 ms after the first arming, 150 ms after the second
+       SleepFor(150ms);  // 350 ms after the first arming, 150 ms after the second
        loop.processMessages();
      },
      ""},
     {"DestroyedWindowLosesItsTimers",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a');
+       WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 1, 1ms);
-       sleepFor(5ms);
+       SleepFor(5ms);
        loop.destroyWindow(a);
        loop.processMessages();
      },
@@ -146,7 +146,7 @@ const LoopCase kCases[] = {
            log += std::string("caught:") + e.what() + ' ';
          }
        });
-       WindowId a = loggingWindow(loop, log, 'a', [](unsigned msg) {
+       WindowId a = LoggingWindow(loop, log, 'a', [](unsigned msg) {
          if (msg == WM_USER + 1) throw std::runtime_error("boom");
        });
        loop.postMessage(a, WM_USER + 1);
@@ -156,7 +156,7 @@ const LoopCase kCases[] = {
      "a1 caught:boom a2 "},
     {"NestedProcessMessagesContinuesTheQueue",
      [](MessageLoop& loop, std::string& log) {
-       WindowId a = loggingWindow(loop, log, 'a', [&loop, &log](unsigned msg) {
+       WindowId a = LoggingWindow(loop, log, 'a', [&loop, &log](unsigned msg) {
          if (msg != WM_USER + 1) return;
          log += "[ ";
          loop.processMessages();
@@ -171,7 +171,7 @@ const LoopCase kCases[] = {
     {"QuitIsSeenByANestedPump",
      [](MessageLoop& loop, std::string& log) {
        WindowId a = 0;
-       a = loggingWindow(loop, log, 'a', [&loop, &log, &a](unsigned msg) {
+       a = LoggingWindow(loop, log, 'a', [&loop, &log, &a](unsigned msg) {
          if (msg == WM_USER + 1) {
            loop.postMessage(a, WM_USER + 2);
            const bool done = loop.pumpUntil([] { return false; });
@@ -188,7 +188,7 @@ const LoopCase kCases[] = {
     {"PumpUntilReturnsWhenTheConditionHolds",
      [](MessageLoop& loop, std::string& log) {
        bool ready = false;
-       WindowId a = loggingWindow(loop, log, 'a', [&ready](unsigned) { ready = true; });
+       WindowId a = LoggingWindow(loop, log, 'a', [&ready](unsigned) { ready = true; });
        loop.setTimer(a, 1, 5ms);
        log += loop.pumpUntil([&ready] { return ready; }) ? "ready" : "quit";
      },
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Loop, MessageLoopCases, ::testing::ValuesIn(kCases),
 constexpr auto kSleepWait = 300ms;
 constexpr double kSpinBoundSeconds = 0.1;
 
-double cpuSeconds() {
+double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
@@ -224,14 +224,14 @@ double cpuSeconds() {
 TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
   MessageLoop loop;
   std::string log;
-  WindowId a = loggingWindow(loop, log, 'a');
+  WindowId a = LoggingWindow(loop, log, 'a');
   std::thread poster([&] {
-    sleepFor(kSleepWait);
+    SleepFor(kSleepWait);
     loop.postFromAnyThread(a, WM_USER + 4);
   });
-  const double cpuBefore = cpuSeconds();
+  const double cpuBefore = CpuSeconds();
   EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
-  const double cpuUsed = cpuSeconds() - cpuBefore;
+  const double cpuUsed = CpuSeconds() - cpuBefore;
   poster.join();
   loop.processMessages();
   EXPECT_EQ(log, "a4 ");
@@ -241,11 +241,11 @@ TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
 TEST(MessageLoopWait, WakesForADueTimerAndSleepsMeanwhile) {
   MessageLoop loop;
   std::string log;
-  WindowId a = loggingWindow(loop, log, 'a');
+  WindowId a = LoggingWindow(loop, log, 'a');
   loop.setTimer(a, 1, kSleepWait);
-  const double cpuBefore = cpuSeconds();
+  const double cpuBefore = CpuSeconds();
   EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
-  const double cpuUsed = cpuSeconds() - cpuBefore;
+  const double cpuUsed = CpuSeconds() - cpuBefore;
   loop.processMessages();
   EXPECT_EQ(log, "a0 ");
   EXPECT_LT(cpuUsed, kSpinBoundSeconds);
@@ -253,15 +253,15 @@ TEST(MessageLoopWait, WakesForADueTimerAndSleepsMeanwhile) {
 
 TEST(MessageLoopWait, ReturnsFalseAtTheDeadlineWithoutWork) {
   MessageLoop loop;
-  const double cpuBefore = cpuSeconds();
+  const double cpuBefore = CpuSeconds();
   EXPECT_FALSE(loop.waitForWork(Clock::now() + kSleepWait));
-  EXPECT_LT(cpuSeconds() - cpuBefore, kSpinBoundSeconds);
+  EXPECT_LT(CpuSeconds() - cpuBefore, kSpinBoundSeconds);
 }
 
 TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
   MessageLoop loop;
   std::string log;
-  WindowId a = loggingWindow(loop, log, 'a');
+  WindowId a = LoggingWindow(loop, log, 'a');
   auto readable = [&loop] {
     MessageLoop probe;  // any epoll set can watch another epoll descriptor
     bool ready = false;
@@ -276,7 +276,7 @@ TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
   loop.processMessages();
   EXPECT_FALSE(readable());
   loop.setTimer(a, 1, 1ms);
-  sleepFor(10ms);
+  SleepFor(10ms);
   EXPECT_TRUE(readable());
   loop.processMessages();
   EXPECT_EQ(log, "a1 a0 ");
@@ -285,7 +285,7 @@ TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
 TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
   MessageLoop loop;
   std::string log;
-  WindowId a = loggingWindow(loop, log, 'a');
+  WindowId a = LoggingWindow(loop, log, 'a');
   auto readable = [&loop] {
     MessageLoop probe;
     bool ready = false;
@@ -297,13 +297,13 @@ TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
   // A later timer leaves the earliest deadline where it was; the earlier one still wakes the loop.
   loop.setTimer(a, 1, 30ms);
   loop.setTimer(a, 2, 1h);
-  sleepFor(40ms);
+  SleepFor(40ms);
   EXPECT_TRUE(readable());
   loop.processMessages();
   EXPECT_EQ(log, "a0 ");
   // Killing the earliest timer moves the deadline out: nothing wakes the loop when it would have come.
   loop.killTimer(a, 1);
-  sleepFor(40ms);
+  SleepFor(40ms);
   EXPECT_FALSE(readable());
   loop.killTimer(a, 2);
 

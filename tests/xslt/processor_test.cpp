@@ -379,13 +379,13 @@ std::string SheetWithId(const std::string& id, const std::string& body) {
 // Runs in a folder of its own that holds a d.xml too, so a lookup in the current folder would show.
 class InFolder {
  public:
-  explicit InFolder(const std::filesystem::path& folder) : FSaved(std::filesystem::current_path()) {
+  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
-  ~InFolder() { std::filesystem::current_path(FSaved); }
+  ~InFolder() { std::filesystem::current_path(saved_); }
 
  private:
-  std::filesystem::path FSaved;
+  std::filesystem::path saved_;
 };
 
 // A relative document() address is resolved against the module whose expression names it, and document('')
