@@ -419,7 +419,8 @@ void TCustomWSocket::Dup(TSocket NewHSocket) {
   SetLingerOption();
   if (!*alive) return;
   selectEvent_ = kDupEvents;
-  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_) != 0) return SocketError("WSAAsyncSelect");
+  if (ws::WSAAsyncSelect(hSocket_, window_, WM_ASYNCSELECT, selectEvent_, loop_) != 0)
+    return SocketError("WSAAsyncSelect");
   ChangeState(wsConnected);
 }
 

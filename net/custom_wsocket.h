@@ -250,7 +250,7 @@ class TCustomWSocket {
   int sendFlags_ = wsSendNormal;
   int lastError_ = 0;
   TSocketState state_ = wsClosed;
-  std::int64_t readCount_ = 0;  // bytes received on this connection; more than 2 GiB fit
+  std::int64_t readCount_ = 0;    // bytes received on this connection; more than 2 GiB fit
   std::uint64_t bytesTaken_ = 0;  // every byte Receive has handed out; never reset
   bool paused_ = false;
   // One-shot events (connect, write, close) that arrived during a pause, handed out on Resume.

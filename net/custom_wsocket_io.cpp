@@ -17,8 +17,8 @@ constexpr int kDefaultReceiveStr = 255;
 constexpr long kOneShotEvents = ws::FD_CONNECT | ws::FD_WRITE | ws::FD_CLOSE;
 
 bool ClosesConnection(int error) {
-  return error == ws::WSAECONNRESET || error == ws::WSAENOTSOCK || error == ws::WSAENOTCONN ||
-         error == ws::WSAEINVAL || error == ws::WSAECONNABORTED;
+  return error == ws::WSAECONNRESET || error == ws::WSAENOTSOCK || error == ws::WSAENOTCONN || error == ws::WSAEINVAL ||
+         error == ws::WSAECONNABORTED;
 }
 
 }  // namespace
@@ -42,22 +42,12 @@ void TCustomWSocket::WndProc(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
       HandleSelectEvent(static_cast<TSocket>(WParam), ws::WSAGETSELECTEVENT(LParam),
                         static_cast<Word>(ws::WSAGETSELECTERROR(LParam)));
       break;
-    case WM_ASYNCGETHOSTBYNAME:
-      HandleLookupDone(WParam, LParam, false);
-      break;
-    case WM_ASYNCGETHOSTBYADDR:
-      HandleLookupDone(WParam, LParam, true);
-      break;
-    case WM_CLOSE_DELAYED:
-      Close();
-      break;
-    case WM_WSOCKET_RELEASE:
-      delete this;
-      break;
-    case WM_TRIGGER_EXCEPTION:
-      throw ESocketException("Test exception in WSocket");
-    default:
-      break;
+    case WM_ASYNCGETHOSTBYNAME: HandleLookupDone(WParam, LParam, false); break;
+    case WM_ASYNCGETHOSTBYADDR: HandleLookupDone(WParam, LParam, true); break;
+    case WM_CLOSE_DELAYED: Close(); break;
+    case WM_WSOCKET_RELEASE: delete this; break;
+    case WM_TRIGGER_EXCEPTION: throw ESocketException("Test exception in WSocket");
+    default: break;
   }
 }
 

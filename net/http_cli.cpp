@@ -108,12 +108,8 @@ void THttpCli::wndProc(unsigned msg, std::uintptr_t wparam) {
   retired_.clear();
   if (wparam != serial_) return;  // posted for an earlier request
   switch (msg) {
-    case WM_HTTP_SET_READY:
-      stateChange(httpReady);
-      break;
-    case WM_HTTP_LOGIN:
-      login();
-      break;
+    case WM_HTTP_SET_READY: stateChange(httpReady); break;
+    case WM_HTTP_LOGIN: login(); break;
     case WM_HTTP_REQUEST_DONE:
       doneSerial_ = serial_;
       // The handler may free this client: nothing may follow the call.

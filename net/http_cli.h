@@ -94,8 +94,8 @@ class THttpCli final : private HttpResponseReader::Sink {
 
   // Makes the byte stream of each connection over the control socket; the default carries
   // "http" over plain TCP. Encrypted transports plug in here; tests feed the client from memory.
-  using TTransportFactory = std::function<std::unique_ptr<HttpTransport>(
-      std::string_view scheme, TWSocket& socket, HttpTransport::Events events)>;
+  using TTransportFactory = std::function<std::unique_ptr<HttpTransport>(std::string_view scheme, TWSocket& socket,
+                                                                         HttpTransport::Events events)>;
   TTransportFactory CreateTransport = CreateHttpTransport;
 
   // The byte range asked for by the next request ("Range: bytes=begin-end"); filled from a
@@ -233,7 +233,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   // Counts requests, so that a message posted for one never acts on a later one.
   std::uint64_t serial_ = 0;
   std::uint64_t doneSerial_ = 0;  // the last request whose OnRequestDone has been called
-  bool ended_ = true;  // the running request has reached its end (ready is on its way)
+  bool ended_ = true;             // the running request has reached its end (ready is on its way)
   int statusCode_ = 0;
   std::string reasonPhrase_;
   long long contentLength_ = -1;
@@ -254,7 +254,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   std::string targetHost_;
   std::string path_;
   Target target_;
-  Target nextTarget_;  // where an accepted redirection goes
+  Target nextTarget_;           // where an accepted redirection goes
   HttpTransportOrigin origin_;  // the server the transport of the current target is for
   std::string requestUser_;
   std::string requestPass_;

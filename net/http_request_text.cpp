@@ -25,11 +25,10 @@ std::string FormatHttpDate(std::chrono::sys_seconds time) {
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
   char text[40];
-  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
-                kDayNames[weekday{day}.c_encoding()], static_cast<unsigned>(date.day()),
-                kMonthNames[static_cast<unsigned>(date.month()) - 1], static_cast<int>(date.year()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
+  std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT", kDayNames[weekday{day}.c_encoding()],
+                static_cast<unsigned>(date.day()), kMonthNames[static_cast<unsigned>(date.month()) - 1],
+                static_cast<int>(date.year()), static_cast<int>(clock.hours().count()),
+                static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
   return text;
 }
 
@@ -52,8 +51,7 @@ std::vector<std::string> BuildRequestHeader(const HttpRequestFields& f) {
   if (f.ViaProxy && !f.ProxyUsername.empty())
     lines.push_back("Proxy-Authorization: Basic " + Base64Encode(f.ProxyUsername + ":" + f.ProxyPassword));
   AddIfSet(lines, "Cookie: ", f.Cookie);
-  if (!f.RangeBegin.empty() || !f.RangeEnd.empty())
-    lines.push_back("Range: bytes=" + f.RangeBegin + "-" + f.RangeEnd);
+  if (!f.RangeBegin.empty() || !f.RangeEnd.empty()) lines.push_back("Range: bytes=" + f.RangeBegin + "-" + f.RangeEnd);
   return lines;
 }
 

@@ -20,7 +20,7 @@ struct HttpRequestFields {
   std::string Agent;
   std::string TargetHost;
   bool NoCache = false;
-  std::int64_t PostSize = 0;  // POST only
+  std::int64_t PostSize = 0;                 // POST only
   std::chrono::sys_seconds ModifiedSince{};  // the epoch means none
   std::string Username, Password;
   bool ViaProxy = false;

@@ -27,7 +27,7 @@ class HttpTransport {
   struct Events {
     std::function<void(int error)> SessionConnected;  // the stream is ready for the request
     std::function<void()> DataAvailable;
-    std::function<void(int error)> DataSent;           // everything queued has gone out
+    std::function<void(int error)> DataSent;  // everything queued has gone out
     std::function<void(int error)> SessionClosed;
   };
 

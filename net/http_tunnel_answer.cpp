@@ -12,8 +12,8 @@ HttpTunnelAnswer ReadHttpTunnelAnswer(std::string_view received) {
   } else if (lf != std::string_view::npos) {
     end = lf + 2;
   } else {
-    answer.result = received.size() > kMaxTunnelAnswer ? HttpTunnelAnswer::Result::TooLong
-                                                       : HttpTunnelAnswer::Result::Incomplete;
+    answer.result =
+        received.size() > kMaxTunnelAnswer ? HttpTunnelAnswer::Result::TooLong : HttpTunnelAnswer::Result::Incomplete;
     return answer;
   }
   if (end > kMaxTunnelAnswer) {
@@ -25,8 +25,8 @@ HttpTunnelAnswer ReadHttpTunnelAnswer(std::string_view received) {
   if (!statusLine.empty() && statusLine.back() == '\r') statusLine.remove_suffix(1);
   answer.statusLine = std::string(statusLine);
   // "HTTP/1.x 2nn ..."
-  const bool opened = statusLine.starts_with("HTTP/1.") && statusLine.size() >= 12 && statusLine[8] == ' ' &&
-                      statusLine[9] == '2';
+  const bool opened =
+      statusLine.starts_with("HTTP/1.") && statusLine.size() >= 12 && statusLine[8] == ' ' && statusLine[9] == '2';
   answer.result = opened ? HttpTunnelAnswer::Result::Opened : HttpTunnelAnswer::Result::Refused;
   return answer;
 }

@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxTunnelAnswer = 16384;
 struct HttpTunnelAnswer {
   enum class Result { Incomplete, Opened, Refused, TooLong };
   Result result = Result::Incomplete;
-  std::string statusLine;      // without its line end, once the header is complete
+  std::string statusLine;       // without its line end, once the header is complete
   std::size_t headerBytes = 0;  // the answer's length up to and including its empty line
 };
 

@@ -60,8 +60,8 @@ std::string LowerCase(std::string_view text) {
   return lower;
 }
 
-void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass,
-              std::string& Host, std::string& Port, std::string& Path) {
+void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass, std::string& Host,
+              std::string& Port, std::string& Path) {
   const std::string base = Path;
   Proto.clear();
   User.clear();

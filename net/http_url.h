@@ -7,8 +7,8 @@ namespace wendrel::net {
 
 // Splits URL into its parts. Path holds the base on entry (for "./" and "../" forms) and the
 // request path (with its query) on return; every other output is cleared first.
-void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass,
-              std::string& Host, std::string& Port, std::string& Path);
+void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass, std::string& Host,
+              std::string& Port, std::string& Path);
 
 // The name under which a fetched document is known: the last path segment without its query,
 // "document.htm" for a folder.

@@ -17,8 +17,7 @@ constexpr std::uintptr_t kSyncTimerId = 1;
 void TCustomLineWSocket::SetLineMode(bool value) {
   if (value == lineMode_) return;
   lineMode_ = value;
-  if (!buffer_.Empty() || lineLength_ > 0)
-    Loop().postMessage(Handle(), WM_TRIGGER_DATA_AVAILABLE);
+  if (!buffer_.Empty() || lineLength_ > 0) Loop().postMessage(Handle(), WM_TRIGGER_DATA_AVAILABLE);
 }
 
 void TCustomLineWSocket::WndProc(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam) {

@@ -115,14 +115,10 @@ SocksHandshake::Outcome SocksHandshake::SendRequest() {
 SocksHandshake::Outcome SocksHandshake::Receive(std::string_view bytes) {
   reply_.append(bytes);
   switch (state_) {
-    case socksNegociateMethods:
-      return OnMethodReply();
-    case socksAuthenticate:
-      return OnAuthReply();
-    case socksConnect:
-      return request_.Level == "5" ? OnSocks5Reply() : OnSocks4Reply();
-    case socksData:
-      break;
+    case socksNegociateMethods: return OnMethodReply();
+    case socksAuthenticate: return OnAuthReply();
+    case socksConnect: return request_.Level == "5" ? OnSocks5Reply() : OnSocks4Reply();
+    case socksData: break;
   }
   return Fail(kSocksInternalError, "internal error");
 }

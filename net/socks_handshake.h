@@ -30,9 +30,9 @@ struct SocksRequest {
   TSocksAuthentication Authentication = socksNoAuthentication;
   std::string Usercode;
   std::string Password;
-  std::string Host;                        // the target as given (sent by name for 4A and 5)
-  std::array<std::uint8_t, 4> Ipv4{};     // the target's address for level 4, network order
-  std::uint16_t Port = 0;                  // the target port
+  std::string Host;                    // the target as given (sent by name for 4A and 5)
+  std::array<std::uint8_t, 4> Ipv4{};  // the target's address for level 4, network order
+  std::uint16_t Port = 0;              // the target port
 };
 
 // The client side of a SOCKS 4, 4A or 5 handshake, free of any socket: it is told what arrives

@@ -177,14 +177,9 @@ int TlsEngine::Read(char* buffer, int len) {
   if (SSL_read_ex(ssl_.get(), buffer, static_cast<std::size_t>(len), &count) == 1) return static_cast<int>(count);
   switch (SSL_get_error(ssl_.get(), 0)) {
     case SSL_ERROR_WANT_READ:
-    case SSL_ERROR_WANT_WRITE:
-      break;
-    case SSL_ERROR_ZERO_RETURN:
-      status_ = Status::Closed;
-      break;
-    default:
-      fail(tlserrConnection, OpenSslReason());
-      break;
+    case SSL_ERROR_WANT_WRITE: break;
+    case SSL_ERROR_ZERO_RETURN: status_ = Status::Closed; break;
+    default: fail(tlserrConnection, OpenSslReason()); break;
   }
   return 0;
 }

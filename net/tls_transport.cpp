@@ -98,16 +98,14 @@ void TlsTransport::ReadTunnelAnswer(const char* data, std::size_t len) {
   tunnelAnswer_.append(data, len);
   const HttpTunnelAnswer answer = ReadHttpTunnelAnswer(tunnelAnswer_);
   switch (answer.result) {
-    case HttpTunnelAnswer::Result::Incomplete:
-      return;
+    case HttpTunnelAnswer::Result::Incomplete: return;
     case HttpTunnelAnswer::Result::TooLong:
       return FailConnect(tlserrProxyTunnel,
                          TlsErrorText(tlserrProxyTunnel, origin_.host, "the proxy's answer is too long"));
     case HttpTunnelAnswer::Result::Refused:
       return FailConnect(tlserrProxyTunnel, TlsErrorText(tlserrProxyTunnel, origin_.host,
                                                          "the proxy answered \"" + answer.statusLine + "\""));
-    case HttpTunnelAnswer::Result::Opened:
-      break;
+    case HttpTunnelAnswer::Result::Opened: break;
   }
   const std::string early = tunnelAnswer_.substr(answer.headerBytes);
   tunnelAnswer_.clear();
@@ -136,9 +134,7 @@ void TlsTransport::SocketDataAvailable() {
   const int count = socket_.Receive(buffer, sizeof buffer);
   if (count <= 0) return;
   switch (phase_) {
-    case Phase::Tunnel:
-      ReadTunnelAnswer(buffer, static_cast<std::size_t>(count));
-      break;
+    case Phase::Tunnel: ReadTunnelAnswer(buffer, static_cast<std::size_t>(count)); break;
     case Phase::Handshake:
       engine_->PutReceived(buffer, static_cast<std::size_t>(count));
       ContinueHandshake();
@@ -148,14 +144,14 @@ void TlsTransport::SocketDataAvailable() {
       DeliverReceived();
       break;
     case Phase::Connecting:
-    case Phase::Done:
-      break;  // nothing is expected: the bytes are dropped
+    case Phase::Done: break;  // nothing is expected: the bytes are dropped
   }
 }
 
 void TlsTransport::DeliverReceived() {
   char buffer[kReceiveBlock];
-  while (const int count = engine_->Read(buffer, sizeof buffer)) received_.append(buffer, static_cast<std::size_t>(count));
+  while (const int count = engine_->Read(buffer, sizeof buffer))
+    received_.append(buffer, static_cast<std::size_t>(count));
   Flush();  // reading may have produced protocol answers for the server
   while (!received_.empty() && phase_ == Phase::Open) {
     const std::size_t before = received_.size();
@@ -206,8 +202,7 @@ void TlsTransport::SocketClosed(int error) {
       engine_->PutEndOfStream();
       DeliverReceived();
       break;
-    case Phase::Done:
-      break;
+    case Phase::Done: break;
   }
 }
 

@@ -68,8 +68,7 @@ std::uint32_t WSocketResolveHost(const std::string& host) {
 }
 
 std::uint16_t WSocketResolvePort(const std::string& port, const std::string& proto) {
-  if (port.empty() || port.size() >= kMaxPortOrProtoLength)
-    throw ESocketException("WSocketResolvePort: Invalid Port.");
+  if (port.empty() || port.size() >= kMaxPortOrProtoLength) throw ESocketException("WSocketResolvePort: Invalid Port.");
   if (proto.empty() || proto.size() >= kMaxPortOrProtoLength)
     throw ESocketException("WSocketResolvePort: Invalid Proto.");
   if (IsDigit(port[0])) {

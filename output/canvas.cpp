@@ -55,8 +55,7 @@ std::unique_ptr<TXpCanvas> TXpCanvas::ForImage(int32_t width, int32_t height, in
   return canvas;
 }
 
-std::unique_ptr<TXpCanvas> TXpCanvas::ForPdf(const std::string& fileName, int32_t width, int32_t height,
-                                             int32_t dpi) {
+std::unique_ptr<TXpCanvas> TXpCanvas::ForPdf(const std::string& fileName, int32_t width, int32_t height, int32_t dpi) {
   // PDF pages are measured in points; the canvas keeps device pixels by scaling.
   const double scale = 72.0 / (dpi > 0 ? dpi : 96);
   auto* surface = cairo_pdf_surface_create(fileName.c_str(), width * scale, height * scale);

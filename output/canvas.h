@@ -28,8 +28,7 @@ class TXpCanvas {
   // An RGB bitmap of width x height pixels, filled white.
   static std::unique_ptr<TXpCanvas> ForImage(int32_t width, int32_t height, int32_t dpi);
   // A PDF file whose pages are width x height pixels at dpi; each NextPage() ends one page.
-  static std::unique_ptr<TXpCanvas> ForPdf(const std::string& fileName, int32_t width, int32_t height,
-                                           int32_t dpi);
+  static std::unique_ptr<TXpCanvas> ForPdf(const std::string& fileName, int32_t width, int32_t height, int32_t dpi);
   ~TXpCanvas();
   TXpCanvas(const TXpCanvas&) = delete;
   TXpCanvas& operator=(const TXpCanvas&) = delete;

@@ -29,8 +29,8 @@ constexpr char16_t kRegionRoot[] = u"HTML";
 
 // Elements written with a start tag only: HTML's empty elements.
 constexpr std::array<std::u16string_view, 17> kEmptyElements = {
-    u"AREA", u"BASE", u"BASEFONT", u"BGSOUND", u"BR",    u"COL",   u"FRAME",  u"HR",  u"IMG",
-    u"INPUT", u"ISINDEX", u"KEYGEN", u"LINK", u"META", u"PARAM", u"SPACER", u"WBR",
+    u"AREA",  u"BASE",    u"BASEFONT", u"BGSOUND", u"BR",   u"COL",   u"FRAME",  u"HR",  u"IMG",
+    u"INPUT", u"ISINDEX", u"KEYGEN",   u"LINK",    u"META", u"PARAM", u"SPACER", u"WBR",
 };
 // Elements whose width and height are attributes in pixels.
 constexpr std::array<std::u16string_view, 10> kPixelSized = {
@@ -438,9 +438,10 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
     writer.WriteRaw(u"</tr>\r\n");
   };
   const std::u16string top = Quoted(u"valign", u"top");
-  writer.WriteRaw(u"<table" + Quoted(u"border", u"0") +
-                  Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(pageWidth_ * HorizontalResolution() / 72.0)))) +
-                  u">\r\n");
+  writer.WriteRaw(
+      u"<table" + Quoted(u"border", u"0") +
+      Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(pageWidth_ * HorizontalResolution() / 72.0)))) +
+      u">\r\n");
   if (beforeFirst) {
     row({{TXpRegion::Before, top + Quoted(u"colspan", u"3") + beforeAttributes}});
     row({{TXpRegion::Start, sideAttributes(start)},
@@ -467,7 +468,8 @@ void TXpFilterHTML::WriteHTML(const THtmlWriter::Sink& sink) {
     };
     writer.WriteRaw(u"<!DOCTYPE HTML");
     if (!DocTypePublic.empty()) writer.WriteRaw(u" PUBLIC " + identifier(DocTypePublic));
-    if (!DocTypeSystem.empty()) writer.WriteRaw((DocTypePublic.empty() ? u" SYSTEM " : u" ") + identifier(DocTypeSystem));
+    if (!DocTypeSystem.empty())
+      writer.WriteRaw((DocTypePublic.empty() ? u" SYSTEM " : u" ") + identifier(DocTypeSystem));
     writer.WriteRaw(u">");
     writer.WriteRaw(kCrLf);
   }

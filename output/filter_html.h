@@ -76,8 +76,7 @@ class TXpFilterHTML : public xslt::TXpFilterBase {
   xml::TXpElement* StartHtmlElement(const std::u16string& name);
   void AppendToCurrent(const xml::Ref<xml::TXpNode>& node);
   void TranslateProperties(const xml::TXpElement& object, xml::TXpElement& element);
-  void SetProperty(xml::TXpElement& element, const std::u16string& name, const std::u16string& value,
-                   bool asAttribute);
+  void SetProperty(xml::TXpElement& element, const std::u16string& name, const std::u16string& value, bool asAttribute);
   void FlushPendingObject();
   // The page master the page is laid out on, and the document that holds the body.
   TXpFormattingObject* PageMaster();

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "output/fo_object.h"
+#include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
-#include "xml/character_data.h"
 #include "xslt/fo_object.h"
 
 namespace wendrel::output {
@@ -16,8 +16,8 @@ using xml::TXpNode;
 namespace {
 
 constexpr xslt::TXpRegion kRegionsInClearOrder[] = {xslt::TXpRegion::Before, xslt::TXpRegion::After,
-                                                   xslt::TXpRegion::Body,   xslt::TXpRegion::Start,
-                                                   xslt::TXpRegion::End,    xslt::TXpRegion::Title};
+                                                    xslt::TXpRegion::Body,   xslt::TXpRegion::Start,
+                                                    xslt::TXpRegion::End,    xslt::TXpRegion::Title};
 
 std::u16string Digits(int32_t number) {
   const std::string text = std::to_string(number);
@@ -188,9 +188,14 @@ void TXpFilterPrint::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     std::u16string_view Width;  // a "width" attribute the element gets
   };
   static constexpr Opening kOpenings[] = {
-      {foBlock, u"p", u""},          {foInline, u"span", u""},       {foLeader, u"hr", u""},
-      {foListBlock, u"table", u"100%"}, {foListItem, u"tr", u""},    {foListItemBody, u"td", u"*"},
-      {foListItemLabel, u"td", u"10%"}, {foPageNumber, u"PAGENUM", u""},
+      {foBlock, u"p", u""},
+      {foInline, u"span", u""},
+      {foLeader, u"hr", u""},
+      {foListBlock, u"table", u"100%"},
+      {foListItem, u"tr", u""},
+      {foListItemBody, u"td", u"*"},
+      {foListItemLabel, u"td", u"10%"},
+      {foPageNumber, u"PAGENUM", u""},
       {foStaticContent, u"STATIC", u""},
   };
   xml::TXpElement* opened = nullptr;
@@ -199,7 +204,8 @@ void TXpFilterPrint::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     ElementStart(Sender, std::u16string(opening.Element));
     opened = AttributeTarget();
     if (opened && object->Attributes()) {
-      for (const auto& property : *object->Attributes()) opened->SetAttribute(property->NodeName(), property->NodeValue());
+      for (const auto& property : *object->Attributes())
+        opened->SetAttribute(property->NodeName(), property->NodeValue());
     }
     if (opened && !opening.Width.empty()) opened->SetAttribute(u"width", std::u16string(opening.Width));
     break;

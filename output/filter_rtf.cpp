@@ -114,10 +114,9 @@ void TXpFilterRTF::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     std::u16string_view element;
   };
   static constexpr Mapping kElements[] = {
-      {foBlock, u"div"},          {foInline, u"Sequence"},      {foLeader, u"hr"},
-      {foListBlock, u"table"},    {foListItem, u"tr"},          {foTableRow, u"tr"},
-      {foListItemBody, u"td"},    {foListItemLabel, u"td"},     {foPageNumber, u"PAGENUM"},
-      {foStaticContent, u"STATIC"},
+      {foBlock, u"div"},          {foInline, u"Sequence"},      {foLeader, u"hr"},       {foListBlock, u"table"},
+      {foListItem, u"tr"},        {foTableRow, u"tr"},          {foListItemBody, u"td"}, {foListItemLabel, u"td"},
+      {foPageNumber, u"PAGENUM"}, {foStaticContent, u"STATIC"},
   };
   xml::TXpElement* opened = nullptr;
   for (const Mapping& mapping : kElements) {
@@ -237,8 +236,8 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
   const std::u16string colorIndex = ColorIndex(color);
   if (!output_) return;
   const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
-  text_ += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) +
-           u"\\cbpat" + backgroundIndex + u"\\cf" + colorIndex;
+  text_ += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) + u"\\cbpat" + backgroundIndex +
+           u"\\cf" + colorIndex;
   text_ += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
   text_ += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
 }

@@ -57,14 +57,15 @@ bool XpCheckFormattingObject(TXpFormattingObject& object, std::u16string& messag
   const TXpFOCheck* check = XpFOCheckOf(object.FOKind());
   if (!check) return true;
   const std::u16string& name = object.NodeName();
-  if (!check->requiredProperty.empty() &&
-      !AnyPart(check->requiredProperty, u" or ",
-               [&](std::u16string_view property) { return object.HasAttribute(std::u16string(property)); }))
+  if (!check->requiredProperty.empty() && !AnyPart(check->requiredProperty, u" or ", [&](std::u16string_view property) {
+        return object.HasAttribute(std::u16string(property));
+      }))
     return Fail(message, kRequiresProperty, {name, check->requiredProperty});
   for (const auto& child : object.ChildNodes()) {
     if (child->NodeType() != xml::ELEMENT_NODE) continue;
-    if (!check->allowedChildren.empty() &&
-        !AnyPart(check->allowedChildren, u" ", [&](std::u16string_view allowed) { return child->NodeName() == allowed; }))
+    if (!check->allowedChildren.empty() && !AnyPart(check->allowedChildren, u" ", [&](std::u16string_view allowed) {
+          return child->NodeName() == allowed;
+        }))
       return Fail(message, kInvalidChild, {child->NodeName(), name});
     if (TXpFormattingObject* fo = XpAsFO(child.get()); fo && !fo->ValidateFO(message)) return false;
   }

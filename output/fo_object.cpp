@@ -157,7 +157,7 @@ TXpFormattingObject* TXpFOPageSeqMaster::PageMaster(int index) const {
   const TXpNode* child = ChildNodes().Item(index);
   const auto* masters = dynamic_cast<const TXpFOLayoutMaster*>(ParentNode());
   return child && masters && child->NodeType() == xml::ELEMENT_NODE ? masters->FindMaster(MasterNameOf(*child))
-                                                                     : nullptr;
+                                                                    : nullptr;
 }
 
 TXpFOPageRefCondition::TXpFOPageRefCondition()

@@ -23,19 +23,19 @@ constexpr std::u16string_view kCrLf = u"\r\n";
 
 // Elements that start a block: a line break beside them changes nothing that a browser shows.
 constexpr std::array<std::u16string_view, 48> kBlockElements = {
-    u"ADDRESS", u"BLOCKQUOTE", u"BODY",  u"CAPTION",  u"CENTER", u"COL",     u"COLGROUP", u"DD",
-    u"DIR",     u"DIV",        u"DL",    u"DT",       u"FIELDSET", u"FORM",  u"FRAME",    u"FRAMESET",
-    u"H1",      u"H2",         u"H3",    u"H4",       u"H5",     u"H6",      u"HEAD",     u"HR",
-    u"HTML",    u"ISINDEX",    u"LEGEND", u"LI",      u"LINK",   u"MENU",    u"META",     u"NOFRAMES",
-    u"NOSCRIPT", u"OL",        u"P",     u"PRE",      u"STYLE",  u"TABLE",   u"TBODY",    u"TD",
-    u"TFOOT",   u"TH",         u"THEAD", u"TITLE",    u"TR",     u"UL",      u"BASE",     u"OPTGROUP",
+    u"ADDRESS",  u"BLOCKQUOTE", u"BODY",   u"CAPTION", u"CENTER",   u"COL",   u"COLGROUP", u"DD",
+    u"DIR",      u"DIV",        u"DL",     u"DT",      u"FIELDSET", u"FORM",  u"FRAME",    u"FRAMESET",
+    u"H1",       u"H2",         u"H3",     u"H4",      u"H5",       u"H6",    u"HEAD",     u"HR",
+    u"HTML",     u"ISINDEX",    u"LEGEND", u"LI",      u"LINK",     u"MENU",  u"META",     u"NOFRAMES",
+    u"NOSCRIPT", u"OL",         u"P",      u"PRE",     u"STYLE",    u"TABLE", u"TBODY",    u"TD",
+    u"TFOOT",    u"TH",         u"THEAD",  u"TITLE",   u"TR",       u"UL",    u"BASE",     u"OPTGROUP",
 };
 // Elements whose content is shown as written: no line break is added inside them.
-constexpr std::array<std::u16string_view, 7> kPreserving = {u"PRE",     u"TEXTAREA", u"SCRIPT", u"STYLE",
+constexpr std::array<std::u16string_view, 7> kPreserving = {u"PRE",     u"TEXTAREA", u"SCRIPT",   u"STYLE",
                                                             u"LISTING", u"XMP",      u"PLAINTEXT"};
 constexpr std::array<std::u16string_view, 13> kBooleanAttributes = {
-    u"CHECKED", u"COMPACT", u"DECLARE",  u"DEFER",    u"DISABLED", u"ISMAP",   u"MULTIPLE",
-    u"NOHREF",  u"NORESIZE", u"NOSHADE", u"NOWRAP",   u"READONLY", u"SELECTED",
+    u"CHECKED", u"COMPACT",  u"DECLARE", u"DEFER",  u"DISABLED", u"ISMAP",    u"MULTIPLE",
+    u"NOHREF",  u"NORESIZE", u"NOSHADE", u"NOWRAP", u"READONLY", u"SELECTED",
 };
 constexpr std::array<std::u16string_view, 12> kUriAttributes = {
     u"ACTION", u"ARCHIVE", u"BACKGROUND", u"CITE",    u"CLASSID", u"CODEBASE",
@@ -124,7 +124,8 @@ std::uint8_t ClassifyElement(std::u16string_view name) {
 
 std::uint8_t ClassifyAttribute(std::u16string_view name) {
   const std::u16string upper = xml::XpUpperCase(name);
-  return static_cast<std::uint8_t>((In(kBooleanAttributes, upper) ? kBoolean : 0) | (In(kUriAttributes, upper) ? kUri : 0));
+  return static_cast<std::uint8_t>((In(kBooleanAttributes, upper) ? kBoolean : 0) |
+                                   (In(kUriAttributes, upper) ? kUri : 0));
 }
 
 // An element in no namespace, which the HTML rules apply to; defaultNamespace tells whether a default
@@ -189,9 +190,7 @@ void THtmlWriter::WriteChildren(const TXpNode& node) {
 
 void THtmlWriter::WriteNode(const TXpNode& node, Scope& scope) {
   switch (node.NodeType()) {
-    case xml::ELEMENT_NODE:
-      WriteElement(static_cast<const xml::TXpElement&>(node), scope);
-      break;
+    case xml::ELEMENT_NODE: WriteElement(static_cast<const xml::TXpElement&>(node), scope); break;
     case xml::TEXT_NODE:
     case xml::CDATA_SECTION_NODE:
       if (scope.RawContent)
@@ -231,10 +230,10 @@ void THtmlWriter::WriteRawText(const TXpNode& node, std::u16string_view text) {
     std::size_t step = 1;
     const char32_t c = CharAt(text, i, step);
     if (!Carries(options_.Encoding, c))
-      throw xml::EXpException(xml::XpFormat(
-          u"The character %d cannot be written in %s inside the %s element of an HTML page.",
-          {static_cast<std::int64_t>(c), xml::XpCharEncodingToName(options_.Encoding),
-           node.ParentNode() ? node.ParentNode()->NodeName() : std::u16string()}));
+      throw xml::EXpException(
+          xml::XpFormat(u"The character %d cannot be written in %s inside the %s element of an HTML page.",
+                        {static_cast<std::int64_t>(c), xml::XpCharEncodingToName(options_.Encoding),
+                         node.ParentNode() ? node.ParentNode()->NodeName() : std::u16string()}));
     i += step;
   }
   Put(text);

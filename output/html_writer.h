@@ -11,7 +11,7 @@
 namespace wendrel::xml {
 class TXpNode;
 class TXpElement;
-}
+}  // namespace wendrel::xml
 
 namespace wendrel::output {
 

@@ -506,7 +506,8 @@ TXpFilterPrint::PageGeometry TXpFilterPrint::GeometryOf(xml::TXpElement* master)
   double pageWidth = px(master, u"page-width", width), pageHeight = px(master, u"page-height", height);
   if (pageWidth <= 0 || pageWidth > width) pageWidth = width;
   if (pageHeight <= 0 || pageHeight > height) pageHeight = height;
-  const double top = px(master, u"margin-top", pageHeight), bottom = pageHeight - px(master, u"margin-bottom", pageHeight);
+  const double top = px(master, u"margin-top", pageHeight),
+               bottom = pageHeight - px(master, u"margin-bottom", pageHeight);
   const double left = px(master, u"margin-left", pageWidth), right = pageWidth - px(master, u"margin-right", pageWidth);
   const TXpNode* body = ChildNamed(master, u"fo:region-body");
   const TXpNode* before = ChildNamed(master, u"fo:region-before");
@@ -539,7 +540,8 @@ void TXpFilterPrint::LayoutPages() {
   for (auto region : kAll)
     if (HasRegionDoc(region)) RegionDoc(region)->IgnoreCase = true;
   TXpElement* pages = PageDocument().GetDocumentElement();
-  TXpElement* body = HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement() : nullptr;
+  TXpElement* body =
+      HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement() : nullptr;
   const bool fo = IsFOResult();
   const TXpNode* root = ResultDocument()->GetDocumentElement();
   const TXpNode* masters = fo ? ChildNamed(root, u"fo:layout-master-set") : nullptr;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +16,7 @@ namespace {
 
 struct PaperEntry {
   int32_t Code;
-  int32_t Width, Height;  // points
+  int32_t Width, Height;   // points
   std::string_view Media;  // PWG name; empty for codes that no medium selects
 };
 
@@ -121,15 +121,15 @@ TXpPaper PaperOf(std::string_view media, int32_t hundredthsWide, int32_t hundred
       hundredthsLong = pwg->length;
     }
     paper.SizeCode = TXpPaper::kCustomSize;
-    paper.WidthPoints = hundredthsWide > 0 ? std::min(HundredthsToPoints(hundredthsWide), kLargestWidth)
-                                           : kDefaultWidth;
-    paper.HeightPoints = hundredthsLong > 0 ? std::min(HundredthsToPoints(hundredthsLong), kLargestHeight)
-                                            : kDefaultHeight;
+    paper.WidthPoints =
+        hundredthsWide > 0 ? std::min(HundredthsToPoints(hundredthsWide), kLargestWidth) : kDefaultWidth;
+    paper.HeightPoints =
+        hundredthsLong > 0 ? std::min(HundredthsToPoints(hundredthsLong), kLargestHeight) : kDefaultHeight;
     if (paper.WidthPoints <= 0) paper.WidthPoints = kDefaultWidth;
     if (paper.HeightPoints <= 0) paper.HeightPoints = kDefaultHeight;
   }
-  paper.Orientation = orientationRequested == "4" || orientationRequested == "5" ? TXpPaper::kLandscape
-                                                                                 : TXpPaper::kPortrait;
+  paper.Orientation =
+      orientationRequested == "4" || orientationRequested == "5" ? TXpPaper::kLandscape : TXpPaper::kPortrait;
   if (paper.Orientation == TXpPaper::kLandscape) std::swap(paper.WidthPoints, paper.HeightPoints);
   return paper;
 }

@@ -180,8 +180,8 @@ void TXpFilterRTF::LayoutPages() {
 }
 
 void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
-  TXpElement* body = HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement()
-                                                         : nullptr;
+  TXpElement* body =
+      HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement() : nullptr;
   if (!body) return;
   const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
   const std::u16string sequenceText = RtfDecimal(sequence);
@@ -189,8 +189,8 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
   // The first element of a later page sequence: this sequence's content ends before it.
   auto laterSequence = [&]() -> TXpNode* {
     for (const auto& child : body->ChildNodes())
-      if (TXpElement* element = AsElement(child.get()); element && element->NodeName() != u"span" &&
-                                                         element->GetAttributeInt(u"XpPageSeqNum") > sequence)
+      if (TXpElement* element = AsElement(child.get());
+          element && element->NodeName() != u"span" && element->GetAttributeInt(u"XpPageSeqNum") > sequence)
         return element;
     return nullptr;
   };
@@ -237,8 +237,10 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
 void TXpFilterRTF::WritePageSetup() {
   TXpElement* master = IsFOResult() ? CurrentPageMaster() : ownPageMaster_.get();
   text_ += u"\r\n";
-  for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"}, {u"\\margr", u"margin-right"},
-                                       {u"\\margt", u"margin-top"}, {u"\\margl", u"margin-left"}})
+  for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"},
+                                       {u"\\margr", u"margin-right"},
+                                       {u"\\margt", u"margin-top"},
+                                       {u"\\margl", u"margin-left"}})
     text_ += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
   // The paper size as the pages are laid out, so that a master without one gets the default page.
   const PageGeometry page = GeometryOf(master);
@@ -350,8 +352,7 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
     if (IsTextLike(*child)) {
       AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
     } else if (TXpElement* childElement = AsElement(child)) {
-      if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText)
-        continue;
+      if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText) continue;
       TXpFoPropertyGroup properties;
       properties.InheritFrom(inherited);
       SetElementProperties(properties, *childElement);
@@ -494,9 +495,9 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     const int32_t width = isShared(widthText) ? sharedWidth : Pixels(widthText, tableWidth);
     Area cellArea;
     cellArea.Left = cellLeft + Pixels(cellProperties.Get(u"padding-left")) + Pixels(cellProperties.Get(u"margin-left"));
-    cellArea.Right = std::max(cellLeft + width - Pixels(cellProperties.Get(u"padding-right")) -
-                                  Pixels(cellProperties.Get(u"margin-right")),
-                              cellArea.Left);
+    cellArea.Right = std::max(
+        cellLeft + width - Pixels(cellProperties.Get(u"padding-right")) - Pixels(cellProperties.Get(u"margin-right")),
+        cellArea.Left);
     cellArea.Top = rowTop + Pixels(cellProperties.Get(u"padding-top"));
     cellArea.Bottom = area.Bottom;
     cellArea.X = cellArea.Left;

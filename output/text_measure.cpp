@@ -19,11 +19,9 @@ struct FamilyEntry {
 };
 
 constexpr FamilyEntry kFamilies[] = {
-    {"arial", TXpFontKind::Sans},          {"sans-serif", TXpFontKind::Sans},
-    {"times new roman", TXpFontKind::Serif}, {"serif", TXpFontKind::Serif},
-    {"courier new", TXpFontKind::Mono},    {"monospace", TXpFontKind::Mono},
+    {"arial", TXpFontKind::Sans},  {"sans-serif", TXpFontKind::Sans},  {"times new roman", TXpFontKind::Serif},
+    {"serif", TXpFontKind::Serif}, {"courier new", TXpFontKind::Mono}, {"monospace", TXpFontKind::Mono},
 };
-
 
 constexpr std::string_view kStems[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
 
@@ -193,9 +191,7 @@ double TXpTextMeasure::TextWidth(std::string_view utf8) {
   return static_cast<double>(units) * PixelsPerEm() / current_->UnitsPerEm;
 }
 
-double TXpTextMeasure::Ascent() const {
-  return current_->Face->ascender * PixelsPerEm() / current_->UnitsPerEm;
-}
+double TXpTextMeasure::Ascent() const { return current_->Face->ascender * PixelsPerEm() / current_->UnitsPerEm; }
 
 double TXpTextMeasure::LineHeight() const {
   return (current_->Face->ascender - current_->Face->descender) * PixelsPerEm() / current_->UnitsPerEm;

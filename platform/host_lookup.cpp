@@ -207,8 +207,8 @@ std::optional<std::uint16_t> getservbyname(const std::string& name, const std::s
   servent entry{};
   servent* found = nullptr;
   char buffer[kServiceBufferBytes];
-  if (getservbyname_r(name.c_str(), proto.empty() ? nullptr : proto.c_str(), &entry, buffer, sizeof buffer,
-                      &found) != 0 ||
+  if (getservbyname_r(name.c_str(), proto.empty() ? nullptr : proto.c_str(), &entry, buffer, sizeof buffer, &found) !=
+          0 ||
       !found) {
     WSASetLastError(WSANO_DATA);
     return std::nullopt;
@@ -234,8 +234,7 @@ AsyncTask WSAAsyncGetHostByName(WindowId window, unsigned msg, const std::string
   return StartLookup(loop, window, msg, result, [name](HostEnt& answer) { return ResolveName(name, answer); });
 }
 
-AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result,
-                                MessageLoop& loop) {
+AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, HostEnt* result, MessageLoop& loop) {
   return StartLookup(loop, window, msg, result, [address](HostEnt& answer) { return SystemReverse(address, answer); });
 }
 

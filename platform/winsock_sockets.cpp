@@ -80,8 +80,7 @@ int SocketError(int fd) {
 }
 
 void post(const SocketRecord& record, SOCKET s, long event, int error) {
-  record.loop->postMessage(record.window, record.msg, static_cast<std::uintptr_t>(s),
-                           WSAMAKESELECTREPLY(event, error));
+  record.loop->postMessage(record.window, record.msg, static_cast<std::uintptr_t>(s), WSAMAKESELECTREPLY(event, error));
 }
 
 // The readiness worth waiting for now. An idle stream is not watched at all: epoll reports an
@@ -215,8 +214,7 @@ int connect(SOCKET s, const sockaddr* name, int namelen) {
   if (!record) return SOCKET_ERROR;
   if (::connect(record->fd, name, static_cast<socklen_t>(namelen)) == 0) {
     record->connected = true;
-    if (record->type == SOCK_STREAM && record->loop && (record->events & FD_CONNECT))
-      post(*record, s, FD_CONNECT, 0);
+    if (record->type == SOCK_STREAM && record->loop && (record->events & FD_CONNECT)) post(*record, s, FD_CONNECT, 0);
     if (record->loop) UpdateWatch(s, *record);
     return 0;
   }
@@ -303,8 +301,8 @@ int closesocket(SOCKET s) {
   // non-blocking socket never blocks, so the kernel finishes sending in the background instead.
   linger option{};
   socklen_t length = sizeof option;
-  const bool lingers = ::getsockopt(record->fd, SOL_SOCKET, SO_LINGER, &option, &length) == 0 &&
-                       option.l_onoff && option.l_linger > 0;
+  const bool lingers =
+      ::getsockopt(record->fd, SOL_SOCKET, SO_LINGER, &option, &length) == 0 && option.l_onoff && option.l_linger > 0;
   if (lingers) {
     option = {};
     ::setsockopt(record->fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);

@@ -26,8 +26,7 @@ int WSAStartup(std::uint16_t versionRequested, WSADATA* data) {
 
 int WSACleanup() {
   int count = startCount.load();
-  while (count > 0 && !startCount.compare_exchange_weak(count, count - 1)) {
-  }
+  while (count > 0 && !startCount.compare_exchange_weak(count, count - 1)) {}
   if (count > 0) return 0;
   return detail::fail(WSANOTINITIALISED);
 }

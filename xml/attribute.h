@@ -9,13 +9,13 @@ namespace wendrel::xml {
 // An attribute: its parent is the element that holds it in its attribute map. It is no child of that
 // element and has no siblings.
 class TXpAttribute : public TXpNode {
-public:
+ public:
   TXpAttribute(std::u16string_view name, std::u16string value = {});
 
   // False for a value supplied by a DTD default.
   bool Specified = true;
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 

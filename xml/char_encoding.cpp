@@ -4,15 +4,11 @@ namespace wendrel::xml {
 
 std::u16string XpCharEncodingToName(TXpCharEncoding encoding) {
   switch (encoding) {
-    case ceUTF8:
-      return u"UTF-8";
+    case ceUTF8: return u"UTF-8";
     case ceUTF16LE:
-    case ceUTF16BE:
-      return u"UTF-16";
-    case ceISO88591:
-      return u"ISO-8859-1";
-    case ceUnknown:
-      break;
+    case ceUTF16BE: return u"UTF-16";
+    case ceISO88591: return u"ISO-8859-1";
+    case ceUnknown: break;
   }
   return u"Unknown";
 }

@@ -4,8 +4,8 @@
 
 namespace wendrel::xml {
 
-TXpBaseCharFilter::TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize,
-                                     std::int32_t minimumBufferSize, std::vector<std::uint8_t>* lentBuffer)
+TXpBaseCharFilter::TXpBaseCharFilter(TStream& stream, std::int32_t bufferSize, std::int32_t minimumBufferSize,
+                                     std::vector<std::uint8_t>* lentBuffer)
     : stream_(stream),
       buffer_(lentBuffer != nullptr ? *lentBuffer : ownBuffer_),
       startPos_(stream.Position()),

@@ -8,63 +8,63 @@ namespace wendrel::xml {
 
 // Base of the nodes whose content is their text (NodeValue).
 class TXpCharacterData : public TXpNode {
-public:
+ public:
   using TXpNode::TXpNode;
   void AppendData(const std::u16string& text);
 };
 
 class TXpText : public TXpCharacterData {
-public:
+ public:
   explicit TXpText(std::u16string data = {});
   // True when the value is empty or holds only TAB, LF, CR and blanks.
   bool IsWhitespace() const;
 
-protected:
+ protected:
   TXpText(int nodeType, std::u16string_view name, std::u16string data);
   Ref<TXpNode> CloneShallow() const override;
 };
 
 class TXpCDataSection : public TXpText {
-public:
+ public:
   explicit TXpCDataSection(std::u16string data = {});
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 
 class TXpComment : public TXpCharacterData {
-public:
+ public:
   explicit TXpComment(std::u16string data = {});
   std::u16string GetText() const override { return NodeValue(); }
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 
 // Target in NodeName, data in NodeValue.
 class TXpProcessingInstruction : public TXpNode {
-public:
+ public:
   TXpProcessingInstruction(std::u16string_view target, std::u16string data);
   std::u16string GetText() const override { return NodeValue(); }
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 
 // The entity's name in NodeName.
 class TXpEntityReference : public TXpNode {
-public:
+ public:
   explicit TXpEntityReference(std::u16string_view name);
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 
 class TXpDocumentFragment : public TXpNode {
-public:
+ public:
   TXpDocumentFragment();
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 };
 

@@ -185,8 +185,7 @@ std::uint8_t HexPair(std::u16string_view text, std::size_t offset) {
 
 }  // namespace
 
-std::uint32_t XpColorNameToRGB(std::u16string_view name, std::uint8_t& r, std::uint8_t& g,
-                               std::uint8_t& b) {
+std::uint32_t XpColorNameToRGB(std::u16string_view name, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
   r = g = b = 0;
   const std::u16string lower = LowerCaseAscii(name);
   if (lower.starts_with(u'#')) {
@@ -194,9 +193,9 @@ std::uint32_t XpColorNameToRGB(std::u16string_view name, std::uint8_t& r, std::u
     g = HexPair(lower, 3);
     b = HexPair(lower, 5);
   } else if (!lower.empty()) {
-    const auto* found = std::lower_bound(
-        std::begin(kNamedColors), std::end(kNamedColors), std::u16string_view(lower),
-        [](const NamedColor& entry, std::u16string_view key) { return entry.name < key; });
+    const auto* found =
+        std::lower_bound(std::begin(kNamedColors), std::end(kNamedColors), std::u16string_view(lower),
+                         [](const NamedColor& entry, std::u16string_view key) { return entry.name < key; });
     if (found != std::end(kNamedColors) && found->name == lower) {
       r = static_cast<std::uint8_t>(found->rgb >> 16);
       g = static_cast<std::uint8_t>(found->rgb >> 8);

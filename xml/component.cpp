@@ -14,9 +14,8 @@ constexpr std::size_t kVersionWidth = 5;
 
 std::u16string TXpComponent::Version() const {
   std::array<char, 32> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                    kVersionNumber / 10000.0, std::chars_format::fixed,
-                                    kVersionDecimals);
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), kVersionNumber / 10000.0,
+                                    std::chars_format::fixed, kVersionDecimals);
   std::u16string text(digits.data(), result.ptr);
   if (text.size() < kVersionWidth) text.insert(0, kVersionWidth - text.size(), u' ');
   return text;

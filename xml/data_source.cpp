@@ -38,12 +38,8 @@ TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16stri
   auto context = std::make_shared<TXpDirContext>(parent, source);
   std::u16string fileName;
   switch (context->Kind()) {
-    case TXpLocationKind::Local:
-      fileName = context->GetFullName();
-      break;
-    case TXpLocationKind::Http:
-      fileName = XpGetHttpFile(context->GetUrl(), errors);
-      break;
+    case TXpLocationKind::Local: fileName = context->GetFullName(); break;
+    case TXpLocationKind::Http: fileName = XpGetHttpFile(context->GetUrl(), errors); break;
     case TXpLocationKind::Ftp:
       fileName = XpGetFtpFile(context->GetUrl(), settings.userName, settings.password, errors);
       break;
@@ -51,13 +47,13 @@ TXpDataSource LoadDataSource(const TXpBaseDirContext* parent, const std::u16stri
   if (context->IsInternet() && !fileName.empty() && settings.tempFiles != nullptr) {
     settings.tempFiles->push_back(fileName);
   }
-  if (fileName.empty() || !IsReadableFile(fileName, context->IsInternet())) RaiseNotFound(source, context->GetFullName(), errors);
+  if (fileName.empty() || !IsReadableFile(fileName, context->IsInternet()))
+    RaiseNotFound(source, context->GetFullName(), errors);
 
   TXpDataSource result;
   result.context = context;
-  result.filter =
-      std::make_unique<TXpInCharFilter>(std::make_unique<TXpFileStream>(fileName, fmOpenRead), settings.bufferSize,
-                                        settings.buffer);
+  result.filter = std::make_unique<TXpInCharFilter>(std::make_unique<TXpFileStream>(fileName, fmOpenRead),
+                                                    settings.bufferSize, settings.buffer);
   result.filter->SetUrl(result.context ? result.context->GetFullName() : fileName);
   return result;
 }

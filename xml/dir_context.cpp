@@ -54,12 +54,9 @@ std::u16string CurrentDirectory() {
 
 std::u16string TXpBaseDirContext::GetUrl() const {
   switch (kind_) {
-    case TXpLocationKind::Http:
-      return (secure_ ? u"https://" : u"http://") + GetFullName();
-    case TXpLocationKind::Ftp:
-      return u"ftp://" + GetFullName();
-    case TXpLocationKind::Local:
-      break;
+    case TXpLocationKind::Http: return (secure_ ? u"https://" : u"http://") + GetFullName();
+    case TXpLocationKind::Ftp: return u"ftp://" + GetFullName();
+    case TXpLocationKind::Local: break;
   }
   return GetFullName();
 }
@@ -87,8 +84,8 @@ TXpDirContext::TXpDirContext(const TXpBaseDirContext* parent, std::u16string_vie
 
   if (IsDrivePath(s)) {
     if (internetParent) {
-      throw EXpException(XpFormat(MessageId::MixedLocalAndInternetPath,
-                                  {u"'" + std::u16string(s) + u"'", parent->Directory()}));
+      throw EXpException(
+          XpFormat(MessageId::MixedLocalAndInternetPath, {u"'" + std::u16string(s) + u"'", parent->Directory()}));
     }
     SplitAtLastSlash(Slashed(s), directory_, fileName_);
     return;

@@ -5,9 +5,9 @@
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/document_type.h"
-#include "xml/exceptions.h"
 #include "xml/element.h"
 #include "xml/element_factory.h"
+#include "xml/exceptions.h"
 #include "xml/node_walk.h"
 
 namespace wendrel::xml {
@@ -29,13 +29,12 @@ bool MatchesTagPattern(const TXpNode& element, const std::u16string& pattern) {
 
 bool XpIsValidNodeName(const std::u16string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'-' || c == u'.' || c == u':' || c > 0x7F;
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' ||
+           c == u'.' || c == u':' || c > 0x7F;
   });
 }
 
-TXpDocument::TXpDocument()
-    : TXpNode(DOCUMENT_NODE, u"#document"), elementFactory_(&TXpElementFactory::Preferred()) {
+TXpDocument::TXpDocument() : TXpNode(DOCUMENT_NODE, u"#document"), elementFactory_(&TXpElementFactory::Preferred()) {
   SetDocumentLink(MakeRef<detail::DocumentLink>(this));
 }
 
@@ -70,17 +69,13 @@ Ref<TXpProcessingInstruction> TXpDocument::CreateProcessingInstruction(const std
 
 Ref<TXpText> TXpDocument::CreateTextNode(const std::u16string& data) { return CreateOwned<TXpText>(data); }
 
-Ref<TXpComment> TXpDocument::CreateComment(const std::u16string& data) {
-  return CreateOwned<TXpComment>(data);
-}
+Ref<TXpComment> TXpDocument::CreateComment(const std::u16string& data) { return CreateOwned<TXpComment>(data); }
 
 Ref<TXpCDataSection> TXpDocument::CreateCDataSection(const std::u16string& data) {
   return CreateOwned<TXpCDataSection>(data);
 }
 
-Ref<TXpDocumentFragment> TXpDocument::CreateDocumentFragment() {
-  return CreateOwned<TXpDocumentFragment>();
-}
+Ref<TXpDocumentFragment> TXpDocument::CreateDocumentFragment() { return CreateOwned<TXpDocumentFragment>(); }
 
 Ref<TXpDocumentType> TXpDocument::CreateDocumentType(const std::u16string& name, int value) {
   return CreateOwned<TXpDocumentType>(name, value);
@@ -121,13 +116,10 @@ std::unique_ptr<TXpNodeList> TXpDocument::GetElementsByTagName(const std::u16str
 
 std::u16string TXpDocument::GetLineBreak() const {
   switch (LineBreakMode) {
-    case lbmCR:
-      return u"\r";
-    case lbmLF:
-      return u"\n";
+    case lbmCR: return u"\r";
+    case lbmLF: return u"\n";
     case lbmDefault:
-    case lbmCRLF:
-      break;
+    case lbmCRLF: break;
   }
   return u"\r\n";
 }

@@ -52,7 +52,7 @@ using TXpVariableLookupEvent =
 // count 1 (the answered Ref) and this document as owner. When the document dies, nodes still held
 // elsewhere lose their parent and owner links.
 class TXpDocument : public TXpNode {
-public:
+ public:
   TXpDocument();
   ~TXpDocument() override;
 
@@ -61,8 +61,7 @@ public:
   Ref<TXpElement> CreateElement(const std::u16string& name);
   Ref<TXpAttribute> CreateAttribute(const std::u16string& name);
   Ref<TXpEntityReference> CreateEntityReference(const std::u16string& name);
-  Ref<TXpProcessingInstruction> CreateProcessingInstruction(const std::u16string& target,
-                                                            const std::u16string& data);
+  Ref<TXpProcessingInstruction> CreateProcessingInstruction(const std::u16string& target, const std::u16string& data);
   Ref<TXpText> CreateTextNode(const std::u16string& data);
   Ref<TXpComment> CreateComment(const std::u16string& data);
   Ref<TXpCDataSection> CreateCDataSection(const std::u16string& data);
@@ -111,7 +110,7 @@ public:
   TXpSystemPropertyEvent OnSystemProperty;
   TXpVariableLookupEvent OnVariableLookup;
 
-private:
+ private:
   TXpElementFactory* elementFactory_;
 };
 

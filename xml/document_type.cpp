@@ -1,7 +1,7 @@
 #include "xml/document_type.h"
 
-#include "xml/exceptions.h"
 #include "xml/dtd_nodes.h"
+#include "xml/exceptions.h"
 
 namespace wendrel::xml {
 
@@ -29,9 +29,8 @@ Ref<TXpDTDAttlist> TXpDocumentType::CreateDTDAttlist(const std::u16string& eleme
   return CreateOwned<TXpDTDAttlist>(elementName);
 }
 
-Ref<TXpDTDEntity> TXpDocumentType::CreateDTDEntity(bool peFlag, const std::u16string& name,
-                                                   const std::u16string& value, const std::u16string& publicId,
-                                                   const std::u16string& systemId,
+Ref<TXpDTDEntity> TXpDocumentType::CreateDTDEntity(bool peFlag, const std::u16string& name, const std::u16string& value,
+                                                   const std::u16string& publicId, const std::u16string& systemId,
                                                    const std::u16string& notationName) {
   CheckDeclarationName(name);
   auto entity = CreateOwned<TXpDTDEntity>(peFlag, name, value);
@@ -42,15 +41,12 @@ Ref<TXpDTDEntity> TXpDocumentType::CreateDTDEntity(bool peFlag, const std::u16st
 }
 
 Ref<TXpDTDNotation> TXpDocumentType::CreateDTDNotation(const std::u16string& notationName,
-                                                       const std::u16string& publicId,
-                                                       const std::u16string& systemId) {
+                                                       const std::u16string& publicId, const std::u16string& systemId) {
   CheckDeclarationName(notationName);
   return CreateOwned<TXpDTDNotation>(notationName, publicId, systemId);
 }
 
-Ref<TXpDTDConditional> TXpDocumentType::CreateDTDConditional(int type) {
-  return CreateOwned<TXpDTDConditional>(type);
-}
+Ref<TXpDTDConditional> TXpDocumentType::CreateDTDConditional(int type) { return CreateOwned<TXpDTDConditional>(type); }
 
 std::unique_ptr<TXpNodeList> TXpDocumentType::GetDescendants(int nodeType, const std::u16string& name) const {
   std::unique_ptr<TXpNodeList> list = TXpNode::GetDescendants(nodeType, name);

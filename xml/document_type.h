@@ -17,7 +17,7 @@ class TXpDTDNotation;
 // A document type: the DTD as a subtree of declaration nodes, in declaration order. Its name is NodeName.
 // The Create operations answer a new declaration in the same owner document; the caller appends it.
 class TXpDocumentType : public TXpNode {
-public:
+ public:
   // subsetKind: 0 for a document's own DTD, 1 for an external subset.
   TXpDocumentType(std::u16string name, int subsetKind);
 
@@ -43,21 +43,21 @@ public:
   // Its own matching descendants, then those of the external subset.
   std::unique_ptr<TXpNodeList> GetDescendants(int nodeType, const std::u16string& name) const override;
 
-protected:
+ protected:
   TXpDocumentType(int nodeType, std::u16string name, int subsetKind);
 
-private:
+ private:
   Ref<TXpDocumentType> externalSubset_;
   int subsetKind_;
 };
 
 // An INCLUDE or IGNORE section; holds declarations in turn.
 class TXpDTDConditional : public TXpDocumentType {
-public:
+ public:
   explicit TXpDTDConditional(int type);
   int Type() const { return type_; }
 
-private:
+ private:
   int type_;
 };
 

@@ -61,6 +61,8 @@ TXpDTDEntity::TXpDTDEntity(bool peFlag, std::u16string name, std::u16string valu
     : TXpNode(DTD_ENTITY_NODE, std::move(name), std::move(value)), PeFlag(peFlag) {}
 
 TXpDTDNotation::TXpDTDNotation(std::u16string notationName, std::u16string publicId, std::u16string systemId)
-    : TXpNode(DTD_NOTATION_NODE, std::move(notationName)), PublicId(std::move(publicId)), SystemId(std::move(systemId)) {}
+    : TXpNode(DTD_NOTATION_NODE, std::move(notationName)),
+      PublicId(std::move(publicId)),
+      SystemId(std::move(systemId)) {}
 
 }  // namespace wendrel::xml

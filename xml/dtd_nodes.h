@@ -14,12 +14,21 @@ class TXpDTDElementGroup;
 
 // Attribute types of a definition.
 enum TXpDTDAttrType {
-  atCDATA = 1, atID, atIDREF, atIDREFS, atENTITY, atENTITIES, atNMTOKEN, atNMTOKENS, atEnumeration, atNOTATION
+  atCDATA = 1,
+  atID,
+  atIDREF,
+  atIDREFS,
+  atENTITY,
+  atENTITIES,
+  atNMTOKEN,
+  atNMTOKENS,
+  atEnumeration,
+  atNOTATION
 };
 
 // <!ELEMENT>: the name is NodeName; the content model hangs below as groups and particles.
 class TXpDTDElement : public TXpNode {
-public:
+ public:
   TXpDTDElement(std::u16string name, int contentType);
 
   // 0 undeclared, 1 ANY, 2 EMPTY, 3 mixed, 4 element-only.
@@ -29,13 +38,13 @@ public:
   // A new group in the same owner document; the caller appends it.
   Ref<TXpDTDElementGroup> CreateElementGroup(int occurrence, int relation);
 
-private:
+ private:
   int contentType_ = 0;
 };
 
 // A parenthesised group of a content model. Occurrence and relation as the parser reports them.
 class TXpDTDElementGroup : public TXpNode {
-public:
+ public:
   TXpDTDElementGroup(int occurrence, int relation);
 
   Ref<TXpDTDElementGroup> CreateElementGroup(int occurrence, int relation);
@@ -47,7 +56,7 @@ public:
 
 // One name in a content model.
 class TXpDTDElementContent : public TXpNode {
-public:
+ public:
   TXpDTDElementContent(std::u16string name, int occurrence, int relation);
 
   int Occurrence;
@@ -56,7 +65,7 @@ public:
 
 // <!ATTLIST>: the element name is NodeName; the definitions hang below.
 class TXpDTDAttlist : public TXpNode {
-public:
+ public:
   explicit TXpDTDAttlist(std::u16string elementName);
 
   // An empty name raises TXpDOMException code 5. A definition of type ID also becomes the owner
@@ -67,7 +76,7 @@ public:
 
 // One attribute definition: the name is NodeName, the default value NodeValue.
 class TXpDTDAttDefinition : public TXpNode {
-public:
+ public:
   TXpDTDAttDefinition(std::u16string name, int attrType, std::u16string value, int valueType);
 
   int AttrType;
@@ -78,7 +87,7 @@ public:
 
 // <!ENTITY>: the name is NodeName, an internal value NodeValue.
 class TXpDTDEntity : public TXpNode {
-public:
+ public:
   TXpDTDEntity(bool peFlag, std::u16string name, std::u16string value);
 
   bool PeFlag;
@@ -89,7 +98,7 @@ public:
 
 // <!NOTATION>: the notation name is NodeName.
 class TXpDTDNotation : public TXpNode {
-public:
+ public:
   TXpDTDNotation(std::u16string notationName, std::u16string publicId, std::u16string systemId);
 
   const std::u16string& NotationName() const { return NodeName(); }

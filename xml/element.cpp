@@ -8,9 +8,9 @@
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
+#include "xml/element_factory.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
-#include "xml/element_factory.h"
 #include "xml/node_walk.h"
 
 namespace wendrel::xml {
@@ -224,7 +224,7 @@ std::unique_ptr<TXpNodeList> TXpElement::GetElementsByTagName(const std::u16stri
 }
 
 std::unique_ptr<TXpNodeList> TXpElement::GetElementsByTagNameNS(const std::u16string& namespaceURI,
-                                                                 const std::u16string& localName) const {
+                                                                const std::u16string& localName) const {
   return MatchingDescendants(&namespaceURI, localName);
 }
 

@@ -13,7 +13,7 @@ class TXpCDataSection;
 class TXpText;
 
 class TXpElement : public TXpNode {
-public:
+ public:
   explicit TXpElement(std::u16string_view name);
 
   // "" when there is no such attribute.
@@ -56,7 +56,7 @@ public:
   std::unique_ptr<TXpNodeList> GetElementsByTagName(const std::u16string& name) const;
   // Descendant elements by local name ("*": any) and namespace URI ("*": any).
   std::unique_ptr<TXpNodeList> GetElementsByTagNameNS(const std::u16string& namespaceURI,
-                                                       const std::u16string& localName) const;
+                                                      const std::u16string& localName) const;
   // True when this is the n-th (from 1) of its parent's child elements bearing its name.
   bool IsNthNamesake(int32_t n) const;
   // Descendant elements whose attribute attrName holds one of the whitespace-separated ids.
@@ -70,10 +70,10 @@ public:
   bool FullEndTag = false;
   bool NoEndTag = false;
 
-protected:
+ protected:
   Ref<TXpNode> CloneShallow() const override;
 
-private:
+ private:
   // Records a namespace declaration (xmlns:prefix or xmlns) held by attr; replacing one of the same
   // prefix only when `mayRedeclare`.
   void RegisterNamespace(const TXpNode& attr, bool mayRedeclare = true);

@@ -42,7 +42,8 @@ TXpElementFactory* TXpElementFactory::FindFactory(const std::u16string& key) {
 void TXpElementFactory::RemoveClass(const std::type_info& type) {
   auto& registry = Registry();
   for (auto i = registry.size(); i-- > 0;)
-    if (const TXpElementFactory& factory = *registry[i]; typeid(factory) == type) registry.erase(registry.begin() + static_cast<std::ptrdiff_t>(i));
+    if (const TXpElementFactory& factory = *registry[i]; typeid(factory) == type)
+      registry.erase(registry.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 TXpElementFactory& TXpElementFactory::Preferred() {

@@ -15,7 +15,7 @@ class TXpElement;
 // key: the library's own one under "default", the style-sheet engine's under "dovodoz". A document takes
 // its factory once, when it is created.
 class TXpElementFactory {
-public:
+ public:
   TXpElementFactory() = default;
   virtual ~TXpElementFactory() = default;
   TXpElementFactory(const TXpElementFactory&) = delete;
@@ -44,7 +44,7 @@ public:
   // The factory a new document takes: "dovodoz" when registered, else "default".
   static TXpElementFactory& Preferred();
 
-private:
+ private:
   static std::vector<std::unique_ptr<TXpElementFactory>>& Registry();
   static TXpElementFactory& Add(std::unique_ptr<TXpElementFactory> factory, const std::u16string& key);
   static void RemoveClass(const std::type_info& type);

@@ -31,27 +31,22 @@ std::u16string DomMessage(TXpDOMErrorCode code, std::int32_t expectedToken) {
     case INVALID_CHARACTER_ERR: return u"The name is empty or holds a character that a name may not hold";
     case NOT_FOUND_ERR: return u"The node is not a child of this node";
     case MISSING_NODE_ERR: return u"A node or value that the operation needs is missing";
-    case EXPRESSION_SYNTAX_ERR:
-      return u"Expression syntax error: " + ExpectedTokenText(expectedToken) + u" expected";
+    case EXPRESSION_SYNTAX_ERR: return u"Expression syntax error: " + ExpectedTokenText(expectedToken) + u" expected";
   }
   return XpFormat(u"DOM error %d", {std::int64_t{code}});
 }
 
 }  // namespace
 
-EXpException::EXpException(std::u16string message)
-    : message_(std::move(message)), what_(XpToUtf8(message_)) {}
+EXpException::EXpException(std::u16string message) : message_(std::move(message)), what_(XpToUtf8(message_)) {}
 
 EXpStreamError::EXpStreamError(std::int32_t streamPos, std::u16string message)
     : EXpException(std::move(message)), streamPos_(streamPos) {}
 
-EXpFilterError::EXpFilterError(std::int32_t streamPos, std::int32_t line, std::int32_t linePos,
-                               std::u16string message)
-    : EXpStreamError(streamPos, message), reason_(std::move(message)), line_(line),
-      linePos_(linePos) {}
+EXpFilterError::EXpFilterError(std::int32_t streamPos, std::int32_t line, std::int32_t linePos, std::u16string message)
+    : EXpStreamError(streamPos, message), reason_(std::move(message)), line_(line), linePos_(linePos) {}
 
-EXpParserError::EXpParserError(std::int32_t line, std::int32_t linePos, std::u16string url,
-                               std::u16string message)
+EXpParserError::EXpParserError(std::int32_t line, std::int32_t linePos, std::u16string url, std::u16string message)
     : EXpFilterError(0, line, linePos, std::move(message)), url_(std::move(url)) {}
 
 TXpDOMException::TXpDOMException(TXpDOMErrorCode code, std::int32_t expectedToken)

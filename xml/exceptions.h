@@ -34,8 +34,7 @@ class EXpStreamError : public EXpException {
 // A decoding fault of the input filter, with the line and column (both from 1) of the input.
 class EXpFilterError : public EXpStreamError {
  public:
-  EXpFilterError(std::int32_t streamPos, std::int32_t line, std::int32_t linePos,
-                 std::u16string message);
+  EXpFilterError(std::int32_t streamPos, std::int32_t line, std::int32_t linePos, std::u16string message);
 
   const std::u16string& Reason() const { return reason_; }
   std::int32_t Line() const { return line_; }
@@ -50,8 +49,7 @@ class EXpFilterError : public EXpStreamError {
 // A parse fault of a document; it carries no stream position (always 0).
 class EXpParserError : public EXpFilterError {
  public:
-  EXpParserError(std::int32_t line, std::int32_t linePos, std::u16string url,
-                 std::u16string message);
+  EXpParserError(std::int32_t line, std::int32_t linePos, std::u16string url, std::u16string message);
 
   const std::u16string& URL() const { return url_; }
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wendrel::xml {
@@ -17,8 +17,8 @@ uint32_t XpElfHash(const void* buffer, int32_t length);
 namespace detail {
 
 // Bucket counts by size index; past the last index the table keeps doubling.
-inline constexpr std::array<uint32_t, 16> kHashSizes = {
-    59, 127, 257, 521, 1049, 2099, 4201, 8419, 16843, 33703, 67409, 134837, 269683, 539389, 1078787, 2157587};
+inline constexpr std::array<uint32_t, 16> kHashSizes = {59,    127,   257,   521,    1049,   2099,   4201,    8419,
+                                                        16843, 33703, 67409, 134837, 269683, 539389, 1078787, 2157587};
 inline constexpr int kMaxHashSizeIndex = 15;
 inline constexpr uint32_t kHashLoadFactor = 4;  // entries per bucket before the table grows
 inline constexpr int32_t kShrinkMinCount = 11;
@@ -30,7 +30,7 @@ inline constexpr uint32_t kShrinkSparseness = 6;  // buckets per entry above whi
 // leaves it (Remove, Clear, destruction) is handed to OnDisposeData when that is assigned.
 template <class Key>
 class TXpHashTable {
-public:
+ public:
   using DisposeEvent = std::function<void(TXpHashTable& sender, void* data)>;
 
   explicit TXpHashTable(int sizeIndex = 0);
@@ -50,13 +50,13 @@ public:
   DisposeEvent OnDisposeData;
   bool AutoShrink = false;
 
-protected:
+ protected:
   // The key's full hash; the bucket is its remainder by the bucket count.
   virtual uint32_t HashKey(const Key& key) const = 0;
   // Called by Clear for a value when OnDisposeData is not assigned.
   virtual void DisposeUnhandled(void*) {}
 
-private:
+ private:
   struct Node {
     Node(Key nodeKey, uint32_t nodeHash, void* nodeData, std::unique_ptr<Node> nodeNext)
         : key(std::move(nodeKey)), hash(nodeHash), data(nodeData), next(std::move(nodeNext)) {}
@@ -80,24 +80,24 @@ private:
 
 // Hash table with 32-bit integer keys.
 class TXpIntHash : public TXpHashTable<int32_t> {
-public:
+ public:
   using DisposeProc = void (*)(TXpIntHash& table, void* data);
   using TXpHashTable::TXpHashTable;
   ~TXpIntHash() override { Clear(); }  // while DisposeUnhandled still reaches the procedure
 
   DisposeProc DisposeProcedure = nullptr;
 
-protected:
+ protected:
   uint32_t HashKey(const int32_t& key) const override;
   void DisposeUnhandled(void* data) override;
 };
 
 // Hash table with UTF-16 string keys compared exactly.
 class TXpStrHash : public TXpHashTable<std::u16string> {
-public:
+ public:
   using TXpHashTable::TXpHashTable;
 
-protected:
+ protected:
   uint32_t HashKey(const std::u16string& key) const override;
 };
 

@@ -73,8 +73,7 @@ void TXpInCharFilter::Refill() {
   if (bufferPos_ > 0 && unread > 0) std::memmove(buffer_.data(), buffer_.data() + bufferPos_, unread);
   bufferStreamPos_ += bufferPos_;
   bufferPos_ = 0;
-  const std::int64_t read =
-      stream_.Read(buffer_.data() + unread, static_cast<std::int64_t>(buffer_.size()) - unread);
+  const std::int64_t read = stream_.Read(buffer_.data() + unread, static_cast<std::int64_t>(buffer_.size()) - unread);
   bytesValid_ = unread + static_cast<std::int32_t>(read);
   if (read == 0) streamExhausted_ = true;
 }
@@ -91,17 +90,11 @@ char32_t TXpInCharFilter::DecodeBytes(std::int32_t& byteLength) {
   const std::uint8_t byte = buffer_[bufferPos_];
   char32_t ch = 0;
   switch (format_) {
-    case sfUTF8:
-      return DecodeUtf8(byteLength);
+    case sfUTF8: return DecodeUtf8(byteLength);
     case sfUTF16LE:
-    case sfUTF16BE:
-      return DecodeUtf16(byteLength);
-    case sfISO88591:
-      XpIso88591ToUcs4(byte, ch);
-      break;
-    case sfWindows1252:
-      XpWindows1252ToUcs4(byte, ch);
-      break;
+    case sfUTF16BE: return DecodeUtf16(byteLength);
+    case sfISO88591: XpIso88591ToUcs4(byte, ch); break;
+    case sfWindows1252: XpWindows1252ToUcs4(byte, ch); break;
   }
   byteLength = 1;
   ++bufferPos_;
@@ -266,9 +259,7 @@ char32_t TXpInCharFilter::PeekChar() {
 
 void TXpInCharFilter::SkipChar() { ReadCharCounted(); }
 
-TXpInCharFilter::Position TXpInCharFilter::Save() const {
-  return {bufferPos_, pushBack_, line_, column_, endOfInput_};
-}
+TXpInCharFilter::Position TXpInCharFilter::Save() const { return {bufferPos_, pushBack_, line_, column_, endOfInput_}; }
 
 void TXpInCharFilter::Restore(const Position& position) {
   bufferPos_ = position.bufferPos;

@@ -133,8 +133,6 @@ std::u16string XpFormat(std::u16string_view pattern, std::initializer_list<XpFor
   return out;
 }
 
-std::u16string XpFormat(MessageId id, std::initializer_list<XpFormatArg> args) {
-  return XpFormat(XpMessage(id), args);
-}
+std::u16string XpFormat(MessageId id, std::initializer_list<XpFormatArg> args) { return XpFormat(XpMessage(id), args); }
 
 }  // namespace wendrel::xml

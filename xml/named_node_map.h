@@ -14,7 +14,7 @@ class TXpNode;
 // An element's attributes (or its namespace declarations), in the order they were added, each held by one
 // reference. An attribute taken out of its element's map loses its parent link.
 class TXpNamedNodeMap {
-public:
+ public:
   explicit TXpNamedNodeMap(TXpNode* owner = nullptr);
   ~TXpNamedNodeMap();
   TXpNamedNodeMap(const TXpNamedNodeMap&) = delete;
@@ -36,7 +36,7 @@ public:
   auto begin() const { return nodes_.begin(); }
   auto end() const { return nodes_.end(); }
 
-private:
+ private:
   void Left(TXpNode* node) const;
   void ReleaseAll();
 

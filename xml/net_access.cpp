@@ -72,9 +72,8 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* target) {
 }
 
 bool IsConnectFailure(CURLcode code) {
-  return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-         code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT ||
-         code == CURLE_LOGIN_DENIED || code == CURLE_SSL_CONNECT_ERROR ||
+  return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT ||
+         code == CURLE_OPERATION_TIMEDOUT || code == CURLE_LOGIN_DENIED || code == CURLE_SSL_CONNECT_ERROR ||
          code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_UNSUPPORTED_PROTOCOL;
 }
 
@@ -174,7 +173,7 @@ std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16stri
 }
 
 std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userName, const std::string& password,
-                         std::vector<std::u16string>& errors, const XpDownloadLimits& limits) {
+                            std::vector<std::u16string>& errors, const XpDownloadLimits& limits) {
   if (!HasFtpPath(url)) {
     errors.push_back(Message(MessageId::InvalidFtpLocation));
     return {};
@@ -192,14 +191,12 @@ std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userNa
   return Download(curl.get(), limits, errors, [](CURLcode code, bool passedLimits) -> std::u16string {
     if (passedLimits) return Message(MessageId::CannotOpenFtpFile);
     switch (code) {
-      case CURLE_OK:
-        return {};
-      case CURLE_REMOTE_ACCESS_DENIED:
-        return Message(MessageId::InvalidFtpDirectory);
-      case CURLE_REMOTE_FILE_NOT_FOUND:
-        return Message(MessageId::CannotOpenFtpFile);
+      case CURLE_OK: return {};
+      case CURLE_REMOTE_ACCESS_DENIED: return Message(MessageId::InvalidFtpDirectory);
+      case CURLE_REMOTE_FILE_NOT_FOUND: return Message(MessageId::CannotOpenFtpFile);
       default:
-        return IsConnectFailure(code) ? Message(MessageId::CannotConnectToInternet) : Message(MessageId::CannotOpenFtpFile);
+        return IsConnectFailure(code) ? Message(MessageId::CannotConnectToInternet)
+                                      : Message(MessageId::CannotOpenFtpFile);
     }
   });
 }

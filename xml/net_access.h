@@ -26,9 +26,8 @@ std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16stri
                              const XpDownloadLimits& limits = {});
 
 // The same for an "ftp://" URL, logged in with the given user name and password.
-std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userName,
-                         const std::string& password, std::vector<std::u16string>& errors,
-                         const XpDownloadLimits& limits = {});
+std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userName, const std::string& password,
+                            std::vector<std::u16string>& errors, const XpDownloadLimits& limits = {});
 
 // Uploads a local file to an "ftp://" URL (binary transfer). On failure adds a line to errors.
 bool XpSaveFtpFile(const std::u16string& localFile, const std::u16string& url, const std::string& userName,

@@ -24,10 +24,8 @@ bool CanHaveChildren(int nodeType) {
     case ENTITY_NODE:
     case PROCESSING_INSTRUCTION_NODE:
     case COMMENT_NODE:
-    case NOTATION_NODE:
-      return false;
-    default:
-      return true;
+    case NOTATION_NODE: return false;
+    default: return true;
   }
 }
 
@@ -49,8 +47,7 @@ std::u16string ToU16(int32_t value) {
 // 1-based child indexes from the root down to node; empty for a node without a parent.
 std::vector<int32_t> PositionOf(const TXpNode& node) {
   std::vector<int32_t> position;
-  for (const TXpNode* n = &node; n->ParentNode(); n = n->ParentNode())
-    position.push_back(n->IndexInParent() + 1);
+  for (const TXpNode* n = &node; n->ParentNode(); n = n->ParentNode()) position.push_back(n->IndexInParent() + 1);
   std::reverse(position.begin(), position.end());
   return position;
 }
@@ -71,7 +68,10 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
 }  // namespace
 
 TXpNode::TXpNode(int nodeType, std::u16string_view nodeName, std::u16string nodeValue)
-    : nodeType_(static_cast<std::uint8_t>(nodeType)), childNodes_(this), name_(detail::SharedName::Of(nodeName)), nodeValue_(std::move(nodeValue)) {}
+    : nodeType_(static_cast<std::uint8_t>(nodeType)),
+      childNodes_(this),
+      name_(detail::SharedName::Of(nodeName)),
+      nodeValue_(std::move(nodeValue)) {}
 
 TXpNode::~TXpNode() = default;
 
@@ -136,10 +136,19 @@ std::unique_ptr<TXpNodeList> TXpNode::GetDescendants(int nodeType, const std::u1
 }
 
 std::u16string TXpNode::GetNodeTypeName() const {
-  static constexpr std::array<const char16_t*, 13> kNames = {
-      u"ELEMENT_NODE",  u"ATTRIBUTE_NODE", u"TEXT_NODE",          u"CDATA_SECTION_NODE",
-      u"ENTITY_REFERENCE_NODE", u"ENTITY_NODE", u"PROCESSING_INSTRUCTION_NODE", u"COMMENT_NODE",
-      u"DOCUMENT_NODE", u"DOCUMENT_TYPE_NODE", u"DOCUMENT_FRAGMENT_NODE", u"NOTATION_NODE", u"NAMESPACE_NODE"};
+  static constexpr std::array<const char16_t*, 13> kNames = {u"ELEMENT_NODE",
+                                                             u"ATTRIBUTE_NODE",
+                                                             u"TEXT_NODE",
+                                                             u"CDATA_SECTION_NODE",
+                                                             u"ENTITY_REFERENCE_NODE",
+                                                             u"ENTITY_NODE",
+                                                             u"PROCESSING_INSTRUCTION_NODE",
+                                                             u"COMMENT_NODE",
+                                                             u"DOCUMENT_NODE",
+                                                             u"DOCUMENT_TYPE_NODE",
+                                                             u"DOCUMENT_FRAGMENT_NODE",
+                                                             u"NOTATION_NODE",
+                                                             u"NAMESPACE_NODE"};
   if (nodeType_ < 1 || nodeType_ > static_cast<int>(kNames.size())) return u"UNKNOWN";
   return kNames[nodeType_ - 1];
 }
@@ -263,8 +272,7 @@ Ref<TXpNode> TXpNode::RemoveChild(TXpNode* oldChild) {
 
 Ref<TXpNode> TXpNode::ReplaceChild(const Ref<TXpNode>& newChild, TXpNode* oldChild) {
   CheckNewChild(newChild.get(), false);
-  if (!oldChild || oldChild->parentNode_ != this || oldChild->IndexInParent() < 0)
-    throw TXpDOMException(NOT_FOUND_ERR);
+  if (!oldChild || oldChild->parentNode_ != this || oldChild->IndexInParent() < 0) throw TXpDOMException(NOT_FOUND_ERR);
   Ref<TXpNode> removed(oldChild);
   if (newChild.get() == oldChild) return removed;
   newChild->DetachFromParent();

@@ -43,7 +43,7 @@ namespace detail {
 // The link through which nodes reach their owner document. The document clears it when it dies, so a
 // node that outlives its document answers no owner instead of a dangling one.
 class DocumentLink {
-public:
+ public:
   explicit DocumentLink(TXpDocument* document) : Document(document) {}
   void AddRef() { ++refCount_; }
   void Release() {
@@ -64,7 +64,7 @@ public:
     roundStart = nextOrderNumber;
   }
 
-private:
+ private:
   int refCount_ = 1;
 };
 
@@ -76,7 +76,7 @@ class XpDocumentOrder;
 // creator; child lists and attribute maps hold one reference on each node they store. The parent is a
 // plain back link, cleared whenever the node leaves its parent or the parent dies.
 class TXpNode {
-public:
+ public:
   TXpNode(int nodeType, std::u16string_view nodeName = {}, std::u16string nodeValue = {});
   virtual ~TXpNode();
   TXpNode(const TXpNode&) = delete;
@@ -180,7 +180,7 @@ public:
   // Exact name comparison, or upper-cased when the owner document ignores case. No wildcards.
   bool NodeNameMatches(const std::u16string& name) const;
 
-protected:
+ protected:
   // A copy of this node without children; nullptr for nodes that cannot be copied.
   virtual Ref<TXpNode> CloneShallow() const { return nullptr; }
   // Copies the fields every clone shares: name, value, type, owner document, base URI.
@@ -195,7 +195,7 @@ protected:
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
   const Ref<detail::DocumentLink>& DocumentLinkRef() const { return documentLink_; }
 
-private:
+ private:
   friend class TXpElement;
   friend class TXpNodeList;
   friend class TXpNamedNodeMap;

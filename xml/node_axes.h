@@ -8,7 +8,7 @@ namespace wendrel::xml {
 
 // A walk over the nodes of an axis, one step at a time from its start node.
 class TXpBaseAxis {
-public:
+ public:
   explicit TXpBaseAxis(TXpNode* startNode) : startNode_(startNode) {}
   virtual ~TXpBaseAxis() = default;
 
@@ -16,23 +16,23 @@ public:
   virtual TXpNode* Next(TXpNode* node) = 0;
   TXpNode* StartNode() const { return startNode_; }
 
-private:
+ private:
   TXpNode* startNode_;
 };
 
 // Every node before the start node in document order, nearest first, its ancestors left out.
 class TXpPrecedingAxis : public TXpBaseAxis {
-public:
+ public:
   explicit TXpPrecedingAxis(TXpNode* startNode);
   TXpNode* Next(TXpNode* node) override;
 
-private:
+ private:
   TXpNode* ancestor_;  // the nearest ancestor not yet passed
 };
 
 // Every node after the start node in document order, its descendants left out.
 class TXpFollowingAxis : public TXpBaseAxis {
-public:
+ public:
   using TXpBaseAxis::TXpBaseAxis;
   TXpNode* Next(TXpNode* node) override;
 };

@@ -14,7 +14,7 @@ class TXpNamedNodeMap;
 // list: a node taken out of it loses its parent link. A list answered by a query has no owner; freeing it
 // releases its nodes, which stay alive while the tree holds them.
 class TXpNodeList {
-public:
+ public:
   TXpNodeList();
   explicit TXpNodeList(TXpNode* owner);
   ~TXpNodeList();
@@ -38,7 +38,7 @@ public:
   auto begin() const { return nodes_.begin(); }
   auto end() const { return nodes_.end(); }
 
-private:
+ private:
   void Left(TXpNode* node) const;
   void ReleaseAll();
 

@@ -16,7 +16,7 @@ namespace detail {
 // have one child (their text) and most have no or one attribute, so most lists never allocate.
 // Every slot up to the capacity holds a constructed (possibly empty) reference.
 class NodeRefs {
-public:
+ public:
   NodeRefs() { new (&slots_.one) Ref<TXpNode>(); }
   // Out of line: releasing a node needs the complete node class, which this header cannot include.
   ~NodeRefs();
@@ -51,7 +51,7 @@ public:
   // Releases the nodes of taken content and frees its block.
   static void Release(Taken taken);
 
-private:
+ private:
   union Slots {
     Slots() {}
     ~Slots() {}

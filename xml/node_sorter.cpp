@@ -54,7 +54,8 @@ std::unique_ptr<TXpNodeList> TXpNodeSorter::Sort(const TXpNodeList* nodes, const
     items[i].Node = nodes->Item(static_cast<int32_t>(i));
     for (std::size_t k = 0; k < width; ++k) {
       items[i].AddValue(XpEvaluateString(keys[k].expression, TXpContext{items[i].Node, i + 1, count}));
-      if (keys[k].shortcut == Shortcut::Text) firstPass[i * width + k] = TXpTextComparator::FirstPassKey(items[i].Values[k]);
+      if (keys[k].shortcut == Shortcut::Text)
+        firstPass[i * width + k] = TXpTextComparator::FirstPassKey(items[i].Values[k]);
       if (keys[k].shortcut == Shortcut::Number) numbers[i * width + k] = XpTextToFloat(items[i].Values[k]);
     }
   }
@@ -84,7 +85,8 @@ std::unique_ptr<TXpNodeList> TXpNodeSorter::Sort(const TXpNodeList* nodes, const
       } else if (key.shortcut == Shortcut::Text) {
         result = firstPass[a * width + k].compare(firstPass[b * width + k]);
         if (result == 0) {
-          result = key.comparator->Compare(items[a], items[b], key.definition->UpperFirst, key.definition->Ascending, k);
+          result =
+              key.comparator->Compare(items[a], items[b], key.definition->UpperFirst, key.definition->Ascending, k);
         } else if (!key.definition->Ascending) {
           result = -result;
         }

@@ -209,9 +209,8 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
   WriteEncoded(bytes);
   try {
     // A failure on the way leaves the old file untouched.
-    platform::ReplaceFile(XpToUtf8(path),
-                          std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
-                                           static_cast<std::size_t>(bytes.Size())));
+    platform::ReplaceFile(XpToUtf8(path), std::string_view(reinterpret_cast<const char*>(bytes.Memory()),
+                                                           static_cast<std::size_t>(bytes.Size())));
   } catch (const platform::FileError& error) {
     throw EXpStreamError(0, XpFromUtf8(error.what()));
   }
@@ -267,9 +266,7 @@ void TXpObjModel::BindParser() {
   p.OnIgnorableWhitespace = [this](TXpParser&, const std::u16string& text) {
     if (!NormalizeData) Append(document_->CreateTextNode(text));
   };
-  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) {
-    Append(document_->CreateCDataSection(text));
-  };
+  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateCDataSection(text)); };
   p.OnComment = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateComment(text)); };
   p.OnProcessingInstruction = [this](TXpParser&, const std::u16string& target, const std::u16string& data) {
     Ref<TXpProcessingInstruction> instruction = document_->CreateProcessingInstruction(target, data);

@@ -55,8 +55,7 @@ void TXpOutCharFilter::SetFormat(TXpStreamFormat format) {
       PutByte(0xFF);
       break;
     case sfISO88591:
-    case sfWindows1252:
-      break;
+    case sfWindows1252: break;
   }
   markBytes_ = bufferPos_;
 }

@@ -28,8 +28,8 @@ enum TXpDefaultKind : int { dkValue = 1, dkImplied = 2, dkRequired = 3, dkFixed 
 
 using TXpNotifyEvent = std::function<void(TXpParser& sender)>;
 using TXpValueEvent = std::function<void(TXpParser& sender, const std::u16string& sValue)>;
-using TXpAttributeEvent = std::function<void(TXpParser& sender, const std::u16string& sName,
-                                             const std::u16string& sValue, bool bSpecified)>;
+using TXpAttributeEvent =
+    std::function<void(TXpParser& sender, const std::u16string& sName, const std::u16string& sValue, bool bSpecified)>;
 using TXpDocTypeDeclEvent = std::function<void(TXpParser& sender, const std::u16string& sDecl,
                                                const std::u16string& sId0, const std::u16string& sId1)>;
 using TXpDTDExternalStartEvent = std::function<void(TXpParser& sender, std::u16string& sFile)>;
@@ -37,28 +37,26 @@ using TXpPreserveSpaceEvent =
     std::function<void(TXpParser& sender, const std::u16string& sElementName, bool& bPreserve)>;
 using TXpProcessInstrEvent =
     std::function<void(TXpParser& sender, const std::u16string& sName, const std::u16string& sValue)>;
-using TXpResolveEvent = std::function<void(TXpParser& sender, const std::u16string& sName,
-                                           const std::u16string& sPublicId, const std::u16string& sSystemId,
-                                           std::u16string& sValue)>;
+using TXpResolveEvent =
+    std::function<void(TXpParser& sender, const std::u16string& sName, const std::u16string& sPublicId,
+                       const std::u16string& sSystemId, std::u16string& sValue)>;
 using TXpNonXMLEntityEvent =
     std::function<void(TXpParser& sender, const std::u16string& sEntityName, const std::u16string& sPublicId,
                        const std::u16string& sSystemId, const std::u16string& sNotationName)>;
-using TXpDTDElementStartEvent =
-    std::function<void(TXpParser& sender, const std::u16string& sName, int wContentType)>;
+using TXpDTDElementStartEvent = std::function<void(TXpParser& sender, const std::u16string& sName, int wContentType)>;
 using TXpDTDElementContentEvent =
     std::function<void(TXpParser& sender, const std::u16string& sName, int wOccurrence, int wRelation)>;
 using TXpDTDElementGroupEndEvent = std::function<void(TXpParser& sender, int wOccurrence, int wRelation)>;
-using TXpDTDAttDefinitionEvent = std::function<void(
-    TXpParser& sender, const std::u16string& sName, int wAttrType,
-    const std::vector<std::u16string>& oEnumeration, int wValueType, const std::u16string& sValue)>;
-using TXpDTDEntityInternalEvent = std::function<void(TXpParser& sender, bool bPeFlag, const std::u16string& sName,
-                                                     const std::u16string& sValue)>;
-using TXpDTDEntityExternalEvent = std::function<void(
-    TXpParser& sender, bool bPeFlag, const std::u16string& sName, const std::u16string& sPublicId,
-    const std::u16string& sSystemId, const std::u16string& sNotationName)>;
-using TXpDTDNotationEvent =
-    std::function<void(TXpParser& sender, const std::u16string& sNotationName, const std::u16string& sPublicId,
-                       const std::u16string& sSystemId)>;
+using TXpDTDAttDefinitionEvent =
+    std::function<void(TXpParser& sender, const std::u16string& sName, int wAttrType,
+                       const std::vector<std::u16string>& oEnumeration, int wValueType, const std::u16string& sValue)>;
+using TXpDTDEntityInternalEvent =
+    std::function<void(TXpParser& sender, bool bPeFlag, const std::u16string& sName, const std::u16string& sValue)>;
+using TXpDTDEntityExternalEvent =
+    std::function<void(TXpParser& sender, bool bPeFlag, const std::u16string& sName, const std::u16string& sPublicId,
+                       const std::u16string& sSystemId, const std::u16string& sNotationName)>;
+using TXpDTDNotationEvent = std::function<void(TXpParser& sender, const std::u16string& sNotationName,
+                                               const std::u16string& sPublicId, const std::u16string& sSystemId)>;
 using TXpDTDConditionalStartEvent = std::function<void(TXpParser& sender, int wType)>;
 
 namespace detail {

@@ -18,8 +18,8 @@ bool IsNameStart(char32_t c) {
 
 bool IsNameChar(char32_t c) {
   if (c < 0x80) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' ||
-           c == U':' || c == U'.' || c == U'-';
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' || c == U':' ||
+           c == U'.' || c == U'-';
   }
   return c != kEnd && XpIsNameChar(c);
 }
@@ -264,8 +264,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
     TakeWhile(*cur_, text, [&](char32_t d) { return d != first && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) {
-      Fail(Message(MessageId::EndOfInputBeforeDelimiter) +
-           Quoted(std::u16string(delimiter.begin(), delimiter.end())));
+      Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(std::u16string(delimiter.begin(), delimiter.end())));
     }
     if (c == first && TryRead(delimiter)) return text;
     CheckChar(c, invalidChars);
@@ -339,16 +338,17 @@ void ParseRun::ParseXmlDeclaration(bool textDeclaration) {
 
   if (spaced && TryRead("encoding")) {
     const std::u16string encoding = readValue();
-    const bool valid =
-        !encoding.empty() && ((encoding[0] >= u'a' && encoding[0] <= u'z') || (encoding[0] >= u'A' && encoding[0] <= u'Z')) &&
-        std::all_of(encoding.begin(), encoding.end(), [](char16_t c) {
-          return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-                 c == u'.' || c == u'-';
-        });
+    const bool valid = !encoding.empty() &&
+                       ((encoding[0] >= u'a' && encoding[0] <= u'z') || (encoding[0] >= u'A' && encoding[0] <= u'Z')) &&
+                       std::all_of(encoding.begin(), encoding.end(), [](char16_t c) {
+                         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                                c == u'_' || c == u'.' || c == u'-';
+                       });
     if (!valid) Fail(Message(MessageId::InvalidEncodingDeclaration) + encoding);
     const bool utf16Input = cur_->Format() == sfUTF16LE || cur_->Format() == sfUTF16BE;
     const bool utf16Named = encoding.size() >= 6 && (encoding[0] | 0x20) == u'u' && (encoding[1] | 0x20) == u't' &&
-                            (encoding[2] | 0x20) == u'f' && encoding[3] == u'-' && encoding[4] == u'1' && encoding[5] == u'6';
+                            (encoding[2] | 0x20) == u'f' && encoding[3] == u'-' && encoding[4] == u'1' &&
+                            encoding[5] == u'6';
     // Text read byte by byte cannot be UTF-16: the declaration contradicts the document.
     if (utf16Named && !utf16Input) Fail(Message(MessageId::InvalidEncodingDeclaration) + encoding);
     cur_->SetEncoding(encoding);
@@ -410,7 +410,8 @@ void ParseRun::ParseComment() {
 // ---- Elements --------------------------------------------------------------------------------
 
 void ParseRun::ParseElement() {
-  if (++depth_ > TXpParser::kMaxElementDepth) Fail(std::u16string(kElementsTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxElementDepth}}));
+  if (++depth_ > TXpParser::kMaxElementDepth)
+    Fail(std::u16string(kElementsTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxElementDepth}}));
   const Source* start = cur_;
   if (elementNames_.size() < static_cast<std::size_t>(depth_)) elementNames_.emplace_back();
   std::u16string& name = elementNames_[depth_ - 1];
@@ -487,8 +488,7 @@ void ParseRun::ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u1
   std::u16string& raw = attributeValue_;
   ReadQuoted(true, raw);
   // A value without references or white space other than blanks is its own normal form.
-  const bool plain = (type == atUndeclared || type == atCDATA) &&
-                     raw.find_first_of(u"&\t\n\r") == std::u16string::npos;
+  const bool plain = (type == atUndeclared || type == atCDATA) && raw.find_first_of(u"&\t\n\r") == std::u16string::npos;
   if (!plain) raw = NormaliseAttribute(raw, type);
   if (name == u"xml:space") {
     xmlSpace = raw;
@@ -549,8 +549,9 @@ void ParseRun::AppendAttributeText(std::u16string_view raw, std::u16string& out,
       continue;
     }
     const std::u16string name(reference);
-    if (name.empty() || !IsNameStart(name[0]) ||
-        !std::all_of(name.begin(), name.end(), [](char16_t u) { return IsNameChar(u) || (u >= 0xD800 && u <= 0xDFFF); })) {
+    if (name.empty() || !IsNameStart(name[0]) || !std::all_of(name.begin(), name.end(), [](char16_t u) {
+          return IsNameChar(u) || (u >= 0xD800 && u <= 0xDFFF);
+        })) {
       Fail(Message(MessageId::InvalidAttributeValueChar) + u"'&'");
     }
     const EntityInfo* entity = FindGeneral(name);
@@ -643,8 +644,7 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = TakeWhile(*cur_, charData_,
-                      [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
+        d = TakeWhile(*cur_, charData_, [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
@@ -674,8 +674,9 @@ void ParseRun::ParseReferenceInContent() {
   }
   const std::u16string name = ParseName();
   if (name.empty() || Peek() != U';') {
-    Fail(XpFormat(MessageId::IllegalCharInReference,
-                  {CharText(Peek()), static_cast<std::int64_t>(Peek() == kEnd ? -1 : static_cast<std::int64_t>(Peek()))}));
+    Fail(XpFormat(
+        MessageId::IllegalCharInReference,
+        {CharText(Peek()), static_cast<std::int64_t>(Peek() == kEnd ? -1 : static_cast<std::int64_t>(Peek()))}));
   }
   Advance();
   const EntityInfo* entity = FindGeneral(name);

@@ -65,14 +65,10 @@ int LookUpAttributeType(const std::u16string& keyword) {
 
 int ParseOccurrenceMark(char32_t c) {
   switch (c) {
-    case U'?':
-      return ocOptional;
-    case U'*':
-      return ocZeroOrMore;
-    case U'+':
-      return ocOneOrMore;
-    default:
-      return ocOnce;
+    case U'?': return ocOptional;
+    case U'*': return ocZeroOrMore;
+    case U'+': return ocOneOrMore;
+    default: return ocOnce;
   }
 }
 
@@ -128,8 +124,8 @@ void ParseRun::ParseDeclarations(DeclarationMode mode) {
     const char32_t c = Peek();
     if (c == kEnd) {
       // An included section may have begun inside a parameter entity's text.
-      const bool sectionInEntity = mode == DeclarationMode::IncludeSection && sources_.size() > 1 &&
-                                   cur_->kind() != Source::ExternalSubset;
+      const bool sectionInEntity =
+          mode == DeclarationMode::IncludeSection && sources_.size() > 1 && cur_->kind() != Source::ExternalSubset;
       if (cur_ != base || sectionInEntity) {
         Pop();
         if (cur_ != base && sectionInEntity) base = cur_;

@@ -9,8 +9,7 @@
 
 namespace wendrel::xml::detail {
 
-Source::Source(Kind kind, TXpDataSource data)
-    : kind_(kind), data_(std::move(data)), context_(data_.context) {}
+Source::Source(Kind kind, TXpDataSource data) : kind_(kind), data_(std::move(data)), context_(data_.context) {}
 
 Source::Source(Kind kind, std::u16string text, const EntityInfo* entity)
     : kind_(kind), text_(std::move(text)), entity_(entity) {}
@@ -160,7 +159,9 @@ std::shared_ptr<const TXpBaseDirContext> ParseRun::BaseContext() const {
 
 void ParseRun::CountExpansion(std::size_t units) {
   expanded_ += units;
-  if (expanded_ > TXpParser::kMaxEntityExpansion) Fail(std::u16string(kExpansionLimit) + XpFormat(u"%d", {static_cast<std::int64_t>(TXpParser::kMaxEntityExpansion)}));
+  if (expanded_ > TXpParser::kMaxEntityExpansion)
+    Fail(std::u16string(kExpansionLimit) +
+         XpFormat(u"%d", {static_cast<std::int64_t>(TXpParser::kMaxEntityExpansion)}));
 }
 
 std::unique_ptr<Source> ParseRun::OpenExternal(Source::Kind kind, const std::u16string& systemId,
@@ -175,9 +176,7 @@ std::unique_ptr<Source> ParseRun::OpenExternal(Source::Kind kind, const std::u16
   return source;
 }
 
-std::u16string ParseRun::CurrentUrl() const {
-  return cur_ ? cur_->Url() : std::u16string();
-}
+std::u16string ParseRun::CurrentUrl() const { return cur_ ? cur_->Url() : std::u16string(); }
 
 void ParseRun::Fail(std::u16string message) {
   throw EXpParserError(cur_->line(), cur_->column(), cur_->Url(), std::move(message));

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "xml/data_source.h"
-#include "xml/dtd_nodes.h"
 #include "xml/dir_context.h"
+#include "xml/dtd_nodes.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
 #include "xml/parser.h"
@@ -63,7 +63,7 @@ struct AttributeInfo {
 struct ElementInfo {
   int contentType = ctUndeclared;
   std::u16string model;
-  std::vector<AttributeInfo> attributes;  // in declaration order; the first definition binds
+  std::vector<AttributeInfo> attributes;                           // in declaration order; the first definition binds
   std::unordered_map<std::u16string, std::size_t> attributeIndex;  // name -> position in attributes
 };
 
@@ -266,7 +266,7 @@ class ParseRun {
   void ParseElement();                // after "<"
   void ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace, bool& xmlSpaceGiven);
   void ParseContent(const std::u16string& name, const Source* start);
-  void ParseCDataSection();  // after "<![CDATA["
+  void ParseCDataSection();        // after "<![CDATA["
   void ParseReferenceInContent();  // after "&"
   void FlushCharData();
   void AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth);

@@ -8,7 +8,7 @@ namespace wendrel::xml {
 // A growable array of borrowed pointers. Capacity grows in steps of 64 slots; the list never frees what
 // its slots point to. Out-of-range indexes are ignored by writers and answer nullptr to readers.
 class TXpPointerList {
-public:
+ public:
   static constexpr int32_t kGrowBy = 64;
 
   TXpPointerList();
@@ -28,7 +28,7 @@ public:
   void SetCapacity(int32_t capacity);
   void Assign(const TXpPointerList& source);
 
-private:
+ private:
   bool InRange(int32_t index) const { return index >= 0 && index < count_; }
 
   std::vector<void*> slots_;  // size() is the capacity; slots at and beyond count_ hold nullptr

@@ -10,7 +10,7 @@ namespace wendrel::xml {
 // reference, so the Ref it answers is the only owner.
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   // Takes an additional reference on a borrowed object.
@@ -52,7 +52,7 @@ public:
   friend bool operator==(const Ref& a, const T* b) { return a.object_ == b; }
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.object_ == nullptr; }
 
-private:
+ private:
   T* object_ = nullptr;
 };
 

@@ -12,7 +12,7 @@ namespace wendrel::xml::detail {
 // node holds a pointer instead of a string of its own. Names come from a small cache of the calling
 // thread; the count is atomic because nodes of documents on different threads may share a name.
 class SharedName {
-public:
+ public:
   static Ref<SharedName> Of(std::u16string_view text);
 
   const std::u16string& Text() const { return text_; }
@@ -21,7 +21,7 @@ public:
     if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-private:
+ private:
   explicit SharedName(std::u16string_view text) : text_(text) {}
 
   std::atomic<int> refCount_{1};

@@ -15,22 +15,17 @@
 namespace wendrel::xml {
 namespace {
 
-std::int64_t SeekTarget(std::int64_t offset, TSeekOrigin origin, std::int64_t position,
-                        std::int64_t size) {
+std::int64_t SeekTarget(std::int64_t offset, TSeekOrigin origin, std::int64_t position, std::int64_t size) {
   switch (origin) {
-    case soBeginning:
-      return offset;
-    case soCurrent:
-      return position + offset;
-    case soEnd:
-      return size + offset;
+    case soBeginning: return offset;
+    case soCurrent: return position + offset;
+    case soEnd: return size + offset;
   }
   return position;
 }
 
 [[noreturn]] void RaiseOpenError(const char* action, const std::u16string& fileName) {
-  const std::string text =
-      std::string(action) + " \"" + XpToUtf8(fileName) + "\". " + std::strerror(errno);
+  const std::string text = std::string(action) + " \"" + XpToUtf8(fileName) + "\". " + std::strerror(errno);
   throw EXpStreamError(0, XpFromUtf8(text));
 }
 
@@ -110,12 +105,8 @@ TFileStream::TFileStream(const std::u16string& fileName, TFileMode mode) {
       fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd_ < 0) RaiseOpenError("Cannot create file", fileName);
       return;
-    case fmOpenRead:
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      break;
-    case fmOpenReadWrite:
-      fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      break;
+    case fmOpenRead: fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); break;
+    case fmOpenReadWrite: fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC); break;
   }
   if (fd_ < 0) RaiseOpenError("Cannot open file", fileName);
 }
@@ -156,7 +147,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() {
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd_, &info) != 0) return 0;
   return info.st_size;
 }

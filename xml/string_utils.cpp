@@ -82,13 +82,11 @@ std::vector<std::u16string> XpSplitWhitespace(std::u16string_view s) {
   return tokens;
 }
 
-std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText,
-                            std::u16string_view newText) {
+std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText, std::u16string_view newText) {
   if (s.empty() || oldText.empty()) return std::u16string(s);
   std::u16string out;
   std::size_t from = 0;
-  for (auto found = s.find(oldText); found != std::u16string_view::npos;
-       found = s.find(oldText, from)) {
+  for (auto found = s.find(oldText); found != std::u16string_view::npos; found = s.find(oldText, from)) {
     out.append(s.substr(from, found - from));
     out.append(newText);
     from = found + oldText.size();
@@ -97,9 +95,7 @@ std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText,
   return out;
 }
 
-std::u16string XpFirstWord(std::u16string_view s) {
-  return std::u16string(s.substr(0, s.find_first_of(u" \r")));
-}
+std::u16string XpFirstWord(std::u16string_view s) { return std::u16string(s.substr(0, s.find_first_of(u" \r"))); }
 
 std::u16string XpJoinPath(std::u16string_view dir, std::u16string_view file) {
   if (dir.empty()) return u"./" + std::u16string(file);

@@ -33,8 +33,7 @@ bool XpCompareTextN(std::u16string_view a, std::u16string_view b, int n);
 std::u16string XpUpperCase(std::u16string_view s);
 // Every occurrence of oldText replaced, scanning left to right past each replacement; s unchanged
 // when s or oldText is empty.
-std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText,
-                            std::u16string_view newText);
+std::u16string XpReplaceAll(std::u16string_view s, std::u16string_view oldText, std::u16string_view newText);
 // The tokens of s separated by XML whitespace (blank, tab, CR, LF); empty tokens are dropped.
 std::vector<std::u16string> XpSplitWhitespace(std::u16string_view s);
 // The leading part of s up to (not including) the first blank or carriage return.

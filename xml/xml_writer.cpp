@@ -92,8 +92,7 @@ bool Formatted(const TXpNode& node) {
 }
 
 std::u16string_view OccurrenceMark(int occurrence) {
-  return occurrence >= 0 && occurrence < static_cast<int>(kOccurrenceMarks.size()) ? kOccurrenceMarks[occurrence]
-                                                                                    : u"";
+  return occurrence >= 0 && occurrence < static_cast<int>(kOccurrenceMarks.size()) ? kOccurrenceMarks[occurrence] : u"";
 }
 
 class Writer {
@@ -151,42 +150,22 @@ bool HoldsText(const TXpElement& element) {
 
 void Writer::Write(const TXpNode& node) {
   switch (node.NodeType()) {
-    case ELEMENT_NODE:
-      WriteElement(static_cast<const TXpElement&>(node));
-      break;
-    case ATTRIBUTE_NODE:
-      XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_);
-      break;
-    case TEXT_NODE:
-      XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_);
-      break;
-    case CDATA_SECTION_NODE:
-      WriteCData(node);
-      break;
-    case ENTITY_REFERENCE_NODE:
-      out_ += u"&" + node.NodeName() + u";";
-      break;
-    case PROCESSING_INSTRUCTION_NODE:
-      out_ += u"<?" + node.NodeName() + u" " + node.NodeValue() + u"?>";
-      break;
+    case ELEMENT_NODE: WriteElement(static_cast<const TXpElement&>(node)); break;
+    case ATTRIBUTE_NODE: XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_); break;
+    case TEXT_NODE: XpWriteEscaped(node, out_, node.NodeValue(), false, encoding_); break;
+    case CDATA_SECTION_NODE: WriteCData(node); break;
+    case ENTITY_REFERENCE_NODE: out_ += u"&" + node.NodeName() + u";"; break;
+    case PROCESSING_INSTRUCTION_NODE: out_ += u"<?" + node.NodeName() + u" " + node.NodeValue() + u"?>"; break;
     case COMMENT_NODE:
       if (Breaks(node)) WriteIndent(node);
       out_ += u"<!--";
       AppendTranslated(node, node.NodeValue());
       out_ += u"-->";
       break;
-    case DOCUMENT_NODE:
-      WriteJoined(node.ChildNodes(), kCrLf);
-      break;
-    case DOCUMENT_FRAGMENT_NODE:
-      WriteJoined(node.ChildNodes(), u"");
-      break;
-    case DOCUMENT_TYPE_NODE:
-      WriteDocumentType(static_cast<const TXpDocumentType&>(node));
-      break;
-    default:
-      WriteDeclaration(node);
-      break;
+    case DOCUMENT_NODE: WriteJoined(node.ChildNodes(), kCrLf); break;
+    case DOCUMENT_FRAGMENT_NODE: WriteJoined(node.ChildNodes(), u""); break;
+    case DOCUMENT_TYPE_NODE: WriteDocumentType(static_cast<const TXpDocumentType&>(node)); break;
+    default: WriteDeclaration(node); break;
   }
 }
 
@@ -437,12 +416,8 @@ void Writer::WriteDeclaration(const TXpNode& node) {
       out_ += u'>';
       break;
     }
-    case DTD_ELEMENT_GROUP_NODE:
-      WriteGroup(node, static_cast<const TXpDTDElementGroup&>(node).Occurrence);
-      break;
-    case DTD_ELEMENT_CONTENT_NODE:
-      out_ += node.NodeName();
-      break;
+    case DTD_ELEMENT_GROUP_NODE: WriteGroup(node, static_cast<const TXpDTDElementGroup&>(node).Occurrence); break;
+    case DTD_ELEMENT_CONTENT_NODE: out_ += node.NodeName(); break;
     case DTD_ATTLIST_NODE:
       out_ += u"<!ATTLIST " + node.NodeName();
       for (const auto& child : node.ChildNodes()) {
@@ -452,9 +427,7 @@ void Writer::WriteDeclaration(const TXpNode& node) {
       }
       out_ += u'>';
       break;
-    case DTD_ATT_DEFINITION_NODE:
-      WriteAttDefinition(static_cast<const TXpDTDAttDefinition&>(node));
-      break;
+    case DTD_ATT_DEFINITION_NODE: WriteAttDefinition(static_cast<const TXpDTDAttDefinition&>(node)); break;
     case DTD_ENTITY_NODE: {
       const auto& entity = static_cast<const TXpDTDEntity&>(node);
       out_ += u"<!ENTITY ";
@@ -483,8 +456,7 @@ void Writer::WriteDeclaration(const TXpNode& node) {
       WriteDeclarations(node);
       out_ += u"]]>";
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -537,19 +509,13 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
     i += step;
     if (escape) {
       switch (c) {
-        case u'&':
-          out += u"&amp;";
-          continue;
-        case u'<':
-          out += u"&lt;";
-          continue;
+        case u'&': out += u"&amp;"; continue;
+        case u'<': out += u"&lt;"; continue;
         case u'>':
           // Written as it is, except where it would close "]]>", which text may not hold.
           out += i >= 3 && text[i - 2] == u']' && text[i - 3] == u']' ? u"&gt;" : u">";
           continue;
-        case u'"':
-          out += attributeMode ? u"&#34;" : u"\"";
-          continue;
+        case u'"': out += attributeMode ? u"&#34;" : u"\""; continue;
         case u'\n':
           if (attributeMode) {
             out += u"&#xA;";
@@ -561,8 +527,7 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
             out += kCrLf;
           }
           continue;
-        default:
-          break;
+        default: break;
       }
     } else if (c == u'\n') {
       out += u"&#10;";

@@ -39,7 +39,8 @@ struct DefaultNamespaceMemo {
 bool InNamespace(const TXpNode& node, std::size_t colon, const std::u16string& uri, DefaultNamespaceMemo* memo) {
   if (colon != std::u16string::npos) return node.LookupNamespace(node.NodeName().substr(0, colon)) == uri;
   if (node.NodeType() != ELEMENT_NODE || (memo && memo->DocumentHasNone)) return uri.empty();
-  if (!node.DefaultNamespaceURI().empty() || node.UndeclaresDefaultNamespace()) return node.DefaultNamespaceURI() == uri;
+  if (!node.DefaultNamespaceURI().empty() || node.UndeclaresDefaultNamespace())
+    return node.DefaultNamespaceURI() == uri;
   const TXpNode* parent = node.ParentNode();
   if (!memo) return DefaultNamespaceAt(parent) == uri;
   if (memo->Parent != parent || !memo->Uri) {
@@ -163,16 +164,12 @@ bool PrincipalTypeMatches(const TXpNode& node, int axis) {
 
 bool Passes(const TXpNode& node, const TXpStep& step, bool ignoreCase, DefaultNamespaceMemo* memo) {
   switch (step.Test) {
-    case TXpNodeTestKind::Node:
-      return true;
-    case TXpNodeTestKind::Text:
-      return node.NodeType() == TEXT_NODE || node.NodeType() == CDATA_SECTION_NODE;
-    case TXpNodeTestKind::Comment:
-      return node.NodeType() == COMMENT_NODE;
+    case TXpNodeTestKind::Node: return true;
+    case TXpNodeTestKind::Text: return node.NodeType() == TEXT_NODE || node.NodeType() == CDATA_SECTION_NODE;
+    case TXpNodeTestKind::Comment: return node.NodeType() == COMMENT_NODE;
     case TXpNodeTestKind::ProcessingInstruction:
       return node.NodeType() == PROCESSING_INSTRUCTION_NODE && (!step.HasTarget || node.NodeName() == step.Name);
-    case TXpNodeTestKind::Any:
-      return PrincipalTypeMatches(node, step.Axis);
+    case TXpNodeTestKind::Any: return PrincipalTypeMatches(node, step.Axis);
     case TXpNodeTestKind::PrefixAny:
       // A namespace node's name has no namespace, so no "prefix:*" matches it.
       if (!PrincipalTypeMatches(node, step.Axis) || step.Axis == tkAxisNamespace) return false;
@@ -198,13 +195,11 @@ bool IsPathNode(const TXpNode& node) {
     case TEXT_NODE:
     case CDATA_SECTION_NODE:
     case ENTITY_REFERENCE_NODE:
-    case COMMENT_NODE:
-      return true;
+    case COMMENT_NODE: return true;
     case PROCESSING_INSTRUCTION_NODE:
       // The tree keeps the XML declaration as an instruction named "xml"; it is no node of the data model.
       return node.NodeName() != u"xml";
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -226,25 +221,17 @@ void CollectAxis(TXpNode& node, const TXpStep& step, std::vector<TXpNode*>& out)
   // Every node of an axis is in the start node's tree, so the document's settings are read once.
   AxisWalker walker(step, node.GetOwnerDocument(), out);
   switch (step.Axis) {
-    case tkAxisChild:
-      walker.Children(node);
-      break;
-    case tkAxisDescendant:
-      walker.Descendants(node);
-      break;
+    case tkAxisChild: walker.Children(node); break;
+    case tkAxisDescendant: walker.Descendants(node); break;
     case tkAxisDescendantOrSelf:
       walker.Visit(&node);
       walker.Descendants(node);
       break;
-    case tkAxisSelf:
-      walker.Visit(&node);
-      break;
+    case tkAxisSelf: walker.Visit(&node); break;
     case tkAxisParent:
       if (TXpNode* parent = node.ParentNode()) walker.Visit(parent);
       break;
-    case tkAxisAncestorOrSelf:
-      walker.Visit(&node);
-      [[fallthrough]];
+    case tkAxisAncestorOrSelf: walker.Visit(&node); [[fallthrough]];
     case tkAxisAncestor:
       for (TXpNode* parent = node.ParentNode(); parent; parent = parent->ParentNode()) walker.Visit(parent);
       break;
@@ -260,20 +247,11 @@ void CollectAxis(TXpNode& node, const TXpStep& step, std::vector<TXpNode*>& out)
         if (IsPathNode(*sibling)) walker.Visit(sibling);
       }
       break;
-    case tkAxisFollowing:
-      walker.Following(node);
-      break;
-    case tkAxisPreceding:
-      walker.Preceding(node);
-      break;
-    case tkAxisAttribute:
-      walker.Attributes(node);
-      break;
-    case tkAxisNamespace:
-      walker.Namespaces(node);
-      break;
-    default:
-      break;
+    case tkAxisFollowing: walker.Following(node); break;
+    case tkAxisPreceding: walker.Preceding(node); break;
+    case tkAxisAttribute: walker.Attributes(node); break;
+    case tkAxisNamespace: walker.Namespaces(node); break;
+    default: break;
   }
 }
 

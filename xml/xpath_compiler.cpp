@@ -1,11 +1,11 @@
 // Recursive-descent compiler from the token list to an expression tree, one function per grammar level.
 
-#include "xml/xpath_expression.h"
 #include <algorithm>
+#include "xml/xpath_expression.h"
 
+#include "xml/xpath_exception.h"
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_number.h"
-#include "xml/xpath_exception.h"
 
 namespace wendrel::xml {
 namespace {
@@ -55,14 +55,31 @@ class NestingGuard {
 // Functions whose value is never a number, so a predicate made of them never selects by position.
 bool NeverNumberFunction(int kind) {
   switch (kind) {
-    case tkNot: case tkFnTrue: case tkFnFalse: case tkFnBoolean: case tkFnContains: case tkFnStartsWith:
-    case tkFnLang: case tkFnElementAvailable: case tkFnFunctionAvailable: case tkFnString: case tkFnConcat:
-    case tkFnSubstring: case tkFnSubstringBefore: case tkFnSubstringAfter: case tkFnNormalizeSpace:
-    case tkFnTranslate: case tkFnLocalName: case tkFnName: case tkFnNamespaceUri: case tkFnGenerateId:
-    case tkFnId: case tkFnKey: case tkFnCurrent: case tkFnDocument:
-      return true;
-    default:
-      return false;
+    case tkNot:
+    case tkFnTrue:
+    case tkFnFalse:
+    case tkFnBoolean:
+    case tkFnContains:
+    case tkFnStartsWith:
+    case tkFnLang:
+    case tkFnElementAvailable:
+    case tkFnFunctionAvailable:
+    case tkFnString:
+    case tkFnConcat:
+    case tkFnSubstring:
+    case tkFnSubstringBefore:
+    case tkFnSubstringAfter:
+    case tkFnNormalizeSpace:
+    case tkFnTranslate:
+    case tkFnLocalName:
+    case tkFnName:
+    case tkFnNamespaceUri:
+    case tkFnGenerateId:
+    case tkFnId:
+    case tkFnKey:
+    case tkFnCurrent:
+    case tkFnDocument: return true;
+    default: return false;
   }
 }
 
@@ -91,13 +108,11 @@ bool PositionIndependent(const TXpExprNode& predicate) {
     case TXpExprOp::Less:
     case TXpExprOp::LessEqual:
     case TXpExprOp::Greater:
-    case TXpExprOp::GreaterEqual:
-      break;
+    case TXpExprOp::GreaterEqual: break;
     case TXpExprOp::Function:
       if (!NeverNumberFunction(predicate.FunctionKind)) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   return !ReadsContextPosition(predicate);
 }
@@ -113,18 +128,42 @@ constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 // How many arguments each function takes. count() and sum() without an argument count the context
 // node's siblings; concat() with one argument is accepted.
 constexpr Arity kArities[] = {
-    {tkFnLast, 0, 0},           {tkFnPosition, 0, 0},          {tkFnTrue, 0, 0},
-    {tkFnFalse, 0, 0},          {tkFnCurrent, 0, 0},           {tkFnCount, 0, 1},
-    {tkFnSum, 0, 1},            {tkFnId, 1, 1},                {tkNot, 1, 1},
-    {tkFnBoolean, 1, 1},        {tkFnNumber, 0, 1},            {tkFnString, 0, 1},
-    {tkFnFloor, 1, 1},          {tkFnCeiling, 1, 1},           {tkFnRound, 1, 1},
-    {tkFnStringLength, 0, 1},   {tkFnNormalizeSpace, 0, 1},    {tkFnConcat, 1, kAnyCount},
-    {tkFnContains, 2, 2},       {tkFnStartsWith, 2, 2},        {tkFnSubstringBefore, 2, 2},
-    {tkFnSubstringAfter, 2, 2}, {tkFnSubstring, 2, 3},         {tkFnTranslate, 3, 3},
-    {tkFnLang, 1, 1},           {tkFnLocalName, 0, 1},         {tkFnName, 0, 1},
-    {tkFnNamespaceUri, 0, 1},   {tkFnGenerateId, 0, 1},        {tkFnKey, 2, 2},
-    {tkFnDocument, 1, 2},       {tkFnUnparsedEntityUri, 1, 1}, {tkFnFormatNumber, 2, 3},
-    {tkFnElementAvailable, 1, 1}, {tkFnFunctionAvailable, 1, 1}, {tkFnSystemProperty, 1, 1},
+    {tkFnLast, 0, 0},
+    {tkFnPosition, 0, 0},
+    {tkFnTrue, 0, 0},
+    {tkFnFalse, 0, 0},
+    {tkFnCurrent, 0, 0},
+    {tkFnCount, 0, 1},
+    {tkFnSum, 0, 1},
+    {tkFnId, 1, 1},
+    {tkNot, 1, 1},
+    {tkFnBoolean, 1, 1},
+    {tkFnNumber, 0, 1},
+    {tkFnString, 0, 1},
+    {tkFnFloor, 1, 1},
+    {tkFnCeiling, 1, 1},
+    {tkFnRound, 1, 1},
+    {tkFnStringLength, 0, 1},
+    {tkFnNormalizeSpace, 0, 1},
+    {tkFnConcat, 1, kAnyCount},
+    {tkFnContains, 2, 2},
+    {tkFnStartsWith, 2, 2},
+    {tkFnSubstringBefore, 2, 2},
+    {tkFnSubstringAfter, 2, 2},
+    {tkFnSubstring, 2, 3},
+    {tkFnTranslate, 3, 3},
+    {tkFnLang, 1, 1},
+    {tkFnLocalName, 0, 1},
+    {tkFnName, 0, 1},
+    {tkFnNamespaceUri, 0, 1},
+    {tkFnGenerateId, 0, 1},
+    {tkFnKey, 2, 2},
+    {tkFnDocument, 1, 2},
+    {tkFnUnparsedEntityUri, 1, 1},
+    {tkFnFormatNumber, 2, 3},
+    {tkFnElementAvailable, 1, 1},
+    {tkFnFunctionAvailable, 1, 1},
+    {tkFnSystemProperty, 1, 1},
 };
 
 // Raises the syntax error for a call with too few or too many arguments.
@@ -151,9 +190,7 @@ class Compiler {
   std::size_t Position() const { return pos_; }
 
  private:
-  int Peek(std::size_t ahead = 0) const {
-    return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead].Kind : tkNone;
-  }
+  int Peek(std::size_t ahead = 0) const { return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead].Kind : tkNone; }
   const TXpXqlToken& Take() { return tokens_[pos_++]; }
   bool Accept(int kind) {
     if (Peek() != kind) return false;
@@ -256,10 +293,8 @@ class Compiler {
       case tkNumber:
       case tkLiteral:
       case tkVariable:
-      case tkOpenParen:
-        return true;
-      default:
-        return IsFunctionKind(kind);
+      case tkOpenParen: return true;
+      default: return IsFunctionKind(kind);
     }
   }
 
@@ -269,10 +304,8 @@ class Compiler {
       case tkStar:
       case tkAt:
       case tkDot:
-      case tkDotDot:
-        return true;
-      default:
-        return IsAxisKind(kind) || IsNodeTypeTestKind(kind);
+      case tkDotDot: return true;
+      default: return IsAxisKind(kind) || IsNodeTypeTestKind(kind);
     }
   }
 
@@ -328,9 +361,9 @@ class Compiler {
         TXpStep step = Step();
         // "//" abbreviates descendant-or-self::node()/; a child step whose predicates do not depend on
         // positions selects the same nodes directly from the descendant axis.
-        const bool direct = step.Axis == tkAxisChild &&
-                            std::all_of(step.Predicates.begin(), step.Predicates.end(),
-                                        [](const TXpExprPtr& p) { return PositionIndependent(*p); });
+        const bool direct =
+            step.Axis == tkAxisChild && std::all_of(step.Predicates.begin(), step.Predicates.end(),
+                                                    [](const TXpExprPtr& p) { return PositionIndependent(*p); });
         if (direct) {
           step.Axis = tkAxisDescendant;
         } else {
@@ -435,8 +468,7 @@ class Compiler {
         Expect(tkCloseParen);
         return inner;
       }
-      default:
-        return FunctionCall(token);
+      default: return FunctionCall(token);
     }
   }
 

@@ -89,10 +89,8 @@ bool DisjointFromOne(int axis) {
     case tkAxisSelf:
     case tkAxisParent:
     case tkAxisFollowingSibling:
-    case tkAxisPrecedingSibling:
-      return true;
-    default:
-      return false;
+    case tkAxisPrecedingSibling: return true;
+    default: return false;
   }
 }
 
@@ -102,10 +100,8 @@ bool FindsFromOneContext(int axis) {
     case tkAxisChild:
     case tkAxisAttribute:
     case tkAxisNamespace:
-    case tkAxisSelf:
-      return true;
-    default:
-      return false;
+    case tkAxisSelf: return true;
+    default: return false;
   }
 }
 
@@ -116,10 +112,8 @@ bool StaysInside(int axis) {
     case tkAxisAttribute:
     case tkAxisSelf:
     case tkAxisDescendant:
-    case tkAxisDescendantOrSelf:
-      return true;
-    default:
-      return false;
+    case tkAxisDescendantOrSelf: return true;
+    default: return false;
   }
 }
 
@@ -142,21 +136,15 @@ bool IsComparison(TXpExprOp op) { return op >= TXpExprOp::Equal && op <= TXpExpr
 bool NeverNumber(const TXpExprNode& expression) {
   switch (expression.Op) {
     case TXpExprOp::Or:
-    case TXpExprOp::And:
-      return true;
-    case TXpExprOp::Path:
-      return Walkable(expression);
-    case TXpExprOp::Function:
-      return expression.FunctionKind == tkNot || expression.FunctionKind == tkFnBoolean;
-    default:
-      return IsComparison(expression.Op);
+    case TXpExprOp::And: return true;
+    case TXpExprOp::Path: return Walkable(expression);
+    case TXpExprOp::Function: return expression.FunctionKind == tkNot || expression.FunctionKind == tkFnBoolean;
+    default: return IsComparison(expression.Op);
   }
 }
 
 // An integer as the quotient operator reads it: a number that is not whole counts as 0.
-std::int64_t WholeOrZero(double value) {
-  return std::trunc(value) == value ? XpFloatToInt64(value) : 0;
-}
+std::int64_t WholeOrZero(double value) { return std::trunc(value) == value ? XpFloatToInt64(value) : 0; }
 
 }  // namespace
 
@@ -221,15 +209,11 @@ std::u16string ToString(const XpResult& value) {
 XpResult XpEvaluator::Evaluate(const TXpExprNode& expression, const TXpContext& context) {
   const auto& operands = expression.Operands;
   switch (expression.Op) {
-    case TXpExprOp::Literal:
-      return XpResult::FromString(expression.Text);
-    case TXpExprOp::Number:
-      return XpResult::FromNumber(expression.Number);
-    case TXpExprOp::Variable:
-      return LookUpVariable(expression.Text, context);
+    case TXpExprOp::Literal: return XpResult::FromString(expression.Text);
+    case TXpExprOp::Number: return XpResult::FromNumber(expression.Number);
+    case TXpExprOp::Variable: return LookUpVariable(expression.Text, context);
     case TXpExprOp::Or:
-    case TXpExprOp::And:
-      return XpResult::FromBoolean(EvaluateBoolean(expression, context));
+    case TXpExprOp::And: return XpResult::FromBoolean(EvaluateBoolean(expression, context));
     case TXpExprOp::Equal:
     case TXpExprOp::NotEqual:
     case TXpExprOp::Less:
@@ -251,14 +235,10 @@ XpResult XpEvaluator::Evaluate(const TXpExprNode& expression, const TXpContext& 
       const double right = ToNumber(EvaluateFirst(*operands[1], context));
       return Arithmetic(expression.Op, left, right);
     }
-    case TXpExprOp::Negate:
-      return XpResult::FromNumber(-ToNumber(EvaluateFirst(*operands[0], context)));
-    case TXpExprOp::Union:
-      return Union(Evaluate(*operands[0], context), Evaluate(*operands[1], context));
-    case TXpExprOp::Function:
-      return CallFunction(expression, context);
-    case TXpExprOp::Path:
-      return EvaluatePath(expression, context);
+    case TXpExprOp::Negate: return XpResult::FromNumber(-ToNumber(EvaluateFirst(*operands[0], context)));
+    case TXpExprOp::Union: return Union(Evaluate(*operands[0], context), Evaluate(*operands[1], context));
+    case TXpExprOp::Function: return CallFunction(expression, context);
+    case TXpExprOp::Path: return EvaluatePath(expression, context);
   }
   return {};
 }
@@ -269,10 +249,8 @@ bool XpEvaluator::EvaluateBoolean(const TXpExprNode& expression, const TXpContex
     case TXpExprOp::Path:
       if (Walkable(expression)) return WalkPath(expression, context, [](TXpNode*) { return true; });
       break;
-    case TXpExprOp::Or:
-      return EvaluateBoolean(*operands[0], context) || EvaluateBoolean(*operands[1], context);
-    case TXpExprOp::And:
-      return EvaluateBoolean(*operands[0], context) && EvaluateBoolean(*operands[1], context);
+    case TXpExprOp::Or: return EvaluateBoolean(*operands[0], context) || EvaluateBoolean(*operands[1], context);
+    case TXpExprOp::And: return EvaluateBoolean(*operands[0], context) && EvaluateBoolean(*operands[1], context);
     case TXpExprOp::Function:
       if (expression.FunctionKind == tkNot) return !EvaluateBoolean(*operands[0], context);
       if (expression.FunctionKind == tkFnBoolean) return EvaluateBoolean(*operands[0], context);
@@ -343,8 +321,7 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
              WalkSteps(steps, index + 1, candidate, walk, visit);
     };
     switch (step.Axis) {
-      case tkAxisSelf:
-        return offer(node);
+      case tkAxisSelf: return offer(node);
       case tkAxisChild:
         for (const auto& child : node->ChildNodes()) {
           if (IsPathNode(*child) && offer(child.get())) return true;
@@ -363,10 +340,8 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
       case tkAxisDescendantOrSelf:
         if (offer(node)) return true;
         [[fallthrough]];
-      case tkAxisDescendant:
-        return VisitPathDescendants(*node, offer);
-      default:
-        break;
+      case tkAxisDescendant: return VisitPathDescendants(*node, offer);
+      default: break;
     }
   }
   XpNodes found;
@@ -513,8 +488,7 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
       case tkAxisFollowing:
         // Everything after the subtree that ends first.
         return EvaluateStepFrom(*EarliestEnding(contexts), step);
-      case tkAxisDescendant:
-        return EvaluateFromOutermost(step, contexts);
+      case tkAxisDescendant: return EvaluateFromOutermost(step, contexts);
       case tkAxisDescendantOrSelf:
         // An attribute or namespace node finds itself, which no other context's subtree holds.
         if (std::none_of(contexts.begin(), contexts.end(), [](const TXpNode* node) {
@@ -522,8 +496,7 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
             }))
           return EvaluateFromOutermost(step, contexts);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   XpNodes result;
@@ -543,8 +516,7 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
   switch (step.Axis) {
     case tkAxisNamespace:
     case tkAxisAttribute:
-    case tkAxisSelf:
-      return result;
+    case tkAxisSelf: return result;
     case tkAxisChild:
     case tkAxisDescendant:
     case tkAxisDescendantOrSelf:
@@ -556,8 +528,7 @@ XpNodes XpEvaluator::EvaluateStep(const TXpStep& step, const XpNodes& contexts) 
         return result;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   order_.SortUnique(result);
   return result;
@@ -642,8 +613,7 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
   return value;
 }
 
-std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
-                                TXpDocument* callbacks) {
+std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks) {
   if (expression.Empty() || !context.Node) return {};
   detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
   return detail::ToString(evaluator.EvaluateFirst(*expression.Root(), context));

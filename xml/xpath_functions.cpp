@@ -64,14 +64,15 @@ std::u16string NormalizeSpace(std::u16string_view text) {
 
 // Strings count characters, not UTF-16 units: a surrogate pair is one character.
 std::size_t CharUnitsAt(std::u16string_view text, std::size_t i) {
-  const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
-                    text[i + 1] <= 0xDFFF;
+  const bool pair =
+      i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
   return pair ? 2 : 1;
 }
 
 std::vector<std::u16string_view> Characters(std::u16string_view text) {
   std::vector<std::u16string_view> chars;
-  for (std::size_t i = 0; i < text.size(); i += chars.back().size()) chars.push_back(text.substr(i, CharUnitsAt(text, i)));
+  for (std::size_t i = 0; i < text.size(); i += chars.back().size())
+    chars.push_back(text.substr(i, CharUnitsAt(text, i)));
   return chars;
 }
 
@@ -150,13 +151,11 @@ std::u16string LocalName(const TXpNode* node) {
   if (!node) return {};
   switch (node->NodeType()) {
     case ELEMENT_NODE:
-    case ATTRIBUTE_NODE:
-      return node->GetLocalName();
+    case ATTRIBUTE_NODE: return node->GetLocalName();
     case PROCESSING_INSTRUCTION_NODE:
     case NAMESPACE_NODE:  // named by its prefix
       return node->NodeName();
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -166,10 +165,8 @@ std::u16string QualifiedName(const TXpNode* node) {
     case ELEMENT_NODE:
     case ATTRIBUTE_NODE:
     case PROCESSING_INSTRUCTION_NODE:
-    case NAMESPACE_NODE:
-      return node->NodeName();
-    default:
-      return {};
+    case NAMESPACE_NODE: return node->NodeName();
+    default: return {};
   }
 }
 
@@ -199,8 +196,8 @@ std::u16string GenerateId(const TXpNode* node) {
     suffix = u"n" + XpFloatToText(namespaces.IndexOf(node) + 1);
     current = parent;
   }
-  const TXpDocument* document = current->NodeType() == DOCUMENT_NODE ? static_cast<const TXpDocument*>(current)
-                                                                      : current->GetOwnerDocument();
+  const TXpDocument* document =
+      current->NodeType() == DOCUMENT_NODE ? static_cast<const TXpDocument*>(current) : current->GetOwnerDocument();
   const std::u16string prefix = document ? document->GeneratedIdPrefix : std::u16string();
   return prefix + u"x" + current->GetNodePosition() + suffix;
 }
@@ -225,10 +222,8 @@ double XpEvaluator::NumberArgument(const TXpExprNode& call, std::size_t index, c
 XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& context) {
   const auto& args = call.Operands;
   switch (call.FunctionKind) {
-    case tkFnLast:
-      return XpResult::FromNumber(static_cast<double>(context.Size));
-    case tkFnPosition:
-      return XpResult::FromNumber(static_cast<double>(context.Position));
+    case tkFnLast: return XpResult::FromNumber(static_cast<double>(context.Size));
+    case tkFnPosition: return XpResult::FromNumber(static_cast<double>(context.Position));
     case tkFnCount:
     case tkFnSum: {
       XpNodes nodes;
@@ -245,27 +240,18 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
       for (const TXpNode* node : nodes) sum += XpTextToFloat(XpStringValue(*node));
       return XpResult::FromNumber(sum);
     }
-    case tkFnTrue:
-      return XpResult::FromBoolean(true);
-    case tkFnFalse:
-      return XpResult::FromBoolean(false);
+    case tkFnTrue: return XpResult::FromBoolean(true);
+    case tkFnFalse: return XpResult::FromBoolean(false);
     case tkNot:
-    case tkFnBoolean:
-      return XpResult::FromBoolean(EvaluateBoolean(call, context));
-    case tkFnNumber:
-      return XpResult::FromNumber(ToNumber(ArgumentOrContext(call, context)));
-    case tkFnString:
-      return XpResult::FromString(ToString(ArgumentOrContext(call, context)));
+    case tkFnBoolean: return XpResult::FromBoolean(EvaluateBoolean(call, context));
+    case tkFnNumber: return XpResult::FromNumber(ToNumber(ArgumentOrContext(call, context)));
+    case tkFnString: return XpResult::FromString(ToString(ArgumentOrContext(call, context)));
     case tkFnStringLength:
       return XpResult::FromNumber(static_cast<double>(CharacterCount(ToString(ArgumentOrContext(call, context)))));
-    case tkFnNormalizeSpace:
-      return XpResult::FromString(NormalizeSpace(ToString(ArgumentOrContext(call, context))));
-    case tkFnFloor:
-      return XpResult::FromNumber(std::floor(NumberArgument(call, 0, context)));
-    case tkFnCeiling:
-      return XpResult::FromNumber(std::ceil(NumberArgument(call, 0, context)));
-    case tkFnRound:
-      return XpResult::FromNumber(RoundHalfUp(NumberArgument(call, 0, context)));
+    case tkFnNormalizeSpace: return XpResult::FromString(NormalizeSpace(ToString(ArgumentOrContext(call, context))));
+    case tkFnFloor: return XpResult::FromNumber(std::floor(NumberArgument(call, 0, context)));
+    case tkFnCeiling: return XpResult::FromNumber(std::ceil(NumberArgument(call, 0, context)));
+    case tkFnRound: return XpResult::FromNumber(RoundHalfUp(NumberArgument(call, 0, context)));
     case tkFnConcat: {
       std::u16string text;
       for (std::size_t i = 0; i < args.size(); ++i) text += StringArgument(call, i, context);
@@ -293,15 +279,14 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
       const std::size_t at = text.find(part);
       if (at == std::u16string::npos) return XpResult::FromString({});
       return XpResult::FromString(call.FunctionKind == tkFnSubstringBefore ? text.substr(0, at)
-                                                                            : text.substr(at + part.size()));
+                                                                           : text.substr(at + part.size()));
     }
     case tkFnTranslate: {
       const std::u16string text = StringArgument(call, 0, context);
       const std::u16string from = StringArgument(call, 1, context);
       return XpResult::FromString(Translate(text, from, StringArgument(call, 2, context)));
     }
-    case tkFnLang:
-      return XpResult::FromBoolean(LanguageMatches(context.Node, StringArgument(call, 0, context)));
+    case tkFnLang: return XpResult::FromBoolean(LanguageMatches(context.Node, StringArgument(call, 0, context)));
     case tkFnLocalName:
     case tkFnName:
     case tkFnNamespaceUri:
@@ -316,19 +301,15 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
         default: return XpResult::FromString(GenerateId(first));
       }
     }
-    case tkFnId:
-      return Id(Evaluate(*args[0], context), context);
-    case tkFnKey:
-      return Key(call, context);
+    case tkFnId: return Id(Evaluate(*args[0], context), context);
+    case tkFnKey: return Key(call, context);
     case tkFnCurrent: {
       TXpNode* current = nullptr;
       if (callbacks_ && callbacks_->OnCurrentNode) callbacks_->OnCurrentNode(context.Node, current);
       return XpResult::FromNodes(current ? XpNodes{current} : XpNodes{});
     }
-    case tkFnDocument:
-      return Document(call, context);
-    case tkFnUnparsedEntityUri:
-      return UnparsedEntityUri(StringArgument(call, 0, context), context);
+    case tkFnDocument: return Document(call, context);
+    case tkFnUnparsedEntityUri: return UnparsedEntityUri(StringArgument(call, 0, context), context);
     case tkFnFormatNumber: {
       const std::u16string number = StringArgument(call, 0, context);
       const std::u16string pattern = StringArgument(call, 1, context);
@@ -354,12 +335,9 @@ XpResult XpEvaluator::CallFunction(const TXpExprNode& call, const TXpContext& co
       if (callbacks_ && callbacks_->OnFunctionAvailable) callbacks_->OnFunctionAvailable(context.Node, name, available);
       return XpResult::FromBoolean(available);
     }
-    case tkFnSystemProperty:
-      return SystemProperty(StringArgument(call, 0, context));
-    case tkFnUnknown:
-      return UnknownFunction(call, context);
-    default:
-      return {};
+    case tkFnSystemProperty: return SystemProperty(StringArgument(call, 0, context));
+    case tkFnUnknown: return UnknownFunction(call, context);
+    default: return {};
   }
 }
 

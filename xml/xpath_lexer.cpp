@@ -72,17 +72,39 @@ constexpr std::array<NamedKind, 13> kAxisTable{{
 
 // The older query language's operator words, written between "$" signs.
 constexpr std::array<NamedKind, 24> kOperatorWords{{
-    {u"eq", tkEqual},       {u"ne", tkNotEqual},      {u"lt", tkLess},        {u"le", tkLessEqual},
-    {u"gt", tkGreater},     {u"ge", tkGreaterEqual},  {u"ieq", 52},           {u"ine", 53},
-    {u"ilt", 54},           {u"ile", 55},             {u"igt", 56},           {u"ige", 57},
-    {u"intersect", tkIntersectWord}, {u"union", tkUnion}, {u"not", tkNot},    {u"and", tkAnd},
-    {u"or", tkOr},          {u"to", tkToWord},        {u"sum", tkPlus},       {u"diff", tkMinus},
-    {u"mul", tkMul},        {u"concat", tkConcatWord}, {u"mod", tkMod},       {u"div", tkDiv},
+    {u"eq", tkEqual},
+    {u"ne", tkNotEqual},
+    {u"lt", tkLess},
+    {u"le", tkLessEqual},
+    {u"gt", tkGreater},
+    {u"ge", tkGreaterEqual},
+    {u"ieq", 52},
+    {u"ine", 53},
+    {u"ilt", 54},
+    {u"ile", 55},
+    {u"igt", 56},
+    {u"ige", 57},
+    {u"intersect", tkIntersectWord},
+    {u"union", tkUnion},
+    {u"not", tkNot},
+    {u"and", tkAnd},
+    {u"or", tkOr},
+    {u"to", tkToWord},
+    {u"sum", tkPlus},
+    {u"diff", tkMinus},
+    {u"mul", tkMul},
+    {u"concat", tkConcatWord},
+    {u"mod", tkMod},
+    {u"div", tkDiv},
 }};
 
 // Names that are operators when they follow an operand.
 constexpr std::array<NamedKind, 5> kOperatorNames{{
-    {u"and", tkAnd}, {u"or", tkOr}, {u"div", tkDiv}, {u"mod", tkMod}, {u"quo", tkQuo},
+    {u"and", tkAnd},
+    {u"or", tkOr},
+    {u"div", tkDiv},
+    {u"mod", tkMod},
+    {u"quo", tkQuo},
 }};
 
 constexpr std::array<NamedKind, 5> kNodeTypeTests{{
@@ -105,9 +127,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 // Characters beyond ASCII count as name characters, so names in other scripts are not silently dropped.
 bool IsNameStart(char16_t c) { return IsLetter(c) || c == u'_' || c >= 0x80; }
-bool IsNameChar(char16_t c) {
-  return IsNameStart(c) || IsDigit(c) || c == u'-' || c == u'.' || c == u':';
-}
+bool IsNameChar(char16_t c) { return IsNameStart(c) || IsDigit(c) || c == u'-' || c == u'.' || c == u':'; }
 
 // True when a token of this kind ends an operand, so that a following "*" multiplies and a following
 // "and", "or", "div", "mod" or "quo" is an operator.
@@ -121,12 +141,9 @@ bool EndsOperand(const TXpTokenList& tokens, bool starIsNameTest) {
     case tkCloseParen:
     case tkCloseBracket:
     case tkDot:
-    case tkDotDot:
-      return true;
-    case tkStar:
-      return starIsNameTest;
-    default:
-      return false;
+    case tkDotDot: return true;
+    case tkStar: return starIsNameTest;
+    default: return false;
   }
 }
 

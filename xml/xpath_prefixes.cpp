@@ -7,7 +7,6 @@
 namespace wendrel::xml {
 namespace {
 
-
 void ResolveStep(TXpStep& step, const TXpNode& scope) {
   if (step.Axis == tkAxisNamespace) return;
   if (step.Test == TXpNodeTestKind::PrefixAny) {

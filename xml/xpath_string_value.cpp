@@ -15,10 +15,8 @@ std::u16string XpStringValue(const TXpNode& node) {
     case CDATA_SECTION_NODE:
     case COMMENT_NODE:
     case PROCESSING_INSTRUCTION_NODE:
-    case NAMESPACE_NODE:
-      return node.NodeValue();
-    default:
-      break;
+    case NAMESPACE_NODE: return node.NodeValue();
+    default: break;
   }
   // The common case of an element holding one piece of text needs no walk.
   if (node.ChildNodes().GetLength() == 1) {

@@ -13,17 +13,17 @@ enum TXpTokenKind : int {
   tkLiteral = 2,
   tkName = 3,
   tkAt = 4,
-  tkPlus = 5,            // "+", $sum$
-  tkMinus = 6,           // "-", $diff$
-  tkMul = 7,             // $mul$
-  tkDiv = 8,             // div, $div$
-  tkConcatWord = 9,      // $concat$
-  tkMod = 10,            // mod, $mod$
-  tkStar = 20,           // "*": a name test, or multiplication after an operand
+  tkPlus = 5,        // "+", $sum$
+  tkMinus = 6,       // "-", $diff$
+  tkMul = 7,         // $mul$
+  tkDiv = 8,         // div, $div$
+  tkConcatWord = 9,  // $concat$
+  tkMod = 10,        // mod, $mod$
+  tkStar = 20,       // "*": a name test, or multiplication after an operand
   tkComma = 21,
   tkOpenParen = 22,
   tkCloseParen = 23,
-  tkSlash = 25,          // "/", "!" alone
+  tkSlash = 25,  // "/", "!" alone
   tkDoubleSlash = 26,
   tkDot = 27,
   tkDotDot = 28,
@@ -31,10 +31,10 @@ enum TXpTokenKind : int {
   tkCloseBracket = 30,
   tkOpenBrace = 31,
   tkCloseBrace = 32,
-  tkToWord = 40,         // $to$
+  tkToWord = 40,  // $to$
   tkAnd = 41,
   tkOr = 42,
-  tkNot = 43,            // not( and $not$
+  tkNot = 43,  // not( and $not$
   tkEqual = 44,
   tkNotEqual = 45,
   tkLess = 46,
@@ -81,7 +81,7 @@ enum TXpTokenKind : int {
   tkFnGenerateId = 200,
   tkFnBoolean = 201,
   tkFnLang = 202,
-  tkQuo = 203,           // integer quotient operator
+  tkQuo = 203,  // integer quotient operator
   tkFnFloor = 204,
   tkFnCeiling = 205,
   tkFnRound = 206,
@@ -101,7 +101,7 @@ enum TXpTokenKind : int {
   tkFnSum = 221,
   tkFnConcat = 222,
   tkFnSystemProperty = 223,
-  tkFnUnknown = 224,     // a call of a function that is not in the function table
+  tkFnUnknown = 224,  // a call of a function that is not in the function table
 };
 
 // One token of an expression: its kind and its text (a name, a number as written, a literal without its

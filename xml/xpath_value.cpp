@@ -54,14 +54,10 @@ std::u16string TXpValue::GetAsString() const {
       for (const auto& node : *nodes_) text += XpStringValue(*node);
       return text;
     }
-    case vkBoolean:
-      return boolean_ ? u"true" : u"false";
-    case vkNumber:
-      return XpFloatToText(number_);
-    case vkString:
-      return string_;
-    default:
-      return {};
+    case vkBoolean: return boolean_ ? u"true" : u"false";
+    case vkNumber: return XpFloatToText(number_);
+    case vkString: return string_;
+    default: return {};
   }
 }
 

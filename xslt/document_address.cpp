@@ -38,9 +38,7 @@ bool IsDrivePath(std::u16string_view text) {
   return text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == u':' && (text.size() == 2 || text[2] == u'/');
 }
 
-bool IsNetworkScheme(std::u16string_view scheme) {
-  return scheme == u"http" || scheme == u"https" || scheme == u"ftp";
-}
+bool IsNetworkScheme(std::u16string_view scheme) { return scheme == u"http" || scheme == u"https" || scheme == u"ftp"; }
 
 std::u16string Slashed(std::u16string_view text) {
   std::u16string result(text);
@@ -52,10 +50,14 @@ std::u16string Slashed(std::u16string_view text) {
 std::u16string EncodePath(std::u16string_view path) {
   std::u16string result;
   for (const char16_t c : path) {
-    if (c == u'%') result += u"%25";
-    else if (c == u'?') result += u"%3F";
-    else if (c == u'#') result += u"%23";
-    else result += c;
+    if (c == u'%')
+      result += u"%25";
+    else if (c == u'?')
+      result += u"%3F";
+    else if (c == u'#')
+      result += u"%23";
+    else
+      result += c;
   }
   return result;
 }

@@ -51,9 +51,7 @@ TXpNode* FirstChildOfKind(const TXpNode* parent, int kind) {
 
 }  // namespace
 
-bool TXpFilterBase::HasRegionDoc(TXpRegion region) const {
-  return regions_[static_cast<int>(region)].Model != nullptr;
-}
+bool TXpFilterBase::HasRegionDoc(TXpRegion region) const { return regions_[static_cast<int>(region)].Model != nullptr; }
 
 xml::TXpDocument* TXpFilterBase::RegionDoc(TXpRegion region) {
   RegionDocument& slot = regions_[static_cast<int>(region)];
@@ -97,9 +95,7 @@ int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNu
   TXpNode* subSequence = subSequences.Item(subSequenceIndex);
   if (!subSequence) return -1;
   switch (KindOf(subSequence)) {
-    case foSinglePageRef:
-      currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name"));
-      return 1;
+    case foSinglePageRef: currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name")); return 1;
     case foAlternatingPageRef: {
       const std::u16string position = pageNumber == 1 ? u"first" : pageNumber == pageCount_ ? u"last" : u"rest";
       const std::u16string parity = pageNumber % 2 == 1 ? u"odd" : u"even";
@@ -117,9 +113,7 @@ int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNu
       }
       break;
     }
-    default:
-      currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name"));
-      break;
+    default: currentPageMaster_ = FindPageMaster(AttributeOf(subSequence, u"master-name")); break;
   }
   const std::u16string repeats = AttributeOf(subSequence, u"maximum-repeats");
   if (repeats.empty() || repeats.find_first_not_of(u"0123456789") != std::u16string::npos || repeats.size() > 9)
@@ -202,7 +196,8 @@ bool TXpFilterBase::BuildFOTree(TXpNode* node) {
   if (!object) return false;
   object->SetOwnerDocument(node->GetOwnerDocument());
   if (node->Attributes())
-    for (const auto& attribute : *node->Attributes()) object->SetAttribute(attribute->NodeName(), attribute->NodeValue());
+    for (const auto& attribute : *node->Attributes())
+      object->SetAttribute(attribute->NodeName(), attribute->NodeValue());
   FormatObject(nullptr, object.get());
   for (const auto& child : node->ChildNodes())
     if (!BuildFOTree(child.get())) return false;
@@ -217,8 +212,8 @@ void TXpFilterBase::SplitAtNode(TXpNode* target, TXpNode* node) {
   for (TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() != xml::DOCUMENT_NODE;
        onPath = ancestor, ancestor = ancestor->ParentNode()) {
     TXpNode* up = ancestor->ParentNode();
-    Ref<TXpNode> levelCopy = (!up || up->NodeType() == xml::DOCUMENT_NODE) ? Ref<TXpNode>(target)
-                                                                         : ancestor->CloneNode(false);
+    Ref<TXpNode> levelCopy =
+        (!up || up->NodeType() == xml::DOCUMENT_NODE) ? Ref<TXpNode>(target) : ancestor->CloneNode(false);
     if (!levelCopy) return;
     std::vector<TXpNode*> preceding;
     for (const auto& child : ancestor->ChildNodes()) {

@@ -159,7 +159,12 @@ int32_t TXpFilterBase::GetPropertyInt(const std::u16string& value, TXpLengthUnit
   std::u16string text;
   ParseLength(value, unit, text, percentBase);
   switch (unit) {
-    case luPt: case luTw: case luIn: case luCm: case luMm: case luPc:
+    case luPt:
+    case luTw:
+    case luIn:
+    case luCm:
+    case luMm:
+    case luPc:
       if (text.size() >= 2) text.resize(text.size() - 2);
       if (const auto dot = text.find(u'.'); dot != std::u16string::npos) text.resize(dot);
       break;

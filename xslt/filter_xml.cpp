@@ -22,9 +22,8 @@ TXpFilterXML::TXpFilterXML() {
 
 void TXpFilterXML::KeepOwnSettings() {
   if (ownSettings_) return;
-  ownSettings_ = Settings{DocTypePublic,      DocTypeSystem, XMLVersion,        OmitStandalone,
-                          OmitXMLDeclaration, Standalone,    FormattedOutput(), CDataSectionElements,
-                          OutputEncoding()};
+  ownSettings_ = Settings{DocTypePublic, DocTypeSystem,     XMLVersion,           OmitStandalone,  OmitXMLDeclaration,
+                          Standalone,    FormattedOutput(), CDataSectionElements, OutputEncoding()};
 }
 
 void TXpFilterXML::ApplyStyleStart(TXpComponent* Sender) {
@@ -115,8 +114,8 @@ void TXpFilterXML::PrepareDocument() {
     document.InsertBefore(created, first);
     declaration = created.get();
   }
-  std::u16string data = u"version=\"" + XMLVersion + u"\" encoding=\"" + xml::XpCharEncodingToName(OutputEncoding()) +
-                        u"\"";
+  std::u16string data =
+      u"version=\"" + XMLVersion + u"\" encoding=\"" + xml::XpCharEncodingToName(OutputEncoding()) + u"\"";
   if (!OmitStandalone) data += Standalone ? u" standalone=\"yes\"" : u" standalone=\"no\"";
   declaration->SetNodeValue(data);
 

@@ -72,8 +72,7 @@ void TXpFragmentFilter::FormatObject(TXpComponent*, TXpNode* Object) {
 
 void TXpFragmentFilter::FormatObjectEnd(TXpComponent* Sender) { ElementEnd(Sender, u""); }
 
-void TXpFragmentFilter::ProcessingInstruction(TXpComponent*, const std::u16string& Name,
-                                              const std::u16string& Value) {
+void TXpFragmentFilter::ProcessingInstruction(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
   Append(fragment_->CreateProcessingInstruction(Name, Value));
 }
 

@@ -32,7 +32,8 @@ const TXpNode* FirstElementAfterWhitespace(const xml::TXpNodeList& nodes, const 
 bool IsPlainHtmlElement(const TXpNode* element) {
   if (!element || element->NodeName().size() != 4 || !element->DefaultNamespaceURI().empty()) return false;
   if (const xml::TXpNamedNodeMap* attributes = element->Attributes())
-    if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns"); declaration && !declaration->NodeValue().empty())
+    if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns");
+        declaration && !declaration->NodeValue().empty())
       return false;
   return xml::XpUpperCase(element->NodeName()) == u"HTML";
 }
@@ -55,7 +56,8 @@ void XpReplayResult(TXpFilterBase& filter, xml::TXpComponent* sender, const TXpN
       }
       filter.ElementStart(sender, node.NodeName());
       if (const xml::TXpNamedNodeMap* attributes = node.Attributes())
-        for (const auto& attribute : *attributes) filter.Attribute(sender, attribute->NodeName(), attribute->NodeValue());
+        for (const auto& attribute : *attributes)
+          filter.Attribute(sender, attribute->NodeName(), attribute->NodeValue());
       for (const auto& child : node.ChildNodes()) XpReplayResult(filter, sender, *child, nullptr);
       filter.ElementEnd(sender, node.NodeName());
       break;
@@ -66,17 +68,12 @@ void XpReplayResult(TXpFilterBase& filter, xml::TXpComponent* sender, const TXpN
       else
         filter.TextNode(sender, const_cast<TXpNode*>(&node));
       break;
-    case xml::CDATA_SECTION_NODE:
-      filter.CDATASection(sender, node.NodeValue(), false);
-      break;
-    case xml::COMMENT_NODE:
-      filter.Comment(sender, node.NodeValue());
-      break;
+    case xml::CDATA_SECTION_NODE: filter.CDATASection(sender, node.NodeValue(), false); break;
+    case xml::COMMENT_NODE: filter.Comment(sender, node.NodeValue()); break;
     case xml::PROCESSING_INSTRUCTION_NODE:
       filter.ProcessingInstruction(sender, node.NodeName(), node.NodeValue());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -30,7 +30,8 @@ TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& de
     order.push_back(node);
     if (node->Attributes())
       for (const auto& attribute : *node->Attributes()) order.push_back(attribute.get());
-    for (auto child = node->ChildNodes().end(); child != node->ChildNodes().begin();) pending.push_back((--child)->get());
+    for (auto child = node->ChildNodes().end(); child != node->ChildNodes().begin();)
+      pending.push_back((--child)->get());
   }
   TXpNode* savedNode = context.CurrentNode;
   xml::TXpNodeList* savedList = context.CurrentNodeList;
@@ -52,8 +53,8 @@ TXpKeyManager::Index TXpKeyManager::BuildIndex(const std::vector<Definition>& de
           if (list->GetLastItem() != node) list->Add(node);
         };
         if (const xml::TXpNodeList* nodes = value->GetAsNodeList())
-          for (const auto& member : *nodes) file(member->NodeType() == xml::ATTRIBUTE_NODE ? member->NodeValue()
-                                                                                          : member->GetText());
+          for (const auto& member : *nodes)
+            file(member->NodeType() == xml::ATTRIBUTE_NODE ? member->NodeValue() : member->GetText());
         else
           file(value->GetAsString());
       }

@@ -21,8 +21,7 @@ struct TXpTableRowArea {
 
   // nullptr past the end.
   TXpTableCellArea* GetCurrentCell() const {
-    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Cells.size()) ? Cells[CurrentIndex].get()
-                                                                                  : nullptr;
+    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Cells.size()) ? Cells[CurrentIndex].get() : nullptr;
   }
 };
 
@@ -32,8 +31,7 @@ struct TXpTableArea {
   void* References[4] = {};
 
   TXpTableRowArea* GetCurrentRow() const {
-    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Rows.size()) ? Rows[CurrentIndex].get()
-                                                                                 : nullptr;
+    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Rows.size()) ? Rows[CurrentIndex].get() : nullptr;
   }
 };
 

@@ -6,8 +6,7 @@
 namespace wendrel::xslt {
 
 void TXpNSAliasManager::Add(const std::u16string& stylesheetPrefix, const std::u16string& stylesheetURI,
-                            const std::u16string& resultPrefix, const std::u16string& resultURI,
-                            int importPrecedence) {
+                            const std::u16string& resultPrefix, const std::u16string& resultURI, int importPrecedence) {
   const auto found = aliases_.find(stylesheetURI);
   if (found == aliases_.end()) {
     aliases_.emplace(stylesheetURI, Alias{resultURI, resultPrefix, importPrecedence});
@@ -15,7 +14,8 @@ void TXpNSAliasManager::Add(const std::u16string& stylesheetPrefix, const std::u
   }
   if (found->second.ImportPrecedence == importPrecedence)
     throw EXpXSLException(XslFormat(XslMessage::AliasSamePrecedence, {XslQuote(stylesheetPrefix)}));
-  if (importPrecedence > found->second.ImportPrecedence) found->second = Alias{resultURI, resultPrefix, importPrecedence};
+  if (importPrecedence > found->second.ImportPrecedence)
+    found->second = Alias{resultURI, resultPrefix, importPrecedence};
 }
 
 const TXpNSAliasManager::Alias* TXpNSAliasManager::Find(const std::u16string& stylesheetURI) const {

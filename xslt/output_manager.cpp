@@ -33,8 +33,8 @@ void TXpOutputManager::RegisterFilter(const std::u16string& method, FilterMaker 
 
 void TXpOutputManager::UnregisterFilter(const std::u16string& method) { Makers().erase(method); }
 
-void TXpOutputManager::SetProperty(const std::u16string& name, const std::u16string& value,
-                                   const xml::TXpNode* element, int importPrecedence) {
+void TXpOutputManager::SetProperty(const std::u16string& name, const std::u16string& value, const xml::TXpNode* element,
+                                   int importPrecedence) {
   const auto found = settings_.find(name);
   // The CDATA section elements of every xsl:output count together.
   if (found != settings_.end() && name == kCDataSectionElements) {
@@ -69,9 +69,9 @@ std::unique_ptr<TXpFilterBase> TXpOutputManager::MakeFilter() const {
     const xml::TXpNode* element = settings_.at(u"method").Element;
     const std::u16string uri = element ? element->LookupNamespace(prefix) : std::u16string();
     if (uri.empty())
-      throw EXpXSLException(XslFormat(XslMessage::UnresolvedPrefix,
-                                      {XslQuote(prefix), u"xsl:output element having  method attribute = " +
-                                                             XslQuote(method)}));
+      throw EXpXSLException(
+          XslFormat(XslMessage::UnresolvedPrefix,
+                    {XslQuote(prefix), u"xsl:output element having  method attribute = " + XslQuote(method)}));
     key = method.substr(colon + 1);
     if (uri != kXpOutputMethodNamespace || (key != u"rtf" && key != u"print")) RaiseUnrecognized(method);
   } else if (method != u"html") {

@@ -24,8 +24,7 @@ bool IsOfClass(const TXpNode* node, TXpPatternNodeClass nodeClass) {
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE:
       return nodeClass == TXpPatternNodeClass::Element || nodeClass == TXpPatternNodeClass::AnyChild;
-    case xml::ATTRIBUTE_NODE:
-      return nodeClass == TXpPatternNodeClass::Attribute && !IsNamespaceDeclaration(node);
+    case xml::ATTRIBUTE_NODE: return nodeClass == TXpPatternNodeClass::Attribute && !IsNamespaceDeclaration(node);
     case xml::TEXT_NODE:
     case xml::CDATA_SECTION_NODE:
       return nodeClass == TXpPatternNodeClass::Text || nodeClass == TXpPatternNodeClass::AnyChild;
@@ -33,8 +32,7 @@ bool IsOfClass(const TXpNode* node, TXpPatternNodeClass nodeClass) {
       return nodeClass == TXpPatternNodeClass::Comment || nodeClass == TXpPatternNodeClass::AnyChild;
     case xml::PROCESSING_INSTRUCTION_NODE:
       return nodeClass == TXpPatternNodeClass::ProcessingInstruction || nodeClass == TXpPatternNodeClass::AnyChild;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -145,7 +143,8 @@ bool TXpLocationPathPattern::MatchesBefore(std::size_t stepCount, TXpNode* node,
     TXpNode* parent = node->ParentNode();
     return parent && matchesAt(parent);
   }
-  const bool retried = stepCount > 0 && std::count(DescendantBefore.begin(), DescendantBefore.begin() + stepCount, true) > 0;
+  const bool retried =
+      stepCount > 0 && std::count(DescendantBefore.begin(), DescendantBefore.begin() + stepCount, true) > 0;
   for (TXpNode* ancestor = node->ParentNode(); ancestor; ancestor = ancestor->ParentNode()) {
     if (!retried) {
       if (matchesAt(ancestor)) return true;
@@ -191,8 +190,7 @@ double TXpPattern::DefaultPriority() const {
   if (alternatives_.size() == 1) return alternatives_[0].DefaultPriority();
   if (matchedLast_ >= 0) return alternatives_[matchedLast_].DefaultPriority();
   double best = kPriorityNodeType;
-  for (const TXpLocationPathPattern& alternative : alternatives_)
-    best = std::max(best, alternative.DefaultPriority());
+  for (const TXpLocationPathPattern& alternative : alternatives_) best = std::max(best, alternative.DefaultPriority());
   return best;
 }
 

@@ -29,7 +29,8 @@ void TXpStripManager::AddElement(xml::TXpElement* element, bool strip, int impor
 }
 
 bool TXpStripManager::ShouldStrip(xml::TXpNode* element) const {
-  auto candidate = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.Pattern->Matches(element); });
+  auto candidate =
+      std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.Pattern->Matches(element); });
   if (candidate == items_.end()) return false;
   const Item* winner = &*candidate;
   bool rivals = false;

@@ -31,10 +31,10 @@ struct TXpTemplateEntry {
 
 // The rule that handles a node when no template of the style sheet does.
 enum class TXpBuiltInRule {
-  None,           // no rule: the node produces nothing (namespace nodes, document types, ...)
-  ApplyTemplates, // elements and the document: apply templates to the children in the same mode
-  CopyText,       // text and attributes: output the string value
-  Empty,          // comments and processing instructions: nothing
+  None,            // no rule: the node produces nothing (namespace nodes, document types, ...)
+  ApplyTemplates,  // elements and the document: apply templates to the children in the same mode
+  CopyText,        // text and attributes: output the string value
+  Empty,           // comments and processing instructions: nothing
 };
 
 struct TXpTemplateChoice {

@@ -78,21 +78,11 @@ void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
       processor.DoElementEnd();
       break;
     }
-    case xml::ATTRIBUTE_NODE:
-      CopyAttribute(processor, *node);
-      break;
-    case xml::NAMESPACE_NODE:
-      CopyNamespace(processor, *node);
-      break;
-    case xml::TEXT_NODE:
-      processor.DoTextNode(node);
-      break;
-    case xml::CDATA_SECTION_NODE:
-      processor.DoText(node->NodeValue());
-      break;
-    case xml::COMMENT_NODE:
-      processor.DoComment(node->NodeValue());
-      break;
+    case xml::ATTRIBUTE_NODE: CopyAttribute(processor, *node); break;
+    case xml::NAMESPACE_NODE: CopyNamespace(processor, *node); break;
+    case xml::TEXT_NODE: processor.DoTextNode(node); break;
+    case xml::CDATA_SECTION_NODE: processor.DoText(node->NodeValue()); break;
+    case xml::COMMENT_NODE: processor.DoComment(node->NodeValue()); break;
     case xml::PROCESSING_INSTRUCTION_NODE:
       if (node->NodeName() == u"xml") break;  // the XML declaration
       processor.DoProcessingInstruction(node->NodeName(), node->NodeValue());
@@ -101,8 +91,7 @@ void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
     case xml::DOCUMENT_FRAGMENT_NODE:
       for (const auto& child : node->ChildNodes()) CopyNode(owner, context, child.get());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -135,11 +124,11 @@ void TXpXSLElement::Execute(TXpXSLContext& context) {
     uri = XpNamespaceOfPrefix(*this, prefix);
     if (!prefix.empty() && uri.empty())
       throw EXpXSLException(u"Could not resolve namespace prefix " + XslQuote(prefix) +
-                            u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() + u" element.");
+                            u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() +
+                            u" element.");
   }
   processor.DoElementStart(name, uri);
-  if (HasAttribute(UseAttributeSets()))
-    processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
+  if (HasAttribute(UseAttributeSets())) processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
   ExecuteChildren(context);
   processor.DoElementEnd();
 }
@@ -159,10 +148,12 @@ void TXpXSLAttribute::Execute(TXpXSLContext& context) {
   const std::u16string described = XslQuote(name) + u" and namespace " + XslQuote(uri);
   xml::TXpElement* target = OpenResultElement(processor);
   if (!target)
-    throw EXpXSLException(u"No current element in result tree when executing xsl:attribute with name " + described + u".");
+    throw EXpXSLException(u"No current element in result tree when executing xsl:attribute with name " + described +
+                          u".");
   if (target->HasChildNodes())
     throw EXpXSLException(
-        u"The current element in the result tree already has child nodes when trying to execute xsl:attribute with name " +
+        u"The current element in the result tree already has child nodes when trying to execute xsl:attribute with "
+        u"name " +
         described + u".");
   if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0 || !IsQName(name))
     throw EXpXSLException(u"Invalid attribute name: The xsl:attribute element with attributes name " +
@@ -249,9 +240,7 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
         processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
       ExecuteChildren(context);
       break;
-    default:
-      CopyNode(*this, context, node);
-      break;
+    default: CopyNode(*this, context, node); break;
   }
 }
 

@@ -25,10 +25,10 @@ using TXpParamList = std::vector<std::pair<std::u16string, std::unique_ptr<xml::
 // a sort, a template body nested in an instruction).
 class TXpVarBindings {
  public:
-  TXpVariableTable Values;                        // the frame's own bindings
-  TXpVariableTable PassedParams;                  // with-param values the caller handed over
-  std::vector<TXpVariableTable> InnerScopes;      // innermost last
-  std::unique_ptr<TXpVarBindings> OuterFrame;     // the caller's frame
+  TXpVariableTable Values;                     // the frame's own bindings
+  TXpVariableTable PassedParams;               // with-param values the caller handed over
+  std::vector<TXpVariableTable> InnerScopes;   // innermost last
+  std::unique_ptr<TXpVarBindings> OuterFrame;  // the caller's frame
 };
 
 // The run-time context of one transformation: the XSLT current node and node list, the style-sheet nodes

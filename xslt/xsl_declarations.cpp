@@ -65,8 +65,8 @@ void TXpXSLKey::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  Mediator().Processor().Keys().AddKey(ResolveQName(GetAttribute(u"name")), GetAttribute(u"match"), GetAttribute(u"use"),
-                                       this);
+  Mediator().Processor().Keys().AddKey(ResolveQName(GetAttribute(u"name")), GetAttribute(u"match"),
+                                       GetAttribute(u"use"), this);
 }
 
 // ---- xsl:namespace-alias ---------------------------------------------------------------------------------------

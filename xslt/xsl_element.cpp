@@ -70,12 +70,8 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
       }
       break;
     }
-    case xml::TEXT_NODE:
-      Mediator().Processor().DoTextNode(node);
-      break;
-    case xml::CDATA_SECTION_NODE:
-      Mediator().Processor().DoCDATASection(node);
-      break;
+    case xml::TEXT_NODE: Mediator().Processor().DoTextNode(node); break;
+    case xml::CDATA_SECTION_NODE: Mediator().Processor().DoCDATASection(node); break;
     default:  // comments and processing instructions of the style sheet are not output
       break;
   }
@@ -120,7 +116,8 @@ std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
   for (const TXpNode* n = node; n; n = n->ParentNode())
     if (n->NodeType() == xml::ELEMENT_NODE) {
       const auto* element = static_cast<const xml::TXpElement*>(n);
-      std::u16string version = element->GetAttribute(dynamic_cast<const TXpXSLStylesheet*>(n) ? u"version" : u"xsl:version");
+      std::u16string version =
+          element->GetAttribute(dynamic_cast<const TXpXSLStylesheet*>(n) ? u"version" : u"xsl:version");
       if (!version.empty()) return version;
     }
   return u"1.0";
@@ -134,7 +131,8 @@ void TXpBaseXSLElement::CopyLiteralAttributes(TXpXSLContext& context, const xml:
   if (!attrs) return;
   for (int32_t i = 0; i < attrs->GetLength(); ++i) {
     const TXpNode& attr = *attrs->Item(i);
-    if (attr.GetLocalName() == u"use-attribute-sets" && XpNamespaceOfPrefix(literal, attr.GetPrefix()) == kXslNamespaceURI)
+    if (attr.GetLocalName() == u"use-attribute-sets" &&
+        XpNamespaceOfPrefix(literal, attr.GetPrefix()) == kXslNamespaceURI)
       processor.ApplyAttributeSets(context, attr.NodeValue(), literal);
   }
   for (int32_t i = 0; i < attrs->GetLength(); ++i) OutputLiteralAttribute(context, *attrs->Item(i), expand);

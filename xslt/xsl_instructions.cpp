@@ -153,7 +153,8 @@ void TXpXSLStylesheet::Prepare(TXpXSLContext& context) {
                  child->GetNamespaceURI() != kXslNamespaceURI) {
         auto* literal = static_cast<xml::TXpElement*>(child);
         for (const char16_t* attr : {u"xsl:version", u"xmlns:xsl"})
-          if (!literal->HasAttribute(attr)) throw EXpXSLException(MissingAttrMessage(attr == std::u16string(u"xsl:version") ? u"version" : attr));
+          if (!literal->HasAttribute(attr))
+            throw EXpXSLException(MissingAttrMessage(attr == std::u16string(u"xsl:version") ? u"version" : attr));
         if (literal->GetAttribute(u"xmlns:xsl") != kXslNamespaceURI)
           throw EXpXSLException(ValueMessage(literal->GetAttribute(u"xmlns:xsl"), u"xmlns:xsl", child->NodeName()) +
                                 u" The correct value is " + XslQuote(kXslNamespaceURI) + u".");
@@ -212,7 +213,7 @@ void TXpXSLTemplate::Execute(TXpXSLContext& context) { ExecuteChildren(context);
 // ---- apply-templates, for-each, sort -----------------------------------------------------------------------
 
 std::unique_ptr<xml::TXpNodeList> TXpSortableXSLElement::SortNodes(TXpXSLContext& context,
-                                                                  const xml::TXpNodeList& nodes) {
+                                                                   const xml::TXpNodeList& nodes) {
   bool any = false;
   for (const auto& child : ChildNodes()) any = any || dynamic_cast<const TXpXSLSort*>(child.get());
   if (!any || nodes.GetLength() < 2) return nullptr;
@@ -302,8 +303,9 @@ bool TXpXSLSort::Validate(TXpXSLContext&, std::u16string& message) {
     const char16_t* First;
     const char16_t* Second;
   };
-  for (const Allowed& allowed : {Allowed{u"order", u"ascending", u"descending"}, Allowed{u"data-type", u"text", u"number"},
-                                 Allowed{u"case-order", u"upper-first", u"lower-first"}}) {
+  for (const Allowed& allowed :
+       {Allowed{u"order", u"ascending", u"descending"}, Allowed{u"data-type", u"text", u"number"},
+        Allowed{u"case-order", u"upper-first", u"lower-first"}}) {
     const std::u16string value = GetAttribute(allowed.Attr);
     if (!HasAttribute(allowed.Attr) || value.find(u'{') != std::u16string::npos || value == allowed.First ||
         value == allowed.Second)
@@ -321,7 +323,7 @@ xml::TXpSortKeyDefinition TXpXSLSort::MakeKey(TXpXSLContext& context) const {
   key.NamespaceScope = this;
   key.Ascending = ExpandAttrValueTemplate(context, GetAttribute(u"order")) != u"descending";
   key.DataType = ExpandAttrValueTemplate(context, GetAttribute(u"data-type")) == u"number" ? xml::kSortDataNumber
-                                                                                          : xml::kSortDataText;
+                                                                                           : xml::kSortDataText;
   key.UpperFirst = ExpandAttrValueTemplate(context, GetAttribute(u"case-order")) == u"upper-first";
   key.Lang = ExpandAttrValueTemplate(context, GetAttribute(u"lang"));
   key.Comparator = key.FindComparator();
@@ -337,7 +339,8 @@ bool TXpXSLBaseVar::Validate(TXpXSLContext&, std::u16string& message) {
   }
   bool hasBody = false;
   for (const auto& child : ChildNodes())
-    hasBody = hasBody || (child->NodeType() != xml::COMMENT_NODE && child->NodeType() != xml::PROCESSING_INSTRUCTION_NODE);
+    hasBody =
+        hasBody || (child->NodeType() != xml::COMMENT_NODE && child->NodeType() != xml::PROCESSING_INSTRUCTION_NODE);
   if (HasAttribute(u"select") && hasBody) {
     message = NodeName() + u" " + XslQuote(GetAttribute(u"name")) +
               u" must have a select attribute or template body but not both.";
@@ -568,7 +571,8 @@ void TXpXSLComment::Execute(TXpXSLContext& context) {
     bool raise = true;
     processor.DoResolveConflict(this, 1, raise);
     if (raise)
-      throw EXpXSLException(u"An " + NodeName() + u" template body generates non-text nodes. Only text nodes may be generated.");
+      throw EXpXSLException(u"An " + NodeName() +
+                            u" template body generates non-text nodes. Only text nodes may be generated.");
     return;
   }
   if (text.find(u"--") != std::u16string::npos || (!text.empty() && text.back() == u'-'))
@@ -584,7 +588,8 @@ void TXpXSLProcessingInstruction::Execute(TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
   const std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
   if (xml::XpUpperCase(name) == u"XML")
-    throw EXpXSLException(u"An xsl:processing-instruction has a name attribute evaluating to the value \"xml\" or a variant thereof.");
+    throw EXpXSLException(
+        u"An xsl:processing-instruction has a name attribute evaluating to the value \"xml\" or a variant thereof.");
   if (name.find(u':') != std::u16string::npos)
     throw EXpXSLException(u"An xsl:processing-instruction has the value " + XslQuote(name) +
                           u" for its name attribute. Colons are not allowed in PI names.");
@@ -599,11 +604,13 @@ void TXpXSLProcessingInstruction::Execute(TXpXSLContext& context) {
     bool raise = true;
     processor.DoResolveConflict(this, 2, raise);
     if (raise)
-      throw EXpXSLException(u"An " + NodeName() + u" template body generates non-text nodes. Only text nodes may be generated.");
+      throw EXpXSLException(u"An " + NodeName() +
+                            u" template body generates non-text nodes. Only text nodes may be generated.");
     return;
   }
   // "?>" would end the instruction early.
-  for (std::size_t at = text.find(u"?>"); at != std::u16string::npos; at = text.find(u"?>", at + 2)) text.insert(at + 1, u" ");
+  for (std::size_t at = text.find(u"?>"); at != std::u16string::npos; at = text.find(u"?>", at + 2))
+    text.insert(at + 1, u" ");
   processor.DoProcessingInstruction(name, text);
 }
 

@@ -114,7 +114,7 @@ std::u16string XpFormatNumberList(const std::vector<long long>& numbers, const s
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0)
       text += i - 1 < parts.Separators.size() ? parts.Separators[i - 1]
-                                               : (parts.Separators.empty() ? u"." : parts.Separators.back());
+                                              : (parts.Separators.empty() ? u"." : parts.Separators.back());
     const std::u16string& token = i < parts.Tokens.size() ? parts.Tokens[i] : parts.Tokens.back();
     text += FormatOne(numbers[i], token, separator, groupSize);
   }
@@ -158,8 +158,8 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
     const std::u16string level = GetAttribute(u"level");
     if (level == u"any") {
       long long n = 0;
-      for (TXpNode* node = current; node; node = node->NodeType() == xml::ATTRIBUTE_NODE ? node->ParentNode()
-                                                                                         : node->GetPreviousInDocument()) {
+      for (TXpNode* node = current; node;
+           node = node->NodeType() == xml::ATTRIBUTE_NODE ? node->ParentNode() : node->GetPreviousInDocument()) {
         if (from && from->Matches(node)) break;
         if (counts(node)) ++n;
       }
@@ -179,7 +179,8 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
       }
     }
   }
-  const std::u16string format = HasAttribute(u"format") ? ExpandAttrValueTemplate(context, GetAttribute(u"format")) : u"1";
+  const std::u16string format =
+      HasAttribute(u"format") ? ExpandAttrValueTemplate(context, GetAttribute(u"format")) : u"1";
   const std::u16string separator = ExpandAttrValueTemplate(context, GetAttribute(u"grouping-separator"));
   const std::u16string size = ExpandAttrValueTemplate(context, GetAttribute(u"grouping-size"));
   // A grouping size that is no positive number groups nothing.

@@ -6,10 +6,10 @@
 #include "xml/element.h"
 #include "xml/named_node_map.h"
 #include "xml/node_walk.h"
-#include "xml/xpath_axes.h"
-#include "xml/xpath_evaluator.h"
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
+#include "xml/xpath_axes.h"
+#include "xml/xpath_evaluator.h"
 #include "xml/xpath_number.h"
 #include "xslt/document_address.h"
 #include "xslt/filter_xml.h"
@@ -184,7 +184,8 @@ void TXpXSLProcessor::SetStyleURL(const std::u16string& url) {
   styleURL_ = url;
 }
 
-std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href, const std::u16string& base) {
+std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u16string& href,
+                                                                   const std::u16string& base) {
   const std::u16string location = ResolveDocumentAddress(href, base);
   for (const std::u16string& loading : loadingModules_)
     if (loading == location)
@@ -349,7 +350,8 @@ void TXpXSLProcessor::DoNamespace(const std::u16string& prefix, const std::u16st
   namespaces_.AddNamespaceNode(prefix, uri, writeDeclaration_);
 }
 
-void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value) {
+void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16string& uri,
+                                    const std::u16string& value) {
   if (namespaces_.DropsAttributes()) return;
   if (uri.empty()) return DoAttribute(XpLocalOf(name), value);
   const std::u16string prefix = namespaces_.AttributePrefix(XpPrefixOf(name), uri, writeDeclaration_);
@@ -421,9 +423,9 @@ void TXpXSLProcessor::DoResolveConflict(TXpNode* node, int code, bool& raiseErro
 
 void TXpXSLProcessor::RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params) {
   if (templateDepth_ >= kMaxTemplateDepth)
-    throw EXpXSLException(u"Templates call each other too deeply (more than " +
-                          xml::XpFloatToText(kMaxTemplateDepth) + u" levels); the style sheet probably recurses "
-                                                                   u"without end.");
+    throw EXpXSLException(u"Templates call each other too deeply (more than " + xml::XpFloatToText(kMaxTemplateDepth) +
+                          u" levels); the style sheet probably recurses "
+                          u"without end.");
   Restore<int> depth(templateDepth_, templateDepth_ + 1);
   Restore<TXpXSLTemplate*> current(context.CurrentTemplate, &tmpl);
   context.PushScope(std::move(params));
@@ -460,8 +462,7 @@ void TXpXSLProcessor::RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, co
       else
         DoTextNode(node);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -573,7 +574,8 @@ const xml::TXpValue* TXpXSLProcessor::ResolveGlobal(const std::u16string& name) 
 
 // ---- callbacks -------------------------------------------------------------------------------------------
 
-std::u16string TXpXSLProcessor::FormatNumber(double number, const std::u16string& pattern, const std::u16string& format) {
+std::u16string TXpXSLProcessor::FormatNumber(double number, const std::u16string& pattern,
+                                             const std::u16string& format) {
   std::u16string name = format;
   if (const TXpXSLContext* context = ActiveContext(); context && !name.empty())
     if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) name = element->ResolveQName(name);
@@ -639,7 +641,8 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     TXpXSLContext* context = ActiveContext();
     if (!context || !doc) return;
     std::u16string keyName = name;
-    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
+    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+      keyName = element->ResolveQName(name);
     keys_.Lookup(keyName, *doc, value, *context, list);
   };
   // The same lookup lending the index's own list, which stays as it is until the transformation ends.
@@ -648,7 +651,8 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     TXpXSLContext* context = ActiveContext();
     if (!context || !doc) return nullptr;
     std::u16string keyName = name;
-    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) keyName = element->ResolveQName(name);
+    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+      keyName = element->ResolveQName(name);
     return keys_.GetKeyNodes(keyName, *doc, value, *context);
   };
   document.OnResolveDocument = [this](TXpNode*, const std::u16string& href, const std::u16string& base,
@@ -657,7 +661,8 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     const TXpXSLContext* context = ActiveContext();
     std::u16string key = name;
     if (context && name.find(u':') != std::u16string::npos)
-      if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) key = element->ResolveQName(name);
+      if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+        key = element->ResolveQName(name);
     const xml::TXpValue* found = context ? context->FindVariable(key) : nullptr;
     if (!found) found = ResolveGlobal(key);
     if (!found) throw EXpXSLException(u"The variable or parameter " + XslQuote(name) + u" is not defined.");
@@ -699,9 +704,8 @@ bool TXpXSLProcessor::ApplyStyle() {
   TXpFilterBase* userFilter = filter_;
   try {
     if (!source) throw EXpXSLException(u"No XML document was specified for processing.");
-    saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber,
-             source->OnFunction,    source->OnKeyLookup,        source->OnKeyNodes,
-             source->OnResolveDocument, source->OnVariableLookup};
+    saved = {source->OnCurrentNode, source->OnElementAvailable, source->OnFormatNumber,    source->OnFunction,
+             source->OnKeyLookup,   source->OnKeyNodes,         source->OnResolveDocument, source->OnVariableLookup};
     BindCallbacks(*source);
     callbackDocument_ = source;
     stack_.Arm();
@@ -791,7 +795,7 @@ xml::TXpElement* TXpXSLProcessor::FindStylesheet(xml::TXpDocument& source, Ref<x
 
 void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   xml::TXpDocument* source = sourceNode->NodeType() == xml::DOCUMENT_NODE ? static_cast<xml::TXpDocument*>(sourceNode)
-                                                                           : sourceNode->GetOwnerDocument();
+                                                                          : sourceNode->GetOwnerDocument();
   Ref<xml::TXpDocument> holder;
   xml::TXpElement* rootElement = nullptr;
   if (style_) {

@@ -83,8 +83,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
 
   // The thirteen result events (bound by SetFilter).
   std::function<void(TXpComponent*)> OnApplyStyleEnd, OnApplyStyleStart, OnFormatObjectEnd;
-  std::function<void(TXpComponent*, const std::u16string&, const std::u16string&)> OnAttribute,
-      OnProcessingInstruction;
+  std::function<void(TXpComponent*, const std::u16string&, const std::u16string&)> OnAttribute, OnProcessingInstruction;
   std::function<void(TXpComponent*, const std::u16string&, bool)> OnCDATASection;
   std::function<void(TXpComponent*, const std::u16string&)> OnComment, OnElementEnd, OnElementStart, OnText;
   std::function<void(TXpComponent*, xml::TXpNode*)> OnFormatObject, OnTextNode;
@@ -155,8 +154,8 @@ class TXpXSLProcessor : public xml::TXpComponent {
     std::u16string Name;  // with the result prefix of an alias
     std::u16string URI;
     std::vector<TXpNamespaceBinding> Namespaces;  // its namespace nodes, without aliased namespaces
-    bool InXsltNamespace = false;  // an XSLT element this processor does not know
-    bool IsExtension = false;      // an extension element: none is available, its xsl:fallback runs
+    bool InXsltNamespace = false;                 // an XSLT element this processor does not know
+    bool IsExtension = false;                     // an extension element: none is available, its xsl:fallback runs
   };
   const LiteralElement& Literal(const xml::TXpNode& element);
   TXpDecimalFormatManager& DecimalFormats() { return decimalFormats_; }

@@ -9,8 +9,7 @@ constexpr std::uintptr_t kTimeoutTimer = 1;
 // The time-out of one request: a hidden window whose timer aborts the client, removed with the object.
 class RequestTimeout {
  public:
-  RequestTimeout(platform::MessageLoop& loop, net::THttpCli& client, std::chrono::milliseconds timeout)
-      : loop_(loop) {
+  RequestTimeout(platform::MessageLoop& loop, net::THttpCli& client, std::chrono::milliseconds timeout) : loop_(loop) {
     window_ = loop_.createWindow([this, &client](unsigned msg, std::uintptr_t, std::intptr_t) {
       if (msg != platform::WM_TIMER || fired_) return;
       fired_ = true;

@@ -23,9 +23,9 @@ enum class FetchStatus {
 
 struct FetchedBody {
   FetchStatus status = FetchStatus::Failed;
-  std::string body;    // only for Received
-  int error = 0;       // the request-done error of a failed request
-  int statusCode = 0;  // the server's status, when it answered
+  std::string body;      // only for Received
+  int error = 0;         // the request-done error of a failed request
+  int statusCode = 0;    // the server's status, when it answered
   std::string finalUrl;  // only for Received: the address the body came from, after redirects
 };
 

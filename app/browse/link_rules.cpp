@@ -36,8 +36,10 @@ LinkDecision Act(LinkAction action, std::string url = {}) { return {action, std:
 // The path of a local address: "file://" and a path, or a bare absolute path; none for anything else.
 std::optional<std::filesystem::path> LocalPath(std::string_view decoded) {
   std::string lower = LowerCase(decoded.substr(0, 7));
-  if (lower.starts_with("file://")) decoded.remove_prefix(7);
-  else if (lower.starts_with("file:")) decoded.remove_prefix(5);
+  if (lower.starts_with("file://"))
+    decoded.remove_prefix(7);
+  else if (lower.starts_with("file:"))
+    decoded.remove_prefix(5);
   if (decoded.empty() || decoded.front() != '/') return std::nullopt;
   return std::filesystem::path(decoded).lexically_normal();
 }

@@ -26,9 +26,9 @@ enum class LinkTree { Feeds, Topics };
 
 struct LinkDecision {
   LinkAction action = LinkAction::Refuse;
-  std::string url;                 // the address to probe, fetch or open ("www." given "http://")
-  LinkTree tree = LinkTree::Feeds; // for SelectTreeNode
-  std::string name;                // for SelectTreeNode: the node's text
+  std::string url;                  // the address to probe, fetch or open ("www." given "http://")
+  LinkTree tree = LinkTree::Feeds;  // for SelectTreeNode
+  std::string name;                 // for SelectTreeNode: the node's text
 };
 
 // What the decision depends on besides the address.
@@ -38,8 +38,8 @@ struct LinkContext {
   bool navigatePassThrough = false;  // the probe let this address by
   bool multipleTabs = true;          // [Browser] Multiple
   int extraTabs = 0;
-  std::vector<std::string> podTypes;             // enclosure extensions, lower case with the dot
-  std::vector<std::filesystem::path> ownFolders; // the news, program and list folders
+  std::vector<std::string> podTypes;              // enclosure extensions, lower case with the dot
+  std::vector<std::filesystem::path> ownFolders;  // the news, program and list folders
 };
 
 // Decides a navigation of the first tab's browser, in this order, on the percent-decoded address:

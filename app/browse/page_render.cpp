@@ -24,9 +24,9 @@ std::string LowerExtension(const std::filesystem::path& file) {
 
 std::string MimeTypeOf(const std::filesystem::path& file) {
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".gif", "image/gif"},  {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
-      {".ico", "image/x-icon"}, {".css", "text/css"},  {".htm", "text/html"},   {".html", "text/html"},
-      {".xml", "text/xml"},   {".xsl", "text/xml"},   {".txt", "text/plain"},
+      {".gif", "image/gif"},    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
+      {".ico", "image/x-icon"}, {".css", "text/css"},   {".htm", "text/html"},   {".html", "text/html"},
+      {".xml", "text/xml"},     {".xsl", "text/xml"},   {".txt", "text/plain"},
   };
   const std::string extension = LowerExtension(file);
   for (const auto& [known, type] : kTypes)
@@ -90,9 +90,9 @@ std::string TransformedPage(xml::TXpObjModel& source, const std::filesystem::pat
 }
 
 LocalPage ErrorPage(const std::filesystem::path& file, std::string_view message) {
-  return {"text/html", WithSecurityPolicy("<html><head><title>Wendrel</title></head><body><p>" +
-                                          EscapedText(file.string()) + "</p><p>" + EscapedText(message) +
-                                          "</p></body></html>")};
+  return {"text/html",
+          WithSecurityPolicy("<html><head><title>Wendrel</title></head><body><p>" + EscapedText(file.string()) +
+                             "</p><p>" + EscapedText(message) + "</p></body></html>")};
 }
 
 }  // namespace
@@ -104,7 +104,8 @@ std::string WithSecurityPolicy(std::string_view html) {
   while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
   static constexpr std::string_view kDocType = "<!doctype";
   std::string start(html.substr(at, kDocType.size()));
-  std::transform(start.begin(), start.end(), start.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(start.begin(), start.end(), start.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (start == kDocType) {
     const std::size_t end = html.find('>', at);
     at = end == std::string_view::npos ? html.size() : end + 1;

@@ -21,15 +21,15 @@ SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, ne
   if (fetched.status == FetchStatus::Received) {
     std::string body = TrimDoubleSpace(fetched.body);
     switch (ClassifyBody(body)) {
-      case BodyKind::TooShort:
-        break;
+      case BodyKind::TooShort: break;
       case BodyKind::Html:
         outcome.navigate = url;
         outcome.webPage = true;
         return outcome;
       case BodyKind::Feed:
         if (settings.networkClientMode) break;
-        if (std::optional<std::string> document = FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
+        if (std::optional<std::string> document =
+                FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
           StoreFeedResponse(feedList, url, *document, settings.newsFolder, ArticleStore(dates));
           outcome.stored = true;
         }

@@ -52,8 +52,8 @@ bool ReadTime(Scanner& in, DateTime& value) {
 std::optional<DateTime> ParseDayFirst(std::string_view text) {
   Scanner in(text);
   DateTime value;
-  if (!in.number(1, 2, value.day) || !in.literal('/') || !in.number(1, 2, value.month) ||
-      !in.literal('/') || !in.number(4, 4, value.year)) {
+  if (!in.number(1, 2, value.day) || !in.literal('/') || !in.number(1, 2, value.month) || !in.literal('/') ||
+      !in.number(4, 4, value.year)) {
     return std::nullopt;
   }
   if (!in.atEnd() && !(in.literal(' ') && ReadTime(in, value))) return std::nullopt;
@@ -64,9 +64,8 @@ std::optional<DateTime> ParseDayFirst(std::string_view text) {
 std::optional<DateTime> ParseIso(std::string_view text) {
   Scanner in(text);
   DateTime value;
-  if (!in.number(4, 4, value.year) || !in.literal('-') || !in.number(2, 2, value.month) ||
-      !in.literal('-') || !in.number(2, 2, value.day) || !in.literal('T') || !ReadTime(in, value) ||
-      !in.atEnd()) {
+  if (!in.number(4, 4, value.year) || !in.literal('-') || !in.number(2, 2, value.month) || !in.literal('-') ||
+      !in.number(2, 2, value.day) || !in.literal('T') || !ReadTime(in, value) || !in.atEnd()) {
     return std::nullopt;
   }
   return value;
@@ -76,8 +75,8 @@ std::optional<DateTime> ParseIso(std::string_view text) {
 
 std::string FormatArticleDate(const DateTime& value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", value.day, value.month, value.year,
-                value.hour, value.minute, value.second);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", value.day, value.month, value.year, value.hour,
+                value.minute, value.second);
   return text;
 }
 

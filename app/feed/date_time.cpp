@@ -9,8 +9,8 @@ using namespace std::chrono;
 bool IsValidDateTime(const DateTime& value) {
   const year_month_day date{year{value.year}, month{static_cast<unsigned>(value.month)},
                             day{static_cast<unsigned>(value.day)}};
-  return value.month >= 1 && value.day >= 1 && date.ok() && value.hour >= 0 && value.hour <= 23 &&
-         value.minute >= 0 && value.minute <= 59 && value.second >= 0 && value.second <= 59;
+  return value.month >= 1 && value.day >= 1 && date.ok() && value.hour >= 0 && value.hour <= 23 && value.minute >= 0 &&
+         value.minute <= 59 && value.second >= 0 && value.second <= 59;
 }
 
 sys_seconds AsUtc(const DateTime& value) {

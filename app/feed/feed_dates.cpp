@@ -18,10 +18,9 @@ struct NamedZone {
 };
 
 constexpr std::array<NamedZone, 21> kNamedZones = {{
-    {"GMT", 0},   {"UT", 0},    {"UTC", 0},   {"Z", 0},     {"z", 0},    {"AKST", -9},
-    {"AKDT", -8}, {"PST", -8},  {"PDT", -7},  {"MST", -7},  {"MDT", -6}, {"CST", -6},
-    {"CDT", -5},  {"EST", -5},  {"EDT", -4},  {"AST", -4},  {"ADT", -3}, {"CET", 1},
-    {"CEST", 2},  {"EET", 2},   {"EEST", 3},
+    {"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},    {"z", 0},    {"AKST", -9}, {"AKDT", -8},
+    {"PST", -8}, {"PDT", -7}, {"MST", -7}, {"MDT", -6}, {"CST", -6}, {"CDT", -5},  {"EST", -5},
+    {"EDT", -4}, {"AST", -4}, {"ADT", -3}, {"CET", 1},  {"CEST", 2}, {"EET", 2},   {"EEST", 3},
 }};
 
 // Zone offsets beyond this are no zone on earth.
@@ -137,8 +136,8 @@ std::string FeedDates::GetSystemTimeUTC() const { return FormatArticleDate(Readi
 std::string FeedDates::GetLocalTimeNUTC() const { return FormatArticleDate(zone_.toLocal(clock_.now())); }
 
 std::string FeedDates::GetZuluInfo(std::string_view what) const {
-  static constexpr std::array<std::string_view, 7> kWeekdayNames = {
-      "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                                    "Thursday", "Friday", "Saturday"};
   const sys_seconds now = clock_.now();
   if (what == "Day") return std::string(kWeekdayNames[weekday{floor<days>(now)}.c_encoding()]);
   if (what == "Hour") return std::to_string(ReadingOf(now).hour);
@@ -207,9 +206,7 @@ ItemDate FeedDates::ItemDateAndAge(const ReformattedDate& date) const {
   if (date.text.empty()) return {};
   const sys_seconds now = clock_.now();
   const std::optional<DateTime> reading = ParseArticleDate(date.text);
-  const sys_seconds instant = !reading      ? now
-                              : date.zone ? AsUtc(*reading) - *date.zone
-                                          : zone_.toUtc(*reading);
+  const sys_seconds instant = !reading ? now : date.zone ? AsUtc(*reading) - *date.zone : zone_.toUtc(*reading);
   return {FormatArticleDate(zone_.toLocal(instant)), std::abs(WholeHours(now - instant))};
 }
 

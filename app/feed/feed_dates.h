@@ -22,8 +22,8 @@ struct ReformattedDate {
 
 // What an item shows of its date: the date in local time in the article-file form, and its age.
 struct ItemDate {
-  std::string pubDate;         // empty when the item has no usable date
-  std::optional<int> ageHours; // whole hours between the date and now; none without a date
+  std::string pubDate;          // empty when the item has no usable date
+  std::optional<int> ageHours;  // whole hours between the date and now; none without a date
 };
 
 // The offset from UTC of a zone written in a feed date: the names of the common North American and

@@ -18,9 +18,7 @@ bool IsUnsafe(char c) {
   return byte < 0x20 || byte == 0x7F || kReplacedCharacters.find(c) != std::string_view::npos;
 }
 
-bool IsAsciiAlphanumeric(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAsciiAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // 64-bit FNV-1a: a short, stable fingerprint of the whole address for names that had to be cut.
 std::uint64_t Fingerprint(std::string_view text) {
@@ -50,8 +48,7 @@ std::string LocalName(std::string_view url, std::string_view extension) {
   if (body.size() + extension.size() <= kMaxFileNameBytes) return body + std::string(extension);
 
   char fingerprint[18];
-  std::snprintf(fingerprint, sizeof fingerprint, "_%016llx",
-                static_cast<unsigned long long>(Fingerprint(url)));
+  std::snprintf(fingerprint, sizeof fingerprint, "_%016llx", static_cast<unsigned long long>(Fingerprint(url)));
   std::size_t keep = kMaxFileNameBytes - extension.size() - (sizeof fingerprint - 1);
   // Cut between characters, never inside a UTF-8 sequence.
   while (keep > 0 && (static_cast<unsigned char>(body[keep]) & 0xC0) == 0x80) --keep;

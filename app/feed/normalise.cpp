@@ -24,8 +24,7 @@ constexpr std::size_t kMaxEncodingName = 40;
 
 // The position of the first openTag in text that is a whole tag name ("<item" but not "<items").
 std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
-  for (std::size_t found = text.find(openTag); found != std::string_view::npos;
-       found = text.find(openTag, found + 1)) {
+  for (std::size_t found = text.find(openTag); found != std::string_view::npos; found = text.find(openTag, found + 1)) {
     const std::size_t next = found + openTag.size();
     if (next == text.size() || std::string_view(" \t\r\n/>").find(text[next]) != std::string_view::npos) {
       return found;
@@ -37,12 +36,11 @@ std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
 std::string DeclaredEncoding(std::string_view body) {
   std::string encoding = FirstTagContents(R"(<?xml version="1.0" encoding=")", ">", body);
   encoding = encoding.substr(0, encoding.find('"'));
-  const bool wellFormed =
-      !encoding.empty() && encoding.size() <= kMaxEncodingName &&
-      std::all_of(encoding.begin(), encoding.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-               c == '_' || c == '-';
-      });
+  const bool wellFormed = !encoding.empty() && encoding.size() <= kMaxEncodingName &&
+                          std::all_of(encoding.begin(), encoding.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                   c == '.' || c == '_' || c == '-';
+                          });
   return wellFormed ? encoding : std::string(kDefaultEncoding);
 }
 
@@ -97,9 +95,7 @@ std::string_view RootAttributes(std::string_view body) {
   return {};
 }
 
-bool IsBlankText(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Text with the contents of its first tag element replaced by what replace makes of them.
 template <typename Replace>
@@ -180,8 +176,7 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
     // A section that is never closed (a body cut off in transfer) adds nothing.
     if (close == std::string_view::npos) break;
     const std::size_t greater = behindLess.find('>');
-    const std::string_view section =
-        greater < close ? behindLess.substr(greater, close - greater) : std::string_view();
+    const std::string_view section = greater < close ? behindLess.substr(greater, close - greater) : std::string_view();
     const std::size_t nameEnd = openTag.size() - 1;
     const std::string_view attributes =
         greater < close ? behindLess.substr(nameEnd, greater - nameEnd) : std::string_view();

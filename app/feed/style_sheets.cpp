@@ -55,12 +55,18 @@ const std::vector<std::string>& NormaliseSheet() {
       R"~( </image>)~",
       R"~( <xsl:for-each select="//item">)~",
       R"~( <item>)~",
-      "\t" R"~(<title><xsl:value-of select="title" /></title>)~",
-      "\t" R"~(<description><xsl:value-of select="description" /></description>)~",
-      "\t" R"~(<link><xsl:value-of select="link" /></link>)~",
-      "\t" R"~(<pubDate><xsl:value-of select="pubDate" /></pubDate>)~",
-      "\t" R"~(<age><xsl:value-of select="age" /></age>)~",
-      "\t" R"~(<foundDate><xsl:value-of select="foundDate" /></foundDate>)~",
+      "\t"
+      R"~(<title><xsl:value-of select="title" /></title>)~",
+      "\t"
+      R"~(<description><xsl:value-of select="description" /></description>)~",
+      "\t"
+      R"~(<link><xsl:value-of select="link" /></link>)~",
+      "\t"
+      R"~(<pubDate><xsl:value-of select="pubDate" /></pubDate>)~",
+      "\t"
+      R"~(<age><xsl:value-of select="age" /></age>)~",
+      "\t"
+      R"~(<foundDate><xsl:value-of select="foundDate" /></foundDate>)~",
       R"~(    <xsl:if test="enclosure">)~",
       R"~(     <enclosure url="{enclosure/@url}" type="{enclosure/@type}" length="{enclosure/@length}" />)~",
       R"~(    </xsl:if>)~",

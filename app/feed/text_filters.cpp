@@ -9,8 +9,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   std::string result;
   result.reserve(text.size());
   std::size_t start = 0;
-  for (std::size_t found = text.find(from); found != std::string_view::npos;
-       found = text.find(from, start)) {
+  for (std::size_t found = text.find(from); found != std::string_view::npos; found = text.find(from, start)) {
     result.append(text.substr(start, found - start));
     result.append(to);
     start = found + from.size();
@@ -24,9 +23,11 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& code) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                     : lead >= 0xF0 && lead < 0xF5                  ? 4
-                                                                    : 0;
+  std::size_t length = lead < 0x80                   ? 1
+                       : lead >= 0xC2 && lead < 0xE0 ? 2
+                       : lead >= 0xE0 && lead < 0xF0 ? 3
+                       : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                     : 0;
   if (length == 0 || pos + length > text.size()) {
     code = lead;
     return 1;
@@ -95,9 +96,12 @@ std::size_t ReferenceLength(std::string_view text, std::size_t pos) {
   char32_t code = 0;
   for (char c : digits) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) return 0;
     code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
   }

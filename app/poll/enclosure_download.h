@@ -67,7 +67,7 @@ class EnclosureDownload {
   platform::WindowId window_ = platform::kNoWindow;
   std::unique_ptr<net::THttpCli> httpPod_;
   std::unique_ptr<platform::ReplacementFile> file_;
-  std::string pending_;  // received bytes not yet written
+  std::string pending_;                     // received bytes not yet written
   std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
   bool running_ = false;
   std::string url_;

@@ -18,12 +18,9 @@ std::string Trimmed(std::string_view text) {
 
 std::string AbortReason(FeedStatus why) {
   switch (why) {
-    case FeedStatus::TooLarge:
-      return "The feed is larger than 16 MiB";
-    case FeedStatus::TimedOut:
-      return "The feed did not answer in time";
-    default:
-      return "The request was aborted";
+    case FeedStatus::TooLarge: return "The feed is larger than 16 MiB";
+    case FeedStatus::TimedOut: return "The feed did not answer in time";
+    default: return "The request was aborted";
   }
 }
 

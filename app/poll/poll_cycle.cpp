@@ -125,18 +125,10 @@ void PollCycle::OnMessage(unsigned msg, std::uintptr_t wparam) {
 
 void PollCycle::OnTimer(std::uintptr_t timer) {
   switch (timer) {
-    case kCrawlTimer:
-      CrawlBtnClick(PollTrigger::CrawlTimer);
-      break;
-    case kActiveTimer:
-      ActiveTimerTimer();
-      break;
-    case kNewTickerTimer:
-      NewTickerTimerTimer();
-      break;
-    case kCrawlTimeout:
-      CrawlTimeoutTimer();
-      break;
+    case kCrawlTimer: CrawlBtnClick(PollTrigger::CrawlTimer); break;
+    case kActiveTimer: ActiveTimerTimer(); break;
+    case kNewTickerTimer: NewTickerTimerTimer(); break;
+    case kCrawlTimeout: CrawlTimeoutTimer(); break;
   }
 }
 

@@ -1,15 +1,15 @@
 #include "app/poll/store_pool.h"
 
-#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <stdexcept>
 
 namespace wendrel::app {
 
 namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
 constexpr int kWorkerNiceness = 5;
-}
+}  // namespace
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {

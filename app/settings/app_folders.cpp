@@ -51,8 +51,6 @@ std::filesystem::path AppFolder() {
   return ChooseAppFolder(ExecutableFolder(), variable("XDG_DATA_HOME"), home);
 }
 
-std::filesystem::path SettingsFileName(const std::filesystem::path& appFolder) {
-  return appFolder / kSettingsFileName;
-}
+std::filesystem::path SettingsFileName(const std::filesystem::path& appFolder) { return appFolder / kSettingsFileName; }
 
 }  // namespace wendrel::app

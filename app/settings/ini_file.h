@@ -68,8 +68,8 @@ class TIniFile {
   static Line KeyLine(std::string_view key, std::string_view value);
 
   struct Section {
-    std::string name;           // empty for the lines before the first section header
-    std::vector<Line> lines;    // the header itself is not among them
+    std::string name;         // empty for the lines before the first section header
+    std::vector<Line> lines;  // the header itself is not among them
   };
 
   using Sections = std::vector<Section>;

@@ -11,12 +11,9 @@ namespace {
 
 int IntDefault(const SettingKey& key, ScreenSize screen) {
   switch (key.from) {
-    case DefaultFrom::ScreenHeightLess30:
-      return screen.height - 30;
-    case DefaultFrom::ScreenWidth:
-      return screen.width;
-    default:
-      break;
+    case DefaultFrom::ScreenHeightLess30: return screen.height - 30;
+    case DefaultFrom::ScreenWidth: return screen.width;
+    default: break;
   }
   int value = 0;
   std::from_chars(key.defaultText.data(), key.defaultText.data() + key.defaultText.size(), value);

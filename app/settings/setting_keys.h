@@ -14,11 +14,11 @@ enum class SettingType { Bool, Int, String };
 
 // Where a key's value comes from when the file does not hold it.
 enum class DefaultFrom {
-  Text,              // defaultText as it stands
-  AppFolder,         // the program folder joined with defaultText
+  Text,       // defaultText as it stands
+  AppFolder,  // the program folder joined with defaultText
   ScreenHeightLess30,
   ScreenWidth,
-  None,              // no default: only ever written
+  None,  // no default: only ever written
 };
 
 struct SettingKey {
@@ -32,15 +32,51 @@ struct SettingKey {
 
 // Every key of the settings file, in the order of kSettingKeys.
 enum class Setting : std::size_t {
-  FormMax, FormWidth, FormHeight, FormTop, FormLeft, FormNavWidth, FormFeedHeight, FormTopicHeight,
-  Handle, SourceFile, TopicSourceFile, MinimizeClose, TickerOnMinimize, NetworkClient, TabLocation,
-  ResponseTime, NewsFolder, LastPolled, PodFolder, PodView, ProxyServer, ProxyPort, AdvancedSetup,
-  Zoom, NoPop, Multiple,
-  TickerHours, TickerArticles, TickerDisplayOnStartup, TickerTop, TickerLeft, TickerWidth,
-  PollOnStartup, AutoPoll, PollHours, PollMinutes,
+  FormMax,
+  FormWidth,
+  FormHeight,
+  FormTop,
+  FormLeft,
+  FormNavWidth,
+  FormFeedHeight,
+  FormTopicHeight,
+  Handle,
+  SourceFile,
+  TopicSourceFile,
+  MinimizeClose,
+  TickerOnMinimize,
+  NetworkClient,
+  TabLocation,
+  ResponseTime,
+  NewsFolder,
+  LastPolled,
+  PodFolder,
+  PodView,
+  ProxyServer,
+  ProxyPort,
+  AdvancedSetup,
+  Zoom,
+  NoPop,
+  Multiple,
+  TickerHours,
+  TickerArticles,
+  TickerDisplayOnStartup,
+  TickerTop,
+  TickerLeft,
+  TickerWidth,
+  PollOnStartup,
+  AutoPoll,
+  PollHours,
+  PollMinutes,
   FeedEngineSelected,
-  EngineSyndic8, EngineRssfeeds, EngineFeedster, EngineCompleterss, EngineSearch4rss, EngineFeed24,
-  AddFormWidth, AddFormHeight,
+  EngineSyndic8,
+  EngineRssfeeds,
+  EngineFeedster,
+  EngineCompleterss,
+  EngineSearch4rss,
+  EngineFeed24,
+  AddFormWidth,
+  AddFormHeight,
   Count
 };
 

@@ -5,8 +5,8 @@
 
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
-#include "app/settings/ini_file.h"
 #include "app/settings/app_folders.h"
+#include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/store/file_replace.h"
 
@@ -54,8 +54,7 @@ SetupValues ReadSetupValues(const TIniFile& ini, const std::filesystem::path& ap
   values.PodView = ReadIntSetting(ini, Setting::PodView);
 
   values.PolledCaption = values.LastPolled.empty() ? "" : "[ Last Polled on " + values.LastPolled + " ]";
-  values.PollIntervalMs =
-      values.AutoPoll ? values.PollHours * kMsPerHour + values.PollMinutes * kMsPerMinute : 0;
+  values.PollIntervalMs = values.AutoPoll ? values.PollHours * kMsPerHour + values.PollMinutes * kMsPerMinute : 0;
   values.ZoomFactor = ZoomFactorOf(values.zoom);
   values.CrawlTimeoutMs = values.ResponseTimeMs;
   values.CrawlIntervalMs = values.PollOnStartup ? kPollOnStartupDelayMs : values.PollIntervalMs;

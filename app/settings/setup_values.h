@@ -21,8 +21,8 @@ inline constexpr int kPollOnStartupDelayMs = 2000;
 // What the settings file sets in the running program; the window applies it to its timers, buttons
 // and browsers.
 struct SetupValues {
-  std::string zoom;              // [Browser] Zoom as stored
-  double ZoomFactor = 1.0;       // 1.0 when Zoom does not read as a number
+  std::string zoom;         // [Browser] Zoom as stored
+  double ZoomFactor = 1.0;  // 1.0 when Zoom does not read as a number
   bool NoPop = true;
   bool MultipleTabs = false;
   int TickerHours = 5;

@@ -24,9 +24,7 @@ bool IsElementNamed(const xml::TXpNode& node, std::u16string_view name) {
 
 }  // namespace
 
-std::string ArticleFileText(const xml::TXpElement& rss) {
-  return ArticleHeader() + FormattedMarkup(rss);
-}
+std::string ArticleFileText(const xml::TXpElement& rss) { return ArticleHeader() + FormattedMarkup(rss); }
 
 std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
   xml::TXpElement* rss = normalisedFeed.GetDocumentElement();

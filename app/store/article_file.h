@@ -18,7 +18,8 @@ namespace wendrel::app {
 
 // The encoding every stored article file declares; its text is plain ASCII under it.
 inline constexpr std::string_view StoredEncoding = "iso-8859-1";
-inline constexpr std::string_view kHeadlinesStyleSheetLine = R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl" ?>)";
+inline constexpr std::string_view kHeadlinesStyleSheetLine =
+    R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl" ?>)";
 
 // Positions of an item's children in an article file; the merge and the ticker read them by position.
 inline constexpr int kItemTitle = 1;

@@ -1,10 +1,10 @@
 #include "app/store/article_store.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unordered_set>
 
 #include "app/feed/article_date.h"

@@ -24,8 +24,8 @@ struct ArticleLimit {
 };
 
 struct StoredArticles {
-  int itemCount = 0;                   // items of the article file as saved
-  std::vector<TickerArticle> items;    // what the ticker reads of them, in file order
+  int itemCount = 0;                 // items of the article file as saved
+  std::vector<TickerArticle> items;  // what the ticker reads of them, in file order
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;

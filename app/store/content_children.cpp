@@ -15,13 +15,10 @@ bool IsLayoutWhitespace(const std::u16string& text) {
 
 bool CarriesContent(const xml::TXpNode& node) {
   switch (node.NodeType()) {
-    case xml::TEXT_NODE:
-      return !IsLayoutWhitespace(node.NodeValue());
+    case xml::TEXT_NODE: return !IsLayoutWhitespace(node.NodeValue());
     case xml::COMMENT_NODE:
-    case xml::PROCESSING_INSTRUCTION_NODE:
-      return false;
-    default:
-      return true;
+    case xml::PROCESSING_INSTRUCTION_NODE: return false;
+    default: return true;
   }
 }
 

@@ -70,9 +70,7 @@ bool IsAncestor(const ListTree& tree, int ancestor, int node) {
 
 xml::TXpDocument& DocumentOf(const ListEdit& edit) { return edit.list.dom().Document(); }
 
-EditOutcome Saved(int selectIndex, bool collectOpenNodes) {
-  return {EditStatus::Saved, selectIndex, collectOpenNodes};
-}
+EditOutcome Saved(int selectIndex, bool collectOpenNodes) { return {EditStatus::Saved, selectIndex, collectOpenNodes}; }
 
 // The feed's article file in the news folder; a document without an element when it did not load.
 std::unique_ptr<xml::TXpObjModel> LoadArticleFile(const std::filesystem::path& articleFile) {

@@ -74,7 +74,8 @@ void WalkListTree(const xml::TXpDocument& document, Add add) {
     int categoryNode = add(parent, *category, CategoryNodeTag);
     categoryNodes[category.get()] = categoryNode;
     for (const auto& child : category->ChildNodes())
-      if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == u"item") add(categoryNode, *child, feedNumber++);
+      if (child->NodeType() == xml::ELEMENT_NODE && child->NodeName() == u"item")
+        add(categoryNode, *child, feedNumber++);
   }
 }
 
@@ -97,8 +98,6 @@ std::vector<xml::TXpElement*> ListTreeElements(const xml::TXpDocument& document)
   return elements;
 }
 
-int ListItemCount(const xml::TXpDocument& document) {
-  return document.GetElementsByTagName(u"item")->GetLength();
-}
+int ListItemCount(const xml::TXpDocument& document) { return document.GetElementsByTagName(u"item")->GetLength(); }
 
 }  // namespace wendrel::app

@@ -42,8 +42,8 @@ struct TabView {
 
 // A selected feed: the feed's URL goes to the address box, and its articles are shown.
 struct ArticlesView : TabView {
-  std::string address;     // for the address box; empty when no feed has the node's title
-  std::string articlesUrl; // the feed whose articles to show (ShowArticles); empty: none
+  std::string address;      // for the address box; empty when no feed has the node's title
+  std::string articlesUrl;  // the feed whose articles to show (ShowArticles); empty: none
 };
 
 // A selected topic: the local search to run.

@@ -46,8 +46,8 @@ struct LocalSearchFolders {
 };
 
 struct LocalSearchResult {
-  std::string title;          // the page's search title, also the first tab's caption
-  std::filesystem::path page; // localsearch.xml
+  std::string title;           // the page's search title, also the first tab's caption
+  std::filesystem::path page;  // localsearch.xml
   int hits = 0;
 };
 

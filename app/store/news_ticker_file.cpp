@@ -59,8 +59,7 @@ std::optional<std::string> ReadWholeLines(const std::filesystem::path& file) {
 
 }  // namespace
 
-void WriteNewsTicker(const std::filesystem::path& newsFolder, const std::vector<std::string>& lines,
-                     const Disk& disk) {
+void WriteNewsTicker(const std::filesystem::path& newsFolder, const std::vector<std::string>& lines, const Disk& disk) {
   if (lines.empty()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

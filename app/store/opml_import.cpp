@@ -106,8 +106,7 @@ void AppendCategories(xml::TXpDocument& document, xml::TXpNode& parent, const st
 }
 
 // The converted file, or none after the message that stopped the import was shown.
-std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings, const OpmlUi& ui,
-                                             bool mergeImport) {
+std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings, const OpmlUi& ui, bool mergeImport) {
   auto show = [&ui](std::string_view message) {
     if (ui.showMessage) ui.showMessage(message);
   };
@@ -138,8 +137,7 @@ OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
   if (text.size() > kMaxOpmlBytes) return Refused(kOpmlImproperMessage);
   xml::TXpObjModel model;
   model.SetLoadExternalEntities(false);
-  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement())
-    return Refused(kOpmlImproperMessage);
+  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement()) return Refused(kOpmlImproperMessage);
   model.SetIgnoreCase(true);
   xml::TXpElement& root = *model.GetDocumentElement();
 

@@ -14,8 +14,8 @@ class ListTreeView;
 // What the category picker answers.
 struct CategoryPick {
   bool SubscribeConfirmed = false;
-  int PickedCategoryIndex = -1;   // position of the chosen entry in the list
-  int SelectedSourceIndex = -1;   // absolute index of the chosen category's node in the feed tree
+  int PickedCategoryIndex = -1;  // position of the chosen entry in the list
+  int SelectedSourceIndex = -1;  // absolute index of the chosen category's node in the feed tree
 };
 
 // The category picker: every category of the feed tree, in tree order; a click chooses one, expands

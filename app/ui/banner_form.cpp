@@ -220,7 +220,8 @@ void TBannerForm::WatchScreens() {
   });
   // A removed screen's windows are moved by the toolkit only after this signal, so the fit waits a turn.
   connect(qApp, &QGuiApplication::screenRemoved, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { FitOntoScreens(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FitOntoScreens(); }, Qt::QueuedConnection);
   });
 }
 

@@ -23,8 +23,8 @@ class TEditForm : public QDialog {
 
   QLineEdit* NavTitle;
   QSpinBox* StaleSpin;
-  QButtonGroup* StaleGroup;  // 0 "Delete Articles ... exceed", 1 "Store only current Articles ..."
-  QButtonGroup* PeriodGroup; // 0 hours, 1 days, 2 weeks, 3 months
+  QButtonGroup* StaleGroup;   // 0 "Delete Articles ... exceed", 1 "Store only current Articles ..."
+  QButtonGroup* PeriodGroup;  // 0 hours, 1 days, 2 weeks, 3 months
   QPushButton* SaveBtn;
 
  private:

@@ -47,14 +47,11 @@ QVariant ListTreeModel::data(const QModelIndex& index, int role) const {
   const ListTreeNode& node = tree_.node(NodeOf(index));
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-      return QString::fromStdString(node.text);
+    case Qt::ToolTipRole: return QString::fromStdString(node.text);
     case Qt::DecorationRole:
       return QApplication::style()->standardIcon(node.IsCategory() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    case Qt::UserRole:
-      return node.data;
-    default:
-      return {};
+    case Qt::UserRole: return node.data;
+    default: return {};
   }
 }
 

@@ -122,8 +122,7 @@ void ListTreeView::startDrag(Qt::DropActions) {
     if (!current.isValid()) return;
     draggedNode_ = ListTreeModel::NodeOf(current);
     auto* data = new QMimeData;
-    data->setData(kTreeNodeMimeType,
-                  EncodeDragPayload({treeName_, static_cast<qint64>(::getpid()), *draggedNode_}));
+    data->setData(kTreeNodeMimeType, EncodeDragPayload({treeName_, static_cast<qint64>(::getpid()), *draggedNode_}));
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     if (OnDragging) OnDragging(true);

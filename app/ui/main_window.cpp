@@ -25,8 +25,8 @@
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
-#include "app/ui/qt_text.h"
 #include "app/ui/page_scheme.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "platform/file_replace.h"
@@ -67,8 +67,7 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
   state.AppFolder = environment.appFolder;
-  state.LocalZoneHours =
-      WholeHours(environment.zone.utcOffset(environment.clock.now()));
+  state.LocalZoneHours = WholeHours(environment.zone.utcOffset(environment.clock.now()));
 
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
     *client = std::make_unique<net::THttpCli>(loop_);
@@ -125,10 +124,12 @@ void TForm1::BuildWindow() {
   LeftPanel = new QSplitter(Qt::Vertical, MainSplitter);
   SourceView = new ListTreeView("SourceView");
   TopicView = new ListTreeView("TopicView");
-  FeedPanel = BuildTreePanel("Feeds", SourceView, [this] { FeedTitlePanelClick(); }, [this] { ShrinkBtnClick(); },
-                             [this] { ExpandBtnClick(); });
-  TopicPanel = BuildTreePanel("Topics", TopicView, [this] { TopicTitlePanelClick(); },
-                              [this] { ShrinkTopicBtnClick(); }, [this] { ExpandTopicBtnClick(); });
+  FeedPanel = BuildTreePanel(
+      "Feeds", SourceView, [this] { FeedTitlePanelClick(); }, [this] { ShrinkBtnClick(); },
+      [this] { ExpandBtnClick(); });
+  TopicPanel = BuildTreePanel(
+      "Topics", TopicView, [this] { TopicTitlePanelClick(); }, [this] { ShrinkTopicBtnClick(); },
+      [this] { ExpandTopicBtnClick(); });
   LeftPanel->addWidget(FeedPanel);
   LeftPanel->addWidget(TopicPanel);
   ConnectTree(*SourceView);
@@ -149,7 +150,8 @@ void TForm1::BuildWindow() {
   PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
   addressRow->addWidget(PopBtnStop);
   addressRow->addWidget(PopBtnGo);
-  ShowTickerBtn = ToolButton(right, QStyle::SP_TitleBarShadeButton, "Display News Ticker", [this] { ShowTickerBtnClick(); });
+  ShowTickerBtn =
+      ToolButton(right, QStyle::SP_TitleBarShadeButton, "Display News Ticker", [this] { ShowTickerBtnClick(); });
   addressRow->addWidget(ShowTickerBtn);
   rightLayout->addLayout(addressRow);
 
@@ -234,7 +236,9 @@ void TForm1::ConnectTree(ListTreeView& tree) {
     }
   };
   tree.OnDragging = [this](bool dragging) { state.TreeDragging = dragging; };
-  tree.OnDragDrop = [this, &tree](int dragged, std::optional<int> target) { SourceViewDragDrop(tree, dragged, target); };
+  tree.OnDragDrop = [this, &tree](int dragged, std::optional<int> target) {
+    SourceViewDragDrop(tree, dragged, target);
+  };
 }
 
 void TForm1::FormCreate() {

@@ -220,11 +220,11 @@ class TForm1 : public QMainWindow, public PollEvents {
   QToolButton* LocalSearchBtn = nullptr;
   QToolButton* ZoomBtn = nullptr;
   QToolButton* UnZoomBtn = nullptr;
-  QLabel* GraphPanel = nullptr;  // the "Pop" flag
+  QLabel* GraphPanel = nullptr;   // the "Pop" flag
   QProgressBar* Graph = nullptr;  // the page's loading progress, or an enclosure download's
   QWidget* FindBar = nullptr;
   QLineEdit* FindText = nullptr;
-  QTimer* Timer1 = nullptr;      // takes the "Pop" flag down again
+  QTimer* Timer1 = nullptr;  // takes the "Pop" flag down again
   bool NavigatePassThrough = false;
   // Tabs a page may open on its own while pop-ups are allowed.
   static constexpr int kMaxPagePopups = 10;

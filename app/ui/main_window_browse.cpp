@@ -77,8 +77,8 @@ void TForm1::ProvideListSheet() {
   const std::filesystem::path shipped = programFolder_ / kListSheetName;
   for (const std::filesystem::path& list : {state.SourceFileName, state.TopicFileName}) {
     std::error_code ignored;  // a folder that cannot take it shows the list page's error instead
-    std::filesystem::copy_file(shipped, list.parent_path() / kListSheetName, std::filesystem::copy_options::skip_existing,
-                               ignored);
+    std::filesystem::copy_file(shipped, list.parent_path() / kListSheetName,
+                               std::filesystem::copy_options::skip_existing, ignored);
   }
 }
 
@@ -95,9 +95,11 @@ void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   StopBtn = ToolButton(parent, QStyle::SP_BrowserStop, "Stop", [this] { StopBtnClick(); });
   RefreshBtn = ToolButton(parent, QStyle::SP_BrowserReload, "Refresh", [this] { RefreshBtnClick(); });
   QuoteBtn = ToolButton(parent, QStyle::SP_FileDialogContentsView, "Find on this Page", [this] { QuoteBtnClick(); });
-  CloseAllTabsBtn = ToolButton(parent, QStyle::SP_DialogCloseButton, "Close all Tabs", [this] { CloseAllTabsBtnClick(); });
-  LocalSearchBtn = ToolButton(parent, QStyle::SP_FileDialogDetailedView,
-                              "Search for Topic or Date range on Internal Headlines", [this] { LocalSearchBtnClick(); });
+  CloseAllTabsBtn =
+      ToolButton(parent, QStyle::SP_DialogCloseButton, "Close all Tabs", [this] { CloseAllTabsBtnClick(); });
+  LocalSearchBtn =
+      ToolButton(parent, QStyle::SP_FileDialogDetailedView, "Search for Topic or Date range on Internal Headlines",
+                 [this] { LocalSearchBtnClick(); });
   ZoomBtn = ToolButton(parent, QStyle::SP_TitleBarMaxButton, "Zoom", [this] { ZoomBtnClick(); });
   UnZoomBtn = ToolButton(parent, QStyle::SP_TitleBarNormalButton, "Normal Size", [this] { UnZoomBtnClick(); });
   for (QToolButton* button :
@@ -113,7 +115,9 @@ void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
 
 void TForm1::ConnectBrowsers(QWidget* parent, QBoxLayout& layout) {
   hiddenBrowser_ = ActiveTabBrowser;
-  Web1->OnBeforeNavigate2 = [this](const QString& url, bool& cancel) { Guarded([&] { Web1BeforeNavigate2(url, cancel); }); };
+  Web1->OnBeforeNavigate2 = [this](const QString& url, bool& cancel) {
+    Guarded([&] { Web1BeforeNavigate2(url, cancel); });
+  };
   Web1->OnNewWindow2 = [this](const QString& url, bool userInitiated, TWebBrowser*& openIn) {
     Guarded([&] { NewWindow(*Web1, url, userInitiated, openIn); });
   };
@@ -203,12 +207,9 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
   cancel = decision.action != LinkAction::Pass;
   switch (decision.action) {
     case LinkAction::Pass:
-    case LinkAction::Refuse:
-      return;
-    case LinkAction::Enclosure:
-      return Later(this, [this, address = decision.url] { FollowEnclosureLink(address); });
-    case LinkAction::Probe:
-      return Later(this, [this, address = decision.url] { ProbeLink(address); });
+    case LinkAction::Refuse: return;
+    case LinkAction::Enclosure: return Later(this, [this, address = decision.url] { FollowEnclosureLink(address); });
+    case LinkAction::Probe: return Later(this, [this, address = decision.url] { ProbeLink(address); });
     case LinkAction::ShowFeedList:
       return Later(this, [this] {
         ShrinkBtnClick();
@@ -240,8 +241,10 @@ void TForm1::SelectNamedNode(ListTreeView& view, const std::string& name) {
   view.SelectNode(node);
   view.expand(view.currentIndex());
   (&view == SourceView ? state.SelectedSourceIndex : state.SelectedTopicIndex) = node;
-  if (&view == SourceView) LoadArticles();
-  else LoadTopics();
+  if (&view == SourceView)
+    LoadArticles();
+  else
+    LoadTopics();
 }
 
 TWebBrowser* TForm1::AddTab(const QString& caption) {
@@ -385,7 +388,8 @@ void TForm1::LocalSearchBtnClick() {
 void TForm1::LocalSearch(const LocalSearchRequest& request) {
   if (request.hours.empty() && request.phrase.empty()) return;
   const QString caption = windowTitle();
-  const std::string searched = request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
+  const std::string searched =
+      request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
   setWindowTitle(Q(std::string(kSearchingCaption) + searched));
   PageControl->setCurrentIndex(0);
   std::optional<LocalSearchResult> result;
@@ -407,8 +411,8 @@ void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
   ui.showMessage = [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); };
   ui.editFeed = [this](FeedEditValues& values) { EditForm->Execute(values); };
   const SingleFetchSettings settings = FetchSettings(state);
-  const SubscribeOutcome outcome = app::AddBtnClick(*state.SourceDom, SourceView->tree(), target, address, *HttpAdd,
-                                                    loop_, dates_, settings, ui);
+  const SubscribeOutcome outcome =
+      app::AddBtnClick(*state.SourceDom, SourceView->tree(), target, address, *HttpAdd, loop_, dates_, settings, ui);
   if (!outcome.webPage.empty()) Web1->Navigate(Q(outcome.webPage));
   AfterEdit(*SourceView, {outcome.status, target.value_or(-1), true});
 }

@@ -52,7 +52,8 @@ void TForm1::AddOpmlMenus(QMenu& file) {
   QMenu* import = file.addMenu("Import (OPML)");
   QMenu* exporting = file.addMenu("Export (OPML)");
   auto add = [this](QMenu* menu, const QString& text, void (TForm1::*handler)()) {
-    connect(menu->addAction(text), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    connect(menu->addAction(text), &QAction::triggered, this,
+            [this, handler] { Guarded([&] { (this->*handler)(); }); });
   };
   add(import, "Create New File", &TForm1::MImportOPMLClick);
   add(import, "Merge with current File", &TForm1::MImportOPMLMergeClick);

@@ -36,8 +36,8 @@ void TForm1::LoadSource() {
 void TForm1::LoadTopicSource() { TopicView->ShowTree(state.TopicDom->LoadTree(state.SelectedTopicIndex)); }
 
 void TForm1::LoadArticles() {
-  const auto view =
-      app::LoadArticles(SourceView->tree(), state.SourceDom->dom().Document(), state.SourceFileName, state.TreeDragging);
+  const auto view = app::LoadArticles(SourceView->tree(), state.SourceDom->dom().Document(), state.SourceFileName,
+                                      state.TreeDragging);
   if (!view) return;
   if (!SourceView->tree().node(*SourceView->tree().selected()).IsCategory()) {
     Site->setEditText(QString::fromStdString(view->address));

@@ -191,8 +191,7 @@ void TForm1::OnDownloadStarted(const std::string& url, const std::filesystem::pa
   Graph->setRange(0, 0);
   Graph->show();
   StopBtn->show();
-  BrowserStatusPanel->setText("Saving " + QString::fromStdString(url) + " as " +
-                              QString::fromStdString(file.string()));
+  BrowserStatusPanel->setText("Saving " + QString::fromStdString(url) + " as " + QString::fromStdString(file.string()));
 }
 
 void TForm1::OnDownloadProgress(long long received, long long total) {

@@ -47,22 +47,21 @@ QString LocationOf(const QUrl& url) {
   return url.toString();
 }
 
-void LocalScheme::SetFolders(std::vector<std::filesystem::path> folders) {
-  folders_ = std::move(folders);
-}
+void LocalScheme::SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
 
 void LocalScheme::requestStarted(QWebEngineUrlRequestJob* job) {
   const std::optional<std::filesystem::path> file = LocalFileOf(job->requestUrl().toString());
   // The reader's own loads have no initiator; its pages load their images and links.
   const QUrl initiator = job->initiator();
   const bool fromReader = initiator.isEmpty() || initiator.scheme() == QLatin1String(kLocalSchemeName);
-  if (!fromReader || !file || !InsideAnyFolder(*file, folders_)) return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  if (!fromReader || !file || !InsideAnyFolder(*file, folders_))
+    return job->fail(QWebEngineUrlRequestJob::RequestDenied);
   if (!std::filesystem::is_regular_file(*file)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   LocalPage page = RenderLocalPage(*file);
   auto* body = new QBuffer(job);
   body->setData(QByteArray::fromStdString(page.body));
-  const QByteArray type = page.mimeType == "text/html" ? QByteArray("text/html;charset=utf-8")
-                                                       : QByteArray::fromStdString(page.mimeType);
+  const QByteArray type =
+      page.mimeType == "text/html" ? QByteArray("text/html;charset=utf-8") : QByteArray::fromStdString(page.mimeType);
   job->reply(type, body);
 }
 

@@ -85,8 +85,8 @@ QWidget* TSetupForm::BuildGeneralTab() {
   HoursSpin = Spin(tab, 0, 24);
   MinutesSpin = Spin(tab, 0, 50, 10);
   layout->addWidget(AutoBox);
-  layout->addLayout(Row({HoursSpin, new QLabel("Hours", tab), new QLabel(":", tab), MinutesSpin,
-                         new QLabel("Minutes", tab)}));
+  layout->addLayout(
+      Row({HoursSpin, new QLabel("Hours", tab), new QLabel(":", tab), MinutesSpin, new QLabel("Minutes", tab)}));
   layout->addWidget(new QLabel("Publisher (Feed) Search Engine", tab));
   EngineBox = new QComboBox(tab);
   EngineBox->setEditable(true);
@@ -122,7 +122,8 @@ QWidget* TSetupForm::BuildAdvancedTab() {
   layout->addWidget(MinimizeCloseBox);
   layout->addWidget(NetworkSlaveBox);
   ResponseSpin = Spin(tab, 2, 240);
-  layout->addLayout(Row({new QLabel("Maximum Wait for Feed response:", tab), ResponseSpin, new QLabel("Seconds", tab)}));
+  layout->addLayout(
+      Row({new QLabel("Maximum Wait for Feed response:", tab), ResponseSpin, new QLabel("Seconds", tab)}));
   NewsFolderEdit = new QLineEdit(tab);
   NewsFolderBtn = new QPushButton("Browse...", tab);
   NewsFolderBtn->setAutoDefault(false);

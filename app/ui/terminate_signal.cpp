@@ -36,8 +36,7 @@ TerminateSignal::TerminateSignal(std::function<void()> onTerminate, QObject* par
   notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
     signalfd_siginfo info{};
-    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    }
+    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {}
     Guarded([this] {
       if (onTerminate_) onTerminate_();
     });

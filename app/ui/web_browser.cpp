@@ -49,7 +49,8 @@ constexpr char kReadPageScript[] = R"(
 
 }  // namespace
 
-TWebPage::TWebPage(QWebEngineProfile* profile, TWebBrowser& browser) : QWebEnginePage(profile, &browser), browser_(browser) {
+TWebPage::TWebPage(QWebEngineProfile* profile, TWebBrowser& browser)
+    : QWebEnginePage(profile, &browser), browser_(browser) {
   connect(this, &QWebEnginePage::newWindowRequested, this,
           [this](QWebEngineNewWindowRequest& request) { browser_.NewWindowRequested(request); });
 }
@@ -66,7 +67,8 @@ bool TWebPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
   return !browser_.Silent && QWebEnginePage::javaScriptConfirm(origin, message);
 }
 
-bool TWebPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue, QString* result) {
+bool TWebPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
+                                QString* result) {
   return !browser_.Silent && QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
 }
 
@@ -154,7 +156,8 @@ bool TWebBrowser::BeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType
                            type == QWebEnginePage::NavigationTypeReload ||
                            type == QWebEnginePage::NavigationTypeBackForward;
   // A web page leads only to other web pages, never into the reader's own files.
-  if (role_ == BrowserRole::WebPages && !startedHere && !TabNavigationAllowed(url.toString().toStdString())) return false;
+  if (role_ == BrowserRole::WebPages && !startedHere && !TabNavigationAllowed(url.toString().toStdString()))
+    return false;
   // Meta refreshes, forms and redirects of the reader's own pages move nothing.
   if (role_ == BrowserRole::OwnPages && !startedHere && type != QWebEnginePage::NavigationTypeLinkClicked) return false;
   bool cancel = false;

@@ -100,10 +100,13 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
   if (!parent) parent = QApplication::activeWindow();
 
   ButtonBox box(parent);
-  Qt::WindowFlags windowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+  Qt::WindowFlags windowFlags =
+      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
   if (flags & kMbTopMost) windowFlags |= Qt::WindowStaysOnTopHint;
   box.setWindowFlags(windowFlags);
-  box.setWindowTitle(!caption.isEmpty() ? caption : parent ? parent->window()->windowTitle() : QApplication::applicationName());
+  box.setWindowTitle(!caption.isEmpty() ? caption
+                     : parent           ? parent->window()->windowTitle()
+                                        : QApplication::applicationName());
   box.setObjectName("ButtonMessageBox");
 
   auto* layout = new QVBoxLayout(&box);

@@ -30,8 +30,8 @@ void SetMessageBoxButtonSize(MessageBoxButtonSize size);
 // Shows a modal box with the text and a row of buttons and answers the pressed button's value.
 // Captions are separated by "|"; without captions the low flag bits choose a standard button set. A
 // box with no buttons is not shown and answers 0. An empty caption takes the active window's title.
-int ShowButtonMessageBox(const QString& text, const QString& caption, const QString& buttons = {},
-                         unsigned flags = 0, const QString& sound = {}, QWidget* parent = nullptr);
+int ShowButtonMessageBox(const QString& text, const QString& caption, const QString& buttons = {}, unsigned flags = 0,
+                         const QString& sound = {}, QWidget* parent = nullptr);
 
 // Shortcuts for the reader's boxes.
 void ShowMessage(const QString& text, unsigned icon = kMbIconInformation, QWidget* parent = nullptr);

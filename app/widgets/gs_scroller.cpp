@@ -59,9 +59,7 @@ void TScrollerItem::SetText2(const std::string& text) {
   Changed();
 }
 
-void TScrollerItem::SetHyperlink(const std::string& link) {
-  hyperlink_ = link;
-}
+void TScrollerItem::SetHyperlink(const std::string& link) { hyperlink_ = link; }
 
 void TScrollerItem::SetAlignment(TAlignment alignment) {
   alignment_ = alignment;

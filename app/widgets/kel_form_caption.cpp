@@ -73,13 +73,9 @@ bool TKelFormCaption::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    case QEvent::MouseButtonRelease:
-      manualMove_ = false;
-      return true;
-    case QEvent::MouseButtonDblClick:
-      return true;
-    default:
-      return false;
+    case QEvent::MouseButtonRelease: manualMove_ = false; return true;
+    case QEvent::MouseButtonDblClick: return true;
+    default: return false;
   }
 }
 

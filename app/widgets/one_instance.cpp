@@ -75,7 +75,8 @@ std::filesystem::path TOneInstance::DefaultLockFolder() {
     std::error_code error;
     if (std::filesystem::is_directory(runtime, error)) return runtime;
   }
-  const std::filesystem::path fallback = std::filesystem::temp_directory_path() / ("wendrel-" + std::to_string(::getuid()));
+  const std::filesystem::path fallback =
+      std::filesystem::temp_directory_path() / ("wendrel-" + std::to_string(::getuid()));
   EnsurePrivateFolder(fallback);
   return fallback;
 }
@@ -88,7 +89,9 @@ void TOneInstance::Loaded() {
     return;
   }
   if (ApplicationExists) ApplicationExists();
-  if (InformUser) ShowButtonMessageBox(kAnotherInstanceMessage, QApplication::applicationDisplayName(), {}, kMbOk | kMbIconExclamation);
+  if (InformUser)
+    ShowButtonMessageBox(kAnotherInstanceMessage, QApplication::applicationDisplayName(), {},
+                         kMbOk | kMbIconExclamation);
   if (Terminate) terminated_ = true;
 }
 

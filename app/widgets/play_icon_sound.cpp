@@ -11,9 +11,8 @@ namespace wendrel::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kBeepNames = {"MB_ICONINFORMATION", "MB_ICONEXCLAMATION", "MB_ICONQUESTION",
-                                                        "MB_ICONERROR",       "BEEP",               "0",
-                                                        "65535"};
+constexpr std::array<std::string_view, 7> kBeepNames = {
+    "MB_ICONINFORMATION", "MB_ICONEXCLAMATION", "MB_ICONQUESTION", "MB_ICONERROR", "BEEP", "0", "65535"};
 
 }  // namespace
 
@@ -22,7 +21,7 @@ IconSound SoundForName(std::string_view name) {
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
   return std::find(kBeepNames.begin(), kBeepNames.end(), upper) != kBeepNames.end() ? IconSound::Beep
-                                                                                   : IconSound::NamedSound;
+                                                                                    : IconSound::NamedSound;
 }
 
 void PlayIconSound(std::string_view name) {

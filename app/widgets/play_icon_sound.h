@@ -5,9 +5,9 @@
 namespace wendrel::app {
 
 enum class IconSound {
-  None,         // an empty name plays nothing
-  Beep,         // one of the message-box sounds or the default beep
-  NamedSound,   // a sound resource or file, which this platform has no player for
+  None,        // an empty name plays nothing
+  Beep,        // one of the message-box sounds or the default beep
+  NamedSound,  // a sound resource or file, which this platform has no player for
 };
 
 // What a sound name asks for: "MB_ICONINFORMATION", "MB_ICONEXCLAMATION", "MB_ICONQUESTION",

@@ -77,7 +77,7 @@ class ScrollRow {
   std::vector<Placement> LayoutLeftward();
 
   std::vector<int> widths_;
-  std::int64_t total_ = 0;  // one pass over the row, in pixels
+  std::int64_t total_ = 0;      // one pass over the row, in pixels
   std::int64_t offset_ = 0;     // left edge of the first item in view, <= 0
   std::int64_t rightEdge_ = 0;  // right edge of the last item in view, >= the view's width
   int first_ = -1;

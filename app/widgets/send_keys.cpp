@@ -52,8 +52,8 @@ std::optional<VirtualKey> FromVirtualKey(unsigned char vk) {
   }
 }
 
-constexpr std::array<int, 10> kNavigationKeys = {Qt::Key_Home, Qt::Key_End,    Qt::Key_Up,       Qt::Key_Down,
-                                                 Qt::Key_Left, Qt::Key_Right,  Qt::Key_PageUp,   Qt::Key_PageDown,
+constexpr std::array<int, 10> kNavigationKeys = {Qt::Key_Home,   Qt::Key_End,   Qt::Key_Up,     Qt::Key_Down,
+                                                 Qt::Key_Left,   Qt::Key_Right, Qt::Key_PageUp, Qt::Key_PageDown,
                                                  Qt::Key_Insert, Qt::Key_Delete};
 
 // Printable ASCII characters that need Shift on the usual keyboard, among those typed by character.

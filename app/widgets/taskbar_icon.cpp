@@ -26,14 +26,9 @@ TantTaskbarIcon::TantTaskbarIcon() {
         MouseMessage(TrayMouseMessage::LButtonDown);
         MouseMessage(TrayMouseMessage::LButtonUp);
         break;
-      case QSystemTrayIcon::DoubleClick:
-        MouseMessage(TrayMouseMessage::LButtonDblClk);
-        break;
-      case QSystemTrayIcon::Context:
-        MouseMessage(TrayMouseMessage::RButtonDown);
-        break;
-      default:
-        break;
+      case QSystemTrayIcon::DoubleClick: MouseMessage(TrayMouseMessage::LButtonDblClk); break;
+      case QSystemTrayIcon::Context: MouseMessage(TrayMouseMessage::RButtonDown); break;
+      default: break;
     }
   });
 }
@@ -144,9 +139,7 @@ void TantTaskbarIcon::MouseMessage(TrayMouseMessage message) {
     case TrayMouseMessage::LButtonDblClk:
       if (OnDblClick) OnDblClick(*this);
       break;
-    case TrayMouseMessage::RButtonDown:
-      MouseDown(TMouseButton::mbRight);
-      break;
+    case TrayMouseMessage::RButtonDown: MouseDown(TMouseButton::mbRight); break;
     case TrayMouseMessage::RButtonUp:
       PopupMenuAction();
       MouseUp(TMouseButton::mbRight);

@@ -28,8 +28,8 @@ using TImageList = std::vector<QIcon>;
 class TantTaskbarIcon {
  public:
   using TNotifyEvent = std::function<void(TantTaskbarIcon& sender)>;
-  using TMouseEvent = std::function<void(TantTaskbarIcon& sender, TMouseButton button, Qt::KeyboardModifiers shift,
-                                         int x, int y)>;
+  using TMouseEvent =
+      std::function<void(TantTaskbarIcon& sender, TMouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
 
   // The notification area shows at most this many characters of the hint.
   static constexpr std::size_t kMaxTipChars = 63;

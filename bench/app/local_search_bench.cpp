@@ -20,7 +20,8 @@ namespace {
 constexpr int kFiles = 1000;
 constexpr int kItemsPerFile = 20;
 
-constexpr std::string_view kXsltSearch = R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+constexpr std::string_view kXsltSearch =
+    R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:variable name="upper" select="'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"/>
 <xsl:variable name="lower" select="'abcdefghijklmnopqrstuvwxyz'"/>
 <xsl:template match="/">
@@ -49,15 +50,17 @@ const Files& Workload() {
     f.feedList = f.folder / "wendrel.xml";
     f.fileList = f.folder / "files.xml";
     f.sheet = f.folder / "search.xsl";
-    std::string list = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>All</title>";
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>All</title>";
     std::string fileList = "<files>";
     for (int n = 0; n < kFiles; ++n) {
       std::string url = "http://feeds.example/" + std::to_string(n) + "/rss.xml";
-      list += "<item><title>Feed " + std::to_string(n) + "</title><xmlurl count=\"(20)\" stale=\"2\" period=\"1\">" + url +
-              "</xmlurl></item>";
+      list += "<item><title>Feed " + std::to_string(n) + "</title><xmlurl count=\"(20)\" stale=\"2\" period=\"1\">" +
+              url + "</xmlurl></item>";
       std::filesystem::path file = f.news / Strip(url);
       fileList += "<file>" + file.string() + "</file>";
-      std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<rss version=\"2.0\"><channel><title>Feed</title>";
+      std::string text =
+          "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n<rss version=\"2.0\"><channel><title>Feed</title>";
       for (int i = 0; i < kItemsPerFile; ++i) {
         std::string s = std::to_string(n * kItemsPerFile + i);
         text += "<item><title>Story " + s + " about the Linux " + (i % 3 ? "desktop" : "kernel") +

@@ -36,8 +36,8 @@ std::string AtomFeed(int entries, int seed) {
                      std::to_string(seed) + "</title>\n";
   for (int i = 0; i < entries; ++i) {
     const std::string n = std::to_string(i);
-    body += "<entry>\n<title type=\"html\">Entry " + n + " &amp; more</title>\n<link href=\"http://example.org/" +
-            n + "\"/>\n<id>urn:x:" + n + "</id>\n<updated>2006-12-05T1" + std::to_string(i % 10) +
+    body += "<entry>\n<title type=\"html\">Entry " + n + " &amp; more</title>\n<link href=\"http://example.org/" + n +
+            "\"/>\n<id>urn:x:" + n + "</id>\n<updated>2006-12-05T1" + std::to_string(i % 10) +
             ":00:00+01:00</updated>\n<content type=\"html\">&lt;p&gt;Body of entry " + n +
             ".&lt;/p&gt;</content>\n</entry>\n";
   }

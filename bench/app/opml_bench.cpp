@@ -22,7 +22,8 @@ constexpr int kFolders = 250;
 constexpr int kFeedsPerFolder = 20;
 
 // The feed-list text of an OPML file, as the import writes it.
-constexpr std::string_view kImportSheet = R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+constexpr std::string_view kImportSheet =
+    R"~(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="xml" encoding="iso-8859-1" cdata-section-elements="title xmlurl"/>
 <xsl:template match="/">
 <xsl:processing-instruction name="xml-stylesheet">type="text/xsl" href="wendrel.xsl"</xsl:processing-instruction>
@@ -72,8 +73,9 @@ const Files& Workload() {
 
 void BM_ImportOpml5000Feeds(benchmark::State& state) {
   const Files& f = Workload();
-  bench::RunBesideXsltproc(state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); },
-                           f.importSheet, f.opml, "nothing was produced");
+  bench::RunBesideXsltproc(
+      state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); }, f.importSheet, f.opml,
+      "nothing was produced");
 }
 
 void BM_ExportOpml5000Feeds(benchmark::State& state) {

@@ -29,16 +29,19 @@ const std::filesystem::path& Folder() {
 // An article file of so many items beside the headline sheet; its path.
 std::filesystem::path ArticleFile(int items) {
   std::filesystem::create_directories(Folder());
-  wendrel::platform::ReplaceFile(Folder() / "headlines.xsl", wendrel::app::StyleSheetText(wendrel::app::HeadlineSheet()));
-  std::string text = "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n"
-                     "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n<rss version=\"2.0\"><channel>"
-                     "<title>Bench</title><link>http://example.com/</link><description>d</description>"
-                     "<image><title>Bench</title><url>WendrelIcon.gif</url><link>#</link></image>";
+  wendrel::platform::ReplaceFile(Folder() / "headlines.xsl",
+                                 wendrel::app::StyleSheetText(wendrel::app::HeadlineSheet()));
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n"
+      "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n<rss version=\"2.0\"><channel>"
+      "<title>Bench</title><link>http://example.com/</link><description>d</description>"
+      "<image><title>Bench</title><url>WendrelIcon.gif</url><link>#</link></image>";
   for (int i = 0; i < items; ++i) {
     const std::string n = std::to_string(i);
     text += "<item><title>Headline number " + n + "</title><description>The story of item " + n +
             ", told in a sentence or two of plain text.</description><link>http://example.com/" + n +
-            "</link><pubDate>12/12/2026 10:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 10:00:00</foundDate></item>";
+            "</link><pubDate>12/12/2026 10:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 "
+            "10:00:00</foundDate></item>";
   }
   const std::filesystem::path file = Folder() / ("articles" + std::to_string(items) + ".xml");
   wendrel::platform::ReplaceFile(file, text + "</channel></rss>");
@@ -71,7 +74,8 @@ BENCHMARK(BM_XsltprocRender)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)
 void BM_LoadReadyHtml(benchmark::State& state) {
   const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
   const std::filesystem::path html = Folder() / ("ready" + std::to_string(state.range(0)) + ".html");
-  if (std::system(("xsltproc -o " + html.string() + " " + file.string()).c_str()) != 0) state.SkipWithError("xsltproc failed");
+  if (std::system(("xsltproc -o " + html.string() + " " + file.string()).c_str()) != 0)
+    state.SkipWithError("xsltproc failed");
   TWebBrowser browser(BrowserRole::OwnPages);
   browser.resize(800, 600);
   browser.show();

@@ -70,8 +70,8 @@ int TheirsOnce() {
   int flags = number("Application/MinimizeClose", 0) + number("Application/TickerOnMinimize", 0) +
               number("Application/NetworkClient", 0) + number("Application/TabLocation", 0) +
               number("Application/ResponseTime", 30) * 1000 + number("Application/PodView", 0);
-  QString folders = text("Application/NewsFolder", "") + text("Application/LastPolled", "") +
-                    text("Application/PodFolder", "");
+  QString folders =
+      text("Application/NewsFolder", "") + text("Application/LastPolled", "") + text("Application/PodFolder", "");
   return (autoPoll ? interval : 0) + static_cast<int>(engine.size()) + hours + flags + noPop + multiple + onStartup +
          static_cast<int>(zoom.size() + folders.size());
 }

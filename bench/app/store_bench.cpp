@@ -2,9 +2,9 @@
 // its tree. Peak memory is the process's high-water mark after the run.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 #include "app/feed/normalise.h"
 #include "app/feed/style_sheets.h"
@@ -66,15 +66,16 @@ BENCHMARK(Merge1000ItemFeedInto1000ItemFile)->Unit(benchmark::kMillisecond);
 
 // A received RSS feed of about 30 MB: items with escaped HTML descriptions, as big news feeds send them.
 std::string BigReceivedFeed() {
-  std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
-                     "<title>Big feed</title>\n<link>http://example.com/</link>\n";
+  std::string body =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+      "<title>Big feed</title>\n<link>http://example.com/</link>\n";
   for (int i = 0; body.size() < (30u << 20); ++i) {
     const std::string n = std::to_string(i);
     body += "<item>\n<title>Headline number " + n + "</title>\n<link>http://example.com/story/" + n +
             "</link>\n<description>&lt;p&gt;A paragraph of text about story " + n +
             ", long enough to look like a real summary of a real article, with a second sentence that goes on "
-            "for a while.&lt;/p&gt;</description>\n<pubDate>Tue, 05 Dec 2006 1" + std::to_string(i % 10) +
-            ":03:07 GMT</pubDate>\n<guid>http://example.com/story/" + n + "</guid>\n</item>\n";
+            "for a while.&lt;/p&gt;</description>\n<pubDate>Tue, 05 Dec 2006 1" +
+            std::to_string(i % 10) + ":03:07 GMT</pubDate>\n<guid>http://example.com/story/" + n + "</guid>\n</item>\n";
   }
   return body + "</channel>\n</rss>\n";
 }

@@ -5,6 +5,8 @@
 //   loading 10,000 ticker lines at most 250 ms and 16 MiB more heap.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,9 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <malloc.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/store/file_replace.h"

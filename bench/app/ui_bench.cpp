@@ -42,7 +42,8 @@ void BM_QueuedInvokeRoundTrip(benchmark::State& state) {
   bool handled = false;
   for (auto _ : state) {
     handled = false;
-    QMetaObject::invokeMethod(&receiver, [&] { handled = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &receiver, [&] { handled = true; }, Qt::QueuedConnection);
     while (!handled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }
@@ -54,8 +55,10 @@ std::string FeedList(int categories, int feedsEach) {
     text += " <category>\r\n  <title><![CDATA[Category " + std::to_string(c) + "]]></title>\r\n";
     for (int f = 0; f < feedsEach; ++f) {
       const std::string n = std::to_string(c * feedsEach + f);
-      text += "  <item>\r\n   <title><![CDATA[Feed " + n + "]]></title>\r\n   <xmlurl count=\"(0)\" stale=\"2\" period=\"1\">"
-              "<![CDATA[http://feeds.example/" + n + ".xml]]></xmlurl>\r\n  </item>\r\n";
+      text += "  <item>\r\n   <title><![CDATA[Feed " + n +
+              "]]></title>\r\n   <xmlurl count=\"(0)\" stale=\"2\" period=\"1\">"
+              "<![CDATA[http://feeds.example/" +
+              n + ".xml]]></xmlurl>\r\n  </item>\r\n";
     }
     text += " </category>\r\n";
   }
@@ -64,7 +67,8 @@ std::string FeedList(int categories, int feedsEach) {
 
 // The main window's start-up (settings, both lists into their trees, the window shown) and its end.
 void BM_StartUpWith500Feeds(benchmark::State& state) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("wendrel-ui-bench-" + std::to_string(::getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("wendrel-ui-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   platform::ReplaceFile(folder / "wendrel.xml", FeedList(50, 10));
   app::SystemClock clock;

@@ -26,7 +26,8 @@ constexpr int kRequests = 100;
 // that answer every request with the same 50 KB document and a close.
 class LocalTlsServer {
  public:
-  LocalTlsServer() : folder_(std::filesystem::temp_directory_path() / ("wendrel-https-bench-" + std::to_string(getpid()))) {
+  LocalTlsServer()
+      : folder_(std::filesystem::temp_directory_path() / ("wendrel-https-bench-" + std::to_string(getpid()))) {
     std::filesystem::create_directories(folder_);
     const std::string makePki = "bash '" WENDREL_TLS_PKI_SCRIPT "' '" + folder_.string() + "'";
     if (std::system(makePki.c_str()) != 0) std::abort();
@@ -46,7 +47,9 @@ class LocalTlsServer {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
   }
-  std::string Url(int i) const { return "https://localhost:" + std::to_string(port_) + "/feed" + std::to_string(i) + ".xml"; }
+  std::string Url(int i) const {
+    return "https://localhost:" + std::to_string(port_) + "/feed" + std::to_string(i) + ".xml";
+  }
   std::string AuthorityFile() const { return (folder_ / "ca.pem").string(); }
   UrlOf Urls() const {
     return [this](int i) { return Url(i); };

@@ -114,9 +114,7 @@ struct EchoClient {
   }
 };
 
-void pumpUntil(const std::function<bool()>& done) {
-  wendrel::platform::MessageLoop::current().pumpUntil(done);
-}
+void pumpUntil(const std::function<bool()>& done) { wendrel::platform::MessageLoop::current().pumpUntil(done); }
 
 double ThreadCpuSeconds() {
   timespec now{};
@@ -127,8 +125,8 @@ double ThreadCpuSeconds() {
 // Call with the client thread's CPU time at the start of the measured loop.
 void ReportPerConnection(benchmark::State& state, int connectionsPerIteration, double cpuAtStart) {
   const double connections = static_cast<double>(connectionsPerIteration) * static_cast<double>(state.iterations());
-  state.counters["connections_per_s"] = benchmark::Counter(
-      static_cast<double>(connectionsPerIteration), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["connections_per_s"] =
+      benchmark::Counter(static_cast<double>(connectionsPerIteration), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["cpu_us_per_connection"] = (ThreadCpuSeconds() - cpuAtStart) * 1e6 / connections;
 }
 
@@ -179,7 +177,8 @@ void BM_PosixBlockingSequentialCycles(benchmark::State& state) {
       ::send(fd, kRequest, 5, MSG_NOSIGNAL);
       std::string reply;
       char buffer[64];
-      for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(got));
+      for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(got));
       ::close(fd);
       if (reply != kRequest) state.SkipWithError("echo lost");
     }

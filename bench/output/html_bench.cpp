@@ -50,8 +50,8 @@ const Workload& TablePage() {
     std::string source = "<?xml version=\"1.0\"?><data>";
     for (int i = 0; source.size() < (10u << 20); ++i) {
       const std::string n = std::to_string(i);
-      source += "<record id=\"" + n + "\"><name>Name " + n + " &amp; co</name><value>" +
-                std::to_string(i * 37 % 1000) + "</value><link>page" + n + ".html?a=1&amp;b=2</link></record>\n";
+      source += "<record id=\"" + n + "\"><name>Name " + n + " &amp; co</name><value>" + std::to_string(i * 37 % 1000) +
+                "</value><link>page" + n + ".html?a=1&amp;b=2</link></record>\n";
     }
     source += "</data>";
     Workload w{WorkFolder() / "table.xsl", WorkFolder() / "table.xml"};
@@ -100,8 +100,9 @@ std::size_t TransformAndSave(const Workload& w) {
 }
 
 void RunOurs(benchmark::State& state, const Workload& w) {
-  bench::RunBesideXsltproc(state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
-                           WorkFolder() / "xsltproc.html");
+  bench::RunBesideXsltproc(
+      state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
+      WorkFolder() / "xsltproc.html");
 }
 
 void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }
@@ -125,7 +126,8 @@ void BM_HtmlWritingBesideXml(benchmark::State& state) {
   xslt::TXpXSLProcessor& processor = run.processor;
   output::TXpFilterHTML html;
   xslt::TXpFilterXML xml;
-  for (xslt::TXpFilterBase* filter : {static_cast<xslt::TXpFilterBase*>(&html), static_cast<xslt::TXpFilterBase*>(&xml)}) {
+  for (xslt::TXpFilterBase* filter :
+       {static_cast<xslt::TXpFilterBase*>(&html), static_cast<xslt::TXpFilterBase*>(&xml)}) {
     processor.SetFilter(filter);
     if (!processor.ApplyStyle()) return state.SkipWithError("the transformation failed");
   }

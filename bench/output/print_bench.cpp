@@ -23,8 +23,9 @@ constexpr int kLineWidth = 600;
 
 std::vector<std::string> Paragraphs() {
   static const std::vector<std::string> paragraphs = [] {
-    const char* vocabulary[] = {"news", "feed", "reader", "headline", "the", "of", "article", "published",
-                                "yesterday", "a", "subscription", "weather", "market", "update", "and", "report"};
+    const char* vocabulary[] = {"news",    "feed",      "reader",    "headline", "the",          "of",
+                                "article", "published", "yesterday", "a",        "subscription", "weather",
+                                "market",  "update",    "and",       "report"};
     std::vector<std::string> out;
     unsigned seed = 7;
     for (int p = 0; p < 500; ++p) {
@@ -106,7 +107,8 @@ std::u16string FoDocument(int paragraphs) {
       "<fo:simple-page-master master-name='A4' page-width='210mm' page-height='297mm' margin-top='20mm' "
       "margin-bottom='20mm' margin-left='20mm' margin-right='20mm'><fo:region-body/></fo:simple-page-master>"
       "</fo:layout-master-set><fo:page-sequence master-name='A4'><fo:flow flow-name='xsl-region-body'>";
-  for (int i = 0; i < paragraphs; ++i) document += "<fo:block space-after='4pt'>" + Paragraphs()[i % 500] + "</fo:block>";
+  for (int i = 0; i < paragraphs; ++i)
+    document += "<fo:block space-after='4pt'>" + Paragraphs()[i % 500] + "</fo:block>";
   document += "</fo:flow></fo:page-sequence></fo:root>";
   return u"\uFEFF" + xml::XpFromUtf8(document);
 }

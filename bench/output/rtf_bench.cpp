@@ -30,8 +30,7 @@ void* CountedAllocation(std::size_t size) {
   if (!block) throw std::bad_alloc();
   const std::size_t inUse = gHeapInUse += malloc_usable_size(block);
   std::size_t peak = gHeapPeak.load();
-  while (inUse > peak && !gHeapPeak.compare_exchange_weak(peak, inUse)) {
-  }
+  while (inUse > peak && !gHeapPeak.compare_exchange_weak(peak, inUse)) {}
   return block;
 }
 

@@ -87,8 +87,7 @@ void LocalServer::serve() {
       sent += static_cast<std::size_t>(n);
     }
     shutdown(conn, SHUT_WR);
-    while (read(conn, buffer, sizeof buffer) > 0) {
-    }
+    while (read(conn, buffer, sizeof buffer) > 0) {}
     close(conn);
   }
 }
@@ -105,7 +104,9 @@ Cost fetchWithClient(const UrlOf& url, int count, int parallel) {
   };
   for (int i = 0; i < parallel && started < count; ++i) {
     clients.push_back(std::make_unique<net::THttpCli>());
-    clients.back()->OnDocData = [](net::THttpCli&, const char* data, int len) { benchmark::DoNotOptimize(data[len - 1]); };
+    clients.back()->OnDocData = [](net::THttpCli&, const char* data, int len) {
+      benchmark::DoNotOptimize(data[len - 1]);
+    };
     clients.back()->OnRequestDone = [&](net::THttpCli& cli, net::THttpRequest, int error) {
       ++finished;
       if (error != 0 || cli.RcvdCount() != static_cast<long long>(kBodyBytes)) ++failed;

@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/types.h>
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <sys/types.h>
 
 namespace wendrel::bench {
 

@@ -19,8 +19,9 @@ void WriteFile(const fs::path& path, std::string_view text) {
 }
 
 std::string HeadlineArticles(int items) {
-  std::string source = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
-                       "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
+  std::string source =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
+      "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
   for (int i = 0; i < items; ++i) {
     const std::string n = std::to_string(i);
     source += "<item><title>Headline " + n + "</title><description>Story " + n +

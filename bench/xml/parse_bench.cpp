@@ -31,8 +31,8 @@ const std::string& RssFeed() {
       s += "<item><title>Headline number " + n + " &amp; more</title><link>http://example.com/news/" + n +
            "</link><description><![CDATA[<p>Story " + n +
            " tells of caf\xC3\xA9s, markets and the weather in some detail, as stories do.</p>]]></description>"
-           "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate><guid isPermaLink=\"false\">id-" + n +
-           "</guid><category>World</category></item>\n";
+           "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate><guid isPermaLink=\"false\">id-" +
+           n + "</guid><category>World</category></item>\n";
     }
     return s + "</channel></rss>\n";
   }();
@@ -44,8 +44,8 @@ const std::string& DataDocument() {
     std::string s = "<?xml version=\"1.0\"?>\n<table>\n";
     for (int i = 0; s.size() < kTargetBytes; ++i) {
       const std::string n = std::to_string(i);
-      s += "<row id=\"" + n + "\" a=\"" + std::to_string(i * 31 % 977) + "\" b=\"x" + n +
-           "\"><c>1.25</c><c>-7</c><c>" + n + "</c><d k=\"v\"/><c>text &lt;" + n + "&gt;</c></row>\n";
+      s += "<row id=\"" + n + "\" a=\"" + std::to_string(i * 31 % 977) + "\" b=\"x" + n + "\"><c>1.25</c><c>-7</c><c>" +
+           n + "</c><d k=\"v\"/><c>text &lt;" + n + "&gt;</c></row>\n";
     }
     return s + "</table>\n";
   }();
@@ -58,8 +58,8 @@ const std::string& NonLatinFeed() {
     const std::string headline = "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8 \xD0\xB4\xD0\xBD\xD1\x8F";
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Bench</title>\n";
     for (int i = 0; s.size() < kTargetBytes; ++i) {
-      s += "<item><title>" + headline + " " + std::to_string(i) + "</title><description>" + headline + ", " +
-           headline + ", " + headline + ".</description></item>\n";
+      s += "<item><title>" + headline + " " + std::to_string(i) + "</title><description>" + headline + ", " + headline +
+           ", " + headline + ".</description></item>\n";
     }
     return s + "</channel></rss>\n";
   }();

@@ -52,9 +52,8 @@ const std::vector<Item>& Items() {
 std::string RssText() {
   std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>";
   for (const Item& item : Items()) {
-    text += "<item><title>" + item.title + "</title><link>" + item.link + "</link><description>" +
-            item.description + "</description><pubDate>" + item.date + "</pubDate><category>" + item.category +
-            "</category></item>";
+    text += "<item><title>" + item.title + "</title><link>" + item.link + "</link><description>" + item.description +
+            "</description><pubDate>" + item.date + "</pubDate><category>" + item.category + "</category></item>";
   }
   text += "</channel></rss>";
   return text;
@@ -178,8 +177,8 @@ void WendrelShapeNumber(benchmark::State& state, std::string (*shape)(), const c
 
 void LibXml2ShapeEval(benchmark::State& state, std::string (*shape)(), const char* expression) {
   const std::string text = shape();
-  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "shape.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_HUGE);
+  xmlDocPtr doc =
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), "shape.xml", nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
   xmlXPathContextPtr context = xmlXPathNewContext(doc);
   for (auto _ : state) {
     xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression), context);

@@ -49,8 +49,8 @@ const Workload& Identity() {
     std::string source = "<?xml version=\"1.0\"?><data>";
     for (int i = 0; source.size() < (10u << 20); ++i) {
       const std::string n = std::to_string(i);
-      source += "<record id=\"" + n + "\" kind=\"k" + std::to_string(i % 7) + "\"><name>Name " + n +
-                "</name><value>" + std::to_string(i * 37 % 1000) + "</value><!-- note --></record>\n";
+      source += "<record id=\"" + n + "\" kind=\"k" + std::to_string(i % 7) + "\"><name>Name " + n + "</name><value>" +
+                std::to_string(i * 37 % 1000) + "</value><!-- note --></record>\n";
     }
     source += "</data>";
     Workload w{WorkFolder() / "identity.xsl", WorkFolder() / "data.xml"};

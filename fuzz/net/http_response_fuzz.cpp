@@ -49,11 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   auto& loop = wendrel::platform::MessageLoop::current();
   // Redirections may name any host: answer every look-up at once, without asking the system.
-  static const bool resolverSet = (wendrel::platform::WSASetHostResolver(
-                                       [](const std::string&, wendrel::platform::HostEnt&) {
-                                         return wendrel::platform::WSAHOST_NOT_FOUND;
-                                       }),
-                                   true);
+  static const bool resolverSet =
+      (wendrel::platform::WSASetHostResolver(
+           [](const std::string&, wendrel::platform::HostEnt&) { return wendrel::platform::WSAHOST_NOT_FOUND; }),
+       true);
   (void)resolverSet;
   const std::size_t chunk = 1 + data[0] % 64;
   std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);

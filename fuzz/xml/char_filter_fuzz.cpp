@@ -23,8 +23,7 @@ struct Outcome {
   std::int32_t errorPos = 0;
 };
 
-std::unique_ptr<TXpInCharFilter> FilterOver(const std::uint8_t* data, std::size_t size,
-                                            std::int32_t bufferSize) {
+std::unique_ptr<TXpInCharFilter> FilterOver(const std::uint8_t* data, std::size_t size, std::int32_t bufferSize) {
   auto stream = std::make_unique<TMemoryStream>();
   stream->Write(data, static_cast<std::int64_t>(size));
   stream->SetPosition(0);
@@ -45,8 +44,7 @@ Outcome ReadPlainly(const std::uint8_t* data, std::size_t size) {
   return outcome;
 }
 
-Outcome ReadMixed(const std::uint8_t* data, std::size_t size, std::uint8_t plan,
-                  const std::u32string& reference) {
+Outcome ReadMixed(const std::uint8_t* data, std::size_t size, std::uint8_t plan, const std::u32string& reference) {
   Outcome outcome;
   auto filter = FilterOver(data, size, plan & 0x3F);
   std::uint32_t step = plan;
@@ -97,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t plan = data[0];
   const Outcome plain = ReadPlainly(data + 1, size - 1);
   const Outcome mixed = ReadMixed(data + 1, size - 1, plan, plain.chars);
-  if (mixed.chars != plain.chars || mixed.failed != plain.failed ||
-      mixed.errorPos != plain.errorPos) {
+  if (mixed.chars != plain.chars || mixed.failed != plain.failed || mixed.errorPos != plain.errorPos) {
     std::abort();
   }
   return 0;

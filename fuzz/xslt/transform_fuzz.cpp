@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::StyleSheetRun run({kSource, sizeof kSource - 1}, filter);
   if (const std::optional<std::string> error = run.SetStyle(data, size)) {
     if (error->empty()) std::abort();  // every error says what went wrong
-    return 0;  // a style sheet that does not parse raises; nothing to transform
+    return 0;                          // a style sheet that does not parse raises; nothing to transform
   }
   if (run.processor.ApplyStyle()) {
     filter.GetResultText();

@@ -24,13 +24,37 @@ TEST(AdjustedZone, KnowsNamedAndNumericZones) {
     std::optional<int> minutesAhead;
   };
   const Case cases[] = {
-      {"GMT", 0},      {"Z", 0},          {"z", 0},         {"UT", 0},        {"EST", -300},
-      {"EDT", -240},   {"PST", -480},     {"AKST", -540},   {"ADT", -180},    {"CET", 60},
-      {"CEST", 120},   {"EEST", 180},     {"-1000", -600},  {"-0500", -300},  {"-500", -300},
-      {"+100", 60},    {"+0900", 540},    {"+1400", 840},   {"+0000", 0},     {"+01:00", 60},
-      {"-08:00", -480}, {"+05:30", 330},  {"+0530", 330},   {"-0930", -570},  {"", std::nullopt},
-      {"XYZ", std::nullopt}, {"est", std::nullopt}, {"+1500", std::nullopt}, {"+01:60", std::nullopt},
-      {"+", std::nullopt},   {"+1a00", std::nullopt},
+      {"GMT", 0},
+      {"Z", 0},
+      {"z", 0},
+      {"UT", 0},
+      {"EST", -300},
+      {"EDT", -240},
+      {"PST", -480},
+      {"AKST", -540},
+      {"ADT", -180},
+      {"CET", 60},
+      {"CEST", 120},
+      {"EEST", 180},
+      {"-1000", -600},
+      {"-0500", -300},
+      {"-500", -300},
+      {"+100", 60},
+      {"+0900", 540},
+      {"+1400", 840},
+      {"+0000", 0},
+      {"+01:00", 60},
+      {"-08:00", -480},
+      {"+05:30", 330},
+      {"+0530", 330},
+      {"-0930", -570},
+      {"", std::nullopt},
+      {"XYZ", std::nullopt},
+      {"est", std::nullopt},
+      {"+1500", std::nullopt},
+      {"+01:60", std::nullopt},
+      {"+", std::nullopt},
+      {"+1a00", std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<minutes> expected =
@@ -72,8 +96,8 @@ TEST(MonthCode, AssemblesDayMonthYearTime) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MonthCode(c.text), c.expected) << "text \"" << c.text << "\" gave \""
-                                             << MonthCode(c.text).value_or("(rejected)") << "\"";
+    EXPECT_EQ(MonthCode(c.text), c.expected)
+        << "text \"" << c.text << "\" gave \"" << MonthCode(c.text).value_or("(rejected)") << "\"";
   }
 }
 
@@ -111,8 +135,7 @@ TEST_F(FeedDatesTest, ReformatsRfc822Dates) {
   };
   for (const Case& c : cases) {
     const ReformattedDate actual = dates_.ReformatPubDate(c.text);
-    const std::optional<minutes> zone =
-        c.zoneMinutes ? std::optional<minutes>(minutes{*c.zoneMinutes}) : std::nullopt;
+    const std::optional<minutes> zone = c.zoneMinutes ? std::optional<minutes>(minutes{*c.zoneMinutes}) : std::nullopt;
     EXPECT_EQ(actual.text, c.expected) << "date \"" << c.text << "\"";
     EXPECT_EQ(actual.zone, zone) << "date \"" << c.text << "\": zone " << Show(actual.zone) << ", expected "
                                  << Show(zone);
@@ -144,8 +167,7 @@ TEST_F(FeedDatesTest, ReformatsIsoDates) {
   };
   for (const Case& c : cases) {
     const ReformattedDate actual = dates_.ReformatDCDate(c.text);
-    const std::optional<minutes> zone =
-        c.zoneMinutes ? std::optional<minutes>(minutes{*c.zoneMinutes}) : std::nullopt;
+    const std::optional<minutes> zone = c.zoneMinutes ? std::optional<minutes>(minutes{*c.zoneMinutes}) : std::nullopt;
     EXPECT_EQ(actual.text, c.expected) << "date \"" << c.text << "\"";
     EXPECT_EQ(actual.zone, zone) << "date \"" << c.text << "\": zone " << Show(actual.zone) << ", expected "
                                  << Show(zone);
@@ -163,7 +185,7 @@ TEST_F(FeedDatesTest, ItemDateIsShownInLocalTimeWithItsAge) {
       {"Wed, 06 Dec 2006 05:00:00 EST", "06/12/2006 11:00:00", 2},
       {"Wed, 06 Dec 2006 11:30:00 GMT", "06/12/2006 12:30:00", 0},  // half an hour: halves go to even
       {"Wed, 06 Dec 2006 10:30:00 GMT", "06/12/2006 11:30:00", 2},
-      {"Wed, 06 Dec 2006 12:00:00 XYZ", "06/12/2006 12:00:00", 1},  // unknown zone: local time
+      {"Wed, 06 Dec 2006 12:00:00 XYZ", "06/12/2006 12:00:00", 1},   // unknown zone: local time
       {"Thu, 07 Dec 2006 12:00:00 GMT", "07/12/2006 13:00:00", 24},  // a date ahead counts as well
       {"Tue, 05 Dec 2006 12:00:00 GMT", "05/12/2006 13:00:00", 24},
       {"Sun, 31 Dec 2006 25:00:00 GMT", "06/12/2006 13:00:00", 0},  // no such time: dated now
@@ -234,10 +256,10 @@ TEST(FeedDates, AgesStayTrueAcrossDaylightSavingChange) {
     int ageHours;
   };
   const Case cases[] = {
-      {"Sun, 31 Mar 2024 00:00:00 GMT", "31/03/2024 01:00:00", 3},   // before the change: CET
-      {"Sun, 31 Mar 2024 02:00:00 GMT", "31/03/2024 04:00:00", 1},   // after it: CEST
-      {"Sun, 31 Mar 2024 01:00:00 XYZ", "31/03/2024 01:00:00", 3},   // local reading before it
-      {"Sun, 31 Mar 2024 04:00:00 XYZ", "31/03/2024 04:00:00", 1},   // local reading after it
+      {"Sun, 31 Mar 2024 00:00:00 GMT", "31/03/2024 01:00:00", 3},  // before the change: CET
+      {"Sun, 31 Mar 2024 02:00:00 GMT", "31/03/2024 04:00:00", 1},  // after it: CEST
+      {"Sun, 31 Mar 2024 01:00:00 XYZ", "31/03/2024 01:00:00", 3},  // local reading before it
+      {"Sun, 31 Mar 2024 04:00:00 XYZ", "31/03/2024 04:00:00", 1},  // local reading after it
       {"Sat, 30 Mar 2024 23:00:00 +0100", "30/03/2024 23:00:00", 5},
   };
   for (const Case& c : cases) {

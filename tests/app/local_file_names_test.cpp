@@ -82,9 +82,15 @@ TEST(LocalFileNames, LongAddressesAreCutAndKeptApart) {
 
 TEST(LocalFileNames, HostileAddressesStayInsideTheFolder) {
   const std::string hostile[] = {
-      "http://../../etc/passwd",      "../../../../root/.bashrc", "http://x/..%2f..%2f",
-      "http:////",                    "/",                        std::string("http://a\0b/c.mp3", 16),
-      "http://x/\n\r\t.mp3",          "http://x/.bashrc",         "http://x/a/..",
+      "http://../../etc/passwd",
+      "../../../../root/.bashrc",
+      "http://x/..%2f..%2f",
+      "http:////",
+      "/",
+      std::string("http://a\0b/c.mp3", 16),
+      "http://x/\n\r\t.mp3",
+      "http://x/.bashrc",
+      "http://x/a/..",
       "http://x/" + std::string(1000, '.') + ".pdf",
   };
   std::set<std::string> seen;

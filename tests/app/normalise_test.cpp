@@ -45,9 +45,7 @@ class NormaliseTest : public ::testing::Test {
                               {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
     return normaliser.NormaliseFeedText(TrimDoubleSpace(body));
   }
-  std::string Text(std::string_view body, int staleLimitHours = 0) {
-    return Normalise(body, staleLimitHours).text();
-  }
+  std::string Text(std::string_view body, int staleLimitHours = 0) { return Normalise(body, staleLimitHours).text(); }
 
   testing::FixedClock clock_{{2006, 12, 6, 12, 0, 0}};
   FixedTimeZone zone_{hours{1}};
@@ -200,8 +198,8 @@ TEST_F(NormaliseTest, AtomLinkIsTheHrefOfTheFirstLinkElement) {
       {"", "<link></link>"},
   };
   for (const Case& c : cases) {
-    const std::string text = Text(std::string("<feed><title>A</title><entry><title>E</title>") + c.link +
-                                  "</entry></feed>");
+    const std::string text =
+        Text(std::string("<feed><title>A</title><entry><title>E</title>") + c.link + "</entry></feed>");
     EXPECT_NE(text.find(c.expected), std::string::npos) << "link " << c.link << "\ngave\n" << Readable(text);
   }
 }
@@ -220,8 +218,8 @@ TEST_F(NormaliseTest, EnclosuresOfAcceptedTypesOnly) {
       {R"(<enclosure />)", false},
   };
   for (const Case& c : cases) {
-    const std::string text =
-        Text(std::string("<rss><channel><title>T</title><item><title>A</title>") + c.enclosure + "</item></channel></rss>");
+    const std::string text = Text(std::string("<rss><channel><title>T</title><item><title>A</title>") + c.enclosure +
+                                  "</item></channel></rss>");
     EXPECT_EQ(text.find("<enclosure") != std::string::npos, c.kept) << c.enclosure << "\ngave\n" << Readable(text);
   }
 }
@@ -260,8 +258,9 @@ TEST_F(NormaliseTest, ItemTagsAreMatchedByWholeName) {
 }
 
 TEST_F(NormaliseTest, UnfinishedItemsAddNothing) {
-  const std::string text = Text("<rdf:RDF><channel><title>T</title></channel><item><title>Whole</title></item>"
-                                "<item><title>Cut off</title><description>mid-");
+  const std::string text = Text(
+      "<rdf:RDF><channel><title>T</title></channel><item><title>Whole</title></item>"
+      "<item><title>Cut off</title><description>mid-");
   EXPECT_NE(text.find("<title>Whole</title>"), std::string::npos);
   EXPECT_EQ(text.find("Cut off"), std::string::npos);
 }

@@ -83,8 +83,10 @@ TEST_F(BuiltInSheets, OpmlExportFlattensNestedCategories) {
       "<category><title>Inner</title><item><title>F2</title><xmlurl>http://b/rss</xmlurl></item></category>"
       "</category></feeds>";
   const std::string opml = Transform(list, OpmlSheet());
-  EXPECT_NE(opml.find(R"(<outline text="Outer" title="Outer"><outline text="F1" title="F1" description="" htmlUrl="" xmlUrl="http://a/rss"/></outline>)"),
-            std::string::npos)
+  EXPECT_NE(
+      opml.find(
+          R"(<outline text="Outer" title="Outer"><outline text="F1" title="F1" description="" htmlUrl="" xmlUrl="http://a/rss"/></outline>)"),
+      std::string::npos)
       << opml;
   EXPECT_NE(opml.find(R"(<outline text="Inner" title="Inner"><outline text="F2")"), std::string::npos) << opml;
 }

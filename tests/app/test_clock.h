@@ -22,9 +22,7 @@ class SwitchingTimeZone final : public TimeZone {
  public:
   SwitchingTimeZone(std::chrono::seconds before, const DateTime& switchUtc, std::chrono::seconds after)
       : before_(before), switch_(AsUtc(switchUtc)), after_(after) {}
-  std::chrono::seconds utcOffset(std::chrono::sys_seconds at) const override {
-    return at < switch_ ? before_ : after_;
-  }
+  std::chrono::seconds utcOffset(std::chrono::sys_seconds at) const override { return at < switch_ ? before_ : after_; }
 
  private:
   std::chrono::seconds before_;

@@ -15,7 +15,9 @@ constexpr const char* kFetched = "200 [text/xml] 16 bytes, error 0";
 std::string fetch(THttpCli& cli, const std::string& url, std::string* socksEvents = nullptr) {
   ClientRecorder rec(cli);
   if (socksEvents) {
-    cli.OnSocksConnected = [socksEvents](THttpCli&, int error) { *socksEvents += "connected(" + std::to_string(error) + ") "; };
+    cli.OnSocksConnected = [socksEvents](THttpCli&, int error) {
+      *socksEvents += "connected(" + std::to_string(error) + ") ";
+    };
     cli.OnSocksError = [socksEvents](THttpCli&, int error, const std::string& msg) {
       *socksEvents += "error(" + std::to_string(error) + "," + msg + ") ";
     };
@@ -91,7 +93,10 @@ TEST_F(ProxyTest, ScriptedSocks4ASendsTheHostName) {
   const std::string port = std::to_string(server.Port());
   const std::string portBytes{static_cast<char>(server.Port() >> 8), static_cast<char>(server.Port() & 0xFF)};
   ASSERT_EQ(socks.Messages().size(), 1u);
-  EXPECT_EQ(socks.Messages()[0], std::string("\x04\x01", 2) + portBytes + std::string("\0\0\0\x01" "bob\0", 8) +
+  EXPECT_EQ(socks.Messages()[0], std::string("\x04\x01", 2) + portBytes +
+                                     std::string("\0\0\0\x01"
+                                                 "bob\0",
+                                                 8) +
                                      "127.0.0.1" + std::string(1, '\0'));
 }
 

@@ -124,8 +124,8 @@ TEST_F(HttpCliTest, AnswersWithoutHeaderKeepTheirLineEnds) {
 }
 
 TEST_F(HttpCliTest, HeaderLineLimitIsExactAndOverflowIsAnError) {
-  for (const auto& [length, expected] : {std::pair{8192, "200 [] 2 bytes, error 0"},
-                                         std::pair{8193, "200 [] 0 bytes, error 4"}}) {
+  for (const auto& [length, expected] :
+       {std::pair{8192, "200 [] 2 bytes, error 0"}, std::pair{8193, "200 [] 0 bytes, error 4"}}) {
     const std::string line = "X-Long: " + std::string(static_cast<std::size_t>(length) - 8, 'x');
     server.Route("/long", Script({Send("HTTP/1.0 200 OK\r\n" + line + "\r\n\r\nok")}));
     THttpCli client;
@@ -225,8 +225,8 @@ TEST_F(HttpCliTest, GoldenRequestTexts) {
       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\nUser-Agent: Mozilla/3.0 (compatible)\r\n";
 
   fetch(cli, "http://user:pw@127.0.0.1:" + port + "/secret?x=1");
-  EXPECT_EQ(server.Requests().back(), "GET /secret?x=1 HTTP/1.0\r\n" + common +
-                                          "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
+  EXPECT_EQ(server.Requests().back(),
+            "GET /secret?x=1 HTTP/1.0\r\n" + common + "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
   EXPECT_EQ(cli.Username, "") << "credentials of a URL stay with its request";
 
   cli.SetContentRangeBegin("100");
@@ -279,8 +279,9 @@ TEST_F(HttpCliTest, RedirectsAreFollowedOnlyWhereTheyShouldBe) {
   };
   for (const auto& c : cases) {
     ScriptedHttpServer s;
-    s.Route("/dir/start", Script({Send("HTTP/1.0 " + std::to_string(c.status) + " Moved\r\nLocation: " + c.location +
-                                       "\r\n\r\nmoved")}));
+    s.Route(
+        "/dir/start",
+        Script({Send("HTTP/1.0 " + std::to_string(c.status) + " Moved\r\nLocation: " + c.location + "\r\n\r\nmoved")}));
     s.Route("*", Script({Send(kHello)}));
     THttpCli client;
     const Fetched f = fetch(client, s.Url("/dir/start"));

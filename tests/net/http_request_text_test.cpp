@@ -15,8 +15,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 TEST(Base64, EncodesWithPadding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"user:pw", "dXNlcjpwdw=="},
-      {"\xff\xfe\xfd", "//79"},
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"user:pw", "dXNlcjpwdw=="}, {"\xff\xfe\xfd", "//79"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Base64Encode(in), out) << "input " << in;
 }
@@ -71,7 +70,7 @@ TEST(RequestHeader, LinesComeInTheirFixedOrder) {
             "Range: bytes=100-\n");
 
   HttpRequestFields direct = minimal;
-  direct.ProxyUsername = "proxy";  // proxy credentials only go to a proxy
+  direct.ProxyUsername = "proxy";         // proxy credentials only go to a proxy
   direct.ContentTypePost = "text/plain";  // and the POST lines only with a POST
   EXPECT_EQ(Joined(BuildRequestHeader(direct)), "GET /feeds/news.xml HTTP/1.0\nHost: example.org\n");
 }

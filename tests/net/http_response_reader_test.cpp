@@ -61,7 +61,8 @@ TEST(ResponseReader, HeaderTotalIsBounded) {
   Recorder r;
   const std::string line = "X: " + std::string(1000, 'v') + "\r\n";
   auto result = HttpResponseReader::Result::Ok;
-  for (int i = 0; i < 80 && result == HttpResponseReader::Result::Ok; ++i) result = r.reader.Feed(line.data(), line.size());
+  for (int i = 0; i < 80 && result == HttpResponseReader::Result::Ok; ++i)
+    result = r.reader.Feed(line.data(), line.size());
   EXPECT_EQ(result, HttpResponseReader::Result::Overflow);
 }
 

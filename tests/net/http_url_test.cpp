@@ -44,16 +44,16 @@ TEST(ParseUrl, SplitsEveryFormIntoItsParts) {
   for (const auto& c : kUrlCases) {
     std::string proto = "junk", user = "junk", pass = "junk", host = "junk", port = "junk", path = c.base;
     ParseURL(c.url, proto, user, pass, host, port, path);
-    const std::string expected = std::string(c.proto) + "|" + c.user + "|" + c.pass + "|" + c.host + "|" + c.port +
-                                 "|" + c.path;
+    const std::string expected =
+        std::string(c.proto) + "|" + c.user + "|" + c.pass + "|" + c.host + "|" + c.port + "|" + c.path;
     EXPECT_EQ(proto + "|" + user + "|" + pass + "|" + host + "|" + port + "|" + path, expected) << "URL " << c.url;
   }
 }
 
 TEST(DocName, IsTheLastSegmentWithoutQuery) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "document.htm"},         {"/", "document.htm"},          {"/a/b.xml?x=1", "b.xml"},
-      {"/a/?x=/y", "document.htm"}, {"/feeds/news", "news"},        {"file.rss", "file.rss"},
+      {"", "document.htm"},         {"/", "document.htm"},   {"/a/b.xml?x=1", "b.xml"},
+      {"/a/?x=/y", "document.htm"}, {"/feeds/news", "news"}, {"file.rss", "file.rss"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(DocNameFromPath(path), name) << "path " << path;
   EXPECT_EQ(DocNameFromPath("/" + std::string(300, 'n')).size(), 255u);

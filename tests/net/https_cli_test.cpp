@@ -126,7 +126,8 @@ TEST_F(HttpsClientTest, ThroughTinyproxyTheTunnelCarriesTlsAndKeepsProxyCredenti
   auto recorder = Fetch(Url("https", "good", "/feed.xml"));
   EXPECT_EQ(recorder->events, EndedBeforeConnecting(tlserrProxyTunnel));
   // tinyproxy refuses a tunnel without credentials with 401, other proxies with 407.
-  EXPECT_EQ(cli.ReasonPhrase().rfind("Proxy tunnel failed for host 'localhost': the proxy answered \"HTTP/1.0 40", 0), 0u)
+  EXPECT_EQ(cli.ReasonPhrase().rfind("Proxy tunnel failed for host 'localhost': the proxy answered \"HTTP/1.0 40", 0),
+            0u)
       << cli.ReasonPhrase();
 
   cli.ProxyPassword = "feedpass";

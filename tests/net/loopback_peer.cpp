@@ -81,9 +81,7 @@ std::string PeerConnection::readAvailable(std::size_t limit) {
   return data;
 }
 
-void PeerConnection::setReceiveBuffer(int bytes) {
-  ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-}
+void PeerConnection::setReceiveBuffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
 
 PeerListener::PeerListener(int backlog) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -144,7 +142,8 @@ bool pumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done, i
 }
 
 void pumpFor(platform::MessageLoop& loop, int milliseconds) {
-  pumpUntil(loop, [] { return false; }, milliseconds);
+  pumpUntil(
+      loop, [] { return false; }, milliseconds);
 }
 
 }  // namespace wendrel::net::testing

@@ -19,9 +19,7 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 
-std::filesystem::path SourceFile(const char* name) {
-  return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name;
-}
+std::filesystem::path SourceFile(const char* name) { return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name; }
 
 std::vector<std::string> PythonServer(const char* script, std::vector<std::string> args) {
   std::vector<std::string> argv{"/usr/bin/python3", SourceFile(script).string()};
@@ -40,8 +38,8 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 
 TempDir::TempDir() {
   static std::mt19937_64 random{std::random_device{}()};
-  path_ = std::filesystem::temp_directory_path() / ("wendrel-net-" + std::to_string(getpid()) + "-" +
-                                                   std::to_string(random()));
+  path_ = std::filesystem::temp_directory_path() /
+          ("wendrel-net-" + std::to_string(getpid()) + "-" + std::to_string(random()));
   std::filesystem::create_directories(path_);
 }
 
@@ -148,7 +146,7 @@ std::string Script(const std::vector<std::string>& steps) {
 ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
     : address_(address),
       process_((WriteRoutes(), PythonServer("scripted_http_server.py", {address, (dir_.Path() / "routes.json").string(),
-                                                                          (dir_.Path() / "log.json").string()}))),
+                                                                        (dir_.Path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
 std::string ScriptedHttpServer::Url(std::string_view path) const {
@@ -177,7 +175,7 @@ std::vector<std::string> ScriptedHttpServer::Requests() const { return ReadJsonL
 
 ScriptedSocksServer::ScriptedSocksServer(const std::string& script)
     : process_((SetScript(script), PythonServer("scripted_socks_server.py", {(dir_.Path() / "script.json").string(),
-                                                                              (dir_.Path() / "log.json").string()}))),
+                                                                             (dir_.Path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
 void ScriptedSocksServer::SetScript(const std::string& script) { WriteFile(dir_.Path() / "script.json", script); }
@@ -196,11 +194,14 @@ Tinyproxy::Tinyproxy(const std::string& user, const std::string& password)
 }
 
 Microsocks::Microsocks(const std::string& user, const std::string& password)
-    : port_(FreeLoopbackPort()), process_([&] {
-        std::vector<std::string> argv{"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
-        if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
-        return argv;
-      }(), true) {
+    : port_(FreeLoopbackPort()),
+      process_(
+          [&] {
+            std::vector<std::string> argv{"/usr/bin/microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
+            if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+            return argv;
+          }(),
+          true) {
   WaitUntilListening(port_);
 }
 

@@ -3,7 +3,7 @@
 namespace wendrel::net::testing {
 
 const char* stateName(TSocketState state) {
-  static constexpr const char* kNames[] = {"invalid", "opened", "bound", "connecting",
+  static constexpr const char* kNames[] = {"invalid",   "opened",    "bound",     "connecting",
                                            "connected", "accepting", "listening", "closed"};
   return kNames[state];
 }

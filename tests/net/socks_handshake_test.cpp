@@ -47,13 +47,15 @@ TEST(SocksHandshake, Socks5RepliesWithNameOrIpv6AreReadWhole) {
   const std::string name(255, 'n');
   const std::string withName = bytes({5, 0, 0, 3, 255}) + name + bytes({1, 0});
   const std::string withIpv6 = bytes({5, 0, 0, 4, 0x20, 1, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 81});
-  for (const auto& [reply, bound] : {std::pair{withName, name + ":256"}, std::pair{withIpv6, std::string("2001:db8::1:81")}}) {
+  for (const auto& [reply, bound] :
+       {std::pair{withName, name + ":256"}, std::pair{withIpv6, std::string("2001:db8::1:81")}}) {
     for (std::size_t split = 0; split < reply.size(); ++split) {
       Exchange run(request("5"));
       run.handshake.Start();
       run.handshake.Receive(bytes({5, 0}));
       EXPECT_EQ(run.handshake.Receive(reply.substr(0, split)), SocksHandshake::Outcome::Pending) << "split " << split;
-      EXPECT_EQ(run.handshake.Receive(reply.substr(split) + "x"), SocksHandshake::Outcome::Connected) << "split " << split;
+      EXPECT_EQ(run.handshake.Receive(reply.substr(split) + "x"), SocksHandshake::Outcome::Connected)
+          << "split " << split;
       EXPECT_EQ(run.handshake.BoundAddr() + ":" + run.handshake.BoundPort(), bound);
       EXPECT_EQ(run.handshake.Leftover(), "x");
     }

@@ -109,8 +109,8 @@ TEST_F(TlsEngineTest, GoodCertificateCarriesTheRequestBothWays) {
     ASSERT_EQ(client.Handshake(), Status::Established) << c.host << ": " << client.Engine().ErrorText();
     const std::string answer = client.Exchange("GET /feed.xml HTTP/1.0\r\nHost: localhost\r\n\r\n");
     EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK\r\n")) << c.host << ": " << answer;
-    EXPECT_TRUE(answer.ends_with(c.expectedAnswerEnd)) << c.host << ": expected the end " << c.expectedAnswerEnd
-                                                         << "\nactual: " << answer;
+    EXPECT_TRUE(answer.ends_with(c.expectedAnswerEnd))
+        << c.host << ": expected the end " << c.expectedAnswerEnd << "\nactual: " << answer;
     EXPECT_EQ(client.Engine().State(), Status::Closed) << c.host;
     EXPECT_EQ(client.Engine().Error(), 0) << c.host;
   }

@@ -56,8 +56,8 @@ TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
 void TlsTestServer::Start() {
   const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_);
   if (std::system(makePki.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
-  server_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string>{
-      "/usr/bin/python3", SourceFile("tls_test_server.py").string(), folder_.string()});
+  server_ = std::make_unique<testsupport::PeerProcess>(
+      std::vector<std::string>{"/usr/bin/python3", SourceFile("tls_test_server.py").string(), folder_.string()});
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (!std::filesystem::exists(folder_ / "ports.json")) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the TLS test server did not start");

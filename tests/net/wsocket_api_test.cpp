@@ -42,12 +42,16 @@ TEST(WSocketResolve, ConversionsAndTheirErrors) {
       {[] { WSocketResolvePort("", "tcp"); }, "WSocketResolvePort: Invalid Port."},
       {[] { WSocketResolvePort(std::string(32, '1'), "tcp"); }, "WSocketResolvePort: Invalid Port."},
       {[] { WSocketResolvePort("80", ""); }, "WSocketResolvePort: Invalid Proto."},
-      {[] { WSocketResolvePort("nosuchservice", "tcp"); }, "WSocketResolvePort: Cannot convert port 'nosuchservice', Error #11004"},
+      {[] { WSocketResolvePort("nosuchservice", "tcp"); },
+       "WSocketResolvePort: Cannot convert port 'nosuchservice', Error #11004"},
       {[] { WSocketResolveHost(""); }, "WSocketResolveHost: '' Invalid Hostname."},
-      {[] { WSocketResolveHost(std::string(257, 'a')); }, "WSocketResolveHost: '" + std::string(257, 'a') + "' Invalid Hostname."},
-      {[] { WSocketResolveHost("feeds.invalid"); }, "WSocketResolveHost: Cannot convert host address 'feeds.invalid', Error #11001"},
+      {[] { WSocketResolveHost(std::string(257, 'a')); },
+       "WSocketResolveHost: '" + std::string(257, 'a') + "' Invalid Hostname."},
+      {[] { WSocketResolveHost("feeds.invalid"); },
+       "WSocketResolveHost: Cannot convert host address 'feeds.invalid', Error #11001"},
       {[] { WSocketResolveProto(""); }, "WSocketResolveProto: Invalid Protocol."},
-      {[] { WSocketResolveProto("nosuchproto"); }, "WSocketResolveProto: Cannot convert protocol 'nosuchproto', Error #11004"},
+      {[] { WSocketResolveProto("nosuchproto"); },
+       "WSocketResolveProto: Cannot convert protocol 'nosuchproto', Error #11004"},
   };
   for (const Case& c : cases) EXPECT_EQ(Raised(c.action), c.expected);
 
@@ -63,9 +67,15 @@ TEST(WSocketResolve, ConversionsAndTheirErrors) {
 
 TEST(WSocketErrorDesc, FixedTexts) {
   const std::pair<int, const char*> cases[] = {
-      {0, "No Error"},           {10035, "Operation would block"}, {10054, "Connection reset by peer"},
-      {10061, "Connection refused"}, {10093, "WinSock not initialized"}, {11001, "Host not found"},
-      {11004, "No Data"},        {10107, "Not a WinSock error"},    {-1, "Not a WinSock error"},
+      {0, "No Error"},
+      {10035, "Operation would block"},
+      {10054, "Connection reset by peer"},
+      {10061, "Connection refused"},
+      {10093, "WinSock not initialized"},
+      {11001, "Host not found"},
+      {11004, "No Data"},
+      {10107, "Not a WinSock error"},
+      {-1, "Not a WinSock error"},
   };
   for (const auto& [number, text] : cases) EXPECT_EQ(WSocketErrorDesc(number), text) << number;
 }

@@ -139,7 +139,8 @@ TEST_F(LookupFixture, OneSlowLookupDoesNotHoldUpAnother) {
   SocketRecorder otherLog;
   otherLog.attach(other);
   other.DnsLookup("fast.test");
-  ASSERT_TRUE(pumpUntil(loop, [&] { return !otherLog.lines.empty(); }, 2000));
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return !otherLog.lines.empty(); }, 2000));
   EXPECT_EQ(otherLog.sequence(), "dns 0");
   EXPECT_EQ(other.DnsResult(), "192.0.2.7");
   EXPECT_EQ(recorder.sequence(), "");

@@ -32,9 +32,7 @@ struct Scenario {
   SocketRecorder recorder;
   PeerConnection peer;
 
-  void connectTo(const std::string& port) {
-    testing::connectToLoopback(*socket, port);
-  }
+  void connectTo(const std::string& port) { testing::connectToLoopback(*socket, port); }
   // Connects to the listener and takes the peer end once the client sees the connection.
   void connectToPeer() {
     peer = testing::connectToPeer(*socket, listener);
@@ -102,7 +100,8 @@ const SequenceCase kSequences[] = {
        s.connectToPeer();
        s.socket->Abort();
        s.recorder.lines.push_back("returned");
-       ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.peer.eof(); }, 2000, [&] { s.peer.readAvailable(); }));
+       ASSERT_TRUE(pumpUntil(
+           s.loop, [&] { return s.peer.eof(); }, 2000, [&] { s.peer.readAvailable(); }));
      },
      std::string(kOpening) + " | state closed | closed 0 | returned"},
     {"CloseDelayedClosesFromTheLoop", 4096,
@@ -120,7 +119,8 @@ const SequenceCase kSequences[] = {
        s.recorder.lines.push_back("returned");
        ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.Has("sent 0"); }));
        std::string got;
-       ASSERT_TRUE(pumpUntil(s.loop, [&] { return got == "ping"; }, 2000, [&] { got += s.peer.readAvailable(); }));
+       ASSERT_TRUE(pumpUntil(
+           s.loop, [&] { return got == "ping"; }, 2000, [&] { got += s.peer.readAvailable(); }));
      },
      std::string(kOpening) + " | returned | sent 0"},
 };

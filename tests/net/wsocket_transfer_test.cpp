@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <memory>
 
 #include <thread>
 #include <vector>
@@ -91,7 +91,8 @@ TEST(WSocketTransfer, MoreThanTwoGiBOnOneConnectionAreCountedWhole) {
     counted = reader.ReadCount();
   };
   testing::connectToLoopback(socket, std::to_string(ntohs(address.sin_port)));
-  const bool all = pumpUntil(loop, [&] { return received == kTotal; }, 120000);
+  const bool all = pumpUntil(
+      loop, [&] { return received == kTotal; }, 120000);
   sender.join();
   ::close(listener);
   ASSERT_TRUE(all) << "received " << received;
@@ -136,7 +137,8 @@ TEST(WSocketListen, ListenAcceptAndDupServeAPeer) {
   EXPECT_EQ(client.GetPeerAddr(), "127.0.0.1");
   peer.sendAll("ping");
   std::string reply;
-  ASSERT_TRUE(pumpUntil(loop, [&] { return reply == "pong"; }, 5000, [&] { reply += peer.readAvailable(); }));
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return reply == "pong"; }, 5000, [&] { reply += peer.readAvailable(); }));
   peer.close();
   ASSERT_TRUE(pumpUntil(loop, [&] { return clientLog.closed(); }));
 
@@ -180,11 +182,11 @@ TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
       }
     }
   };
-  ASSERT_TRUE(pumpUntil(loop, [&] { return closedCount == kConnections; }, 20000, echo))
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return closedCount == kConnections; }, 20000, echo))
       << closedCount << " of " << kConnections << " closed";
   for (int i = 0; i < kConnections; ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
 }
-
 
 TEST(WSocketDatagram, ListenAndConnectExchangeDatagrams) {
   platform::MessageLoop& loop = platform::MessageLoop::current();
@@ -265,8 +267,10 @@ TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken
   std::string received;
   const auto read = [&] { received += peer.readAvailable(64 * 1024); };
   socket.Send(payload.data(), static_cast<int>(payload.size()));
-  ASSERT_TRUE(pumpUntil(loop, [&] { return sent && socket.State() == wsClosed; }, 5000, read));
-  ASSERT_TRUE(pumpUntil(loop, [&] { return peer.eof(); }, 5000, read))
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return sent && socket.State() == wsClosed; }, 5000, read));
+  ASSERT_TRUE(pumpUntil(
+      loop, [&] { return peer.eof(); }, 5000, read))
       << "received " << received.size() << " of " << payload.size();
   EXPECT_EQ(received.size(), payload.size());
   EXPECT_TRUE(received == payload) << "the bytes arrived changed";

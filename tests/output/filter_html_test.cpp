@@ -72,9 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "charset=ISO-8859-1\"></head></html>"},
         HtmlCase{"NamespacedElementsAreXml", "<p><svg:rect xmlns:svg='urn:s'/><m xmlns='urn:m'/></p>", false, false,
                  "<p><svg:rect xmlns:svg=\"urn:s\"/><m xmlns=\"urn:m\"/></p>"},
-        HtmlCase{"ScriptAndStyleAreRaw",
-                 "<script>if (a &lt; b &amp;&amp; c) x();</script><style>p&gt;b{}</style>", false, false,
-                 "<script>if (a < b && c) x();</script><style>p>b{}</style>"},
+        HtmlCase{"ScriptAndStyleAreRaw", "<script>if (a &lt; b &amp;&amp; c) x();</script><style>p&gt;b{}</style>",
+                 false, false, "<script>if (a < b && c) x();</script><style>p>b{}</style>"},
         HtmlCase{"ScriptCannotCarryWhatTheEncodingCannot", "<script>var s='\xE3\x81\x81';</script>", false, false,
                  "ERROR"},
         HtmlCase{"TextKeepsXmlEscaping", "<p>a &lt; b &amp; c \xC3\xA9\xE3\x81\x81</p>", false, false,
@@ -142,18 +141,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "</fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-name='letter'>"
                  "<fo:flow flow-name='xsl-region-body'><fo:block>x</fo:block></fo:flow></fo:page-sequence></fo:root>",
                  false, false, "ERROR: Formatting object fo:page-sequence names the master 'letter'"},
-        HtmlCase{"ObjectFromAVariableIsLaidOut",
-                 "FO:<xsl:variable name='v'><fo:block color='red'>v</fo:block></xsl:variable><xsl:copy-of select='$v'/>",
-                 false, false, "<div color=\"red\">v</div>"}),
+        HtmlCase{
+            "ObjectFromAVariableIsLaidOut",
+            "FO:<xsl:variable name='v'><fo:block color='red'>v</fo:block></xsl:variable><xsl:copy-of select='$v'/>",
+            false, false, "<div color=\"red\">v</div>"}),
     [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
 
 TEST(HtmlFilter, OutputMethodAppliesEncodingIndentAndDocumentType) {
   HtmlTransformation t;
   t.Processor.OverrideFilter = true;
-  const std::string page = t.Run(RootTemplate(
-      "<html><head/><body><pre>a\n b</pre><table><tr><td><b>a</b><i>b</i></td></tr></table></body></html>",
-      "<xsl:output method='html' encoding='UTF-8' indent='yes' doctype-public='-//W3C//DTD HTML 4.01//EN' "
-      "doctype-system='http://www.w3.org/TR/html4/strict.dtd'/>"));
+  const std::string page = t.Run(
+      RootTemplate("<html><head/><body><pre>a\n b</pre><table><tr><td><b>a</b><i>b</i></td></tr></table></body></html>",
+                   "<xsl:output method='html' encoding='UTF-8' indent='yes' doctype-public='-//W3C//DTD HTML 4.01//EN' "
+                   "doctype-system='http://www.w3.org/TR/html4/strict.dtd'/>"));
   EXPECT_EQ(page,
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\r\n"
             "<html>\r\n<head>\r\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n"
@@ -195,7 +195,8 @@ TEST(HtmlFilter, DefaultRuleReplaysAnHtmlResultIntoTheHtmlMethod) {
     const char* expected;  // "XML" when the XML filter keeps the result
   };
   const Case cases[] = {
-      {"<html><script src='s.js'/><textarea/></html>", true, "<html><script src=\"s.js\"></script><textarea></textarea></html>"},
+      {"<html><script src='s.js'/><textarea/></html>", true,
+       "<html><script src=\"s.js\"></script><textarea></textarea></html>"},
       {"<xsl:text> </xsl:text><xsl:comment>c</xsl:comment><HTML><br/></HTML>", true, " <!--c--><HTML><br></HTML>"},
       {"<html><script src='s.js'/></html>", false, "XML"},
       {"<html xmlns='http://www.w3.org/1999/xhtml'><br/></html>", true, "XML"},

@@ -29,8 +29,8 @@ std::string Describe(const PrintedDocument& doc) {
 
 struct LayoutCase {
   const char* Name;
-  std::string Body;     // the flow's content
-  std::string Words;    // every word expected, once and in order
+  std::string Body;   // the flow's content
+  std::string Words;  // every word expected, once and in order
   int Pages;
   std::string Document = "";  // a whole document instead of FoDocument(Body)
 };
@@ -213,8 +213,8 @@ TEST(PrintLayout, TextIndentIndentsOnlyTheFirstLine) {
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block text-indent='40px'>" + NumberedWords(60) + "</fo:block>")));
   ASSERT_GT(doc.Words.size(), 30u);
   EXPECT_NEAR(doc.Words[0].Left, kBodyLeft + 40, 1.0);
-  const auto second = std::find_if(doc.Words.begin(), doc.Words.end(),
-                                   [&](const auto& w) { return w.Top > doc.Words[0].Top + 1; });
+  const auto second =
+      std::find_if(doc.Words.begin(), doc.Words.end(), [&](const auto& w) { return w.Top > doc.Words[0].Top + 1; });
   ASSERT_NE(second, doc.Words.end());
   EXPECT_NEAR(second->Left, kBodyLeft, 1.0);
 }
@@ -373,7 +373,8 @@ TEST(PrintFilter, RunsTwiceAndForgetsThePreviousRun) {
 TEST(PrintFilter, PageBitmapHoldsInkOnlyInsideTheBody) {
   PrintedDocument doc;
   ASSERT_TRUE(doc.Render(FoDocument("<fo:block font-size='14pt' font-weight='bold'>Title</fo:block><fo:block>" +
-                                    NumberedWords(400) + "</fo:block><fo:block><fo:leader leader-length='100%' "
+                                    NumberedWords(400) +
+                                    "</fo:block><fo:block><fo:leader leader-length='100%' "
                                     "rule-thickness='2px'/></fo:block>")));
   doc.Filter.SetPageCurrent(1);
   TXpCanvas& bitmap = doc.Filter.PageBitmap();

@@ -58,12 +58,9 @@ TEST(RtfText, EscapesAndSevenBitUnicode) {
     std::u16string input;
     std::string expected;
   } cases[] = {
-      {u"{a\\b}", "\\{a\\\\b\\}"},
-      {u"\u00E9", "\\u233?"},
-      {u"\u20AC", "\\u8364?"},
-      {u"\U0001F600", "\\u-10179?\\u-8704?"},
-      {u"a\tb", "a\\tab b"},
-      {u"", ""},
+      {u"{a\\b}", "\\{a\\\\b\\}"}, {u"\u00E9", "\\u233?"},
+      {u"\u20AC", "\\u8364?"},     {u"\U0001F600", "\\u-10179?\\u-8704?"},
+      {u"a\tb", "a\\tab b"},       {u"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(RtfEscapeText(c.input)), c.expected) << Utf8(c.input);
 }
@@ -78,8 +75,7 @@ TEST(RtfText, RawTextKeepsRtfAndMarksLineBreaks) {
     std::u16string raw;
     std::string written;
   } cases[] = {
-      {u"{\\b x}", "{\\b x}"}, {u"\\{", "\\{"}, {u"{x", "\\{x"}, {u"x}", "x\\}"},
-      {u"}{", "\\}\\{"},      {u"x\\", "x\\\\"},
+      {u"{\\b x}", "{\\b x}"}, {u"\\{", "\\{"}, {u"{x", "\\{x"}, {u"x}", "x\\}"}, {u"}{", "\\}\\{"}, {u"x\\", "x\\\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(RtfSafeRawText(c.raw, false)), c.written) << Utf8(c.raw);
 }
@@ -118,7 +114,7 @@ TEST_F(RtfFilterTest, PlainResultIsOneLetterPage) {
   ASSERT_EQ(rtf.rfind("{\\rtf\\ansi\\uc1\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("{\\colortbl\\red0\\green0\\blue0;"), std::string::npos);
   EXPECT_NE(rtf.find("\\paperh15840\\paperw12240"), std::string::npos) << rtf;  // 8.5 x 11 inches
-  EXPECT_NE(rtf.find("\\margt1410\\margl1410"), std::string::npos) << rtf;       // 94 pixels
+  EXPECT_NE(rtf.find("\\margt1410\\margl1410"), std::string::npos) << rtf;      // 94 pixels
   EXPECT_EQ(run.Filter.PageCount(), 1);
   const auto reading = Checked(rtf);
   EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"Hello", "brave", "world"}), "");
@@ -127,10 +123,10 @@ TEST_F(RtfFilterTest, PlainResultIsOneLetterPage) {
 
 TEST_F(RtfFilterTest, SourceTextIsEscapedAndOnlyUnescapedSheetTextIsRaw) {
   run.LoadSource("<doc><title><![CDATA[{\\page} x]]></title></doc>");
-  const std::string rtf = run.Run(RootTemplate(
-      "<p><xsl:value-of select='doc/title'/>|<xsl:apply-templates select='doc/title/node()'/>|"
-      "<xsl:text disable-output-escaping='yes'>{\\ul u}</xsl:text>|<xsl:value-of select='doc/title' "
-      "disable-output-escaping='yes'/></p>"));
+  const std::string rtf = run.Run(
+      RootTemplate("<p><xsl:value-of select='doc/title'/>|<xsl:apply-templates select='doc/title/node()'/>|"
+                   "<xsl:text disable-output-escaping='yes'>{\\ul u}</xsl:text>|<xsl:value-of select='doc/title' "
+                   "disable-output-escaping='yes'/></p>"));
   EXPECT_EQ(rtf.find("{\\page}"), rtf.rfind("{\\page}")) << rtf;  // only the raw copy
   EXPECT_NE(rtf.find("\\{\\\\page\\} x"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("{\\ul u}"), std::string::npos) << rtf;
@@ -185,10 +181,10 @@ TEST_F(RtfFilterTest, CharacterFormattingAndTables) {
 }
 
 TEST_F(RtfFilterTest, FontsAndColoursOfRegionsEnterTheTables) {
-  const std::string rtf = run.Run(RootTemplate(FoPage(
-      "<fo:block>Body</fo:block>", "<fo:region-body margin-top='1in'/><fo:region-before extent='1in'/>",
-      "<fo:static-content flow-name='xsl-region-before'><fo:block font-family='Courier New' color='red'>Head"
-      "</fo:block></fo:static-content>")));
+  const std::string rtf = run.Run(RootTemplate(
+      FoPage("<fo:block>Body</fo:block>", "<fo:region-body margin-top='1in'/><fo:region-before extent='1in'/>",
+             "<fo:static-content flow-name='xsl-region-before'><fo:block font-family='Courier New' color='red'>Head"
+             "</fo:block></fo:static-content>")));
   EXPECT_NE(rtf.find("\\fmodern Courier New;}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos) << rtf;
   const auto reading = Checked(rtf);
@@ -196,10 +192,10 @@ TEST_F(RtfFilterTest, FontsAndColoursOfRegionsEnterTheTables) {
 }
 
 TEST_F(RtfFilterTest, ListRowsHaveTwoFixedCellsAndCloseTheTable) {
-  const std::string rtf = run.Run(RootTemplate(FoPage(
-      "<fo:list-block><fo:list-item><fo:list-item-label><fo:block>1.</fo:block></fo:list-item-label>"
-      "<fo:list-item-body><fo:block>one</fo:block><fo:block>two</fo:block></fo:list-item-body></fo:list-item>"
-      "</fo:list-block><fo:block>after</fo:block>")));
+  const std::string rtf = run.Run(RootTemplate(
+      FoPage("<fo:list-block><fo:list-item><fo:list-item-label><fo:block>1.</fo:block></fo:list-item-label>"
+             "<fo:list-item-body><fo:block>one</fo:block><fo:block>two</fo:block></fo:list-item-body></fo:list-item>"
+             "</fo:list-block><fo:block>after</fo:block>")));
   EXPECT_NE(rtf.find("\\cellx1000"), std::string::npos);
   EXPECT_NE(rtf.find("\\cellx4000\\pard"), std::string::npos);
   // Blocks in one cell are paragraphs of their own.
@@ -224,8 +220,8 @@ TEST_F(RtfFilterTest, ForcedBreaksFollowPageParity) {
     std::string attribute;
     int32_t pages;
   } cases[] = {
-      {"break-before='page'", 2},      {"break-before='even-page'", 2}, {"break-before='odd-page'", 1},
-      {"break-after='page'", 2},       {"break-after='odd-page'", 1},   {"", 1},
+      {"break-before='page'", 2}, {"break-before='even-page'", 2}, {"break-before='odd-page'", 1},
+      {"break-after='page'", 2},  {"break-after='odd-page'", 1},   {"", 1},
   };
   for (const Case& c : cases) {
     const std::string rtf = run.Run(RootTemplate(BreakingBlocks(c.attribute)));
@@ -274,8 +270,8 @@ TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
 }
 
 TEST_F(RtfFilterTest, ZeroWidthCellStillWritesEveryWord) {
-  const std::string rtf = run.Run(RootTemplate(
-      "<table><tr><td width='0'>alpha beta gamma</td><td width='*'>delta</td></tr></table><p>after</p>"));
+  const std::string rtf = run.Run(
+      RootTemplate("<table><tr><td width='0'>alpha beta gamma</td><td width='*'>delta</td></tr></table><p>after</p>"));
   const auto reading = Checked(rtf);
   EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"alpha", "beta", "gamma", "delta", "after"}), "")
       << reading.Text;
@@ -350,8 +346,8 @@ TEST_F(RtfFilterTest, OutputMethodSelectsTheFilter) {
   XpRegisterOutput();
   RtfTransformation other;
   other.Processor.SetFilter(nullptr);
-  other.Processor.SetStyleText(xml::XpFromUtf8(RootTemplate(
-      "<p>x</p>", "<xsl:output method='w:rtf' xmlns:w='urn:wendrel:xslt-output'/>")));
+  other.Processor.SetStyleText(
+      xml::XpFromUtf8(RootTemplate("<p>x</p>", "<xsl:output method='w:rtf' xmlns:w='urn:wendrel:xslt-output'/>")));
   ASSERT_TRUE(other.Processor.ApplyStyle());
   auto* filter = dynamic_cast<TXpFilterRTF*>(other.Processor.Filter());
   ASSERT_NE(filter, nullptr);

@@ -63,7 +63,7 @@ TEST_F(FormattingObjects, EveryKindHasOneClassThatItsCopiesKeep) {
 
 struct CheckCase {
   const char* name;
-  const char* body;  // inside fo:root
+  const char* body;     // inside fo:root
   const char* message;  // "" when the document passes
 };
 
@@ -72,8 +72,9 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 constexpr char kMasters[] =
     "<fo:layout-master-set><fo:simple-page-master master-name='A4'><fo:region-body/></fo:simple-page-master>"
     "</fo:layout-master-set>";
-constexpr char kSequence[] = "<fo:page-sequence master-name='A4'><fo:flow flow-name='xsl-region-body'>%s</fo:flow>"
-                             "</fo:page-sequence>";
+constexpr char kSequence[] =
+    "<fo:page-sequence master-name='A4'><fo:flow flow-name='xsl-region-body'>%s</fo:flow>"
+    "</fo:page-sequence>";
 
 std::string WithFlow(const std::string& content) {
   std::string sequence = kSequence;
@@ -127,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "FLOW:<fo:list-block><fo:list-item><fo:list-item-label><fo:block/></fo:list-item-label>"
                   "</fo:list-item></fo:list-block>",
                   "Formatting object fo:list-item requires a fo:list-item-body formatting object child."},
-        CheckCase{"BlockInListItem",
-                  "FLOW:<fo:list-block><fo:list-item><fo:block/></fo:list-item></fo:list-block>",
+        CheckCase{"BlockInListItem", "FLOW:<fo:list-block><fo:list-item><fo:block/></fo:list-item></fo:list-block>",
                   "fo:block invalid child of fo:list-item."},
         CheckCase{"MasterNamedNowhere",
                   "<fo:layout-master-set><fo:simple-page-master master-name='A4'><fo:region-body/>"
@@ -185,9 +185,9 @@ TEST_F(FormattingObjects, PageConditionsMatchPositionBlanknessAndParity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
-    auto* condition = dynamic_cast<TXpFOPageRefCondition*>(Load(
-        std::string("<fo:conditional-page-master-reference ") + kFoNamespace + " master-name='m' " + c.attributes +
-        "/>"));
+    auto* condition =
+        dynamic_cast<TXpFOPageRefCondition*>(Load(std::string("<fo:conditional-page-master-reference ") + kFoNamespace +
+                                                  " master-name='m' " + c.attributes + "/>"));
     ASSERT_NE(condition, nullptr);
     EXPECT_EQ(condition->Matches(c.position, c.blank, c.odd), c.matches);
   }
@@ -266,8 +266,8 @@ TEST_F(FormattingObjects, InitialValuesGiveWayToWhatTheSheetSets) {
 
 TEST(FormattingProperties, RegistryNumbersFollowTheAlphabetWithThreeGaps) {
   const std::pair<const char16_t*, int> cases[] = {
-      {u"alignment-adjust", 300}, {u"border-after-color", 307}, {u"border-after-width", 309},
-      {u"margin-left", 361},     {u"wrap-option", 400},        {u"extent", 401},
+      {u"alignment-adjust", 300},     {u"border-after-color", 307}, {u"border-after-width", 309},
+      {u"margin-left", 361},          {u"wrap-option", 400},        {u"extent", 401},
       {u"space-before.optimum", 406}, {u"no-such-property", 0},
   };
   for (const auto& [name, number] : cases) {

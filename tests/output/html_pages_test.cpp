@@ -66,15 +66,14 @@ TEST_P(FourRegionPages, MatchTheirGoldenFilesAndParseAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FourRegionPages,
-    ::testing::Values(
-        PageCase{false, xphomFragment, "fragment", kBodyWords},
-        PageCase{true, xphomFragment, "fragment", kBodyWords},
-        PageCase{false, xphomBodyOnly, "body", "TITLE1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST"},
-        PageCase{true, xphomBodyOnly, "body", "TITLE1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST"},
-        PageCase{false, xphomFull, "full",
-                 "TITLE1 START1 BEFORE1 END1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST AFTER1"},
-        PageCase{true, xphomFull, "full",
-                 "TITLE1 BEFORE1 START1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST END1 AFTER1"}),
+    ::testing::Values(PageCase{false, xphomFragment, "fragment", kBodyWords},
+                      PageCase{true, xphomFragment, "fragment", kBodyWords},
+                      PageCase{false, xphomBodyOnly, "body", "TITLE1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST"},
+                      PageCase{true, xphomBodyOnly, "body", "TITLE1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST"},
+                      PageCase{false, xphomFull, "full",
+                               "TITLE1 START1 BEFORE1 END1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST AFTER1"},
+                      PageCase{true, xphomFull, "full",
+                               "TITLE1 BEFORE1 START1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST END1 AFTER1"}),
     [](const ::testing::TestParamInfo<PageCase>& info) {
       return std::string(info.param.modeName) + (info.param.precedence ? "Precedence" : "");
     });

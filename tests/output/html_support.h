@@ -28,8 +28,9 @@ struct HtmlTransformation : FilterTransformation<TXpFilterHTML> {
 
 // A style sheet whose root template writes body.
 inline std::string RootTemplate(const std::string& body, const std::string& topLevel = "") {
-  return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' ") +
-         kFoNamespace + " exclude-result-prefixes='fo'>" + topLevel + "<xsl:template match='/'>" + body + "</xsl:template></xsl:stylesheet>";
+  return std::string("<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' ") + kFoNamespace +
+         " exclude-result-prefixes='fo'>" + topLevel + "<xsl:template match='/'>" + body +
+         "</xsl:template></xsl:stylesheet>";
 }
 
 // An XSL-FO page whose body flow holds content; regions and title as given.

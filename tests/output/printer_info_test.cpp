@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -58,13 +58,14 @@ class PrivateCups : public ::testing::Test {
     fs::remove_all(folder_);
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", ".cups"}) fs::create_directories(folder_ / sub);
     const std::string dir = folder_.string();
-    std::ofstream(folder_ / "cupsd.conf") << "Listen " << dir << "/cups.sock\nLogLevel warn\nWebInterface No\n"
+    std::ofstream(folder_ / "cupsd.conf") << "Listen " << dir
+                                          << "/cups.sock\nLogLevel warn\nWebInterface No\n"
                                              "Browsing Off\nDefaultAuthType None\n"
                                              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                                              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
     std::ofstream(folder_ / "cups-files.conf")
-        << "ServerRoot " << dir << "\nRequestRoot " << dir << "/spool\nCacheDir " << dir << "/cache\nStateDir "
-        << dir << "/state\nTempDir " << dir << "/tmp\nErrorLog " << dir << "/log/error_log\nAccessLog " << dir
+        << "ServerRoot " << dir << "\nRequestRoot " << dir << "/spool\nCacheDir " << dir << "/cache\nStateDir " << dir
+        << "/state\nTempDir " << dir << "/tmp\nErrorLog " << dir << "/log/error_log\nAccessLog " << dir
         << "/log/access_log\nPageLog " << dir << "/log/page_log\nFileDevice Yes\n";
     const std::string conf = dir + "/cupsd.conf", files = dir + "/cups-files.conf";
     const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
@@ -170,7 +171,7 @@ TEST(DefaultPrinter, MediaNamesGiveTheDocumentedCodesAndSizes) {
       {"iso_dl_110x220mm", "", 27, 317, 634},
       {"na_number-10_4.125x9.5in", "", 20, 297, 684},
       {"na_e_34x44in", "", 26, 2448, 3168},
-      {"iso_a2_420x594mm", "", TXpPaper::kCustomSize, 1190, 1683},  // not in the table: CUPS's size
+      {"iso_a2_420x594mm", "", TXpPaper::kCustomSize, 1190, 1683},   // not in the table: CUPS's size
       {"iso_a0_841x1189mm", "", TXpPaper::kCustomSize, 2383, 3168},  // capped at the largest paper
       {"", "", TXpPaper::kCustomSize, 612, 792},
   };

@@ -20,18 +20,28 @@ const fs::path kGolden = fs::path(WENDREL_TEST_SOURCE_DIR) / "data" / "golden";
 
 std::string Regions(const std::string& precedence) {
   return "<fo:region-body margin-top='0.5in' margin-bottom='0.5in' padding-before='6pt'/>"
-         "<fo:region-before extent='0.5in' precedence='" + precedence + "'/>"
-         "<fo:region-after extent='0.5in' precedence='" + precedence + "'/>"
+         "<fo:region-before extent='0.5in' precedence='" +
+         precedence +
+         "'/>"
+         "<fo:region-after extent='0.5in' precedence='" +
+         precedence +
+         "'/>"
          "<fo:region-start extent='1in'/><fo:region-end extent='1in'/>";
 }
 
 std::string StaticContent(const std::string& tag) {
   return "<fo:static-content flow-name='xsl-region-before'><fo:block font-family='Courier New' color='navy'>"
-         "Header" + tag + " page <fo:page-number/></fo:block></fo:static-content>"
-         "<fo:static-content flow-name='xsl-region-after'><fo:block text-align='center'>Footer" + tag +
+         "Header" +
+         tag +
+         " page <fo:page-number/></fo:block></fo:static-content>"
+         "<fo:static-content flow-name='xsl-region-after'><fo:block text-align='center'>Footer" +
+         tag +
          "</fo:block></fo:static-content>"
-         "<fo:static-content flow-name='xsl-region-start'><fo:block>Left" + tag + "</fo:block></fo:static-content>"
-         "<fo:static-content flow-name='xsl-region-end'><fo:block>Right" + tag + "</fo:block></fo:static-content>";
+         "<fo:static-content flow-name='xsl-region-start'><fo:block>Left" +
+         tag +
+         "</fo:block></fo:static-content>"
+         "<fo:static-content flow-name='xsl-region-end'><fo:block>Right" +
+         tag + "</fo:block></fo:static-content>";
 }
 
 std::string FourRegions(const std::string& precedence) {
@@ -39,14 +49,16 @@ std::string FourRegions(const std::string& precedence) {
          "page-height='11in' margin-top='0.5in' margin-bottom='0.5in' margin-left='0.5in' margin-right='0.5in'>" +
          Regions(precedence) +
          "</fo:simple-page-master></fo:layout-master-set>"
-         "<fo:page-sequence master-name='m'>" + StaticContent("One") +
+         "<fo:page-sequence master-name='m'>" +
+         StaticContent("One") +
          "<fo:flow flow-name='xsl-region-body'><fo:block font-size='14pt' font-weight='bold'>Opening</fo:block>"
          "<fo:list-block><fo:list-item><fo:list-item-label><fo:block>1.</fo:block></fo:list-item-label>"
          "<fo:list-item-body><fo:block>Apples</fo:block><fo:block>Pears</fo:block></fo:list-item-body></fo:list-item>"
          "<fo:list-item><fo:list-item-label><fo:block>2.</fo:block></fo:list-item-label>"
          "<fo:list-item-body><fo:block>Plums</fo:block></fo:list-item-body></fo:list-item></fo:list-block>"
          "<fo:block>Closing of the first sequence</fo:block></fo:flow></fo:page-sequence>"
-         "<fo:page-sequence master-name='m'>" + StaticContent("Two") +
+         "<fo:page-sequence master-name='m'>" +
+         StaticContent("Two") +
          "<fo:flow flow-name='xsl-region-body'><fo:block text-align='right'>Second sequence</fo:block>"
          "</fo:flow></fo:page-sequence></fo:root>";
 }
@@ -61,7 +73,7 @@ std::string ThreePages() {
 struct GoldenCase {
   std::string name;
   std::string style;
-  std::vector<std::string> words;  // in document order, text boxes of each page before its body
+  std::vector<std::string> words;       // in document order, text boxes of each page before its body
   std::vector<std::string> pageStarts;  // the first body word of each page
 };
 

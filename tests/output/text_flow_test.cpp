@@ -70,8 +70,8 @@ TEST(TextMeasure, ValidUtf8ReplacesWhatCannotBeDrawn) {
       {"plain \xC3\xA9t\xC3\xA9", "plain \xC3\xA9t\xC3\xA9"},
       {"a\xFFz", "a" + bad + "z"},
       {"cut\xE2\x82", "cut" + bad},
-      {"\xED\xA0\x80", bad},        // a surrogate
-      {"\xC0\xAF", bad},             // overlong "/"
+      {"\xED\xA0\x80", bad},  // a surrogate
+      {"\xC0\xAF", bad},      // overlong "/"
       {std::string("a\0b", 3), "a" + bad + "b"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
@@ -133,9 +133,9 @@ TEST(PageCut, ForcedBreaksFollowPageParityAndNeverMakeEmptyPages) {
     bool Cuts;
   };
   const Case cases[] = {
-      {u"page", 1, true, true},       {u"page", 1, false, false},     {u"odd-page", 1, true, false},
-      {u"odd-page", 2, true, true},   {u"even-page", 1, true, true},  {u"even-page", 2, true, false},
-      {u"auto", 1, true, false},      {u"column", 3, true, false},    {u"", 1, true, false},
+      {u"page", 1, true, true},     {u"page", 1, false, false},    {u"odd-page", 1, true, false},
+      {u"odd-page", 2, true, true}, {u"even-page", 1, true, true}, {u"even-page", 2, true, false},
+      {u"auto", 1, true, false},    {u"column", 3, true, false},   {u"", 1, true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ForcedBreakCuts(ParseBreak(c.Value), c.Page, c.HasContent), c.Cuts)

@@ -22,8 +22,7 @@ struct LoopCase {
 };
 
 // A window that logs "<tag><msg>" for every message and runs an optional reaction.
-WindowId LoggingWindow(MessageLoop& loop, std::string& log, char tag,
-                       std::function<void(unsigned)> react = nullptr) {
+WindowId LoggingWindow(MessageLoop& loop, std::string& log, char tag, std::function<void(unsigned)> react = nullptr) {
   return loop.createWindow([&log, tag, react](unsigned msg, std::uintptr_t, std::intptr_t) {
     log += tag;
     log += std::to_string(msg == WM_TIMER ? 0 : msg - WM_USER);
@@ -217,8 +216,7 @@ constexpr double kSpinBoundSeconds = 0.1;
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
@@ -308,8 +306,9 @@ TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
   loop.killTimer(a, 2);
 
   // A post from another thread while messages are handled wakes the next wait.
-  WindowId relay = loop.createWindow(
-      [&](unsigned, std::uintptr_t, std::intptr_t) { std::thread([&] { loop.postFromAnyThread(a, WM_USER + 2); }).join(); });
+  WindowId relay = loop.createWindow([&](unsigned, std::uintptr_t, std::intptr_t) {
+    std::thread([&] { loop.postFromAnyThread(a, WM_USER + 2); }).join();
+  });
   loop.postMessage(relay, WM_USER);
   loop.processMessages();
   EXPECT_TRUE(readable());

@@ -19,8 +19,8 @@ namespace {
 
 TEST(WinsockErrors, ErrnoMapsToWinSockNumbersAndNeverPassesThroughRaw) {
   const std::pair<int, int> cases[] = {
-      {EAGAIN, WSAEWOULDBLOCK},   {EINPROGRESS, WSAEWOULDBLOCK}, {ECONNREFUSED, WSAECONNREFUSED},
-      {ECONNRESET, WSAECONNRESET}, {ENOTCONN, WSAENOTCONN},       {EMFILE, WSAEMFILE},
+      {EAGAIN, WSAEWOULDBLOCK},    {EINPROGRESS, WSAEWOULDBLOCK},   {ECONNREFUSED, WSAECONNREFUSED},
+      {ECONNRESET, WSAECONNRESET}, {ENOTCONN, WSAENOTCONN},         {EMFILE, WSAEMFILE},
       {ETIMEDOUT, WSAETIMEDOUT},   {EHOSTUNREACH, WSAEHOSTUNREACH}, {EIO, WSASYSCALLFAILURE},
       {ENOSPC, WSASYSCALLFAILURE}, {0, WSASYSCALLFAILURE},
   };
@@ -28,7 +28,7 @@ TEST(WinsockErrors, ErrnoMapsToWinSockNumbersAndNeverPassesThroughRaw) {
     EXPECT_EQ(detail::wsaErrorFromErrno(error), expected) << "errno " << error;
 
   const std::pair<int, int> lookups[] = {
-      {EAI_NONAME, WSAHOST_NOT_FOUND}, {EAI_AGAIN, WSATRY_AGAIN}, {EAI_FAIL, WSANO_RECOVERY},
+      {EAI_NONAME, WSAHOST_NOT_FOUND}, {EAI_AGAIN, WSATRY_AGAIN},      {EAI_FAIL, WSANO_RECOVERY},
       {EAI_NODATA, WSANO_DATA},        {EAI_BADFLAGS, WSANO_RECOVERY},
   };
   for (const auto& [status, expected] : lookups)
@@ -88,8 +88,7 @@ struct SelectFixture : Started {
     events.push_back(name + " " + std::to_string(WSAGETSELECTERROR(lparam)));
     if (WSAGETSELECTEVENT(lparam) == FD_READ && readOnEvent) {
       char buffer[4096];
-      while (platform::recv(client, buffer, sizeof buffer, 0) > 0) {
-      }
+      while (platform::recv(client, buffer, sizeof buffer, 0) > 0) {}
     }
   });
 

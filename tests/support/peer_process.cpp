@@ -60,7 +60,8 @@ std::string PeerProcess::ReadLine() {
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   for (;;) {
     pollfd p{stdout_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
       throw std::runtime_error("peer process printed no line");
     char c;

@@ -51,8 +51,8 @@ RtfReading ReadRtf(std::string_view rtf) {
   // Per open group: whether its text is left out, and whether it is a text box, whose text ends a line.
   std::vector<bool> skipping{false};
   std::vector<bool> textBox{false};
-  bool groupStart = false;   // the next control word is the first of its group
-  bool starred = false;      // "\*" opened the group
+  bool groupStart = false;  // the next control word is the first of its group
+  bool starred = false;     // "\*" opened the group
   char16_t highSurrogate = 0;
   int skipAfterUnicode = 0;
   auto emit = [&](char32_t c) {

@@ -27,9 +27,8 @@ TEST(CharEncoding, NamesAndExactCaseSensitiveLookup) {
     std::u16string_view name;
     TXpCharEncoding expected;
   } cases[] = {
-      {u"UTF-8", ceUTF8},      {u"UTF-16", ceUTF16LE}, {u"ISO-8859-1", ceISO88591},
-      {u"utf-16", ceUTF8},     {u"", ceUTF8},          {u"Unknown", ceUTF8},
-      {u"iso-8859-1", ceUTF8},
+      {u"UTF-8", ceUTF8}, {u"UTF-16", ceUTF16LE}, {u"ISO-8859-1", ceISO88591}, {u"utf-16", ceUTF8},
+      {u"", ceUTF8},      {u"Unknown", ceUTF8},   {u"iso-8859-1", ceUTF8},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(XpNameToCharEncoding(c.name), c.expected) << XpToUtf8(c.name);

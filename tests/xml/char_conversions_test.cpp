@@ -29,10 +29,10 @@ TEST(CharConversions, Utf16PairsAndTheirLimits) {
     char32_t ch;
     bool secondUsed;
   } cases[] = {
-      {0x41, 0xDC00, true, 0x41, false},    {0xD83D, 0xDE00, true, 0x1F600, true},
+      {0x41, 0xDC00, true, 0x41, false},     {0xD83D, 0xDE00, true, 0x1F600, true},
       {0xD800, 0xDC00, true, 0x10000, true}, {0xDBFF, 0xDFFF, true, 0x10FFFF, true},
-      {0xDC00, 0xDC00, false, 0, false},    {0xD800, 0x41, false, 0, false},
-      {0xD800, 0xD800, false, 0, false},    {0xFFFF, 0, true, 0xFFFF, false},
+      {0xDC00, 0xDC00, false, 0, false},     {0xD800, 0x41, false, 0, false},
+      {0xD800, 0xD800, false, 0, false},     {0xFFFF, 0, true, 0xFFFF, false},
   };
   for (const auto& c : cases) {
     char32_t ch = 0;
@@ -94,12 +94,10 @@ TEST(CharConversions, Utf8EncodesOneToSixBytes) {
 TEST(CharConversions, Utf8SequenceLengthByLeadByte) {
   struct Case {
     int lead, length;
-  } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3},
-               {0xEF, 3}, {0xF0, 4}, {0xF7, 4}, {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6},
-               {0xFE, 0}, {0xFF, 0}};
+  } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 0}, {0xBF, 0}, {0xC0, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3},
+               {0xF0, 4}, {0xF7, 4}, {0xF8, 5}, {0xFB, 5}, {0xFC, 6}, {0xFD, 6}, {0xFE, 0}, {0xFF, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(XpUtf8SequenceLength(static_cast<std::uint8_t>(c.lead)), c.length)
-        << std::hex << c.lead;
+    EXPECT_EQ(XpUtf8SequenceLength(static_cast<std::uint8_t>(c.lead)), c.length) << std::hex << c.lead;
   }
 }
 
@@ -147,9 +145,8 @@ TEST(CharConversions, SingleByteCodePages) {
   struct Case {
     int byte;
     char32_t ch;
-  } cases[] = {{0x41, 0x41},     {0x80, 0x20AC}, {0x81, 0x81},   {0x8A, 0x160},  {0x93, 0x201C},
-               {0x94, 0x201D},   {0x96, 0x2013}, {0x97, 0x2014}, {0x9D, 0x9D},   {0x9F, 0x178},
-               {0xA0, 0xA0},     {0xE9, 0xE9}};
+  } cases[] = {{0x41, 0x41},   {0x80, 0x20AC}, {0x81, 0x81}, {0x8A, 0x160}, {0x93, 0x201C}, {0x94, 0x201D},
+               {0x96, 0x2013}, {0x97, 0x2014}, {0x9D, 0x9D}, {0x9F, 0x178}, {0xA0, 0xA0},   {0xE9, 0xE9}};
   for (const auto& c : cases) {
     EXPECT_TRUE(XpWindows1252ToUcs4(static_cast<std::uint8_t>(c.byte), ch));
     EXPECT_EQ(ch, c.ch) << std::hex << c.byte;

@@ -33,8 +33,7 @@ TEST(Colors, NamesAndHashFormsGiveComponentsAndColourValue) {
   for (const auto& c : cases) {
     std::uint8_t r = 1, g = 1, b = 1;
     const std::uint32_t value = XpColorNameToRGB(c.name, r, g, b);
-    EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b}))
-        << XpToUtf8(c.name);
+    EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << XpToUtf8(c.name);
     EXPECT_EQ(value, static_cast<std::uint32_t>(c.b << 16 | c.g << 8 | c.r)) << XpToUtf8(c.name);
   }
 }

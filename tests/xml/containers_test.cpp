@@ -63,8 +63,9 @@ TEST(StrHash, GrowsPastFourEntriesPerBucketAndFindsEveryKey) {
   TXpStrHash table(0);
   EXPECT_EQ(table.BucketCount(), 59u);
   std::vector<std::u16string> keys;
-  for (int i = 0; i < 237; ++i) keys.push_back(u"key" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
-                                              std::u16string(1, static_cast<char16_t>(0x100 + i)));
+  for (int i = 0; i < 237; ++i)
+    keys.push_back(u"key" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                   std::u16string(1, static_cast<char16_t>(0x100 + i)));
   for (size_t i = 0; i < 236; ++i) ASSERT_TRUE(table.Add(keys[i], P(static_cast<intptr_t>(i + 1))));
   EXPECT_EQ(table.BucketCount(), 59u);
   table.Add(keys[236], P(237));

@@ -43,10 +43,10 @@ TEST(Document, CreationNamesAreTested) {
 
 TEST(Document, NewNodesBelongToTheDocumentWithOneReference) {
   Ref<TXpDocument> doc = MakeRef<TXpDocument>();
-  const Ref<TXpNode> nodes[] = {doc->CreateElement(u"e"), doc->CreateAttribute(u"a"), doc->CreateTextNode(u"t"),
-                                doc->CreateComment(u"c"), doc->CreateCDataSection(u"d"),
-                                doc->CreateProcessingInstruction(u"pi", u"x"), doc->CreateEntityReference(u"amp"),
-                                doc->CreateDocumentFragment(), doc->CreateDocumentType(u"dt", 0)};
+  const Ref<TXpNode> nodes[] = {
+      doc->CreateElement(u"e"),           doc->CreateAttribute(u"a"),    doc->CreateTextNode(u"t"),
+      doc->CreateComment(u"c"),           doc->CreateCDataSection(u"d"), doc->CreateProcessingInstruction(u"pi", u"x"),
+      doc->CreateEntityReference(u"amp"), doc->CreateDocumentFragment(), doc->CreateDocumentType(u"dt", 0)};
   const int types[] = {1, 2, 3, 8, 4, 7, 5, 11, 10};
   for (size_t i = 0; i < std::size(nodes); ++i) {
     EXPECT_EQ(nodes[i]->NodeType(), types[i]);
@@ -102,12 +102,12 @@ TEST(Document, ImportNodeCopiesIntoTheDocumentWithoutInsertingIt) {
 }
 
 class Instruction : public TXpElement {
-public:
+ public:
   using TXpElement::TXpElement;
 };
 
 class InstructionFactory : public TXpElementFactory {
-public:
+ public:
   Ref<TXpElement> CreateElement(const std::u16string& name) override {
     if (name.starts_with(u"xsl:")) return MakeRef<Instruction>(name);
     return TXpElementFactory::CreateElement(name);

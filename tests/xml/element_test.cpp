@@ -11,7 +11,7 @@ namespace wendrel::xml {
 namespace {
 
 class ElementTest : public ::testing::Test {
-protected:
+ protected:
   TXpElement* Root() {
     if (!doc->GetDocumentElement()) doc->AppendChild(doc->CreateElement(u"root"));
     return doc->GetDocumentElement();
@@ -110,7 +110,7 @@ TEST_F(ElementTest, CloneCopiesAttributesWithTheirNewParentAndNoExtraReference) 
 
 // <root><p:a id="1"><b id="2"/></p:a><b id="3"><q:b/></b></root>
 class ElementQueries : public ElementTest {
-protected:
+ protected:
   void SetUp() override {
     TXpElement* root = Root();
     pa = root->CreateChildElement(u"p:a");
@@ -132,7 +132,8 @@ TEST_F(ElementQueries, GetElementsByTagNameVariants) {
   } const cases[] = {
       {u"*", "p:a b b q:b"}, {u"b", "b b q:b"}, {u"q:b", "q:b"}, {u"p:*", "p:a"}, {u"a", "p:a"}, {u"B", ""},
   };
-  for (const auto& test : cases) EXPECT_EQ(Names(root->GetElementsByTagName(test.name)), test.expected) << XpToUtf8(test.name);
+  for (const auto& test : cases)
+    EXPECT_EQ(Names(root->GetElementsByTagName(test.name)), test.expected) << XpToUtf8(test.name);
   EXPECT_EQ(Names(root->GetElementsByTagNameNS(u"urn:p", u"*")), "p:a");
   EXPECT_EQ(Names(root->GetElementsByTagNameNS(u"*", u"b")), "b b q:b");
   EXPECT_EQ(Names(root->GetElementsByTagNameNS(u"", u"b")), "b b q:b");

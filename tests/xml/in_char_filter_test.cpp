@@ -60,8 +60,16 @@ TEST(InCharFilter, DecodesEachFormatAndByteOrderMark) {
       {"UTF-16LE pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), U"\U0001F600", sfUTF16LE},
       {"UTF-16BE pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), U"\U0001F600", sfUTF16BE},
       {"UTF-8 ends inside a sequence", "a\xC3", U"a", sfUTF8},
-      {"UTF-16 ends inside a unit", std::string("\xFF\xFE" "a\0b", 5), U"a", sfUTF16LE},
-      {"UTF-16 ends after a high surrogate", std::string("\xFF\xFE" "a\0\x3D\xD8", 6), U"a", sfUTF16LE},
+      {"UTF-16 ends inside a unit",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       U"a", sfUTF16LE},
+      {"UTF-16 ends after a high surrogate",
+       std::string("\xFF\xFE"
+                   "a\0\x3D\xD8",
+                   6),
+       U"a", sfUTF16LE},
       {"only a mark", "\xEF\xBB\xBF", U"", sfUTF8},
       {"one byte of a mark", "\xEF", U"", sfUTF8},
   };
@@ -133,7 +141,9 @@ TEST(InCharFilter, CrBeforeBadBytesStillReadsAsLfFirst) {
 }
 
 TEST(InCharFilter, PeekReturnsTheWholeNextCharacterWithoutConsumingOrCounting) {
-  auto filter = FilterOver("\xF0\x9F\x98\x80" "a\r\nb");
+  auto filter = FilterOver(
+      "\xF0\x9F\x98\x80"
+      "a\r\nb");
   EXPECT_EQ(filter->PeekChar(), U'\U0001F600');
   EXPECT_EQ(filter->PeekChar(), U'\U0001F600');
   EXPECT_EQ(filter->LinePos(), 1);
@@ -263,8 +273,9 @@ std::string RunsAgainstSingleCharacters(const std::string& text, std::int32_t bu
 // Every kind of byte a run must stop at, at every offset of an eight-byte step, with small buffers too,
 // before the format is settled (ASCII runs only) and after (UTF-8 sequences join the runs).
 TEST(InCharFilter, RunsReadTheSameAsSingleCharacters) {
-  const std::string stops[] = {"\r\n", "\r", std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9", "\x80",
-                               "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\xE6\x97"};
+  const std::string stops[] = {"\r\n",    "\r",           std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9",
+                               "\x80",    "\xE6\x97\xA5", "\xF0\x9F\x98\x80",     "\xED\xA0\x80",       "\xC0\xAF",
+                               "\xE6\x97"};
   for (const std::string& stop : stops) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       const std::string text = std::string(offset, 'a') + stop + "bcdefghijklmnopqrstuvwxyz\n" + stop + "z";
@@ -282,8 +293,28 @@ TEST(InCharFilter, RunsReadTheSameAsSingleCharacters) {
   // A truncated sequence at the very end, and UTF-16 in both byte orders with a pair, a lone surrogate and
   // a CR LF.
   EXPECT_EQ(RunsAgainstSingleCharacters("abc\xE6\x97", 0, true), "");
-  const std::string utf16le("\xFF\xFE" "a\0" "\xE9\0" "\xA5\x65" "\x3D\xD8\x00\xDE" "\r\0\n\0" "z\0" "\x00\xDC" "q\0", 22);
-  const std::string utf16be("\xFE\xFF" "\0a" "\0\xE9" "\x65\xA5" "\xD8\x3D\xDE\x00" "\0\r\0\n" "\0z" "\xDC\x00" "\0q", 22);
+  const std::string utf16le(
+      "\xFF\xFE"
+      "a\0"
+      "\xE9\0"
+      "\xA5\x65"
+      "\x3D\xD8\x00\xDE"
+      "\r\0\n\0"
+      "z\0"
+      "\x00\xDC"
+      "q\0",
+      22);
+  const std::string utf16be(
+      "\xFE\xFF"
+      "\0a"
+      "\0\xE9"
+      "\x65\xA5"
+      "\xD8\x3D\xDE\x00"
+      "\0\r\0\n"
+      "\0z"
+      "\xDC\x00"
+      "\0q",
+      22);
   for (const std::string& text : {utf16le, utf16be})
     for (const std::int32_t bufferSize : {0, 4096}) EXPECT_EQ(RunsAgainstSingleCharacters(text, bufferSize, false), "");
 }
@@ -305,7 +336,10 @@ TEST(InCharFilter, SetFormatSwitchesSingleByteDecodingButNotUtf16) {
   windows->SetFormat(sfWindows1252);
   EXPECT_EQ(Show(ReadAll(*windows)), Show(U"\u201cquoted\u201d \u20ac \u0081"));
 
-  auto marked = FilterOver(std::string("\xFF\xFE" "a\0", 4));
+  auto marked =
+      FilterOver(std::string("\xFF\xFE"
+                             "a\0",
+                             4));
   marked->SetFormat(sfISO88591);
   EXPECT_EQ(marked->Format(), sfUTF16LE);
   EXPECT_EQ(Show(ReadAll(*marked)), "a");
@@ -317,8 +351,13 @@ TEST(InCharFilter, SetFormatSwitchesSingleByteDecodingButNotUtf16) {
 }
 
 TEST(InCharFilter, ControlCharactersNeverPassForTheEndOrAnEmptySlot) {
-  auto filter = FilterOver(std::string("a\x01" "b\x03" "c", 5));
-  EXPECT_EQ(Show(ReadAll(*filter)), Show(U"a\uFFFEb\x03" "c"));
+  auto filter =
+      FilterOver(std::string("a\x01"
+                             "b\x03"
+                             "c",
+                             5));
+  EXPECT_EQ(Show(ReadAll(*filter)), Show(U"a\uFFFEb\x03"
+                                         "c"));
   auto peeking = FilterOver("\x03\x03");
   EXPECT_EQ(peeking->PeekChar(), U'\x03');
   peeking->SkipChar();

@@ -14,8 +14,7 @@ namespace wendrel::xml::testing {
 class LoopbackServer {
  public:
   // The server script and its arguments; the server prints "PORT n" when it listens.
-  explicit LoopbackServer(const std::vector<std::string>& arguments)
-      : process_(WithPython(arguments)) {
+  explicit LoopbackServer(const std::vector<std::string>& arguments) : process_(WithPython(arguments)) {
     const std::string line = process_.ReadLine();
     if (std::sscanf(line.c_str(), "PORT %d", &port_) != 1)
       throw std::runtime_error("test server did not start: " + arguments.front());

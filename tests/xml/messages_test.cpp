@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace wendrel::xml {
 namespace {
 
@@ -29,8 +28,7 @@ TEST(Messages, TextsAreExactIncludingTrailingBlanksAndQuotes) {
 
 TEST(Messages, TableCoversItsThreeRangesAndNothingElse) {
   for (int id = 65190; id < 65290; ++id) {
-    const bool inTable = (id >= 65200 && id <= 65212) || (id >= 65216 && id <= 65263) ||
-                         (id >= 65273 && id <= 65279);
+    const bool inTable = (id >= 65200 && id <= 65212) || (id >= 65216 && id <= 65263) || (id >= 65273 && id <= 65279);
     EXPECT_EQ(!XpMessage(id).empty(), inTable) << "id " << id;
   }
 }
@@ -44,8 +42,7 @@ TEST(Messages, NamedIdsMatchTheirNumbers) {
 TEST(Messages, FormatFillsPlaceholdersInOrder) {
   EXPECT_EQ(XpFormat(MessageId::ErrorListLine, {u"a.xml", 3, 14, u"Invalid comment text"}),
             u"File: a.xml. Line: 3 Col: 14 Error: Invalid comment text");
-  EXPECT_EQ(XpFormat(MessageId::IllegalCharInReference, {u"&#0;", 0}),
-            u"Illegal character in reference: &#0; (0)");
+  EXPECT_EQ(XpFormat(MessageId::IllegalCharInReference, {u"&#0;", 0}), u"Illegal character in reference: &#0; (0)");
   EXPECT_EQ(XpFormat(u"100%% of %s", {u"x"}), u"100% of x");
   EXPECT_EQ(XpFormat(u"%s and %s", {u"one"}), u"one and ");
   EXPECT_EQ(XpFormat(u"%d", {-2147483648LL}), u"-2147483648");

@@ -17,7 +17,7 @@ namespace {
 
 // A document <root><a/><b/><c/></root>, each node held only by the tree.
 class NodeEditing : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     root = doc->AppendChild(doc->CreateElement(u"root"));
     for (const char16_t* name : {u"a", u"b", u"c"}) root->AppendChild(doc->CreateElement(name));
@@ -198,13 +198,17 @@ TEST_F(NodeEditing, EditsBetweenOneAndSeveralChildrenKeepOrderAndParents) {
       {"insert y before x", [&] { parent->InsertBefore(y, x.get()); }, "y x"},
       {"remove y", [&] { parent->RemoveChild(y.get()); }, "x"},
       {"replace x by z", [&] { parent->ReplaceChild(z, x.get()); }, "z"},
-      {"insert x and y before z", [&] {
+      {"insert x and y before z",
+       [&] {
          parent->InsertBefore(x, z.get());
          parent->InsertBefore(y, z.get());
-       }, "x y z"},
-      {"remove z, x and y", [&] {
+       },
+       "x y z"},
+      {"remove z, x and y",
+       [&] {
          for (TXpNode* node : {z.get(), x.get(), y.get()}) parent->RemoveChild(node);
-       }, ""},
+       },
+       ""},
       {"append z again", [&] { parent->AppendChild(z); }, "z"},
   };
   for (const Step& step : steps) {

@@ -12,7 +12,7 @@ namespace {
 
 // <doc><a x="1"><a1/><a2>t</a2></a><!--c--><b><b1/></b></doc>
 class NodeNavigation : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     root = static_cast<TXpElement*>(doc->AppendChild(doc->CreateElement(u"doc")));
     a = root->CreateChildElement(u"a");
@@ -99,10 +99,10 @@ TEST_F(NodeNavigation, DocumentOrderComparesPositionsAsNumbers) {
   TXpNode* s1 = s->CreateChildElement(u"s1");
   TXpNode* q3 = q->ChildNodes().Item(2);
   ASSERT_EQ(q9->GetNodePosition(), u"1.2.9");
-  EXPECT_TRUE(s1->IsBeforeInDocument(q9));   // 1.2.9 comes before 1.3.1
+  EXPECT_TRUE(s1->IsBeforeInDocument(q9));  // 1.2.9 comes before 1.3.1
   EXPECT_FALSE(q9->IsBeforeInDocument(s1));
-  EXPECT_TRUE(s->IsBeforeInDocument(q3));    // 1.2.3 before 1.3
-  EXPECT_TRUE(q3->IsBeforeInDocument(q));    // the ancestor 1.2 precedes 1.2.3
+  EXPECT_TRUE(s->IsBeforeInDocument(q3));  // 1.2.3 before 1.3
+  EXPECT_TRUE(q3->IsBeforeInDocument(q));  // the ancestor 1.2 precedes 1.2.3
   EXPECT_FALSE(q->IsBeforeInDocument(q3));
   EXPECT_FALSE(q->IsBeforeInDocument(q));
   EXPECT_FALSE(q->IsBeforeInDocument(d.get()));  // the document has no position

@@ -59,7 +59,8 @@ TEST_F(XmlObjModel, FailedLoadLeavesAnEmptyDocumentAndTheNextLoadWorks) {
   EXPECT_FALSE(model.LoadMemory(bad.data(), bad.size()));
   EXPECT_EQ(model.Document().ChildNodes().GetLength(), 0);
   ASSERT_EQ(model.Errors().size(), 1u);
-  EXPECT_EQ(XpToUtf8(model.Errors()[0]), "File: . Line: 1 Col: 14 Error: Mismatched end tag: Start tag = \"b\" End tag = \"a\"");
+  EXPECT_EQ(XpToUtf8(model.Errors()[0]),
+            "File: . Line: 1 Col: 14 Error: Mismatched end tag: Start tag = \"b\" End tag = \"a\"");
   const std::string good = "<a><b>text</b></a>";
   ASSERT_TRUE(model.LoadMemory(good.data(), good.size()));
   EXPECT_TRUE(model.Errors().empty());
@@ -75,8 +76,8 @@ TEST_F(XmlObjModel, ManyAttributesAndNamespaceDeclarationsLoadIntoTheTree) {
     const char16_t* lastValue;
   };
   constexpr int kCount = 30000;
-  for (const Case& c : {Case{" n%d='v%d'", u"n29999", u"v29999"},
-                        Case{" xmlns:p%d='urn:%d'", u"xmlns:p29999", u"urn:29999"}}) {
+  for (const Case& c :
+       {Case{" n%d='v%d'", u"n29999", u"v29999"}, Case{" xmlns:p%d='urn:%d'", u"xmlns:p29999", u"urn:29999"}}) {
     std::string tag = "<a";
     char attribute[64];
     for (int i = 0; i < kCount; ++i) {

@@ -28,8 +28,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string Contents(TMemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.Memory()),
-                     static_cast<std::size_t>(stream.Size()));
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
 }
 
 // Runs the usual sequence: create, set the signature flag, SetFormat, PutString, free.
@@ -76,8 +75,8 @@ TEST(OutCharFilter, UnmappableCharactersRaiseStreamErrorAndKeepEarlierBytes) {
     char32_t ch;
     int messageId;
   } cases[] = {
-      {sfISO88591, 0x100, 65210},    {sfUTF16LE, 0x110000, 65211}, {sfUTF16BE, 0xD800, 65211},
-      {sfUTF8, 0x110000, 65212},     {sfUTF8, 0xDFFF, 65212},
+      {sfISO88591, 0x100, 65210}, {sfUTF16LE, 0x110000, 65211}, {sfUTF16BE, 0xD800, 65211},
+      {sfUTF8, 0x110000, 65212},  {sfUTF8, 0xDFFF, 65212},
   };
   for (const auto& c : cases) {
     TMemoryStream stream;
@@ -160,8 +159,7 @@ TEST(CharFilters, WhatTheOutputWritesTheInputReadsBack) {
 }
 
 TEST(CharFilters, SavedFileReadsBackThroughAFilterThatOwnsItsStream) {
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("wendrel-filter-" + std::to_string(::getpid()) + ".xml");
+  const auto path = std::filesystem::temp_directory_path() / ("wendrel-filter-" + std::to_string(::getpid()) + ".xml");
   std::u16string text;
   for (int i = 0; i < 300; ++i) text += u"<item>\u00e9t\u00e9 \U0001F4F0</item>\r\n";
   {

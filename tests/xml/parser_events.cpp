@@ -20,13 +20,11 @@ EventTrace::EventTrace(TXpParser& p) {
   p.OnDTDElementContent = [this](TXpParser&, const std::u16string& n, int o, int r) {
     Add(U(n) + "," + std::to_string(o) + "," + std::to_string(r));
   };
-  p.OnDTDElementGroupEnd = [this](TXpParser&, int o, int r) {
-    Add(")" + std::to_string(o) + "," + std::to_string(r));
-  };
+  p.OnDTDElementGroupEnd = [this](TXpParser&, int o, int r) { Add(")" + std::to_string(o) + "," + std::to_string(r)); };
   p.OnDTDElementEnd = [this](TXpParser&, const std::u16string& n) { Add("/ELEM(" + U(n) + ")"); };
   p.OnDTDAttlistStart = [this](TXpParser&, const std::u16string& n) { Add("ATTLIST(" + U(n) + ")"); };
-  p.OnDTDAttDefinition = [this](TXpParser&, const std::u16string& n, int t, const std::vector<std::u16string>& e,
-                                int k, const std::u16string& v) {
+  p.OnDTDAttDefinition = [this](TXpParser&, const std::u16string& n, int t, const std::vector<std::u16string>& e, int k,
+                                const std::u16string& v) {
     std::string list;
     for (const auto& item : e) list += (list.empty() ? "" : "|") + U(item);
     Add("ATT(" + U(n) + "," + std::to_string(t) + "," + list + "," + std::to_string(k) + "," + U(v) + ")");

@@ -29,8 +29,7 @@ TEST(XmlParser, DocumentGrammarFiresEventsInDocumentOrder) {
       {"<a/>", "<a> </a>"},
       {"<a x='1' y=\"2\">t</a>", "@x=1 @y=2 <a> 't' </a>"},
       {"<a x=~tilde~/>", "@x=tilde <a> </a>"},
-      {"<!--c--><?pi data  here ?><a><![CDATA[x<y]]></a><!--d-->",
-       "!c ?pi[data  here ] <a> CDATA[x<y] </a> !d"},
+      {"<!--c--><?pi data  here ?><a><![CDATA[x<y]]></a><!--d-->", "!c ?pi[data  here ] <a> CDATA[x<y] </a> !d"},
       {"<?xml version=\"1.0\" encoding='utf-8' standalone='no'?><a/>",
        "?xml[version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"] <a> </a>"},
       {"<a>x&#65;&#x42;&lt;&gt;&amp;&apos;&quot;y</a>", "<a> 'xAB<>&'\"y' </a>"},
@@ -92,13 +91,14 @@ TEST(XmlParser, DecodingErrorsNameTheLineAndColumnOfTheBadBytes) {
 }
 
 TEST(XmlParser, CharacterDataIsNormalisedUnlessSpaceIsPreserved) {
-  CheckAll({
-               {"<a>  a  \n  b  </a>", "<a> 'a b' </a>"},
-               {"<a xml:space='preserve'>  a  \n  b  </a>", "@xml:space=preserve <a> '  a  \n  b  ' </a>"},
-               {"<a><![CDATA[  x  ]]></a>", "<a> CDATA[  x  ] </a>"},
-               {"<a>   </a>", "<a> </a>"},
-           },
-           true);
+  CheckAll(
+      {
+          {"<a>  a  \n  b  </a>", "<a> 'a b' </a>"},
+          {"<a xml:space='preserve'>  a  \n  b  </a>", "@xml:space=preserve <a> '  a  \n  b  ' </a>"},
+          {"<a><![CDATA[  x  ]]></a>", "<a> CDATA[  x  ] </a>"},
+          {"<a>   </a>", "<a> </a>"},
+      },
+      true);
 }
 
 TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
@@ -113,8 +113,7 @@ TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
       {"<!DOCTYPE a [<!ENTITY % e 'param'><!ENTITY e 'general'>]><a>&e;</a>",
        "DTD(a,,) PENT(e,param) ENT(e,general) /DTD <a> 'general' </a>"},
       {"<!DOCTYPE a [<!ENTITY e '&#60;b/>'>]><a>&e;</a>", "DTD(a,,) ENT(e,<b/>) /DTD <a> <b> </b> </a>"},
-      {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>",
-       "ERROR: File: . Line: 1 Col: 4 Error: Circular reference to: e"},
+      {"<!DOCTYPE a [<!ENTITY e '&e;'>]><a>&e;</a>", "ERROR: File: . Line: 1 Col: 4 Error: Circular reference to: e"},
       {"<!DOCTYPE a [<!ENTITY e '&f;'><!ENTITY f '&e;'>]><a x='&e;'/>",
        "ERROR: File: . Line: 1 Col: 60 Error: Circular reference to: e"},
       {"<!DOCTYPE a [<!ENTITY e '<b>'>]><a>&e;</b></a>",
@@ -176,8 +175,10 @@ TEST(XmlParser, DeclarationsFireDtdEvents) {
       {"<!DOCTYPE a [<![INCLUDE[]]>]><a/>",
        "ERROR: File: . Line: 1 Col: 17 Error: Conditional sections not allowed in internal subset of document type "
        "declaration"},
-      {"<!DOCTYPE a [<!FOO>]><a/>", "ERROR: File: . Line: 1 Col: 14 Error: Expected markup declaration, but found: <!FOO>]><a"},
-      {"<!DOCTYPE a PUBLIC 'only'><a/>", "ERROR: File: . Line: 1 Col: 26 Error: Whitespace expected at Line: 1 Position: 26"},
+      {"<!DOCTYPE a [<!FOO>]><a/>",
+       "ERROR: File: . Line: 1 Col: 14 Error: Expected markup declaration, but found: <!FOO>]><a"},
+      {"<!DOCTYPE a PUBLIC 'only'><a/>",
+       "ERROR: File: . Line: 1 Col: 26 Error: Whitespace expected at Line: 1 Position: 26"},
       {"<!DOCTYPE a [<!ENTITY % p 'x'><!ENTITY e '%p;'>]><a/>",
        "ERROR: File: . Line: 1 Col: 43 Error: Parameter entities not allowed in DTD internal subset"},
   });

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -122,7 +122,8 @@ TEST(XmlRemoteLoad, DownloadsLiveInTemporaryFilesUntilTheParserGoes) {
     TXpObjModel model;
     ASSERT_TRUE(model.LoadDataSource(XpFromUtf8("http://127.0.0.1:" + std::to_string(server.port()) + "/ok.xml")));
     EXPECT_EQ(files(), 1);
-    EXPECT_FALSE(model.LoadDataSource(XpFromUtf8("http://127.0.0.1:" + std::to_string(server.port()) + "/missing.xml")));
+    EXPECT_FALSE(
+        model.LoadDataSource(XpFromUtf8("http://127.0.0.1:" + std::to_string(server.port()) + "/missing.xml")));
     EXPECT_EQ(files(), 1) << "a failed download leaves no file";
   }
   EXPECT_EQ(files(), 0);

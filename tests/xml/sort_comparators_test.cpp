@@ -29,14 +29,14 @@ TEST(TextComparator, FoldsAccentsAndCaseBeforeBreakingTies) {
     int expected;
   } cases[] = {
       {u"apple", u"banana", false, -1},
-      {u"Banana", u"apple", false, 1},          // case is ignored first
-      {u"Eclair", u"eclair", false, 1},         // equal once lowered: lower case first
-      {u"Eclair", u"eclair", true, -1},         // ... or upper case first
-      {u"\u00c9clair", u"eclair", false, 1},    // E acute folds to e; the plain e wins the tie
-      {u"\u00e9t\u00e9", u"etz", false, -1},    // folded "ete" before "etz"
-      {u"co-op", u"coop", false, -1},           // hyphen skipped first, then code order decides
+      {u"Banana", u"apple", false, 1},        // case is ignored first
+      {u"Eclair", u"eclair", false, 1},       // equal once lowered: lower case first
+      {u"Eclair", u"eclair", true, -1},       // ... or upper case first
+      {u"\u00c9clair", u"eclair", false, 1},  // E acute folds to e; the plain e wins the tie
+      {u"\u00e9t\u00e9", u"etz", false, -1},  // folded "ete" before "etz"
+      {u"co-op", u"coop", false, -1},         // hyphen skipped first, then code order decides
       {u"co-op", u"cop", false, -1},
-      {u"ab", u"abc", false, -1},               // the shorter first
+      {u"ab", u"abc", false, -1},  // the shorter first
       {u"", u"a", false, -1},
       {u"same", u"same", false, 0},
       {u"\u00d1and\u00fa", u"nandu", false, 1},
@@ -88,8 +88,7 @@ TEST(NumberComparator, TextsThatAreNotNumbersComeFirst) {
 
 TEST(Comparators, DefaultsAreRegisteredAndOthersCanBeAdded) {
   EXPECT_NE(dynamic_cast<TXpTextComparator*>(TXpComparator::FindComparator(kSortDataText, u"default")), nullptr);
-  EXPECT_NE(dynamic_cast<TXpNumberComparator*>(TXpComparator::FindComparator(kSortDataNumber, u"default")),
-            nullptr);
+  EXPECT_NE(dynamic_cast<TXpNumberComparator*>(TXpComparator::FindComparator(kSortDataNumber, u"default")), nullptr);
   EXPECT_EQ(TXpComparator::FindComparator(kSortDataText, u"de"), nullptr);
 
   struct ReverseComparator : TXpComparator {

@@ -61,14 +61,11 @@ TEST(XpMemoryStream, SetPointerOnAStreamWithMemoryIsRefused) {
 class FileStreamTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("wendrel-streams-" + std::to_string(::getpid()));
+    folder_ = std::filesystem::temp_directory_path() / ("wendrel-streams-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::u16string PathOf(const std::string& name) const {
-    return XpFromUtf8((folder_ / name).string());
-  }
+  std::u16string PathOf(const std::string& name) const { return XpFromUtf8((folder_ / name).string()); }
 
   std::filesystem::path folder_;
 };

@@ -17,13 +17,11 @@ TEST(StringUtils, CopyCutsAtTheEndAndRefusesBadRanges) {
     int count;
     std::u16string_view expected;
   } cases[] = {
-      {u"abc", 2, 10, u"bc"}, {u"abc", 0, 2, u""},  {u"abc", 1, 0, u""},
-      {u"abc", 4, 1, u""},    {u"abc", 3, 1, u"c"}, {u"abc", -5, 3, u""},
-      {u"abc", 1, -1, u""},   {u"", 1, 1, u""},
+      {u"abc", 2, 10, u"bc"}, {u"abc", 0, 2, u""},  {u"abc", 1, 0, u""},  {u"abc", 4, 1, u""},
+      {u"abc", 3, 1, u"c"},   {u"abc", -5, 3, u""}, {u"abc", 1, -1, u""}, {u"", 1, 1, u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(XpCopy(c.s, c.index, c.count), c.expected)
-        << XpToUtf8(c.s) << " from " << c.index << " for " << c.count;
+    EXPECT_EQ(XpCopy(c.s, c.index, c.count), c.expected) << XpToUtf8(c.s) << " from " << c.index << " for " << c.count;
   }
 }
 
@@ -87,11 +85,13 @@ TEST(StringUtils, CeilFloorMinSaturateInsteadOfOverflowing) {
 TEST(Utf8Text, RoundTripsAndReplacesMalformedInput) {
   EXPECT_EQ(XpFromUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80"), u"Caf\u00e9 \U0001F600");
   EXPECT_EQ(XpToUtf8(u"Caf\u00e9 \U0001F600"), "Caf\xC3\xA9 \xF0\x9F\x98\x80");
-  EXPECT_EQ(XpFromUtf8("a\xC0\xAFz"), u"a\uFFFD\uFFFDz");  // overlong "/"
+  EXPECT_EQ(XpFromUtf8("a\xC0\xAFz"), u"a\uFFFD\uFFFDz");            // overlong "/"
   EXPECT_EQ(XpFromUtf8("a\xED\xA0\x80z"), u"a\uFFFD\uFFFD\uFFFDz");  // encoded surrogate
   EXPECT_EQ(XpFromUtf8("\xC3"), u"\uFFFD");
   EXPECT_EQ(XpFromUtf8("\xEF\xBF\xBD"), u"\uFFFD");
-  EXPECT_EQ(XpToUtf8(std::u16string{u'a', 0xD800, u'b'}), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(XpToUtf8(std::u16string{u'a', 0xD800, u'b'}),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -106,15 +106,14 @@ TEST(XmlWriter, LongDocumentsWriteTheSameInPieces) {
 
 TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
   const char* values[] = {
-      "&e; and &e;",             // general references stay references
-      "&#38;#60;",               // an escaped reference stays text until the entity is used
-      "<b x='1'>bold</b>",       // markup stays markup
+      "&e; and &e;",               // general references stay references
+      "&#38;#60;",                 // an escaped reference stays text until the entity is used
+      "<b x='1'>bold</b>",         // markup stays markup
       "100&#37; &#34;q&#34; 'a'",  // percent sign and both quotes
       "line&#10;next&#9;tab",
   };
   for (const char* value : values) {
-    const std::string original = std::string("<!DOCTYPE a [<!ENTITY e 'E'><!ENTITY x \"") + value +
-                                 "\">]><a>&x;</a>";
+    const std::string original = std::string("<!DOCTYPE a [<!ENTITY e 'E'><!ENTITY x \"") + value + "\">]><a>&x;</a>";
     TXpObjModel first;
     first.NormalizeData = false;
     ASSERT_TRUE(first.LoadMemory(original.data(), original.size())) << original;
@@ -122,8 +121,7 @@ TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
     TXpObjModel second;
     second.NormalizeData = false;
     ASSERT_TRUE(second.LoadMemory(saved.data(), saved.size())) << "saved: " << saved;
-    EXPECT_EQ(XpToUtf8(XpGetXmlText(*second.GetDocumentElement())),
-              XpToUtf8(XpGetXmlText(*first.GetDocumentElement())))
+    EXPECT_EQ(XpToUtf8(XpGetXmlText(*second.GetDocumentElement())), XpToUtf8(XpGetXmlText(*first.GetDocumentElement())))
         << "input: " << original << "\nsaved: " << saved;
     EXPECT_EQ(XpToUtf8(second.XmlDocument()), saved) << "input: " << original;
   }

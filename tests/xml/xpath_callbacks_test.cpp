@@ -23,9 +23,15 @@ class XPathCallbacks : public ::testing::Test {
   void SetUp() override {
     TreeBuilder(*doc)
         .Open(u"list")
-        .Open(u"item", {{u"id", u"a"}}).Text(u"A").Close()
-        .Open(u"item", {{u"id", u"b"}}).Text(u"B").Close()
-        .Open(u"item", {{u"id", u"c"}}).Text(u"C").Close();
+        .Open(u"item", {{u"id", u"a"}})
+        .Text(u"A")
+        .Close()
+        .Open(u"item", {{u"id", u"b"}})
+        .Text(u"B")
+        .Close()
+        .Open(u"item", {{u"id", u"c"}})
+        .Text(u"C")
+        .Close();
     TreeBuilder(*other).Leaf(u"other-root");
   }
 
@@ -118,14 +124,15 @@ TEST_F(XPathCallbacks, KeysCurrentAndUnknownFunctions) {
     for (const auto& arg : args) result += u"|" + arg;
   };
   doc->OnFunctionAvailable = [](void*, const std::u16string& name, bool& available) { available = name == u"ext:f"; };
-  doc->OnElementAvailable = [](TXpNode*, const std::u16string& name, bool& available) { available = name == u"xsl:if"; };
+  doc->OnElementAvailable = [](TXpNode*, const std::u16string& name, bool& available) {
+    available = name == u"xsl:if";
+  };
   doc->OnSystemProperty = [](const std::u16string& name, std::u16string& value) {
     if (name == u"my:prop") value = u"value";
   };
   doc->OnFormatNumber = [](TXpNode*, const std::u16string& number, const std::u16string& pattern,
-                           const std::u16string& format, std::u16string& result) {
-    result = u"[" + number + u"|" + pattern + u"|" + format + u"]";
-  };
+                           const std::u16string& format,
+                           std::u16string& result) { result = u"[" + number + u"|" + pattern + u"|" + format + u"]"; };
 
   EXPECT_EQ(String(u"key('ids', 'b')"), u"B");
   EXPECT_EQ(Nodes(u"key('ids', //item[position() > 1]/@id)"), "item item");

@@ -15,11 +15,20 @@ TEST(XPathCompiler, MissingTokensRaiseSyntaxErrorsNamingTheExpectedKind) {
     std::u16string_view expression;
     int expectedKind;
   } cases[] = {
-      {u"item[1", tkCloseBracket},     {u"(1 + 2", tkCloseParen},     {u"concat('a', 'b'", tkCloseParen},
-      {u"text(", tkCloseParen},        {u"pi(1)", tkCloseParen},      {u"count(", tkName},
-      {u"1 +", tkName},                {u"a/", tkName},               {u"@", tkName},
-      {u"child::", tkName},            {u"substring('abc')", tkComma}, {u"true(1)", tkCloseParen},
-      {u"translate('a', 'b')", tkComma}, {u"not()", tkName},
+      {u"item[1", tkCloseBracket},
+      {u"(1 + 2", tkCloseParen},
+      {u"concat('a', 'b'", tkCloseParen},
+      {u"text(", tkCloseParen},
+      {u"pi(1)", tkCloseParen},
+      {u"count(", tkName},
+      {u"1 +", tkName},
+      {u"a/", tkName},
+      {u"@", tkName},
+      {u"child::", tkName},
+      {u"substring('abc')", tkComma},
+      {u"true(1)", tkCloseParen},
+      {u"translate('a', 'b')", tkComma},
+      {u"not()", tkName},
   };
   for (const auto& c : cases) {
     try {

@@ -46,14 +46,19 @@ std::string Unescape(const std::string& text) {
   for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it) {
     result.append(last, (*it)[0].first);
     const std::string name = (*it)[1];
-    if (name == "lt") result += '<';
-    else if (name == "gt") result += '>';
-    else if (name == "amp") result += '&';
-    else if (name == "quot") result += '"';
-    else if (name == "apos") result += '\'';
+    if (name == "lt")
+      result += '<';
+    else if (name == "gt")
+      result += '>';
+    else if (name == "amp")
+      result += '&';
+    else if (name == "quot")
+      result += '"';
+    else if (name == "apos")
+      result += '\'';
     else {
-      const char32_t c = static_cast<char32_t>(name[1] == 'x' ? std::stoul(name.substr(2), nullptr, 16)
-                                                             : std::stoul(name.substr(1)));
+      const char32_t c =
+          static_cast<char32_t>(name[1] == 'x' ? std::stoul(name.substr(2), nullptr, 16) : std::stoul(name.substr(1)));
       std::u16string wide;
       if (c < 0x10000) {
         wide += static_cast<char16_t>(c);
@@ -74,12 +79,17 @@ std::string Unescape(const std::string& text) {
 bool NeedsNoProcessor(const std::string& expression) {
   for (const TXpXqlToken& token : TXpXPathParser().Tokenize(XpFromUtf8(expression))) {
     switch (token.Kind) {
-      case tkVariable: case tkFnUnknown: case tkFnKey: case tkFnDocument: case tkFnCurrent:
-      case tkFnFormatNumber: case tkFnSystemProperty: case tkFnUnparsedEntityUri: case tkFnElementAvailable:
-      case tkFnFunctionAvailable:
-        return false;
-      default:
-        break;
+      case tkVariable:
+      case tkFnUnknown:
+      case tkFnKey:
+      case tkFnDocument:
+      case tkFnCurrent:
+      case tkFnFormatNumber:
+      case tkFnSystemProperty:
+      case tkFnUnparsedEntityUri:
+      case tkFnElementAvailable:
+      case tkFnFunctionAvailable: return false;
+      default: break;
     }
   }
   return true;
@@ -89,7 +99,8 @@ std::vector<ConformanceCase> CollectCases() {
   static const std::regex body(
       R"re(<xsl:template match="([A-Za-z_][\w.-]*|/)"\s*>\s*<out>\s*<xsl:value-of select="([^"]*)"\s*/>\s*</out>\s*</xsl:template>)re");
   // Instructions that would change what the single template sees or does.
-  static const std::regex other(R"re(<xsl:template[\s\S]*<xsl:template|xsl:(strip-space|preserve-space|variable|param|key|decimal-format|include|import))re");
+  static const std::regex other(
+      R"re(<xsl:template[\s\S]*<xsl:template|xsl:(strip-space|preserve-space|variable|param|key|decimal-format|include|import))re");
   static const std::regex gold(R"re(^<\?xml[^>]*\?>\s*<out>([^<]*)</out>\s*$)re");
   const fs::path root = fs::path(WENDREL_TESTDATA) / "xslt-conf";
   std::vector<ConformanceCase> cases;
@@ -129,8 +140,7 @@ TEST(XPathConformance, ValueOfExpressionsGiveTheExpectedText) {
       ASSERT_GT(matched->GetLength(), 0) << c.name << ": nothing matches " << c.match;
       context = matched->Item(0);
     }
-    EXPECT_EQ(XpToUtf8(SelectString(*context, XpFromUtf8(c.expression))), c.expected)
-        << c.name << ": " << c.expression;
+    EXPECT_EQ(XpToUtf8(SelectString(*context, XpFromUtf8(c.expression))), c.expected) << c.name << ": " << c.expression;
   }
 }
 

@@ -231,20 +231,37 @@ class XPathCatalog : public XPathFixture {
     TreeBuilder(*doc)
         .Open(u"catalog", {{u"xml:lang", u"en-GB"}, {u"id", u"cat"}})
         .Open(u"item", {{u"id", u"i1"}, {u"price", u"10"}})
-        .Open(u"title").Text(u"Apple").Close()
-        .Open(u"qty").Text(u"3").Close()
+        .Open(u"title")
+        .Text(u"Apple")
+        .Close()
+        .Open(u"qty")
+        .Text(u"3")
+        .Close()
         .Close()
         .Open(u"item", {{u"id", u"i2"}, {u"price", u"2.5"}})
-        .Open(u"title").Text(u"Banana").Close()
-        .Open(u"qty").Text(u"7.5").Close()
+        .Open(u"title")
+        .Text(u"Banana")
+        .Close()
+        .Open(u"qty")
+        .Text(u"7.5")
+        .Close()
         .Close()
         .Open(u"item", {{u"id", u"i3"}, {u"price", u"abc"}})
-        .Open(u"title").Text(u"Cherry").CData(u" pie").Close()
-        .Open(u"qty").Text(u"x").Close()
+        .Open(u"title")
+        .Text(u"Cherry")
+        .CData(u" pie")
+        .Close()
+        .Open(u"qty")
+        .Text(u"x")
+        .Close()
         .Close()
         .Open(u"body")
-        .Open(u"div").Text(u"one").Close()
-        .Open(u"div").Text(u"two").Close()
+        .Open(u"div")
+        .Text(u"one")
+        .Close()
+        .Open(u"div")
+        .Text(u"two")
+        .Close()
         .Close()
         .Leaf(u"p:thing", {{u"xmlns:p", u"urn:p"}, {u"p:attr", u"v"}, {u"plain", u"w"}})
         .Pi(u"proc", u"data")
@@ -449,9 +466,9 @@ TEST(XPathIds, OnlyAttributesDeclaredAsIdIdentify) {
       {kDeclared, u"string(id('i3 i1')/@id)", u"i1"},
       {kDeclared, u"name(id(' cat\ti2 '))", u"catalog"},
       {kDeclared, u"count(id(//item/@id))", u"3"},
-      {kDeclared, u"name(id('i3'))", u"item"},          // other's id is declared CDATA
-      {kDeclared, u"string(id('i2')/@price)", u""},     // the first element of an identifier is the one it names
-      {kDeclared, u"count(id('10'))", u"0"},            // price is no identifier
+      {kDeclared, u"name(id('i3'))", u"item"},       // other's id is declared CDATA
+      {kDeclared, u"string(id('i2')/@price)", u""},  // the first element of an identifier is the one it names
+      {kDeclared, u"count(id('10'))", u"0"},         // price is no identifier
       {kUndeclared, u"count(id('i1'))", u"0"},
       {kCData, u"count(id('i1'))", u"0"},
   };
@@ -519,9 +536,8 @@ TEST_F(XPathCatalog, DocumentsThatIgnoreCaseMatchNamesInAnyCase) {
 TEST(XPathEmptyDocument, FunctionsNeedingATreeAnswerEmptyValues) {
   Ref<TXpDocument> empty = MakeRef<TXpDocument>();
   const StringCase cases[] = {
-      {u"count(id('x'))", u"0"}, {u"count(/*)", u"0"},  {u"count(/..)", u"0"},
-      {u"count()", u"0"},        {u"sum()", u"0"},      {u"string(/)", u""},
-      {u"name(/*)", u""},        {u"generate-id(/)", u"x"},
+      {u"count(id('x'))", u"0"}, {u"count(/*)", u"0"}, {u"count(/..)", u"0"}, {u"count()", u"0"},
+      {u"sum()", u"0"},          {u"string(/)", u""},  {u"name(/*)", u""},    {u"generate-id(/)", u"x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(XpToUtf8(SelectString(*empty, c.expression)), XpToUtf8(c.text)) << XpToUtf8(c.expression);

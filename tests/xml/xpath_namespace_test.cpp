@@ -166,7 +166,7 @@ TEST(XPathResolvedPrefixes, NameTestsCompareNamespaceUris) {
       {u"x:doc/y:b/@k", "@k"},
       {u"x:doc/y:b/@y:*", ""},  // unprefixed attributes are in no namespace
       {u"//@xml:lang", "@xml:lang"},
-      {u"d:doc", "d:doc"},  // a prefix unknown to the scope matches as written
+      {u"d:doc", "d:doc"},              // a prefix unknown to the scope matches as written
       {u"x:doc/namespace::d", "ns:d"},  // namespace nodes are named by the document's prefixes
       {u"x:doc[x:a]/*[self::y:b or self::x:a]", "d:a b"},
       {u"x:doc/*[count(@x:*) = 1]", "b"},

@@ -50,12 +50,10 @@ TEST(XPathNumber, TextIsReadAsAnXPathNumberOrNaN) {
     std::u16string_view text;
     double value;
   } cases[] = {
-      {u"12", 12},           {u" 12 ", 12},        {u"-3.5", -3.5},      {u".5", 0.5},
-      {u"5.", 5},            {u"\t\n7\r", 7},      {u"-.25", -0.25},     {u"007", 7},
-      {u"", kNaN},           {u"  ", kNaN},        {u"abc", kNaN},       {u"1e3", kNaN},
-      {u"+5", kNaN},         {u"1.2.3", kNaN},     {u"-", kNaN},         {u".", kNaN},
-      {u"5-3", kNaN},        {u"1 2", kNaN},       {u"Infinity", kNaN},  {u"NaN", kNaN},
-      {u"0x10", kNaN},       {u"\u0661", kNaN},
+      {u"12", 12},         {u" 12 ", 12},    {u"-3.5", -3.5}, {u".5", 0.5},      {u"5.", 5},     {u"\t\n7\r", 7},
+      {u"-.25", -0.25},    {u"007", 7},      {u"", kNaN},     {u"  ", kNaN},     {u"abc", kNaN}, {u"1e3", kNaN},
+      {u"+5", kNaN},       {u"1.2.3", kNaN}, {u"-", kNaN},    {u".", kNaN},      {u"5-3", kNaN}, {u"1 2", kNaN},
+      {u"Infinity", kNaN}, {u"NaN", kNaN},   {u"0x10", kNaN}, {u"\u0661", kNaN},
   };
   for (const auto& c : cases) {
     const double actual = XpTextToFloat(c.text);

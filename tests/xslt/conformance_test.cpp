@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include "output/filter_html.h"
+#include "output/register.h"
 #include "tests/support/test_data.h"
 #include "xml/attribute.h"
 #include "xml/character_data.h"
@@ -19,8 +21,6 @@
 #include "xml/obj_model.h"
 #include "xml/streams.h"
 #include "xml/utf8_text.h"
-#include "output/filter_html.h"
-#include "output/register.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_processor.h"
 
@@ -46,16 +46,17 @@ std::set<std::string> KnownDepartures() {
   std::istringstream lines(ReadFile(list));
   for (std::string line; std::getline(lines, line);) {
     line = line.substr(0, line.find('#'));
-    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-               line.end());
+    line.erase(
+        std::remove_if(line.begin(), line.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+        line.end());
     if (!line.empty()) names.insert(line);
   }
   return names;
 }
 
 // HTML as a comparable string: no white space, references to characters beyond ASCII (numeric or &nbsp;) as
-// the characters (in UTF-8), "&gt;" as ">", and, unless keepCharset, the charset that the META tag names left out (a sheet that
-// names no encoding leaves the choice to the processor).
+// the characters (in UTF-8), "&gt;" as ">", and, unless keepCharset, the charset that the META tag names left out (a
+// sheet that names no encoding leaves the choice to the processor).
 std::string ComparableHtml(const std::string& html, bool keepCharset) {
   std::string out;
   for (std::size_t i = 0; i < html.size(); ++i) {
@@ -153,9 +154,7 @@ void Canonical(const xml::TXpNode& node, std::string& out) {
     case xml::CDATA_SECTION_NODE:
       if (!static_cast<const xml::TXpText&>(node).IsWhitespace()) out += xml::XpToUtf8(node.NodeValue());
       break;
-    case xml::COMMENT_NODE:
-      out += "<!--" + xml::XpToUtf8(node.NodeValue()) + "-->";
-      break;
+    case xml::COMMENT_NODE: out += "<!--" + xml::XpToUtf8(node.NodeValue()) + "-->"; break;
     case xml::PROCESSING_INSTRUCTION_NODE:
       if (node.NodeName() == u"xml") break;  // the XML declaration
       out += "<?" + xml::XpToUtf8(node.NodeName()) + " " + xml::XpToUtf8(node.NodeValue()) + "?>";
@@ -163,8 +162,7 @@ void Canonical(const xml::TXpNode& node, std::string& out) {
     case xml::DOCUMENT_NODE:
       for (const auto& child : node.ChildNodes()) Canonical(*child, out);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -255,7 +253,8 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
     const std::string want = StripDeclaration(expected);
     auto comparable = [](const std::string& text) {
       std::string out;
-      for (char c : text) if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
+      for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
       for (std::size_t at = out.find("&gt;"); at != std::string::npos; at = out.find("&gt;", at + 1))
         out.replace(at, 4, ">");
       return out;

@@ -43,8 +43,7 @@ TEST(DocumentAddress, ResolvesAsAUrlReferenceAgainstTheBase) {
       {"/etc/d.xml", "/srv/a/s.xsl", "/etc/d.xml"},
       {"d.xml", "/srv/100%/s#1.xsl", "/srv/100%/d.xml"},
   };
-  for (const AddressCase& c : cases)
-    EXPECT_EQ(Resolved(c.Href, c.Base), c.Address) << c.Href << " in " << c.Base;
+  for (const AddressCase& c : cases) EXPECT_EQ(Resolved(c.Href, c.Base), c.Address) << c.Href << " in " << c.Base;
 }
 
 TEST(DocumentAddress, WithoutABaseResolvesBelowTheCurrentFolder) {
@@ -55,10 +54,8 @@ TEST(DocumentAddress, WithoutABaseResolvesBelowTheCurrentFolder) {
 
 TEST(DocumentAddress, ANetworkDocumentNeverLeadsToALocalFile) {
   const AddressCase refused[] = {
-      {"file:///etc/passwd", "http://h/a/s.xsl", ""},
-      {"file:/etc/passwd", "https://h/s.xsl", ""},
-      {"C:/secret.xml", "http://h/s.xsl", ""},
-      {"c:\\secret.xml", "ftp://h/s.xsl", ""},
+      {"file:///etc/passwd", "http://h/a/s.xsl", ""}, {"file:/etc/passwd", "https://h/s.xsl", ""},
+      {"C:/secret.xml", "http://h/s.xsl", ""},        {"c:\\secret.xml", "ftp://h/s.xsl", ""},
       {"jar:file:///x!/y", "http://h/s.xsl", ""},
   };
   for (const AddressCase& c : refused) {

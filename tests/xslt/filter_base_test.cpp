@@ -38,19 +38,19 @@ TEST(FilterLengths, ParseLengthConvertsBetweenUnits) {
       {u"2em", luPt, 0, u"20pt"},
       {u"36pt", luPercent, 96, u"50%"},
       {u"1,5in", luPt, 0, u"108pt"},
-      {u"  12.7pt ", luPt, 0, u"12.7pt"},   // already in the target unit: as given, trimmed
+      {u"  12.7pt ", luPt, 0, u"12.7pt"},  // already in the target unit: as given, trimmed
       {u" 3furlongs ", luKeep, 0, u"3furlongs"},
       {u"none", luPt, 0, u""},
       {u"10pt", luNone, 0, u"10pt"},
-      {u"50%", luPt, 0, u"0pt"},            // a zero base
-      {u"36pt", luPercent, 0, u"0%"},       // a zero base is no division by zero
+      {u"50%", luPt, 0, u"0pt"},       // a zero base
+      {u"36pt", luPercent, 0, u"0%"},  // a zero base is no division by zero
   };
   TXpFilterBase filter;
   for (const LengthCase& c : cases) {
     std::u16string result;
     filter.ParseLength(c.value, c.unit, result, c.percentBase);
-    EXPECT_EQ(XpToUtf8(result), XpToUtf8(c.expected)) << "ParseLength(\"" << XpToUtf8(c.value) << "\", " << int(c.unit)
-                                                       << ", " << c.percentBase << ")";
+    EXPECT_EQ(XpToUtf8(result), XpToUtf8(c.expected))
+        << "ParseLength(\"" << XpToUtf8(c.value) << "\", " << int(c.unit) << ", " << c.percentBase << ")";
   }
 }
 
@@ -128,7 +128,8 @@ TEST(FilterBase, RegionDocumentsAreMadeOnFirstUseAndFreedByReset) {
 
 class FOTree : public ::testing::Test {
  protected:
-  void Open(int kind, std::u16string name, std::initializer_list<std::pair<std::u16string, std::u16string>> attrs = {}) {
+  void Open(int kind, std::u16string name,
+            std::initializer_list<std::pair<std::u16string, std::u16string>> attrs = {}) {
     auto object = MakeFO(kind, std::move(name), attrs);
     object->SetOwnerDocument(&styleSheet);
     filter.FormatObject(nullptr, object.get());
@@ -189,13 +190,15 @@ TEST_F(FOTree, StructureErrorsRaiseTheirMessages) {
   expectMessage([&] { Open(foInline, u"fo:inline"); }, "Formatting objects must be children of fo:root.");
   Close();
   expectMessage([&] { Open(foBlock, u"fo:block"); }, "Formatting objects must be children of fo:root.");
-  expectMessage([&] { filter.ApplyStyleEnd(nullptr); }, "fo:root requires a fo:layout-master-set formatting object child.");
+  expectMessage([&] { filter.ApplyStyleEnd(nullptr); },
+                "fo:root requires a fo:layout-master-set formatting object child.");
 }
 
 TEST_F(FOTree, BuildFOTreeLoadsKnownFormattingObjects) {
   TXpFOClassTable::Register(u"fo:root", [] { return xml::Ref<xml::TXpElement>(MakeFO(foRoot, u"fo:root")); });
-  TXpFOClassTable::Register(u"fo:layout-master-set",
-                            [] { return xml::Ref<xml::TXpElement>(MakeFO(foLayoutMasterSet, u"fo:layout-master-set")); });
+  TXpFOClassTable::Register(u"fo:layout-master-set", [] {
+    return xml::Ref<xml::TXpElement>(MakeFO(foLayoutMasterSet, u"fo:layout-master-set"));
+  });
   auto root = styleSheet.CreateElement(u"fo:root");
   styleSheet.AppendChild(root);
   root->CreateChildElement(u"fo:layout-master-set")->SetAttribute(u"id", u"m");
@@ -292,8 +295,8 @@ TEST_F(FOTree, SelectPageMasterFollowsThePageSequenceMaster) {
   auto masterName = [&] { return XpToUtf8(filter.CurrentPageMaster()->GetAttribute(u"master-name")); };
   EXPECT_EQ(filter.SelectPageMaster(0, 1), -1);  // no page-sequence master: the sequence's own
   EXPECT_EQ(masterName(), "plain");
-  auto* sequenceMaster = static_cast<xml::TXpElement*>(
-      filter.ResultDocument()->GetDocumentElement()->GetFirstChild()->GetLastChild());
+  auto* sequenceMaster =
+      static_cast<xml::TXpElement*>(filter.ResultDocument()->GetDocumentElement()->GetFirstChild()->GetLastChild());
   filter.SetCurrentPageSequenceMaster(sequenceMaster);
   filter.SetPageCount(4);
   EXPECT_EQ(filter.SelectPageMaster(0, 1), 1);

@@ -258,7 +258,8 @@ TEST(FilterOutput, XmlFilterWritesExactText) {
          f.ElementStart(nullptr, u"a");
          f.ElementEnd(nullptr, u"a");
        },
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n<!-- c -->\r\n<?xml-stylesheet href=\"s.xsl\"?>\r\n<a/>"},
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n\r\n<!-- c -->\r\n<?xml-stylesheet "
+       "href=\"s.xsl\"?>\r\n<a/>"},
       {"a CDATA section is written as one",
        [](TXpFilterXML& f) {
          f.ElementStart(nullptr, u"a");

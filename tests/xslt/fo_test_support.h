@@ -33,8 +33,8 @@ class TestFormattingObject : public xml::TXpElement, public TXpFormattingObjectL
   int kind_;
 };
 
-inline xml::Ref<TestFormattingObject> MakeFO(int kind, std::u16string name,
-                                            std::initializer_list<std::pair<std::u16string, std::u16string>> attributes = {}) {
+inline xml::Ref<TestFormattingObject> MakeFO(
+    int kind, std::u16string name, std::initializer_list<std::pair<std::u16string, std::u16string>> attributes = {}) {
   auto object = xml::MakeRef<TestFormattingObject>(std::move(name), kind);
   for (const auto& [attributeName, value] : attributes) object->SetAttribute(attributeName, value);
   return object;

@@ -36,8 +36,8 @@ const Case kCases[] = {
      Sheet("<xsl:template match='/'><xsl:for-each select='//item'><xsl:sort select='@n' data-type='number' "
            "order='descending'/><xsl:value-of select='.'/></xsl:for-each></xsl:template>"),
      "cba"},
-    {"AttributeValueTemplates", "<a/>",
-     Sheet("<xsl:template match='/'><e w='{1+1}px' b='a{{b}}c'/></xsl:template>"), "<e w=\"2px\" b=\"a{b}c\"/>"},
+    {"AttributeValueTemplates", "<a/>", Sheet("<xsl:template match='/'><e w='{1+1}px' b='a{{b}}c'/></xsl:template>"),
+     "<e w=\"2px\" b=\"a{b}c\"/>"},
     {"ChooseTakesFirstTrueWhen", "<a/>",
      Sheet("<xsl:template match='/'><xsl:choose><xsl:when test='1'>one</xsl:when><xsl:when "
            "test='1'>two</xsl:when><xsl:otherwise>none</xsl:otherwise></xsl:choose></xsl:template>"),
@@ -122,11 +122,11 @@ const Case kCases[] = {
      Sheet("<xsl:template match='t'>[<xsl:number level='multiple' from='b' count='a|b|c'/>/<xsl:number "
            "level='single' from='b' count='b|c'/>/<xsl:number level='single' from='a' count='c'/>]</xsl:template>"),
      "[1//][/1/][1/1/1][2/2/2]"},
-    {"NumberCountsSiblings", kItems,
-     Sheet("<xsl:template match='item'><xsl:number/>.</xsl:template>"), "1.2.3."},
+    {"NumberCountsSiblings", kItems, Sheet("<xsl:template match='item'><xsl:number/>.</xsl:template>"), "1.2.3."},
     {"FormatNumberPatterns", "<a/>",
-     Sheet("<xsl:template match='/'><xsl:value-of select='format-number(1234.5, \"#,##0.00\")'/>|<xsl:value-of "
-           "select='format-number(0.25, \"#%\")'/>|<xsl:value-of select='format-number(-3, \"0;(0)\")'/></xsl:template>"),
+     Sheet(
+         "<xsl:template match='/'><xsl:value-of select='format-number(1234.5, \"#,##0.00\")'/>|<xsl:value-of "
+         "select='format-number(0.25, \"#%\")'/>|<xsl:value-of select='format-number(-3, \"0;(0)\")'/></xsl:template>"),
      "1,234.50|25%|(3)"},
     {"FormatNumberInfinitiesAndRepeatedNegativeAffixes", "<a/>",
      Sheet("<xsl:decimal-format name='u' minus-sign='_'/><xsl:template match='/'><xsl:value-of "
@@ -229,14 +229,17 @@ TEST(InstructionNesting, NestingBeyondTheStackFailsCleanly) {
     opens += "<a>";
     closes += "</a>";
   }
-  const std::string style =
-      Sheet("<xsl:template match='/'><xsl:call-template name='t'><xsl:with-param name='n' select='990'/>"
-            "</xsl:call-template></xsl:template><xsl:template name='t'><xsl:param name='n'/>" + opens +
-            "<xsl:if test='$n &gt; 0'><xsl:call-template name='t'><xsl:with-param name='n' select='$n - 1'/>"
-            "</xsl:call-template></xsl:if>" + closes + "</xsl:template>");
+  const std::string style = Sheet(
+      "<xsl:template match='/'><xsl:call-template name='t'><xsl:with-param name='n' select='990'/>"
+      "</xsl:call-template></xsl:template><xsl:template name='t'><xsl:param name='n'/>" +
+      opens +
+      "<xsl:if test='$n &gt; 0'><xsl:call-template name='t'><xsl:with-param name='n' select='$n - 1'/>"
+      "</xsl:call-template></xsl:if>" +
+      closes + "</xsl:template>");
   Transformation t;
   t.LoadSource("<a/>");
-  EXPECT_EQ(t.Run(style), "ERROR: Instructions nest too deeply; the style sheet probably nests or recurses without end.");
+  EXPECT_EQ(t.Run(style),
+            "ERROR: Instructions nest too deeply; the style sheet probably nests or recurses without end.");
   EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><done/></xsl:template>")), "<done/>");
 }
 

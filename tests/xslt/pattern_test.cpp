@@ -82,7 +82,7 @@ TEST_F(Patterns, MatchAndDefaultPriority) {
       {u"c//a//e//a//b", u"/doc/c/a/e/a/b", true, 0.5},
       {u"c//e//a//a//b", u"/doc/c/a/e/a/b", false, 0.5},
       {u"a//a//a//b", u"/doc/c/a/e/a/b", false, 0.5},
-      {u"item[2]", u"/doc/item[2]", true, 0.5},   // the second item, not the second child
+      {u"item[2]", u"/doc/item[2]", true, 0.5},  // the second item, not the second child
       {u"item[2]", u"/doc/x", false, 0.5},
       {u"item[2]", u"/doc/item[1]", false, 0.5},
       {u"item[position()=last()]", u"/doc/item[3]", true, 0.5},

@@ -212,7 +212,8 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
     std::string bytes;
   } const cases[] = {
       {"encoding='UTF-16'", "<a>\xC3\xA9</a>", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>\xE9</a>")},
-      {"encoding='UTF-8' cdata-section-elements='c'", "<a b='\xC3\xA9'>\xE6\x97\xA5<c>\xC3\xA9]]&gt;\xF0\x9F\x98\x80</c></a>",
+      {"encoding='UTF-8' cdata-section-elements='c'",
+       "<a b='\xC3\xA9'>\xE6\x97\xA5<c>\xC3\xA9]]&gt;\xF0\x9F\x98\x80</c></a>",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a b=\"\xC3\xA9\">\xE6\x97\xA5<c><![CDATA[\xC3\xA9]]]]><![CDATA[>"
        "\xF0\x9F\x98\x80]]></c></a>"},
       {"encoding='ISO-8859-1' cdata-section-elements='c'", "<c>x\xC3\xA9y</c>",
@@ -229,8 +230,8 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
     Transformation t;
     t.LoadSource("<doc/>");
     t.Processor.OverrideFilter = true;
-    const std::string style = Sheet(std::string("<xsl:output indent='no' ") + c.output +
-                                    "/><xsl:template match='/'>" + c.body + "</xsl:template>");
+    const std::string style = Sheet(std::string("<xsl:output indent='no' ") + c.output + "/><xsl:template match='/'>" +
+                                    c.body + "</xsl:template>");
     ASSERT_EQ(t.Run(style).rfind("ERROR", 0), std::string::npos) << style;
     xml::TMemoryStream stream;
     ASSERT_TRUE(t.Processor.Filter()->SaveToStream(stream)) << style;
@@ -246,7 +247,8 @@ TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
     const char* result;
   } const cases[] = {
       {"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\r\n<b>&#233;</b>\r\n</a>"},
-      {"<xsl:output indent='no' encoding='UTF-8'/>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a><b>\xC3\xA9</b></a>"},
+      {"<xsl:output indent='no' encoding='UTF-8'/>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a><b>\xC3\xA9</b></a>"},
       {"<xsl:output omit-xml-declaration='yes' indent='no'/>", "<a><b>&#233;</b></a>"},
       {"<xsl:output standalone='yes' doctype-public='-//W//X' doctype-system='a.dtd' indent='no'/>",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
@@ -339,13 +341,13 @@ TEST_F(Imports, ApplyImportsLooksOnlyBelowTheCurrentSheet) {
   Write("sub/inc.xsl", Sheet("<xsl:import href='file:deep.xsl'/><xsl:template match='a' priority='5'><inc>"
                              "<xsl:apply-imports/></inc></xsl:template>"));
   Write("sibling.xsl", Sheet("<xsl:template match='a'><sibling><xsl:apply-imports/></sibling></xsl:template>"));
-  const std::string main = Write(
-      "main.xsl", Sheet("<xsl:import href='sibling.xsl'/><xsl:template match='a'><own/></xsl:template>"
-                        "<xsl:include href='file:sub/inc.xsl'/>"));
+  const std::string main =
+      Write("main.xsl", Sheet("<xsl:import href='sibling.xsl'/><xsl:template match='a'><own/></xsl:template>"
+                              "<xsl:include href='file:sub/inc.xsl'/>"));
   EXPECT_EQ(RunFile(main), "<inc><deep/></inc>");
-  const std::string later = Write(
-      "later.xsl", Sheet("<xsl:import href='sub/deep.xsl'/><xsl:import href='sibling.xsl'/><xsl:template "
-                         "match='/'><xsl:apply-templates select='a'/></xsl:template>"));
+  const std::string later =
+      Write("later.xsl", Sheet("<xsl:import href='sub/deep.xsl'/><xsl:import href='sibling.xsl'/><xsl:template "
+                               "match='/'><xsl:apply-templates select='a'/></xsl:template>"));
   EXPECT_EQ(RunFile(later), "<sibling/>");
 }
 
@@ -396,16 +398,18 @@ TEST_F(Imports, DocumentResolvesAgainstTheModuleThatNamesIt) {
   Write("d.xml", "<d>main</d>");
   Write("sub/d.xml", "<d>sub</d>");
   Write("cwd/d.xml", "<d>cwd</d>");
-  Write("sub/mod.xsl", SheetWithId("module", "<xsl:template name='m'><m from=\"{document('')/*/@id}\">"
-                                             "<xsl:value-of select=\"document('d.xml')\"/>|"
-                                             "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of "
-                                             "select=\"count(document('')//xsl:template)\"/></m></xsl:template>"));
+  Write("sub/mod.xsl", SheetWithId("module",
+                                   "<xsl:template name='m'><m from=\"{document('')/*/@id}\">"
+                                   "<xsl:value-of select=\"document('d.xml')\"/>|"
+                                   "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of "
+                                   "select=\"count(document('')//xsl:template)\"/></m></xsl:template>"));
   Write("sub/imp.xsl", SheetWithId("imported", "<xsl:variable name='i' select=\"document('')/*/@id\"/>"));
-  const std::string main = Write(
-      "main.xsl", SheetWithId("main", "<xsl:import href='sub/imp.xsl'/><xsl:include href='sub/mod.xsl'/>"
-                                      "<xsl:template match='/'><r><xsl:value-of select=\"document('d.xml')\"/>|"
-                                      "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of select='$i'/>"
-                                      "<xsl:call-template name='m'/></r></xsl:template>"));
+  const std::string main =
+      Write("main.xsl", SheetWithId("main",
+                                    "<xsl:import href='sub/imp.xsl'/><xsl:include href='sub/mod.xsl'/>"
+                                    "<xsl:template match='/'><r><xsl:value-of select=\"document('d.xml')\"/>|"
+                                    "<xsl:value-of select=\"document('')/*/@id\"/>|<xsl:value-of select='$i'/>"
+                                    "<xsl:call-template name='m'/></r></xsl:template>"));
   InFolder inCwd(folder / "cwd");
   EXPECT_EQ(RunFile(main), "<r>main|main|imported<m from=\"module\">sub|module|1</m></r>");
 }
@@ -414,10 +418,10 @@ TEST_F(Imports, DocumentResolvesAgainstTheModuleThatNamesIt) {
 TEST_F(Imports, OneDocumentUnderManySpellingsIsLoadedOnce) {
   std::filesystem::create_directories(folder / "sub");
   Write("d.xml", "<d>main</d>");
-  const std::string main = Write(
-      "main.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"count(document('d.xml') | "
-                        "document('./sub/../d.xml') | document('sub/..//./d.xml') | document('%64.xml'))\"/>"
-                        "</xsl:template>"));
+  const std::string main =
+      Write("main.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"count(document('d.xml') | "
+                              "document('./sub/../d.xml') | document('sub/..//./d.xml') | document('%64.xml'))\"/>"
+                              "</xsl:template>"));
   EXPECT_EQ(RunFile(main), "<root>1</root>");
 }
 
@@ -427,15 +431,17 @@ TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
   std::filesystem::create_directories(folder / "site/sheets");
   Write("site/d.xml", "<d>server</d>");
   Write("secret.xml", "<d>secret</d>");
-  Write("site/sheets/m.xsl", SheetWithId("m", "<xsl:template name='m'>|<xsl:value-of select=\"document('')/*/@id\"/>"
-                                              "</xsl:template>"));
+  Write("site/sheets/m.xsl", SheetWithId("m",
+                                         "<xsl:template name='m'>|<xsl:value-of select=\"document('')/*/@id\"/>"
+                                         "</xsl:template>"));
   Write("site/sheets/s.xsl",
         Sheet("<xsl:import href='m.xsl'/><xsl:template match='/'><r><xsl:value-of "
               "select=\"document('../../../d.xml')\"/>|<xsl:value-of select=\"document('/d.xml')\"/>"
               "<xsl:call-template name='m'/></r></xsl:template>"));
   Write("site/sheets/local.xsl", Sheet("<xsl:template match='/'><xsl:value-of select=\"document('file://" +
                                        (folder / "secret.xml").string() + "')\"/></xsl:template>"));
-  xml::testing::LoopbackServer server({WENDREL_TEST_SOURCE_DIR "/servers/folder_server.py", (folder / "site").string()});
+  xml::testing::LoopbackServer server(
+      {WENDREL_TEST_SOURCE_DIR "/servers/folder_server.py", (folder / "site").string()});
   const std::string root = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
   const std::string site = root + "sheets/";
   EXPECT_EQ(RunFile(site + "s.xsl"), "<r>server|server|m</r>");
@@ -444,8 +450,8 @@ TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
 
   // A source document from the network may not name a local style sheet either.
   Write("local.xsl", Sheet("<xsl:template match='/'>local</xsl:template>"));
-  Write("site/doc.xml", "<?xml-stylesheet type='text/xsl' href='file://" + (folder / "local.xsl").string() +
-                            "'?><doc/>");
+  Write("site/doc.xml",
+        "<?xml-stylesheet type='text/xsl' href='file://" + (folder / "local.xsl").string() + "'?><doc/>");
   Transformation t;
   ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(root + "doc.xml")));
   const std::string named = t.Apply();
@@ -457,10 +463,10 @@ TEST_F(Imports, ASheetFromTheNetworkStaysOnTheNetwork) {
 TEST_F(Imports, ExternalEntitiesOfSheetsAndDocumentsAreReadOnlyWhenTurnedOn) {
   Write("secret.txt", "secret");
   Write("doc.xml", "<!DOCTYPE d [<!ENTITY s SYSTEM 'secret.txt'>]><d>&s;</d>");
-  const std::string main = Write(
-      "main.xsl", "<!DOCTYPE xsl:stylesheet [<!ENTITY s SYSTEM 'secret.txt'>]>" +
-                      Sheet("<xsl:template match='/'><r>&s;<xsl:value-of select=\"document('doc.xml')/d\"/></r>"
-                            "</xsl:template>"));
+  const std::string main =
+      Write("main.xsl", "<!DOCTYPE xsl:stylesheet [<!ENTITY s SYSTEM 'secret.txt'>]>" +
+                            Sheet("<xsl:template match='/'><r>&s;<xsl:value-of select=\"document('doc.xml')/d\"/></r>"
+                                  "</xsl:template>"));
   for (const bool load : {false, true}) {
     Transformation t;
     EXPECT_FALSE(t.Processor.LoadExternalEntities());

@@ -71,7 +71,8 @@ TEST(AttributeSets, CircularUseIsFoundAndMissingSetsRaise) {
 class Keys : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string text = "<list><item code='a'>one</item><item code='b'>two</item><item code='a'>three</item></list>";
+    const std::string text =
+        "<list><item code='a'>one</item><item code='b'>two</item><item code='a'>three</item></list>";
     model.RaiseErrors = true;
     model.LoadMemory(text.data(), text.size());
     owner = styleSheet.CreateElement(u"xsl:key");
@@ -169,9 +170,9 @@ TEST(Namespaces, AttributesTakeAPrefixThatBindsTheirNamespace) {
     std::vector<std::string> Declared;
   };
   const Case cases[] = {
-      {u"e", u"urn:e", "e", {}},                 // the element's own binding
-      {u"p", u"urn:p", "p", {"xmlns:p=urn:p"}},  // free: declared
-      {u"p", u"urn:p", "p", {}},                 // now in effect
+      {u"e", u"urn:e", "e", {}},                     // the element's own binding
+      {u"p", u"urn:p", "p", {"xmlns:p=urn:p"}},      // free: declared
+      {u"p", u"urn:p", "p", {}},                     // now in effect
       {u"e", u"urn:x", "ns0", {"xmlns:ns0=urn:x"}},  // e binds urn:e here: another prefix
       {u"q", u"urn:x", "q", {"xmlns:q=urn:x"}},
       {u"", u"urn:p", "p", {}},  // no prefix asked: one in scope that binds the namespace

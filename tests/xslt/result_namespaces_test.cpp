@@ -31,12 +31,10 @@ std::string Style(const Case& c) {
 const Case kCases[] = {
     // Literal result elements.
     {"LiteralCarriesItsNamespaceNodesOnce", "<a/>", "xmlns:p='urn:p'",
-     "<xsl:template match='/'><p:r><e><p:f/></e></p:r></xsl:template>",
-     "<p:r xmlns:p=\"urn:p\"><e><p:f/></e></p:r>"},
+     "<xsl:template match='/'><p:r><e><p:f/></e></p:r></xsl:template>", "<p:r xmlns:p=\"urn:p\"><e><p:f/></e></p:r>"},
     {"ExcludedPrefixesAreLeftOutUnlessUsed", "<a/>",
      "xmlns:p='urn:p' xmlns:q='urn:q' xmlns='urn:d' exclude-result-prefixes='p q #default'",
-     "<xsl:template match='/'><r><q:e/></r></xsl:template>",
-     "<r xmlns=\"urn:d\"><q:e xmlns:q=\"urn:q\"/></r>"},
+     "<xsl:template match='/'><r><q:e/></r></xsl:template>", "<r xmlns=\"urn:d\"><q:e xmlns:q=\"urn:q\"/></r>"},
     {"ExclusionByNamespaceOnTheLiteralAndAllForm", "<a/>", "xmlns:p='urn:p' xmlns:p2='urn:p'",
      "<xsl:template match='/'><r xsl:exclude-result-prefixes='p2'><e xmlns:z='urn:z' "
      "xsl:exclude-result-prefixes='#all'/></r></xsl:template>",
@@ -44,11 +42,9 @@ const Case kCases[] = {
     {"ExtensionPrefixesAreExcluded", "<a/>", "xmlns:ext='urn:ext' extension-element-prefixes='ext'",
      "<xsl:template match='/'><r/></xsl:template>", "<r/>"},
     {"UndeclaredDefaultNamespaceInsideADefaultOne", "<a/>", "xmlns='urn:d'",
-     "<xsl:template match='/'><r><e xmlns=''/></r></xsl:template>",
-     "<r xmlns=\"urn:d\"><e xmlns=\"\"/></r>"},
+     "<xsl:template match='/'><r><e xmlns=''/></r></xsl:template>", "<r xmlns=\"urn:d\"><e xmlns=\"\"/></r>"},
     {"PrefixedLiteralAttributeKeepsItsNamespace", "<a/>", "xmlns:p='urn:p' exclude-result-prefixes='p'",
-     "<xsl:template match='/'><r p:x='1' y='{1+1}'/></xsl:template>",
-     "<r xmlns:p=\"urn:p\" p:x=\"1\" y=\"2\"/>"},
+     "<xsl:template match='/'><r p:x='1' y='{1+1}'/></xsl:template>", "<r xmlns:p=\"urn:p\" p:x=\"1\" y=\"2\"/>"},
     // Aliases work on the namespace: the alias prefix itself does not matter.
     {"AliasedLiteralElementsAndAttributes", "<a/>", "xmlns:a='urn:alias' xmlns:b='urn:alias' xmlns:o='urn:out'",
      "<xsl:namespace-alias stylesheet-prefix='a' result-prefix='o'/>"
@@ -90,8 +86,8 @@ const Case kCases[] = {
      "<c/></xsl:element></r></xsl:template>",
      "<r><c/></r>"},
     // Copies keep the namespaces of the source.
-    {"CopiedElementsAndAttributesKeepTheirNamespaces", "<s:a xmlns:s='urn:s' xmlns:l='urn:l' l:x='1'><b/></s:a>",
-     "", "<xsl:template match='/'><r><xsl:copy-of select='*'/><xsl:for-each select='*'><xsl:copy/></xsl:for-each>"
+    {"CopiedElementsAndAttributesKeepTheirNamespaces", "<s:a xmlns:s='urn:s' xmlns:l='urn:l' l:x='1'><b/></s:a>", "",
+     "<xsl:template match='/'><r><xsl:copy-of select='*'/><xsl:for-each select='*'><xsl:copy/></xsl:for-each>"
      "</r></xsl:template>",
      "<r><s:a xmlns:s=\"urn:s\" xmlns:l=\"urn:l\" l:x=\"1\"><b/></s:a><s:a xmlns:s=\"urn:s\"/></r>"},
     {"CopyOfSourceInNoNamespaceBelowADefaultResultNamespace", "<a><b/></a>", "xmlns='urn:d'",
@@ -127,15 +123,13 @@ const Case kCases[] = {
      "</r></xsl:template>",
      "<r>11110110</r>"},
     {"AttributeValueTemplatesSeeTheLiteralsOwnDeclarations", "<d xmlns='urn:d'/>", "",
-     "<xsl:template match='/'><r xmlns:q='urn:d' n='{count(q:d)}'/></xsl:template>",
-     "<r xmlns:q=\"urn:d\" n=\"1\"/>"},
+     "<xsl:template match='/'><r xmlns:q='urn:d' n='{count(q:d)}'/></xsl:template>", "<r xmlns:q=\"urn:d\" n=\"1\"/>"},
     {"PatternPredicatesMatchAttributesByNamespace", "<d xmlns='urn:b' up='1'/>",
      "xmlns:b='urn:b' exclude-result-prefixes='b'",
      "<xsl:template match='*[@b:up]'><wrong/></xsl:template><xsl:template match='*[@up]'><right/></xsl:template>",
      "<right/>"},
     // Whitespace rules name elements by expanded name; a name outranks "prefix:*", which outranks "*".
-    {"StripRulesByExpandedNameAndRank",
-     "<d xmlns:s='urn:s'><s:a> <i/> </s:a><s:b> <i/> </s:b><c> <i/> </c></d>",
+    {"StripRulesByExpandedNameAndRank", "<d xmlns:s='urn:s'><s:a> <i/> </s:a><s:b> <i/> </s:b><c> <i/> </c></d>",
      "xmlns:p='urn:s' xmlns:q='urn:s' exclude-result-prefixes='p q'",
      "<xsl:strip-space elements='*'/><xsl:preserve-space elements='p:*'/><xsl:strip-space elements='q:b'/>"
      "<xsl:template match='/'><r><xsl:for-each select='d/*'>[<xsl:value-of select='count(node())'/>]"
@@ -143,8 +137,7 @@ const Case kCases[] = {
      "<r>[3][1][1]</r>"},
     // Comments in the style sheet do not split its text.
     {"TextAroundACommentIsOneNode", "<a/>", "",
-     "<xsl:template match='/'><r>x<!-- c --> <!-- d --> <z><!-- e --> </z></r></xsl:template>",
-     "<r>x  <z/></r>"},
+     "<xsl:template match='/'><r>x<!-- c --> <!-- d --> <z><!-- e --> </z></r></xsl:template>", "<r>x  <z/></r>"},
 };
 
 class ResultNamespaces : public testing::TestWithParam<Case> {};

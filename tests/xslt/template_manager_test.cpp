@@ -113,8 +113,9 @@ TEST_F(Templates, EqualRivalsGoToTheLastOrToTheConflictHandler) {
     Find(u"/list/item");
     FAIL() << "no exception";
   } catch (const EXpXSLException& e) {
-    EXPECT_EQ(XpToUtf8(e.Message()),
-              "Found more than one template matching node 'item'. First template: 'item' in . Second template: 'item' in ");
+    EXPECT_EQ(
+        XpToUtf8(e.Message()),
+        "Found more than one template matching node 'item'. First template: 'item' in . Second template: 'item' in ");
   }
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(Find(u"/list/other"), nullptr);  // no rival, no call
@@ -146,8 +147,10 @@ TEST_F(Templates, BuiltInRulesWhenNothingMatches) {
     TXpBuiltInRule rule;
   };
   const Case cases[] = {
-      {u"/", TXpBuiltInRule::ApplyTemplates},      {u"/list", TXpBuiltInRule::ApplyTemplates},
-      {u"/list/item/text()", TXpBuiltInRule::CopyText}, {u"/list/comment()", TXpBuiltInRule::Empty},
+      {u"/", TXpBuiltInRule::ApplyTemplates},
+      {u"/list", TXpBuiltInRule::ApplyTemplates},
+      {u"/list/item/text()", TXpBuiltInRule::CopyText},
+      {u"/list/comment()", TXpBuiltInRule::Empty},
   };
   for (const Case& c : cases) {
     xml::TXpNode* node = c.path == std::u16string(u"/") ? &source.model.Document() : source.Node(c.path);

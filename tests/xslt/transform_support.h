@@ -45,8 +45,7 @@ struct Transformation {
 
 // A style sheet: the XSLT namespace and version around body.
 inline std::string Sheet(const std::string& body) {
-  return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" + body +
-         "</xsl:stylesheet>";
+  return "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>" + body + "</xsl:stylesheet>";
 }
 
 }  // namespace wendrel::xslt::test

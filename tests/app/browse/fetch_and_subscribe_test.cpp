@@ -28,8 +28,8 @@ std::string RssAnswer(const std::string& title, int items, int firstLink = 0) {
                      "</title><link>http://site/</link><description>d</description>";
   for (int i = 0; i < items; ++i) {
     std::string n = std::to_string(firstLink + i);
-    body += "<item><title>Story " + n + "</title><link>http://site/" + n +
-            "</link><description>About " + n + "</description><pubDate>Sun, 03 Mar 2024 09:00:00 GMT</pubDate></item>";
+    body += "<item><title>Story " + n + "</title><link>http://site/" + n + "</link><description>About " + n +
+            "</description><pubDate>Sun, 03 Mar 2024 09:00:00 GMT</pubDate></item>";
   }
   return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + body + "</channel></rss>";
 }
@@ -81,12 +81,12 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
     FetchStatus status;
     const char* body;
   };
-  for (const Case& c : {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
-                        Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
-                        Case{server_.Url("/hang"), FetchStatus::TimedOut, ""},
-                        Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
-                        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
-                        Case{"nonsense", FetchStatus::Failed, ""}}) {
+  for (const Case& c :
+       {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
+        Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
+        Case{server_.Url("/hang"), FetchStatus::TimedOut, ""}, Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
+        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
+        Case{"nonsense", FetchStatus::Failed, ""}}) {
     FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
     EXPECT_EQ(static_cast<int>(fetched.status), static_cast<int>(c.status)) << c.url;
     EXPECT_EQ(fetched.body, c.body) << c.url;
@@ -139,7 +139,8 @@ TEST_F(BrowseFetchTest, GoResolvesRelativeLinksAgainstTheAddressAfterRedirects) 
 
 TEST_F(BrowseFetchTest, GoBrowsesHtmlAndIgnoresShortAnswers) {
   std::string url = server_.Url("/page");
-  server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<HTML><body><rss><channel></channel></rss></body></HTML>")}));
+  server_.Route("/page",
+                Script({Send("HTTP/1.0 200 OK\r\n\r\n<HTML><body><rss><channel></channel></rss></body></HTML>")}));
   SingleFetchOutcome html = Go(url, emptyList_.Document());
   EXPECT_TRUE(html.webPage);
   EXPECT_EQ(html.navigate, url);
@@ -154,8 +155,10 @@ TEST_F(BrowseFetchTest, GoBrowsesHtmlAndIgnoresShortAnswers) {
 
 TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
   std::string url = server_.Url("/listed.xml");
-  std::string list = "<rss version=\"2.0\"><channel><category><title>C</title><item><title>L</title>"
-                     "<xmlurl count=\"(1)\" stale=\"2\" period=\"1\">" + url + "</xmlurl></item></category></channel></rss>";
+  std::string list =
+      "<rss version=\"2.0\"><channel><category><title>C</title><item><title>L</title>"
+      "<xmlurl count=\"(1)\" stale=\"2\" period=\"1\">" +
+      url + "</xmlurl></item></category></channel></rss>";
   xml::TXpObjModel feedList;
   ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
   server_.Route("/listed.xml", Script({Send(RssAnswer("Feed", 1, 0))}));
@@ -164,7 +167,8 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
   ASSERT_TRUE(Go(url, feedList.Document()).stored);
   EXPECT_EQ(StoredLinks(url), "http://site/1 http://site/0 ");
   EXPECT_EQ(NodeText(*feedList.Document().GetElementsByTagName(u"xmlurl")->Item(0)), url);
-  EXPECT_EQ(static_cast<xml::TXpElement*>(feedList.Document().GetElementsByTagName(u"xmlurl")->Item(0))->GetAttribute(u"count"),
+  EXPECT_EQ(static_cast<xml::TXpElement*>(feedList.Document().GetElementsByTagName(u"xmlurl")->Item(0))
+                ->GetAttribute(u"count"),
             u"(2)");
 }
 
@@ -172,8 +176,10 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
 // replaces what a feed without archive stored.
 TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   std::string url = server_.Url("/plain.xml");
-  std::string list = "<rss version=\"2.0\"><channel><category><title>C</title><item><title>P</title>"
-                     "<xmlurl count=\"(1)\" stale=\"0\" period=\"1\">" + url + "</xmlurl></item></category></channel></rss>";
+  std::string list =
+      "<rss version=\"2.0\"><channel><category><title>C</title><item><title>P</title>"
+      "<xmlurl count=\"(1)\" stale=\"0\" period=\"1\">" +
+      url + "</xmlurl></item></category></channel></rss>";
   xml::TXpObjModel feedList;
   ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
   server_.Route("/plain.xml", Script({Send(RssAnswer("Feed", 1, 0))}));
@@ -239,7 +245,11 @@ TEST_F(SubscribeTest, FifteenItemsGoBeforeTheSelectedFeedAndTheTitleReloadsExact
   server_.Route("/new%20feed.xml", Script({Send(RssAnswer("A ]]&gt; \xC3\xA9", 15))}));
   ASSERT_EQ(Subscribe(2, url).status, EditStatus::Saved) << messages_;
   EXPECT_EQ(shown_, "A ]]> \xC3\xA9|2|1|News");
-  EXPECT_EQ(TreeText(), "News: Daily A ]]> \xC3\xA9 Evening" "Sport: Scores" "World: Cup" "Tech: Daily");
+  EXPECT_EQ(TreeText(),
+            "News: Daily A ]]> \xC3\xA9 Evening"
+            "Sport: Scores"
+            "World: Cup"
+            "Tech: Daily");
   std::string file = folder_.Read("wendrel.xml");
   EXPECT_NE(file.find(R"~(<xmlurl count="(15)" stale="2" period="1">)~"), std::string::npos) << file;
   EXPECT_NE(file.find(url), std::string::npos) << "the address as typed, blank included";
@@ -251,7 +261,11 @@ TEST_F(SubscribeTest, UnderACategoryTheNewFeedComesFirst) {
   std::string url = server_.Url("/f.xml");
   server_.Route("/f.xml", Script({Send(RssAnswer("Fresh", 1))}));
   ASSERT_EQ(Subscribe(7, url).status, EditStatus::Saved) << messages_;
-  EXPECT_EQ(TreeText(), "News: Daily Evening" "Sport: Scores" "World: Cup" "Tech: Fresh Daily");
+  EXPECT_EQ(TreeText(),
+            "News: Daily Evening"
+            "Sport: Scores"
+            "World: Cup"
+            "Tech: Fresh Daily");
 }
 
 TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
@@ -265,13 +279,13 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
     bool networkClient;
     std::string_view message;
   };
-  for (const Case& c : {Case{2, server_.Url("/f"), true, kNetworkClientAddFeedRefusal},
-                        Case{2, "", false, kEnterAddressMessage},
-                        Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
-                        Case{2, closedPort, false, kFeedNotFetchedMessage},
-                        Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
-                        Case{2, server_.Url("/short"), false, kNoFeedMessage},
-                        Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
+  for (const Case& c :
+       {Case{2, server_.Url("/f"), true, kNetworkClientAddFeedRefusal}, Case{2, "", false, kEnterAddressMessage},
+        Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
+        Case{2, closedPort, false, kFeedNotFetchedMessage},
+        Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
+        Case{2, server_.Url("/short"), false, kNoFeedMessage},
+        Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
     messages_.clear();
     settings_.networkClientMode = c.networkClient;
     SubscribeOutcome outcome = Subscribe(c.target, c.address);

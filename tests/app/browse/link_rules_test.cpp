@@ -47,13 +47,19 @@ LinkContext ContextFor(State state) {
   switch (state) {
     case State::FirstTab: break;
     case State::TopicsShown: context.firstTabCaption = "Search Results for: x"; break;
-    case State::ExtraTabActive: context.extraTabActive = true; context.extraTabs = 1; break;
+    case State::ExtraTabActive:
+      context.extraTabActive = true;
+      context.extraTabs = 1;
+      break;
     case State::PassThrough:
       context.extraTabActive = true;
       context.navigatePassThrough = true;
       context.extraTabs = 1;
       break;
-    case State::SingleTabOpen: context.multipleTabs = false; context.extraTabs = 1; break;
+    case State::SingleTabOpen:
+      context.multipleTabs = false;
+      context.extraTabs = 1;
+      break;
   }
   return context;
 }
@@ -70,18 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"ImageInCapitalsIsRefused", State::FirstTab, "http://x.example/PIC.PNG", "Refuse"},
         LinkCase{"ImageIsRefusedBeforeTheProbe", State::ExtraTabActive, "http://x.example/a.gif", "Refuse"},
-        LinkCase{"HttpsOpensANewTab", State::FirstTab, "https://x.example/story", "OpenInNewTab https://x.example/story"},
+        LinkCase{"HttpsOpensANewTab", State::FirstTab, "https://x.example/story",
+                 "OpenInNewTab https://x.example/story"},
         LinkCase{"WwwGetsHttp", State::FirstTab, "www.x.example/a", "OpenInNewTab http://www.x.example/a"},
         LinkCase{"HttpLookalikeSchemeIsRefused", State::FirstTab, "httpfoo:x", "Refuse"},
         LinkCase{"SingleTabIsReused", State::SingleTabOpen, "http://x.example/", "OpenInLastTab http://x.example/"},
-        LinkCase{"EnclosureByExtension", State::FirstTab, "http://x.example/show.MP3", "Enclosure http://x.example/show.MP3"},
+        LinkCase{"EnclosureByExtension", State::FirstTab, "http://x.example/show.MP3",
+                 "Enclosure http://x.example/show.MP3"},
         LinkCase{"EncodedTreeLinkNamesAFeed", State::FirstTab, "file:///opt/wendrel/Sites/%7C%7CMy%20Feed%7C%7C",
                  "SelectTreeNode Feeds:My Feed"},
         LinkCase{"TreeLinkTrailingBlankDropped", State::FirstTab, "||My Feed ||", "SelectTreeNode Feeds:My Feed"},
         LinkCase{"TreeLinkInSearchResultsNamesATopic", State::TopicsShown, "||Linux||", "SelectTreeNode Topics:Linux"},
         LinkCase{"OwnListLinkShowsTheFeedList", State::FirstTab, "file:///opt/wendrel/%7C%7CWendrel%7C%7C",
                  "ShowFeedList"},
-        LinkCase{"ExtraTabProbesWebAddresses", State::ExtraTabActive, "http://x.example/feed", "Probe http://x.example/feed"},
+        LinkCase{"ExtraTabProbesWebAddresses", State::ExtraTabActive, "http://x.example/feed",
+                 "Probe http://x.example/feed"},
         LinkCase{"ProbeOnlyForWebAddresses", State::ExtraTabActive, "javascript:alert(1)", "Refuse"},
         LinkCase{"PassThroughOpensTheTab", State::PassThrough, "http://x.example/", "OpenInNewTab http://x.example/"},
         LinkCase{"OwnPagePasses", State::FirstTab, "file:///opt/wendrel/Sites/feed.xml",
@@ -99,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinkRulesTest, TabsGoOnlyToWebAddressesAndAboutBlank) {
   for (const char* url : {"http://a/", "HTTPS://a/b", "about:blank"}) EXPECT_TRUE(TabNavigationAllowed(url)) << url;
-  for (const char* url : {"file:///etc/passwd", "javascript:x", "foo:bar", "data:,x", "about:config", "http://", "http:///x"})
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:x", "foo:bar", "data:,x", "about:config", "http://", "http:///x"})
     EXPECT_FALSE(TabNavigationAllowed(url)) << url;
 }
 

@@ -79,12 +79,13 @@ TEST(RenderLocalPage, OtherFilesPassAsTheyAre) {
 // The shipped list sheet turns every feed and category into a "||title||" link, at any depth.
 TEST(RenderLocalPage, TheShippedListSheetLinksEveryNodeByItsTitle) {
   testing::TempFolder folder;
-  folder.Write("wendrel.xsl", ReadFileBytes(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../app/pages/wendrel.xsl"));
+  folder.Write("wendrel.xsl",
+               ReadFileBytes(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../app/pages/wendrel.xsl"));
   folder.Write("wendrel.xml", testing::kFeedList);
   const LocalPage page = RenderLocalPage(folder / "wendrel.xml");
   ASSERT_EQ(page.mimeType, "text/html");
-  for (const char* link : {"href=\"||Wendrel||\"", "href=\"||News||\"", "href=\"||Daily||\"", "href=\"||Cup||\"",
-                           "href=\"||Tech||\""})
+  for (const char* link :
+       {"href=\"||Wendrel||\"", "href=\"||News||\"", "href=\"||Daily||\"", "href=\"||Cup||\"", "href=\"||Tech||\""})
     EXPECT_NE(page.body.find(link), std::string::npos) << link << "\n" << page.body;
   EXPECT_NE(page.body.find("(3)"), std::string::npos);
 }

@@ -113,12 +113,15 @@ const std::string kFirstBytes(50000, 'a');
 
 const FailureCase kFailures[] = {
     {"Stopped",
-     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()}), true},
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()}),
+     true},
     {"NotFoundPage", peers::Script({peers::Send(Answer("404 Not Found", "<html>No such episode</html>"))})},
-    {"Hang", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()})},
+    {"Hang",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes), peers::Hang()})},
     {"CutShort", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 900000\r\n\r\n" + kFirstBytes)})},
     {"DeclaredFiveGiB",
-     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
+     peers::Script(
+         {peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
     {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kFirstBytes))}), false, 1000},
 };
 

@@ -326,7 +326,8 @@ TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {
   PollCycle cycle(loop_, events_, feedList_, topicList_, dates_, Timings(), disk);
   cycle.UpdateSetup(Settings());
   cycle.CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
   EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::StoreFailed);
   EXPECT_NE(events_.ended[0].feeds.at(0).message.find("No space left"), std::string::npos)
       << events_.ended[0].feeds.at(0).message;
@@ -382,7 +383,8 @@ TEST_F(PollCycleTest, PolledMenuPollsOnlyWhenTheUserSaysYes) {
   cycle->MPolledClick([](std::string_view) { return true; });
   EXPECT_EQ(events_.started.size(), 1u);
   EXPECT_EQ(asked, std::vector<std::string>{"Would you like to poll feeds for new headlines now?"});
-  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
 }
 
 TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {

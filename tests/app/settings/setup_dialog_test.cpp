@@ -55,12 +55,13 @@ TEST(SetupDialog, SaveWritesEveryKeyAndTheTypesIntoTheFolderBeingSaved) {
 
   EXPECT_EQ(app.Read("wendrel.ini"),
             "[Application]\nAdvancedSetup=0\nHandle=5\nMinimizeClose=0\nTickerOnMinimize=0\nNetworkClient=1\n"
-            "ResponseTime=30\nNewsFolder=" + (app / "Sites").string() + "\nPodFolder=" + (app / "newpods").string() +
-            "\nPodView=0\nProxyServer=proxy.lan\nProxyPort=3128\nTabLocation=0\n"
-            "[Browser]\nZoom=15\nNoPop=1\nMultiple=0\n"
-            "[Articles]\nOnStartup=0\nAuto=0\nPollHours=1\nPollMinutes=20\n"
-            "[FeedEngine]\nSelected=Feed24\n"
-            "[Ticker]\nHours=5\nArticles=12\nDisplayOnStartup=0\n");
+            "ResponseTime=30\nNewsFolder=" +
+                (app / "Sites").string() + "\nPodFolder=" + (app / "newpods").string() +
+                "\nPodView=0\nProxyServer=proxy.lan\nProxyPort=3128\nTabLocation=0\n"
+                "[Browser]\nZoom=15\nNoPop=1\nMultiple=0\n"
+                "[Articles]\nOnStartup=0\nAuto=0\nPollHours=1\nPollMinutes=20\n"
+                "[FeedEngine]\nSelected=Feed24\n"
+                "[Ticker]\nHours=5\nArticles=12\nDisplayOnStartup=0\n");
   EXPECT_EQ(ReadFileBytes(app / "newpods" / "podtype.dat"), ".mp3\r\n.ogg\r\n");
   EXPECT_EQ(ReadFileBytes(app / "podfiles" / "podtype.dat"), ".mp3\r\n") << "the old folder's list is left alone";
 
@@ -87,7 +88,7 @@ TEST(SetupDialog, PodTypesAreADotAndAtMostFourCharactersInLowerCase) {
     std::string_view typed;
     std::optional<std::string> kept;
   } cases[] = {
-      {".mp3", ".mp3"}, {".MP3", ".mp3"}, {".flac", ".flac"}, {".", "."},
+      {".mp3", ".mp3"},         {".MP3", ".mp3"},      {".flac", ".flac"}, {".", "."},
       {".abcde", std::nullopt}, {"mp3", std::nullopt}, {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(PodTypeToAdd(c.typed), c.kept) << c.typed;

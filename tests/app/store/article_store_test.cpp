@@ -1,7 +1,7 @@
 #include "app/store/article_store.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
@@ -70,10 +70,9 @@ class ArticleStoreTest : public ::testing::Test {
 };
 
 TEST_F(ArticleStoreTest, FirstStoreWritesTheNewDocumentFormatted) {
-  StoredArticles stored = store_.Store(
-      ArticleDocument({{"Alpha", "http://example.com/a", "03/03/2024 11:30:00"},
-                       {"Beta", "http://example.com/b", "02/03/2024 09:00:00"}}),
-      file_, {true, 48});
+  StoredArticles stored = store_.Store(ArticleDocument({{"Alpha", "http://example.com/a", "03/03/2024 11:30:00"},
+                                                        {"Beta", "http://example.com/b", "02/03/2024 09:00:00"}}),
+                                       file_, {true, 48});
   EXPECT_EQ(stored.itemCount, 2);
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Alpha", "Beta"}));
   ExpectGolden(folder_.Read("example_com_feed.xml"), "first_store.xml");

@@ -68,7 +68,8 @@ std::string RssItem(std::string_view title) {
 
 std::string AtomEntry(std::string_view title) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"><title>C</title>"
-         "<entry>" + std::string(title) + "<link href=\"http://x.example/1\"/></entry></feed>";
+         "<entry>" +
+         std::string(title) + "<link href=\"http://x.example/1\"/></entry></feed>";
 }
 
 TEST_F(FeedContentTest, TitlesAreStoredAndShownAsThePublisherWroteThem) {

@@ -39,8 +39,8 @@ class FeedResponseTest : public ::testing::Test {
   static std::string FeedBody(const std::vector<std::pair<std::string, std::string>>& items) {
     std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>Daily</title>";
     for (const auto& [title, date] : items)
-      body += "<item><title>" + title + "</title><link>http://daily.example/" + title + "</link><description>" +
-              title + " &amp; more, caf&#233;</description><pubDate>" + date + "</pubDate></item>";
+      body += "<item><title>" + title + "</title><link>http://daily.example/" + title + "</link><description>" + title +
+              " &amp; more, caf&#233;</description><pubDate>" + date + "</pubDate></item>";
     return body + "</channel></rss>";
   }
 
@@ -85,8 +85,11 @@ TEST_F(FeedResponseTest, RequestOfNoKnownFeedIsStoredWithoutExpiryOrCount) {
 TEST_F(FeedResponseTest, FeedBytesNormalisedParsedStoredAndMergedWithASecondBody) {
   FeedNormaliser normaliser(dates_, {});
   const std::string url = "http://daily.example/rss";  // stale 2 days
-  std::string first = *NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(FeedBody(
-      {{"second", "Sun, 03 Mar 2024 09:00:00 GMT"}, {"first", "Fri, 01 Mar 2024 09:00:00 GMT"}}))).text());
+  std::string first = *NewArticleDocument(
+      normaliser
+          .NormaliseFeedText(TrimDoubleSpace(
+              FeedBody({{"second", "Sun, 03 Mar 2024 09:00:00 GMT"}, {"first", "Fri, 01 Mar 2024 09:00:00 GMT"}})))
+          .text());
   StoreFeedResponse(feeds_.dom().Document(), url, first, news_, store_);
   EXPECT_EQ(Count(url), "(2)");
 
@@ -94,8 +97,11 @@ TEST_F(FeedResponseTest, FeedBytesNormalisedParsedStoredAndMergedWithASecondBody
   FixedClock later{{2024, 3, 4, 11, 0, 0}};
   FeedDates laterDates(later, zone_);
   ArticleStore laterStore(laterDates);
-  std::string second = *NewArticleDocument(FeedNormaliser(laterDates, {}).NormaliseFeedText(TrimDoubleSpace(FeedBody(
-      {{"third", "Mon, 04 Mar 2024 10:30:00 GMT"}, {"second", "Sun, 03 Mar 2024 09:00:00 GMT"}}))).text());
+  std::string second = *NewArticleDocument(
+      FeedNormaliser(laterDates, {})
+          .NormaliseFeedText(TrimDoubleSpace(
+              FeedBody({{"third", "Mon, 04 Mar 2024 10:30:00 GMT"}, {"second", "Sun, 03 Mar 2024 09:00:00 GMT"}})))
+          .text());
   StoredArticles stored = StoreFeedResponse(feeds_.dom().Document(), url, second, news_, laterStore);
   ASSERT_EQ(stored.itemCount, 2);
   EXPECT_EQ(stored.items[0].title, "third");

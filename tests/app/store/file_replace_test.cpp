@@ -26,7 +26,8 @@ TEST(ReplaceFile, WritesNewFileAndReplacesOldOne) {
 TEST(ReplaceFile, ReplacementKeepsThePermissionsOfTheOldFile) {
   TempFolder folder;
   ReplaceFile(folder / "a.xml", "first");
-  std::filesystem::permissions(folder / "a.xml", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(folder / "a.xml",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ReplaceFile(folder / "a.xml", "second");
   EXPECT_EQ(std::filesystem::status(folder / "a.xml").permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -60,14 +61,10 @@ TEST(ReplaceFile, FirstWriteIntoAFolderRemovesTemporaryFilesOfEndedProcesses) {
     std::string name;
     bool removed;
   } const cases[] = {
-      {"a.xml.tmp-" + dead + "-3", true},
-      {"b.opml.tmp-" + dead + "-12", true},
-      {"a.xml.tmp-" + alive + "-3", false},
-      {"a.xml.tmp-" + dead + "-x", false},
-      {"a.xml.tmp-" + dead, false},
-      {"a.xml.tmp-" + dead + "-3-old", false},
-      {".tmp-" + dead + "-3", false},
-      {"a.xml", false},
+      {"a.xml.tmp-" + dead + "-3", true},   {"b.opml.tmp-" + dead + "-12", true},
+      {"a.xml.tmp-" + alive + "-3", false}, {"a.xml.tmp-" + dead + "-x", false},
+      {"a.xml.tmp-" + dead, false},         {"a.xml.tmp-" + dead + "-3-old", false},
+      {".tmp-" + dead + "-3", false},       {"a.xml", false},
   };
   TempFolder folder;
   for (const Case& c : cases) std::ofstream(folder / c.name) << "partial";

@@ -174,8 +174,8 @@ TEST_F(ListEditTest, EachCommandActsOnItsOwnEntryWhenTitlesRepeat) {
        "News[Daily=a,Sport[Scores=s]],Later[Daily=b]", 4, true},
       {"drop first feed on second category", none, drop(1, 4), "News[Sport[Scores=s]],News[Daily=a,Daily=b]", 3, true},
       {"drop second feed on first feed", none, drop(5, 1), "News[Daily=b,Daily=a,Sport[Scores=s]],News[]", 1, true},
-      {"drop feed on category puts it first", none, drop(3, 4), "News[Daily=a,Sport[]],News[Scores=s,Daily=b]",
-       3, true},
+      {"drop feed on category puts it first", none, drop(3, 4), "News[Daily=a,Sport[]],News[Scores=s,Daily=b]", 3,
+       true},
       {"drop first category into later feed of same title", level(CategoryLevel::Sub), drop(0, 5),
        "News[News[Daily=a,Sport[Scores=s]],Daily=b]", 4, true},
       {"drop first category under second", level(CategoryLevel::Sub), drop(2, 4),
@@ -214,8 +214,8 @@ TEST_F(ListEditTest, DeleteAsksWithTheKindOfEntry) {
   EXPECT_EQ(Run([](const ListEdit& e) { return NMUnsubscribeClick(e, 5); }, false, ListKind::Topics).status,
             EditStatus::Cancelled);
   EXPECT_EQ(user_.shown, (std::vector<std::string>{"Are you sure you want to Delete this Category?",
-                                                    "Are you sure you want to Delete this Feed?",
-                                                    "Are you sure you want to Delete this Topic?"}));
+                                                   "Are you sure you want to Delete this Feed?",
+                                                   "Are you sure you want to Delete this Topic?"}));
   EXPECT_EQ(Outline(), kTwinOutline);
 }
 

@@ -35,8 +35,8 @@ TEST(ListValidity, FeedAndTopicListsAreTellApart) {
       {"topics.xml", testing::kTopicList, false, true},
       {"empty.xml", "", false, false},
       {"damaged.xml", testing::kFeedList.substr(0, 300), false, false},
-      {"nocategory.xml", "<rss><channel><item><title>a</title><xmlurl>http://a/</xmlurl></item></channel></rss>",
-       false, false},
+      {"nocategory.xml", "<rss><channel><item><title>a</title><xmlurl>http://a/</xmlurl></item></channel></rss>", false,
+       false},
       {"nofeed.xml", "<rss><channel><category><title>a</title></category></channel></rss>", false, false},
       {"mixed.xml", "<rss><category><item><topic case=\"True\">a</topic><xmlurl>u</xmlurl></item></category></rss>",
        true, false},
@@ -97,8 +97,9 @@ TEST(ListFile, SavedListReloadsToTheSameTreeWithTheFixedHeader) {
   EXPECT_EQ(saved.substr(0, saved.find("<rss")),
             "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
             "<?xml-stylesheet type=\"text/xsl\" href=\"wendrel.xsl\"?>\r\n");
-  EXPECT_NE(saved.find(R"xml(<xmlurl count="(3)" stale="2" period="1"><![CDATA[http://daily.example/rss]]></xmlurl>)xml"),
-            std::string::npos)
+  EXPECT_NE(
+      saved.find(R"xml(<xmlurl count="(3)" stale="2" period="1"><![CDATA[http://daily.example/rss]]></xmlurl>)xml"),
+      std::string::npos)
       << saved;
   EXPECT_EQ(Shape(list.LoadTree(0)), Shape(before));
 }

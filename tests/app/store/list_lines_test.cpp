@@ -113,8 +113,7 @@ TEST_F(TopicEditTest, PhrasesWithCDataEndAndAccentsSurviveARoundTrip) {
     std::string text = folder_.Read("topics.xml");
     for (unsigned char c : text) ASSERT_LT(c, 0x80) << phrase << " written as ASCII:\n" << text;
     EXPECT_TRUE(ValidTopicSource(folder_ / "topics.xml")) << text;
-    EXPECT_EQ(Topics().substr(0, 8 + 2 * phrase.size() + 6), "Watch: " + phrase + "~True:" + phrase + " ")
-        << text;
+    EXPECT_EQ(Topics().substr(0, 8 + 2 * phrase.size() + 6), "Watch: " + phrase + "~True:" + phrase + " ") << text;
   }
 }
 

@@ -93,8 +93,13 @@ TEST(ListCaptions, FeedsMenuCaptionAndDisplayName) {
   EXPECT_TRUE(UndoConcernsTopics(" : Topics : "));
   EXPECT_TRUE(UndoConcernsTopics("Search Results for x"));
   EXPECT_FALSE(UndoConcernsTopics("Daily : Articles"));
-  for (auto [text, value] : {std::pair{"True", true}, {"true", true}, {"1", true}, {"False", false}, {"", false},
-                            {"yes", false}, {"0", false}})
+  for (auto [text, value] : {std::pair{"True", true},
+                             {"true", true},
+                             {"1", true},
+                             {"False", false},
+                             {"", false},
+                             {"yes", false},
+                             {"0", false}})
     EXPECT_EQ(StrToBool(text), value) << text;
 }
 

@@ -69,20 +69,19 @@ class LocalSearchTest : public ::testing::Test {
                   {Item("Half an hour", "03/03/2024 11:30:00"), Item("One hour", "03/03/2024 11:00:00"),
                    Item("Two hours", "03/03/2024 10:00:00"), Item("Two hours 59", "03/03/2024 09:01:00"),
                    Item("Three hours", "03/03/2024 09:00:00"), Item("Day and one hour", "02/03/2024 11:00:00")});
-    WriteArticles("http://b.example/rss",
-                  {Item("Two days", "01/03/2024 12:00:00"), Item("Two days and one hour", "01/03/2024 11:00:00"),
-                   Item("Found an hour ago", "no date", "03/03/2024 11:00:00"),
-                   Item("In the future", "03/03/2024 13:00:00"),
-                   Item("AT&amp;T &lt;b&gt; deal", "01/01/2024 00:00:00")});
+    WriteArticles(
+        "http://b.example/rss",
+        {Item("Two days", "01/03/2024 12:00:00"), Item("Two days and one hour", "01/03/2024 11:00:00"),
+         Item("Found an hour ago", "no date", "03/03/2024 11:00:00"), Item("In the future", "03/03/2024 13:00:00"),
+         Item("AT&amp;T &lt;b&gt; deal", "01/01/2024 00:00:00")});
     folder_.Write("Sites/" + Strip("http://damaged.example/rss"), "<rss><channel><item><title>Lost");
     WriteList({"http://missing.example/rss", "http://damaged.example/rss", "http://a.example/rss",
                "http://b.example/rss", "http://a.example/rss"});
   }
 
   static std::string Item(const std::string& title, const std::string& pubDate, const std::string& found = "") {
-    return "<item><title>" + title + "</title><description>About " + title + "</description><link>http://x/" +
-           title + "</link><pubDate>" + pubDate + "</pubDate><age>stale label</age><foundDate>" + found +
-           "</foundDate></item>";
+    return "<item><title>" + title + "</title><description>About " + title + "</description><link>http://x/" + title +
+           "</link><pubDate>" + pubDate + "</pubDate><age>stale label</age><foundDate>" + found + "</foundDate></item>";
   }
 
   void WriteArticles(const std::string& url, const std::vector<std::string>& items) {
@@ -131,10 +130,12 @@ TEST_F(LocalSearchTest, AgeSearchCountsWholeHoursFromTheStoredDateEachFileOnce) 
            Case{"0", "|Half an hour"},
            Case{"1", "|Half an hour|One hour|Found an hour ago|In the future"},
            Case{"2", "|Half an hour|One hour|Two hours|Found an hour ago|In the future"},
-           Case{"25", "|Half an hour|One hour|Two hours|Two hours 59|Three hours|Day and one hour|Found an hour ago|"
-                      "In the future"},
-           Case{"48", "|Half an hour|One hour|Two hours|Two hours 59|Three hours|Day and one hour|Two days|"
-                      "Found an hour ago|In the future"},
+           Case{"25",
+                "|Half an hour|One hour|Two hours|Two hours 59|Three hours|Day and one hour|Found an hour ago|"
+                "In the future"},
+           Case{"48",
+                "|Half an hour|One hour|Two hours|Two hours 59|Three hours|Day and one hour|Two days|"
+                "Found an hour ago|In the future"},
        }) {
     std::optional<LocalSearchResult> result = Run({c.hours, "", false});
     ASSERT_TRUE(result);

@@ -29,9 +29,9 @@ TEST(NewsTicker, WrittenLinesReadBackAsTickerItems) {
             "|T2|Caf\xC3\xA9 news|H2|https://c.example/3|\r\n");
   auto items = LoadNetworkTicker(folder.path());
   ASSERT_TRUE(items);
-  EXPECT_EQ(*items, (std::vector<TickerItem>{Item("First / headline", "http://a.example/1"),
-                                             Item("Second headline", ""),
-                                             Item("Caf\xC3\xA9 news", "https://c.example/3")}));
+  EXPECT_EQ(*items,
+            (std::vector<TickerItem>{Item("First / headline", "http://a.example/1"), Item("Second headline", ""),
+                                     Item("Caf\xC3\xA9 news", "https://c.example/3")}));
   EXPECT_EQ(items->front().fontName, "Arial");
   EXPECT_EQ(items->front().fontSize, 12);
   EXPECT_EQ(items->front().fontColorRgb, 0x000080u);

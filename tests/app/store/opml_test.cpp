@@ -63,19 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
                        Opml(R"(<outline text="F"><outline text="t" title="T" xmlUrl="http://a/"/>)"
                             R"(<outline xmlUrl="http://b/"/></outline>)"),
                        "F[T=http://a/,T=http://b/,] skipped 0"},
-        ConversionCase{"OnlyAbsoluteWebAddressesTrimmedOthersCounted",
-                       Opml(R"~(<outline text="F"><outline text="Js" xmlUrl="javascript:alert(1)"/>)~"
-                            R"(<outline text="Rel" xmlUrl="feeds/rss.xml"/><outline text="File" xmlUrl="file:///etc/passwd"/>)"
-                            R"(<outline text="Ok" xmlUrl="  http://ok/rss&#10;"/><outline text="Bare" xmlUrl="http://"/>)"
-                            R"(<outline text="Empty" xmlUrl=""/></outline>)"),
-                       "F[Ok=http://ok/rss,] skipped 4"},
+        ConversionCase{
+            "OnlyAbsoluteWebAddressesTrimmedOthersCounted",
+            Opml(R"~(<outline text="F"><outline text="Js" xmlUrl="javascript:alert(1)"/>)~"
+                 R"(<outline text="Rel" xmlUrl="feeds/rss.xml"/><outline text="File" xmlUrl="file:///etc/passwd"/>)"
+                 R"(<outline text="Ok" xmlUrl="  http://ok/rss&#10;"/><outline text="Bare" xmlUrl="http://"/>)"
+                 R"(<outline text="Empty" xmlUrl=""/></outline>)"),
+            "F[Ok=http://ok/rss,] skipped 4"},
         ConversionCase{"FolderWhoseFirstChildIsAFolderIsNoCategory",
                        Opml(R"(<outline text="Outer"><outline text="Inner"><outline text="I" xmlUrl="http://i/"/>)"
                             R"(</outline><outline text="Lost" xmlUrl="http://lost/"/></outline>)"),
                        "Inner[I=http://i/,] skipped 0"},
-        ConversionCase{"TitleKeepsMarkupCharacters",
-                       Opml(R"(<outline text="A &amp; B ]]&gt; &#233;"><outline text="&lt;b&gt;" xmlUrl="http://a/?x=1&amp;y=2"/></outline>)"),
-                       "A & B ]]> \xC3\xA9[<b>=http://a/?x=1&y=2,] skipped 0"}),
+        ConversionCase{
+            "TitleKeepsMarkupCharacters",
+            Opml(
+                R"(<outline text="A &amp; B ]]&gt; &#233;"><outline text="&lt;b&gt;" xmlUrl="http://a/?x=1&amp;y=2"/></outline>)"),
+            "A & B ]]> \xC3\xA9[<b>=http://a/?x=1&y=2,] skipped 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -102,7 +105,8 @@ std::string EntityBomb() {
     for (int k = 0; k < 10; ++k) ten += previous;
     doctype += "<!ENTITY a" + std::to_string(i) + " \"" + ten + "\">";
   }
-  return "<?xml version=\"1.0\"?>" + doctype + "]><opml><body><outline text=\"&a12;\" xmlUrl=\"http://a/\"/></body></opml>";
+  return "<?xml version=\"1.0\"?>" + doctype +
+         "]><opml><body><outline text=\"&a12;\" xmlUrl=\"http://a/\"/></body></opml>";
 }
 
 class OpmlRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -129,7 +133,8 @@ TEST(OpmlImportTest, ExternalDtdAndEntitiesAreNeverFetched) {
   net::testpeers::ScriptedHttpServer server;
   server.Route("*", net::testpeers::Script({net::testpeers::Send("HTTP/1.0 200 OK\r\n\r\n<!ENTITY ext \"pwned\">")}));
   std::string opml = "<?xml version=\"1.0\"?><!DOCTYPE opml SYSTEM \"" + server.Url("/opml.dtd") +
-                     "\" [<!ENTITY ext SYSTEM \"" + server.Url("/secret") + "\">]>"
+                     "\" [<!ENTITY ext SYSTEM \"" + server.Url("/secret") +
+                     "\">]>"
                      "<opml><body><outline text=\"A\" xmlUrl=\"http://a/\"/><outline text=\"&ext;\" "
                      "xmlUrl=\"http://b/\"/></body></opml>";
   OpmlConversion conversion = ConvertOpml(opml);
@@ -205,11 +210,19 @@ TEST_F(OpmlFileTest, MergeAppendsAtTheChannelEndEachTimeAfterABackup) {
   ListFile list(folder_ / "wendrel.xml");
   ASSERT_TRUE(list.Load());
   ASSERT_TRUE(ImportOpmlMerge(list, settings_, ui_));
-  EXPECT_EQ(TreeText(folder_ / "wendrel.bak"), "News: Daily Evening" "Sport: Scores" "World: Cup" "Tech: Daily");
+  EXPECT_EQ(TreeText(folder_ / "wendrel.bak"),
+            "News: Daily Evening"
+            "Sport: Scores"
+            "World: Cup"
+            "Tech: Daily");
   ASSERT_TRUE(ImportOpmlMerge(list, settings_, ui_));
   const std::string imported = "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two";
   EXPECT_EQ(TreeText(folder_ / "wendrel.xml"),
-            "News: Daily Evening" "Sport: Scores" "World: Cup" "Tech: Daily" + imported + imported);
+            "News: Daily Evening"
+            "Sport: Scores"
+            "World: Cup"
+            "Tech: Daily" +
+                imported + imported);
 }
 
 TEST_F(OpmlFileTest, IntoCategoryNeedsAPickedCategory) {
@@ -220,7 +233,11 @@ TEST_F(OpmlFileTest, IntoCategoryNeedsAPickedCategory) {
   ui_.pickCategory = [] { return std::optional(3); };  // Tech
   ASSERT_TRUE(ImportOpmlToCategory(list, settings_, ui_));
   EXPECT_EQ(TreeText(folder_ / "wendrel.xml"),
-            "News: Daily Evening" "Sport: Scores" "World: Cup" "Tech: Daily" "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two");
+            "News: Daily Evening"
+            "Sport: Scores"
+            "World: Cup"
+            "Tech: Daily"
+            "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two");
 }
 
 TEST_F(OpmlFileTest, ExportThenImportGivesTheSameFeeds) {

@@ -18,13 +18,13 @@ TEST(TickerAge, ShownNumberBelowSettingIsNew) {
     int tickerHours;
     bool isNew;
   } cases[] = {
-      {0, 5, true},    // less than an hour
-      {1, 5, true},    // "1 hour old"
-      {3, 5, true},    // shows 4
-      {4, 5, false},   // shows 5
-      {9, 11, true},   // shows 10: a two-digit number
-      {10, 11, false}, // shows 11
-      {30, 25, false}, // "over a day old"
+      {0, 5, true},     // less than an hour
+      {1, 5, true},     // "1 hour old"
+      {3, 5, true},     // shows 4
+      {4, 5, false},    // shows 5
+      {9, 11, true},    // shows 10: a two-digit number
+      {10, 11, false},  // shows 11
+      {30, 25, false},  // "over a day old"
       {50000, 25, false},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include "app/ui/banner_form.h"
 
+#include <gtest/gtest.h>
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QAction>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -95,8 +95,8 @@ TEST(BannerForm, FewHeadlinesGetANoticeAndMayStartAPoll) {
     std::string first;
     bool armed;
   } cases[] = {
-      {"first start", std::nullopt, false, true, 2,
-       "Headlines are being updated for initial install - please wait.", true},
+      {"first start", std::nullopt, false, true, 2, "Headlines are being updated for initial install - please wait.",
+       true},
       {"network client without headlines", std::nullopt, true, true, 2,
        "Please ask your Network Administrator to update headlines in Wendrel. ", false},
       {"three headlines replace nothing", 3, false, true, 3, "Headline 0", false},
@@ -199,7 +199,8 @@ TEST(BannerForm, APlaceOutOfReachIsMovedOntoTheScreen) {
   banner.folder.Write("wendrel.ini", "[Ticker]\r\nTop=" + std::to_string(screen.bottom() + 200) +
                                          "\r\nLeft=-3000\r\nWidth=" + std::to_string(screen.width() + 400) + "\r\n");
   banner.form.ShowFromSettings(banner.Showing(false, false));
-  EXPECT_EQ(banner.form.geometry(), QRect(screen.x(), screen.bottom() + 1 - kTickerHeight, screen.width(), kTickerHeight));
+  EXPECT_EQ(banner.form.geometry(),
+            QRect(screen.x(), screen.bottom() + 1 - kTickerHeight, screen.width(), kTickerHeight));
 }
 
 TEST(BannerForm, AHeadlineClickBringsTheWindowBackAndOpensOnlyWebLinks) {

@@ -60,7 +60,7 @@ TEST_F(Dialogs, SetupClosedUnsavedAsksAndNoKeepsItOpen) {
   answers.Click("Yes");
   form->MSetupClick();
   EXPECT_EQ(answers.shown.mid(1), (QStringList{"No changes have been saved, would you like to Exit anyway?",
-                                                "No changes have been saved, would you like to Exit anyway?"}));
+                                               "No changes have been saved, would you like to Exit anyway?"}));
   EXPECT_EQ(Value("Browser", "Zoom"), "-");
 }
 
@@ -100,7 +100,8 @@ TEST_F(Dialogs, SetupNetworkClientWarnsOnceAndPodTypesAreKeptInLowerCase) {
   ASSERT_EQ(answers.shown.size(), 8);
   EXPECT_TRUE(answers.shown[1].startsWith("This option will cause this copy of Wendrel"));
   EXPECT_TRUE(answers.shown[2].startsWith("Please check with your network administrator"));
-  EXPECT_EQ(answers.shown[3], "Changes to this option will not impact Wendrel until the program has been closed and restarted.");
+  EXPECT_EQ(answers.shown[3],
+            "Changes to this option will not impact Wendrel until the program has been closed and restarted.");
   EXPECT_EQ(answers.shown[6], "not a valid file extension!");
   EXPECT_EQ(answers.shown[7], "Please select a file type.");
   EXPECT_EQ(Value("Application", "NetworkClient"), "0");
@@ -190,7 +191,8 @@ TEST_F(Dialogs, CategoryPickerSelectsANestedCategoryAndKeepsItsSize) {
   EXPECT_EQ(pick.PickedCategoryIndex, 2);
   EXPECT_EQ(pick.SelectedSourceIndex, world);
   EXPECT_EQ(form->SourceView->SelectedNode(), world);
-  EXPECT_TRUE(form->SourceView->isExpanded(form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Sport"))));
+  EXPECT_TRUE(form->SourceView->isExpanded(
+      form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Sport"))));
   EXPECT_EQ(Value("AddForm", "Width"), "300");
   EXPECT_EQ(Value("AddForm", "Height"), "200");
 }

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
-#include <QButtonGroup>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -37,10 +37,11 @@ constexpr char kClickableSheet[] = R"(<?xml version="1.0"?>
 </xsl:stylesheet>)";
 
 std::string ArticleFile(const std::string& link) {
-  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"clickable.xsl\"?>\n"
+  return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" "
+         "href=\"clickable.xsl\"?>\n"
          "<rss version=\"2.0\"><channel><title>Daily</title>"
-         "<item><title>A story with a rather long title</title><description>Text</description><link>" + link +
-         "</link></item></channel></rss>";
+         "<item><title>A story with a rather long title</title><description>Text</description><link>" +
+         link + "</link></item></channel></rss>";
 }
 
 constexpr char kFeedAnswer[] =
@@ -49,9 +50,10 @@ constexpr char kFeedAnswer[] =
     "<item><title>One</title><link>http://example.com/1</link></item></channel></rss>";
 
 std::string FeedAnswer(const std::string& title, int items) {
-  std::string feed = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                     "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
-                     "</title><link>http://example.com/</link><description>d</description>";
+  std::string feed =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
+      title + "</title><link>http://example.com/</link><description>d</description>";
   for (int i = 1; i <= items; ++i)
     feed += "<item><title>Item " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
             "</link><description>d</description></item>";
@@ -62,7 +64,9 @@ class MainWindowBrowse : public ReaderFixture {
  protected:
   MainWindowBrowse() { folder.Write("clickable.xsl", kClickableSheet); }
 
-  QString FileUrl(const std::string& name) const { return QString::fromStdString("file://" + (folder / name).string()); }
+  QString FileUrl(const std::string& name) const {
+    return QString::fromStdString("file://" + (folder / name).string());
+  }
   // Opens an own test page in an extra tab, as a followed link would open a web page.
   void OpenPageInTab(TForm1& form, const std::string& name) {
     form.OpenLinkInTab(FileUrl(name), "Page", false);
@@ -75,14 +79,16 @@ class MainWindowBrowse : public ReaderFixture {
 
 TEST_F(MainWindowBrowse, AClickedItemOpensATabNamedByItsTitle) {
   folder.Write("article.xml", ArticleFile(server.Url("/story")));
-  server.Route("/story", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>story</body></html>")}));
+  server.Route("/story",
+               Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>story</body></html>")}));
   auto form = Start();
   ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
   ClickElement(*form->Web1, "i1");
   ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
   EXPECT_EQ(form->PageControl->tabText(1), "A story with a rathe...");
   EXPECT_EQ(form->PageControl->currentIndex(), 1);
-  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/story")); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/story")); }));
   EXPECT_TRUE(form->BackBtn->isVisible());
 
   form->CloseTabBtnClick();
@@ -136,21 +142,24 @@ TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {
 }
 
 TEST_F(MainWindowBrowse, AClickedNewWindowLinkOpensItsPageInATab) {
-  server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  server.Route("/page",
+               Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
   folder.Write("links.html", "<html><body><p><a id=\"blank\" target=\"_blank\" href=\"" + server.Url("/page") +
                                  "\">page</a></p></body></html>");
   auto form = Start();
   OpenPageInTab(*form, "links.html");
   ClickElement(form->TabBrowser(), "blank");
   // Probed first (it is no feed), then opened in the one extra tab, as Multiple is off.
-  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
   EXPECT_EQ(form->PageControl->count(), 2);
   EXPECT_FALSE(form->GraphPanel->isVisible()) << "the user's own click is no pop-up";
 }
 
 TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
   server.Route("/feed.xml", Script({Send(kFeedAnswer)}));
-  folder.Write("links.html", "<html><body><p><a id=\"feed\" href=\"" + server.Url("/feed.xml") + "\">feed</a></p></body></html>");
+  folder.Write("links.html",
+               "<html><body><p><a id=\"feed\" href=\"" + server.Url("/feed.xml") + "\">feed</a></p></body></html>");
   DialogAnswers answers;
   answers.Click("No");
   auto form = Start();
@@ -171,13 +180,16 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
   form->SelectNamedNode(*form->SourceView, "Daily");
   EXPECT_EQ(form->FirstTabCaption(), "Daily : Articles");
   EXPECT_TRUE(closeIcon()->isVisibleTo(form.get()));
-  ASSERT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
-  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
 }
 
 TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
   server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 3))}));
-  server.Route("/page", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  server.Route("/page",
+               Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
   server.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n123456789")}));
   auto form = Start();
   const QString before = form->Web1->LocationURL();
@@ -194,14 +206,16 @@ TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL().startsWith(news); }))
       << form->Web1->LocationURL().toStdString();
   // The stored file arrives rendered by the headline sheet.
-  EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
   EXPECT_EQ(form->Site->itemText(0).toStdString(), server.Url("/feed.xml")) << "the address heads the history";
   EXPECT_NE(folder.Read("address.log").find(server.Url("/short")), std::string::npos);
 
   form->Site->setEditText(QString::fromStdString(server.Url("/page")));
   form->GoBtnClick();
   ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
-  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/page")); }));
 }
 
 TEST_F(MainWindowBrowse, SubscribingStoresTheFeedBeforeTheSelectedOne) {
@@ -259,14 +273,15 @@ TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
 TEST_F(MainWindowBrowse, TheSearchDialogSearchesTheStoredHeadlinesAndKeepsThePhrase) {
   auto form = Start();
   std::filesystem::create_directories(form->state.NewsFolder);
-  ReplaceFile(form->state.NewsFolder / Strip("http://daily.example/rss"),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
-              "<rss version=\"2.0\"><channel><title>Daily</title>"
-              "<item><title>AT&amp;T &lt;b&gt; buys</title><description>d</description><link>http://d/1</link>"
-              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
-              "<item><title>Other news</title><description>d</description><link>http://d/2</link>"
-              "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
-              "</channel></rss>");
+  ReplaceFile(
+      form->state.NewsFolder / Strip("http://daily.example/rss"),
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
+      "<rss version=\"2.0\"><channel><title>Daily</title>"
+      "<item><title>AT&amp;T &lt;b&gt; buys</title><description>d</description><link>http://d/1</link>"
+      "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+      "<item><title>Other news</title><description>d</description><link>http://d/2</link>"
+      "<pubDate>12/12/2026 09:00:00</pubDate><age>1 hour old</age><foundDate>12/12/2026 09:00:00</foundDate></item>"
+      "</channel></rss>");
   DialogAnswers answers;
   answers.Then([](QDialog& dialog) {
     auto& search = dynamic_cast<TLocalSearchForm&>(dialog);

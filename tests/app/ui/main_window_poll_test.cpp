@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
@@ -5,7 +6,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -14,8 +14,8 @@
 #include "app/feed/clock.h"
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
-#include "app/store/feed_response.h"
 #include "app/settings/ini_file.h"
+#include "app/store/feed_response.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
@@ -272,7 +272,8 @@ TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
   form->SourceView->expandAll();
   const QRect place = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(node));
   QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, place.center());
-  const QString page = QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url("/fresh"))).string());
+  const QString page =
+      QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url("/fresh"))).string());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == page; }, 10000))
       << form->Web1->LocationURL().toStdString();
 }
@@ -280,7 +281,8 @@ TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
 TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb) {
   const std::string audio(100000, 'a');
   server.Route("/show.mp3", peers::Script({peers::Send(Answer("200 OK", audio))}));
-  server.Route("/slow.mp3", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n12"), peers::Hang()}));
+  server.Route("/slow.mp3",
+               peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n12"), peers::Hang()}));
   Start({});
   UrlCatcher desktop;
   const auto saved = [&](const std::string& path) { return form->Poll->enclosures().SavePath(server.Url(path)); };

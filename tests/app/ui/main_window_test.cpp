@@ -3,9 +3,9 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -197,7 +197,8 @@ TEST_F(MainWindow, AClickOnAFeedShowsItsArticlesAndAFailingHandlerIsLogged) {
     throw std::runtime_error("cannot show " + url);
   };
   form->SourceView->expandAll();
-  const QRect cup = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Evening")));
+  const QRect cup = form->SourceView->visualRect(
+      form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Evening")));
   DialogAnswers answers;
   answers.Click("OK");
   QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, cup.center());

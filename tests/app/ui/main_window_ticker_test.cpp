@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>

@@ -142,7 +142,9 @@ TEST_F(Bridge, ASynchronousGetKeepsAQtTimerFiring) {
   net::THttpCli client(loop);
   client.URL = server.Url();
   std::string body;
-  client.OnDocData = [&](net::THttpCli&, const char* data, int length) { body.append(data, static_cast<std::size_t>(length)); };
+  client.OnDocData = [&](net::THttpCli&, const char* data, int length) {
+    body.append(data, static_cast<std::size_t>(length));
+  };
   client.Get();
   EXPECT_EQ(client.StatusCode(), 200);
   EXPECT_EQ(body, "hello");

@@ -57,9 +57,10 @@ class WebBrowser : public ::testing::Test {
     own.Write("headlines.xsl", kScriptedSheet);
     own.Write("feed.xml", kFeed);
     // The smallest GIF: one transparent pixel.
-    own.Write("icon.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!"
-                                      "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                                      43));
+    own.Write("icon.gif",
+              std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!"
+                          "\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          43));
   }
   ~WebBrowser() override { TWebBrowser::LocalPages().SetFolders({}); }
 
@@ -85,8 +86,9 @@ TEST_F(WebBrowser, ShowsAnOwnXmlPageRenderedAndRunsNoScriptOfIt) {
     EXPECT_EQ(browser->LocationURL(), FileUrl("feed.xml"));
     EXPECT_EQ(browser->title(), "My Feed");
     EXPECT_EQ(RunScript(*browser, "document.getElementById('t').textContent").toString(), "static");
-    EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser, "document.getElementById('icon').naturalWidth").toInt() == 1; }))
-        << "the page's own images show";
+    EXPECT_TRUE(WaitUntil([&] {
+      return RunScript(*browser, "document.getElementById('icon').naturalWidth").toInt() == 1;
+    })) << "the page's own images show";
     bool hasText = false, isXml = true, read = false;
     browser->ReadPage([&](bool text, bool xml) { hasText = text, isXml = xml, read = true; });
     ASSERT_TRUE(WaitUntil([&] { return read; }));
@@ -102,15 +104,16 @@ TEST_F(WebBrowser, ServesNoFileOutsideTheOwnFolders) {
   auto browser = Shown(BrowserRole::OwnPages);
   NavigateAndWait(*browser, QString::fromStdString("file://" + (elsewhere / "secret.html").string()));
   std::filesystem::remove_all(elsewhere);
-  EXPECT_FALSE(RunScript(*browser, "document.body ? document.body.textContent : ''").toString().contains("hidden words"));
+  EXPECT_FALSE(
+      RunScript(*browser, "document.body ? document.body.textContent : ''").toString().contains("hidden words"));
 }
 
 TEST_F(WebBrowser, AWebPageCannotLoadTheReadersFiles) {
   net::testpeers::ScriptedHttpServer server;
   const std::string icon = LocalSchemeUrl(own / "icon.gif").toString().toStdString();
   server.Route("/page", net::testpeers::Script({net::testpeers::Send(
-                            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><img id=\"icon\" src=\"" + icon +
-                            "\"></body></html>")}));
+                            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><img id=\"icon\" src=\"" +
+                            icon + "\"></body></html>")}));
   auto browser = Shown(BrowserRole::WebPages);
   ASSERT_TRUE(NavigateAndWait(*browser, QString::fromStdString(server.Url("/page"))));
   Settle();
@@ -179,7 +182,8 @@ TEST_F(WebBrowser, NewWindowsTellWhetherTheUserAskedForThem) {
   ClickElement(*browser, "blank");
   ASSERT_TRUE(WaitUntil([&] { return asked.size() == 2; }));
   EXPECT_EQ(asked[1], std::make_pair(std::string("about:blank#clicked"), true));
-  EXPECT_TRUE(WaitUntil([&] { return tab->LocationURL() == "about:blank#clicked"; })) << tab->LocationURL().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return tab->LocationURL() == "about:blank#clicked"; }))
+      << tab->LocationURL().toStdString();
 }
 
 TEST_F(WebBrowser, ZeroZoomIsTheNaturalSize) {

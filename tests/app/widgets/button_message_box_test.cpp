@@ -41,9 +41,13 @@ TEST_F(AnsweredBoxes, CaptionedButtonsAnswerTenPlusTheirPosition) {
     int expected;
     QStringList captions;
   } cases[] = {
-      {"Same &Category Level|&Sub-Category Level|", "Same Category Level", 11,
+      {"Same &Category Level|&Sub-Category Level|",
+       "Same Category Level",
+       11,
        {"Same &Category Level", "&Sub-Category Level"}},
-      {"Same &Category Level|&Sub-Category Level|", "Sub-Category Level", 12,
+      {"Same &Category Level|&Sub-Category Level|",
+       "Sub-Category Level",
+       12,
        {"Same &Category Level", "&Sub-Category Level"}},
       {"|One|Two|Three", "Three", 13, {"One", "Two", "Three"}},
   };
@@ -64,7 +68,7 @@ TEST_F(AnsweredBoxes, StandardSetsAnswerTheirButtonValues) {
     const char* click;
     int expected;
   } cases[] = {
-      {kMbOk, "OK", kIdOk},         {kMbOkCancel, "Cancel", kIdCancel}, {kMbAbortRetryIgnore, "Ignore", kIdIgnore},
+      {kMbOk, "OK", kIdOk},          {kMbOkCancel, "Cancel", kIdCancel}, {kMbAbortRetryIgnore, "Ignore", kIdIgnore},
       {kMbYesNoCancel, "No", kIdNo}, {kMbYesNo, "Yes", kIdYes},          {kMbRetryCancel, "Retry", kIdRetry},
   };
   for (const Case& c : cases) {
@@ -85,9 +89,14 @@ TEST(IconSound, NamesInAnyCaseBeepAndOthersAreNamedSounds) {
     const char* name;
     IconSound expected;
   } cases[] = {
-      {"", IconSound::None},           {"beep", IconSound::Beep},         {"BEEP", IconSound::Beep},
-      {"0", IconSound::Beep},          {"65535", IconSound::Beep},        {"mb_iconquestion", IconSound::Beep},
-      {"MB_ICONERROR", IconSound::Beep}, {"ding.wav", IconSound::NamedSound},
+      {"", IconSound::None},
+      {"beep", IconSound::Beep},
+      {"BEEP", IconSound::Beep},
+      {"0", IconSound::Beep},
+      {"65535", IconSound::Beep},
+      {"mb_iconquestion", IconSound::Beep},
+      {"MB_ICONERROR", IconSound::Beep},
+      {"ding.wav", IconSound::NamedSound},
   };
   for (const Case& c : cases) EXPECT_EQ(SoundForName(c.name), c.expected) << c.name;
 }

@@ -1,8 +1,8 @@
 #include "app/widgets/gs_scroller.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,7 +58,8 @@ struct TickCase {
 };
 
 void PrintTo(const TickCase& c, std::ostream* out) {
-  *out << "speed " << static_cast<int>(c.speed) + 1 << (c.direction == TScrollDirection::sdRightLeft ? " leftward" : " rightward");
+  *out << "speed " << static_cast<int>(c.speed) + 1
+       << (c.direction == TScrollDirection::sdRightLeft ? " leftward" : " rightward");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TickCase>& info) {
@@ -89,16 +90,14 @@ TEST_P(ScrollerTicks, KTicksMoveTheRowByKSteps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpeedByDirection, ScrollerTicks,
-    ::testing::ValuesIn([] {
-      std::vector<TickCase> cases;
-      for (int speed = 0; speed < 5; ++speed)
-        for (auto direction : {TScrollDirection::sdRightLeft, TScrollDirection::sdLeftRight})
-          cases.push_back({static_cast<TScrollSpeed>(speed), direction});
-      return cases;
-    }()),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(SpeedByDirection, ScrollerTicks, ::testing::ValuesIn([] {
+                           std::vector<TickCase> cases;
+                           for (int speed = 0; speed < 5; ++speed)
+                             for (auto direction : {TScrollDirection::sdRightLeft, TScrollDirection::sdLeftRight})
+                               cases.push_back({static_cast<TScrollSpeed>(speed), direction});
+                           return cases;
+                         }()),
+                         CaseName);
 
 // ---- the row and its items
 
@@ -191,19 +190,15 @@ TEST_P(ScrollerDrag, ReleaseAimsAndSpeedsTheRow) {
 using enum TScrollSpeed;
 constexpr auto kLeft = TScrollDirection::sdRightLeft;
 constexpr auto kRight = TScrollDirection::sdLeftRight;
-INSTANTIATE_TEST_SUITE_P(Distances, ScrollerDrag,
-                         ::testing::Values(DragCase{kLeft, -50, kLeft, speed1_VerySlow},
-                                           DragCase{kLeft, -60, kLeft, speed2_Slow},
-                                           DragCase{kLeft, -201, kLeft, speed5_VeryFast},
-                                           DragCase{kLeft, 50, kRight, speed1_VerySlow},
-                                           DragCase{kLeft, 60, kRight, speed2_Slow},
-                                           DragCase{kLeft, 201, kRight, speed3_Normal},
-                                           DragCase{kRight, 50, kRight, speed1_VerySlow},
-                                           DragCase{kRight, 60, kRight, speed2_Slow},
-                                           DragCase{kRight, 201, kRight, speed5_VeryFast},
-                                           DragCase{kRight, -60, kLeft, speed2_Slow},
-                                           DragCase{kRight, -201, kLeft, speed3_Normal}),
-                         DragName);
+INSTANTIATE_TEST_SUITE_P(
+    Distances, ScrollerDrag,
+    ::testing::Values(DragCase{kLeft, -50, kLeft, speed1_VerySlow}, DragCase{kLeft, -60, kLeft, speed2_Slow},
+                      DragCase{kLeft, -201, kLeft, speed5_VeryFast}, DragCase{kLeft, 50, kRight, speed1_VerySlow},
+                      DragCase{kLeft, 60, kRight, speed2_Slow}, DragCase{kLeft, 201, kRight, speed3_Normal},
+                      DragCase{kRight, 50, kRight, speed1_VerySlow}, DragCase{kRight, 60, kRight, speed2_Slow},
+                      DragCase{kRight, 201, kRight, speed5_VeryFast}, DragCase{kRight, -60, kLeft, speed2_Slow},
+                      DragCase{kRight, -201, kLeft, speed3_Normal}),
+    DragName);
 
 // ---- clicks and links
 

@@ -55,7 +55,8 @@ TEST_F(OneInstance, SecondCopyWarnsEndsAndRaisesTheFirstWithItsArguments) {
     second->ApplicationExists = [&] { ++exists; };
     EXPECT_FALSE(second->OwnsLock());
     EXPECT_TRUE(second->Terminated());
-    EXPECT_EQ(warnings, QStringList{"Another instance of this application appears to be running.\nThat instance will be used."});
+    EXPECT_EQ(warnings,
+              QStringList{"Another instance of this application appears to be running.\nThat instance will be used."});
     second->Arguments = {"--one", "two words", ""};
   }
   EXPECT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 5000));

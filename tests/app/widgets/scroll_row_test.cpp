@@ -71,8 +71,8 @@ TEST(ScrollRow, HitTestFindsTheItemDrawnAtXInOnePass) {
   struct Case {
     int x, index, left;
   };
-  for (Case c : {Case{0, 1, -5}, Case{14, 1, -5}, Case{15, 0, 15}, Case{44, 0, 15}, Case{45, 1, 45},
-                 Case{999, 1, 995}, Case{-5, 1, -5}, Case{-6, 0, -35}}) {
+  for (Case c : {Case{0, 1, -5}, Case{14, 1, -5}, Case{15, 0, 15}, Case{44, 0, 15}, Case{45, 1, 45}, Case{999, 1, 995},
+                 Case{-5, 1, -5}, Case{-6, 0, -35}}) {
     std::optional<Placement> hit = row.ItemAt(c.x);
     ASSERT_TRUE(hit) << "x " << c.x;
     EXPECT_EQ(hit->index, c.index) << "x " << c.x;

@@ -35,17 +35,21 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::stri
 TEST(SendKeysStrokes, EachCodeTypesItsKey) {
   const StrokeCase cases[] = {
       // A lower-case letter is below 110: virtual key 97 is the numeric pad's 1, not the letter A.
-      {"CtrlLowerA", Bytes({kCtrlDown, 'a', kCtrlUp}),
+      {"CtrlLowerA",
+       Bytes({kCtrlDown, 'a', kCtrlUp}),
        {Down(Qt::Key_Control, kCtrl), Down(Qt::Key_1, kCtrl | Qt::KeypadModifier),
         Up(Qt::Key_1, kCtrl | Qt::KeypadModifier), Up(Qt::Key_Control, kNone)}},
-      {"CtrlF", Bytes({kCtrlDown, 'F', kCtrlUp}),
+      {"CtrlF",
+       Bytes({kCtrlDown, 'F', kCtrlUp}),
        {Down(Qt::Key_Control, kCtrl), Down(Qt::Key_F, kCtrl), Up(Qt::Key_F, kCtrl), Up(Qt::Key_Control, kNone)}},
       // "~" is typed by character and needs Shift around it.
-      {"TildeGetsShift", "~",
+      {"TildeGetsShift",
+       "~",
        {Down(Qt::Key_Shift, kShift), Down(Qt::Key_AsciiTilde, kShift, "~"), Up(Qt::Key_AsciiTilde, kShift, "~"),
         Up(Qt::Key_Shift, kNone)}},
       // With a modifier held already, no Shift is added.
-      {"BraceUnderHeldShift", Bytes({kShiftDown, '{', kShiftUp}),
+      {"BraceUnderHeldShift",
+       Bytes({kShiftDown, '{', kShiftUp}),
        {Down(Qt::Key_Shift, kShift), Down(Qt::Key_BraceLeft, kShift, "{"), Up(Qt::Key_BraceLeft, kShift, "{"),
         Up(Qt::Key_Shift, kNone)}},
       {"CapitalIsLetterKey", "A", {Down(Qt::Key_A, kNone, "a"), Up(Qt::Key_A, kNone, "a")}},

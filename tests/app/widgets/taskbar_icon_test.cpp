@@ -1,8 +1,8 @@
 #include "app/widgets/taskbar_icon.h"
 
+#include <gtest/gtest.h>
 #include <QMenu>
 #include <QPixmap>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -44,10 +44,10 @@ TEST(TaskbarIcon, MouseMessagesBecomeEventsInTheirOrder) {
     std::vector<TrayMouseMessage> messages;
     Events events;
   };
-  for (const Case& c : {Case{{LButtonDown, LButtonUp}, {"down left", "up left", "click"}},
-                        Case{{LButtonDown, LButtonUp, LButtonDblClk}, {"down left", "up left", "click", "double-click"}},
-                        Case{{LButtonUp}, {"up left"}},
-                        Case{{RButtonDown, RButtonUp}, {"down right", "popup", "up right"}}}) {
+  for (const Case& c :
+       {Case{{LButtonDown, LButtonUp}, {"down left", "up left", "click"}},
+        Case{{LButtonDown, LButtonUp, LButtonDblClk}, {"down left", "up left", "click", "double-click"}},
+        Case{{LButtonUp}, {"up left"}}, Case{{RButtonDown, RButtonUp}, {"down right", "popup", "up right"}}}) {
     RecordedIcon recorded;
     for (TrayMouseMessage message : c.messages) recorded.icon.MouseMessage(message);
     EXPECT_EQ(recorded.events, c.events);
@@ -100,8 +100,8 @@ TEST(TaskbarIcon, HintIsKeptWholeAndOnlyTheTipIsCut) {
 }
 
 TEST(TaskbarIcon, ImageListGivesTheIconByIndex) {
-  TImageList images = {Plain(Qt::black), Plain(Qt::white), Plain(Qt::gray), Plain(Qt::darkGray), Plain(Qt::blue),
-                       Plain(Qt::cyan), Plain(Qt::red)};
+  TImageList images = {Plain(Qt::black), Plain(Qt::white), Plain(Qt::gray), Plain(Qt::darkGray),
+                       Plain(Qt::blue),  Plain(Qt::cyan),  Plain(Qt::red)};
   TantTaskbarIcon icon;
   icon.SetImageList(&images);
   EXPECT_EQ(icon.Icon().cacheKey(), images[0].cacheKey());

@@ -1,5 +1,6 @@
 #include "app/widgets/taskbar_icon.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
@@ -9,7 +10,6 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -90,7 +90,8 @@ TEST_F(RealTray, LeftClickGivesDownUpAndClick) {
   ClickAt(icon.Geometry().center(), 1);
   QRect at = icon.Geometry();
   ASSERT_TRUE(WaitFor([this] { return events.size() >= 3; }))
-      << events.size() << " events after a click at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+      << events.size() << " events after a click at " << at.x() << "," << at.y() << " " << at.width() << "x"
+      << at.height();
   EXPECT_EQ(events, (Events{"down left", "up left", "click"}));
 }
 
