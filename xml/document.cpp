@@ -110,7 +110,7 @@ std::unique_ptr<TXpNodeList> TXpDocument::GetElementsByTagName(const std::u16str
     return true;
   };
   take(*root);
-  detail::WalkDescendants(*root, take);
+  WalkDescendants(*root, take);
   return list;
 }
 

@@ -177,7 +177,7 @@ TXpCDataSection* TXpElement::CreateChildCDataSection(const std::u16string& text)
 
 TXpElement* TXpElement::FindElement(const std::u16string& name) const {
   TXpElement* found = nullptr;
-  detail::WalkDescendants(*this, [&](TXpNode& node) {
+  WalkDescendants(*this, [&](TXpNode& node) {
     if (node.NodeType() == ELEMENT_NODE && node.NodeNameMatches(name)) found = &AsElement(node);
     return found == nullptr;
   });
@@ -204,7 +204,7 @@ std::unique_ptr<TXpNodeList> TXpElement::MatchingDescendants(const std::u16strin
   };
   const std::u16string_view prefix = PrefixWildcard(name);
   auto list = std::make_unique<TXpNodeList>();
-  detail::WalkDescendants(*this, [&](TXpNode& node) {
+  WalkDescendants(*this, [&](TXpNode& node) {
     if (node.NodeType() != ELEMENT_NODE) return true;
     bool matches;
     if (!prefix.empty())
@@ -251,7 +251,7 @@ std::unique_ptr<TXpNodeList> TXpElement::GetElementsByIds(const std::u16string& 
   }
   auto list = std::make_unique<TXpNodeList>();
   if (ids.empty()) return list;
-  detail::WalkDescendants(*this, [&](TXpNode& node) {
+  WalkDescendants(*this, [&](TXpNode& node) {
     if (node.NodeType() == ELEMENT_NODE && AsElement(node).HasAttribute(attrName) &&
         std::find(ids.begin(), ids.end(), AsElement(node).GetAttribute(attrName)) != ids.end())
       list->Add(&node);

@@ -61,7 +61,7 @@ std::u16string Concatenated(const TXpNode& node, bool spaced) {
     return true;
   };
   take(node);
-  detail::WalkDescendants(node, take);
+  WalkDescendants(node, take);
   return text;
 }
 
@@ -127,7 +127,7 @@ std::u16string TXpNode::GetBaseURI() const {
 
 std::unique_ptr<TXpNodeList> TXpNode::GetDescendants(int nodeType, const std::u16string& name) const {
   auto list = std::make_unique<TXpNodeList>();
-  detail::WalkDescendants(*this, [&](TXpNode& node) {
+  WalkDescendants(*this, [&](TXpNode& node) {
     if ((nodeType == 0 || node.NodeType() == nodeType) && (name.empty() || node.NodeNameMatches(name)))
       list->Add(&node);
     return true;
@@ -376,7 +376,7 @@ std::unique_ptr<TXpNodeList> TXpNode::GetChildNodesByType(int nodeType) const {
 std::unique_ptr<TXpNodeList> TXpNode::GetDescendantNodesByType(int nodeType) const {
   if (nodeType != ATTRIBUTE_NODE) return GetDescendants(nodeType, {});
   auto list = std::make_unique<TXpNodeList>();
-  detail::WalkDescendants(*this, [&](TXpNode& node) {
+  WalkDescendants(*this, [&](TXpNode& node) {
     list->AddNamedNodeMap(node.attributes_.get());
     return true;
   });
@@ -394,7 +394,7 @@ void TXpNode::ForceOwnerDocument(TXpNode* node) const {
     return true;
   };
   reown(*node);
-  detail::WalkDescendants(*node, reown);
+  WalkDescendants(*node, reown);
 }
 
 std::u16string TXpNode::GetNodePosition() const {

@@ -6,7 +6,7 @@
 
 #include "xml/node.h"
 
-namespace wendrel::xml::detail {
+namespace wendrel::xml {
 
 // Calls visit(node) for every descendant of root in document order, root excluded, without recursion so
 // that a deep tree cannot exhaust the stack. visit answers false to end the walk early.
@@ -25,4 +25,4 @@ void WalkDescendants(const TXpNode& root, Visit&& visit) {
   }
 }
 
-}  // namespace wendrel::xml::detail
+}  // namespace wendrel::xml

@@ -5,7 +5,7 @@
 #include "xml/char_classes.h"
 #include "xml/char_conversions.h"
 #include "xml/messages.h"
-#include "xml/parser_run.h"
+#include "xml/parser_run_detail.h"
 
 namespace wendrel::xml::detail {
 

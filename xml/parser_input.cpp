@@ -5,7 +5,7 @@
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
-#include "xml/parser_run.h"
+#include "xml/parser_run_detail.h"
 
 namespace wendrel::xml::detail {
 

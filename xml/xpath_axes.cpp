@@ -188,6 +188,9 @@ bool Passes(const TXpNode& node, const TXpStep& step, bool ignoreCase, DefaultNa
 }
 
 }  // namespace
+}  // namespace wendrel::xml::detail
+
+namespace wendrel::xml {
 
 bool IsPathNode(const TXpNode& node) {
   switch (node.NodeType()) {
@@ -202,6 +205,10 @@ bool IsPathNode(const TXpNode& node) {
     default: return false;
   }
 }
+
+}  // namespace wendrel::xml
+
+namespace wendrel::xml::detail {
 
 bool IsNamespaceDeclaration(const TXpNode& attribute) {
   std::u16string_view name = attribute.NodeName();

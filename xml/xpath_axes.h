@@ -7,12 +7,16 @@
 #include "xml/node.h"
 #include "xml/xpath_expression.h"
 
-namespace wendrel::xml::detail {
+namespace wendrel::xml {
 
 // True for the nodes that expressions see in the tree: elements, text, CDATA sections, entity
 // references, processing instructions and comments (not the XML declaration, the document type and its
 // declarations).
 bool IsPathNode(const TXpNode& node);
+
+}  // namespace wendrel::xml
+
+namespace wendrel::xml::detail {
 
 // Calls visit on every descendant of root that expressions see, in document order and without recursion,
 // until visit answers True; answers whether it did.

@@ -399,7 +399,7 @@ XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
     return !ids.empty();
   };
   visit(*root);
-  detail::WalkDescendants(*root, visit);
+  WalkDescendants(*root, visit);
   return XpResult::FromNodes(std::move(found));
 }
 

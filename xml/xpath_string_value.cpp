@@ -25,7 +25,7 @@ std::u16string XpStringValue(const TXpNode& node) {
     if (!only.HasChildNodes()) return {};
   }
   std::u16string text;
-  detail::WalkDescendants(node, [&](const TXpNode& descendant) {
+  WalkDescendants(node, [&](const TXpNode& descendant) {
     const int type = descendant.NodeType();
     if (type == TEXT_NODE || type == CDATA_SECTION_NODE) text += descendant.NodeValue();
     return true;

@@ -250,7 +250,7 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
     if (!nodes) return;
   } else {
     for (const auto& child : context.CurrentNode->ChildNodes())
-      if (xml::detail::IsPathNode(*child)) children.Add(child.get());
+      if (xml::IsPathNode(*child)) children.Add(child.get());
   }
   if (nodes->GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);

@@ -227,7 +227,7 @@ void TXpXSLProcessor::ReleaseEmbeddedStyle() {
     return true;
   };
   unprepare(*embeddedStyle_);
-  xml::detail::WalkDescendants(*embeddedStyle_, unprepare);
+  xml::WalkDescendants(*embeddedStyle_, unprepare);
   embeddedStyle_ = nullptr;
   ReleaseStyle();
 }
@@ -450,7 +450,7 @@ void TXpXSLProcessor::RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, co
       xml::TXpNodeList children;
       // The children as expressions see them: without the XML declaration and the document type.
       for (const auto& child : node->ChildNodes())
-        if (xml::detail::IsPathNode(*child)) children.Add(child.get());
+        if (xml::IsPathNode(*child)) children.Add(child.get());
       if (templateDepth_ >= kMaxTemplateDepth) throw EXpXSLException(u"Templates call each other too deeply.");
       Restore<int> depth(templateDepth_, templateDepth_ + 1);
       ApplyTemplates(context, children, mode, {});
