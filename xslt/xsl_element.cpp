@@ -79,7 +79,7 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
 
 void TXpBaseXSLElement::ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context) {
   TXpXSLProcessor& processor = Mediator().Processor();
-  const TXpXSLProcessor::LiteralElement& literal = processor.Literal(element);
+  const TXpLiteralElement& literal = processor.Literal(element);
   processor.DoElementStart(literal.Name, literal.URI);
   CopyLiteralAttributes(context, element, true);
   const bool scoped = context.HasFrame();

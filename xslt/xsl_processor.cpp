@@ -362,9 +362,9 @@ void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16stri
   if (OnAttribute) OnAttribute(this, name, value);
 }
 
-const TXpXSLProcessor::LiteralElement& TXpXSLProcessor::Literal(const TXpNode& element) {
+const TXpLiteralElement& TXpXSLProcessor::Literal(const TXpNode& element) {
   if (const auto found = literals_.find(&element); found != literals_.end()) return found->second;
-  LiteralElement literal;
+  TXpLiteralElement literal;
   std::u16string prefix = element.GetPrefix();
   literal.URI = XpNamespaceOfPrefix(element, prefix);
   literal.InXsltNamespace = literal.URI == kXslNamespaceURI;

@@ -24,6 +24,7 @@
 #include "xslt/style_namespaces.h"
 #include "xslt/template_manager.h"
 #include "xslt/xsl_context.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -46,7 +47,7 @@ class TXpElementMediator {
 
 // The component that transforms the document of XmlObjModel with a style sheet and reports the result,
 // piece by piece, through thirteen events that Filter binds to an output filter.
-class TXpXSLProcessor : public xml::TXpComponent {
+class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
  public:
   // Templates may call each other this deep before the transformation stops with an error.
   static constexpr int kMaxTemplateDepth = 1000;
@@ -97,83 +98,75 @@ class TXpXSLProcessor : public xml::TXpComponent {
   // What the instructions use, through the mediator.
   // Starts a result element named name (a QName) in namespace uri; the prefix is dropped for no namespace,
   // and the declaration that binds it is written when the result needs it.
-  void DoElementStart(const std::u16string& name, const std::u16string& uri);
+  void DoElementStart(const std::u16string& name, const std::u16string& uri) override;
   // An element left out of the result (a name that is not a QName): its content goes to the enclosing
   // element, its attributes nowhere.
-  void DoSkippedElementStart();
+  void DoSkippedElementStart() override;
   // Ends the element DoElementStart or DoSkippedElementStart opened last.
-  void DoElementEnd();
+  void DoElementEnd() override;
   // A namespace node of the open result element.
-  void DoNamespace(const std::u16string& prefix, const std::u16string& uri);
+  void DoNamespace(const std::u16string& prefix, const std::u16string& uri) override;
   // An attribute named name (a QName) in namespace uri: it keeps its prefix where that binds uri, else takes
   // one that does.
-  void DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value);
+  void DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value) override;
   // Passes an attribute to the filter as it stands.
   void DoAttribute(const std::u16string& name, const std::u16string& value);
-  void DoText(const std::u16string& text);
-  void DoTextNode(xml::TXpNode* node);
-  void DoCDATASection(xml::TXpNode* node);
-  void DoComment(const std::u16string& text);
-  void DoProcessingInstruction(const std::u16string& name, const std::u16string& value);
+  void DoText(const std::u16string& text) override;
+  void DoTextNode(xml::TXpNode* node) override;
+  void DoCDATASection(xml::TXpNode* node) override;
+  void DoComment(const std::u16string& text) override;
+  void DoProcessingInstruction(const std::u16string& name, const std::u16string& value) override;
   // A formatting object's copy joins the filter's result; the matching end closes it.
-  void DoFormatObject(xml::TXpNode* object);
-  void DoFormatObjectEnd();
-  void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate);
-  void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError);
+  void DoFormatObject(xml::TXpNode* object) override;
+  void DoFormatObjectEnd() override;
+  void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) override;
+  void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError) override;
   // The result element open in the bound filter; nullptr when none.
-  xml::TXpNode* GetResultNode() const;
-  void PushFilter(TXpFilterBase* filter);
-  TXpFilterBase* PopFilter();
+  xml::TXpNode* GetResultNode() const override;
+  void PushFilter(TXpFilterBase* filter) override;
+  TXpFilterBase* PopFilter() override;
   bool CanOverrideFilter() const { return !filter_ || OverrideFilter; }
-  std::u16string GetBaseURL() const { return styleURL_; }
+  std::u16string GetBaseURL() const override { return styleURL_; }
 
   // Runs the templates that handle each node of nodes in mode (the nodes in the given order).
   void ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeList& nodes, const std::u16string& mode,
-                      const TXpParamList& params);
-  void ApplyImports(TXpXSLContext& context);
-  void CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params);
+                      const TXpParamList& params) override;
+  void ApplyImports(TXpXSLContext& context) override;
+  void CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params) override;
   void RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params);
   // Applies the attribute sets named (as QNames resolved at element) in names, in order; they see the
   // global variables only.
-  void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const xml::TXpNode& element);
+  void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const xml::TXpNode& element) override;
 
   // Globals: registered while the style sheet is prepared, evaluated on first use.
-  void AddGlobal(TXpXSLBaseVar& element, bool isParam);
+  void AddGlobal(TXpXSLBaseVar& element, bool isParam) override;
   const xml::TXpValue* ResolveGlobal(const std::u16string& name);
   // Variable overrides by name ("filter" holds the bound filter's kind).
   void SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value);
 
-  TXpTemplateManager& Templates() { return templates_; }
-  TXpStripManager& Strip() { return strip_; }
-  TXpKeyManager& Keys() { return keys_; }
-  TXpAttrSetManager& AttributeSets() { return attributeSets_; }
-  TXpNSAliasManager& Aliases() { return aliases_; }
-  TXpNamespaceManager& Namespaces() { return namespaces_; }
-  // What a literal result element of the style sheet writes, worked out once per run.
-  struct LiteralElement {
-    std::u16string Name;  // with the result prefix of an alias
-    std::u16string URI;
-    std::vector<TXpNamespaceBinding> Namespaces;  // its namespace nodes, without aliased namespaces
-    bool InXsltNamespace = false;                 // an XSLT element this processor does not know
-    bool IsExtension = false;                     // an extension element: none is available, its xsl:fallback runs
-  };
-  const LiteralElement& Literal(const xml::TXpNode& element);
-  TXpDecimalFormatManager& DecimalFormats() { return decimalFormats_; }
-  TXpOutputManager& Output() { return output_; }
-  TXpPatternMaker& PatternMaker() { return patternMaker_; }
+  TXpTemplateManager& Templates() override { return templates_; }
+  TXpStripManager& Strip() override { return strip_; }
+  TXpKeyManager& Keys() override { return keys_; }
+  TXpAttrSetManager& AttributeSets() override { return attributeSets_; }
+  TXpNSAliasManager& Aliases() override { return aliases_; }
+  TXpNamespaceManager& Namespaces() override { return namespaces_; }
+  const TXpLiteralElement& Literal(const xml::TXpNode& element) override;
+  TXpDecimalFormatManager& DecimalFormats() override { return decimalFormats_; }
+  TXpOutputManager& Output() override { return output_; }
+  TXpPatternMaker& PatternMaker() override { return patternMaker_; }
   TXpElementMediator& Mediator() { return mediator_; }
   TXpXSLContext* ActiveContext() const { return contexts_.empty() ? nullptr : contexts_.back(); }
   void PushContext(TXpXSLContext& context) { contexts_.push_back(&context); }
   void PopContext() { contexts_.pop_back(); }
   // The document whose callbacks answer variables, keys and the like during a transformation.
-  xml::TXpDocument* CallbackDocument() const { return callbackDocument_; }
+  xml::TXpDocument* CallbackDocument() const override { return callbackDocument_; }
   // Loads a style-sheet module (import, include): normalised and stripped like the main style sheet.
-  std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base);
+  std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base) override;
   // Import and include chains being loaded, for circularity checks.
-  std::vector<std::u16string>& LoadingModules() { return loadingModules_; }
+  std::vector<std::u16string>& LoadingModules() override { return loadingModules_; }
   int FormatNumberDepth = 0;
   // True when instructions nest so deeply that only the stack's reserve is left.
-  bool StackExhausted() const { return stack_.Exhausted(); }
+  bool StackExhausted() const override { return stack_.Exhausted(); }
 
  private:
   struct GlobalEntry {
@@ -209,7 +202,7 @@ class TXpXSLProcessor : public xml::TXpComponent {
   const TXpNamespaceManager::Emit writeDeclaration_ = [this](const std::u16string& name, const std::u16string& uri) {
     DoAttribute(name, uri);
   };
-  std::unordered_map<const xml::TXpNode*, LiteralElement> literals_;
+  std::unordered_map<const xml::TXpNode*, TXpLiteralElement> literals_;
   TXpDecimalFormatManager decimalFormats_;
   TXpOutputManager output_;
   TXpPatternMaker patternMaker_;
@@ -238,20 +231,6 @@ class TXpXSLProcessor : public xml::TXpComponent {
   TXpStackGuard stack_;
   int templateDepth_ = 0;
   bool transforming_ = false;
-};
-
-// Sends the processor's output to a filter for as long as it lives, on every path out.
-class TXpPushedFilter {
- public:
-  TXpPushedFilter(TXpXSLProcessor& processor, TXpFilterBase* filter) : processor_(processor) {
-    processor_.PushFilter(filter);
-  }
-  ~TXpPushedFilter() { processor_.PopFilter(); }
-  TXpPushedFilter(const TXpPushedFilter&) = delete;
-  TXpPushedFilter& operator=(const TXpPushedFilter&) = delete;
-
- private:
-  TXpXSLProcessor& processor_;
 };
 
 }  // namespace wendrel::xslt
