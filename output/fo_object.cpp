@@ -4,7 +4,7 @@
 
 #include "output/fo_checks.h"
 #include "xml/named_node_map.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::output {
 
@@ -53,16 +53,16 @@ bool TXpFormattingObject::ValidateFO(std::u16string& message) { return XpCheckFo
 void TXpFormattingObject::Prepare(TXpXSLContext& /*context*/) { SetPrepared(); }
 
 void TXpFormattingObject::Execute(TXpXSLContext& context) {
-  xslt::TXpXSLProcessor& processor = Mediator().Processor();
+  xslt::TXpXSLRuntime& runtime = Runtime();
   {
     Ref<TXpNode> copy = CloneNode(false);
     if (xml::TXpNamedNodeMap* attributes = copy->Attributes())
       for (const auto& attribute : *attributes)
         attribute->SetNodeValue(ExpandAttrValueTemplate(context, attribute->NodeValue(), this));
-    processor.DoFormatObject(copy.get());
+    runtime.DoFormatObject(copy.get());
   }
   ExecuteChildren(context);
-  processor.DoFormatObjectEnd();
+  runtime.DoFormatObjectEnd();
 }
 
 TXpFoPropertyGroup& TXpFormattingObject::Properties() {

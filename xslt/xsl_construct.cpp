@@ -3,11 +3,13 @@
 #include "xml/attribute.h"
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
+#include "xslt/attr_set_manager.h"
+#include "xslt/namespace_manager.h"
 #include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -38,8 +40,8 @@ bool IsQName(const std::u16string& name) {
 }
 
 // The element open in the result: nullptr when there is none.
-xml::TXpElement* OpenResultElement(TXpXSLProcessor& processor) {
-  TXpNode* node = processor.GetResultNode();
+xml::TXpElement* OpenResultElement(TXpXSLRuntime& runtime) {
+  TXpNode* node = runtime.GetResultNode();
   return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<xml::TXpElement*>(node) : nullptr;
 }
 
@@ -54,38 +56,38 @@ std::u16string NamespaceOfName(const TXpNode& node) {
 
 bool IsNamespaceDeclaration(const TXpNode& attr) { return attr.NodeName() == u"xmlns" || attr.GetPrefix() == u"xmlns"; }
 
-void CopyAttribute(TXpXSLProcessor& processor, const TXpNode& attr) {
-  if (!IsNamespaceDeclaration(attr)) processor.DoAttributeNS(attr.NodeName(), NamespaceOfName(attr), attr.NodeValue());
+void CopyAttribute(TXpXSLRuntime& runtime, const TXpNode& attr) {
+  if (!IsNamespaceDeclaration(attr)) runtime.DoAttributeNS(attr.NodeName(), NamespaceOfName(attr), attr.NodeValue());
 }
 
 // A copied namespace node declares its prefix on the element open in the result. The "xml" prefix needs no
 // declaration; without an open element, or once it has children, there is nothing to declare on.
-void CopyNamespace(TXpXSLProcessor& processor, const TXpNode& namespaceNode) {
+void CopyNamespace(TXpXSLRuntime& runtime, const TXpNode& namespaceNode) {
   const std::u16string& prefix = namespaceNode.NodeName();
-  const xml::TXpElement* target = OpenResultElement(processor);
+  const xml::TXpElement* target = OpenResultElement(runtime);
   if (prefix == u"xml" || !target || target->HasChildNodes()) return;
-  processor.DoNamespace(prefix, namespaceNode.NodeValue());
+  runtime.DoNamespace(prefix, namespaceNode.NodeValue());
 }
 
 void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
-  TXpXSLProcessor& processor = owner.Mediator().Processor();
+  TXpXSLRuntime& runtime = owner.Runtime();
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
-      processor.DoElementStart(node->NodeName(), NamespaceOfName(*node));
+      runtime.DoElementStart(node->NodeName(), NamespaceOfName(*node));
       if (const xml::TXpNamedNodeMap* attrs = node->Attributes())
-        for (std::int32_t i = 0; i < attrs->GetLength(); ++i) CopyAttribute(processor, *attrs->Item(i));
+        for (std::int32_t i = 0; i < attrs->GetLength(); ++i) CopyAttribute(runtime, *attrs->Item(i));
       for (const auto& child : node->ChildNodes()) CopyNode(owner, context, child.get());
-      processor.DoElementEnd();
+      runtime.DoElementEnd();
       break;
     }
-    case xml::ATTRIBUTE_NODE: CopyAttribute(processor, *node); break;
-    case xml::NAMESPACE_NODE: CopyNamespace(processor, *node); break;
-    case xml::TEXT_NODE: processor.DoTextNode(node); break;
-    case xml::CDATA_SECTION_NODE: processor.DoText(node->NodeValue()); break;
-    case xml::COMMENT_NODE: processor.DoComment(node->NodeValue()); break;
+    case xml::ATTRIBUTE_NODE: CopyAttribute(runtime, *node); break;
+    case xml::NAMESPACE_NODE: CopyNamespace(runtime, *node); break;
+    case xml::TEXT_NODE: runtime.DoTextNode(node); break;
+    case xml::CDATA_SECTION_NODE: runtime.DoText(node->NodeValue()); break;
+    case xml::COMMENT_NODE: runtime.DoComment(node->NodeValue()); break;
     case xml::PROCESSING_INSTRUCTION_NODE:
       if (node->NodeName() == u"xml") break;  // the XML declaration
-      processor.DoProcessingInstruction(node->NodeName(), node->NodeValue());
+      runtime.DoProcessingInstruction(node->NodeName(), node->NodeValue());
       break;
     case xml::DOCUMENT_NODE:
     case xml::DOCUMENT_FRAGMENT_NODE:
@@ -104,21 +106,21 @@ bool TXpXSLElement::Validate(TXpXSLContext&, std::u16string& message) {
 }
 
 void TXpXSLElement::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
   if (!IsQName(name)) {
     // No element can have this name: the content goes to the enclosing element instead.
-    processor.DoSkippedElementStart();
+    runtime.DoSkippedElementStart();
     ExecuteChildren(context);
-    processor.DoElementEnd();
+    runtime.DoElementEnd();
     return;
   }
   const std::u16string prefix = XpPrefixOf(name);
   std::u16string uri;
   if (HasAttribute(u"namespace")) {
     uri = ExpandAttrValueTemplate(context, GetAttribute(u"namespace"));
-    if (!uri.empty() && prefix.empty() && processor.Namespaces().Lookup(u"") != uri)
-      name = processor.Namespaces().GeneratePrefix() + u":" + name;
+    if (!uri.empty() && prefix.empty() && runtime.Namespaces().Lookup(u"") != uri)
+      name = runtime.Namespaces().GeneratePrefix() + u":" + name;
   } else {
     // The name's prefix, or for no prefix the default namespace, as declared where xsl:element stands.
     uri = XpNamespaceOfPrefix(*this, prefix);
@@ -127,10 +129,10 @@ void TXpXSLElement::Execute(TXpXSLContext& context) {
                             u" for name attribute having value " + XslQuote(name) + u" for " + NodeName() +
                             u" element.");
   }
-  processor.DoElementStart(name, uri);
-  if (HasAttribute(UseAttributeSets())) processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
+  runtime.DoElementStart(name, uri);
+  if (HasAttribute(UseAttributeSets())) runtime.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
   ExecuteChildren(context);
-  processor.DoElementEnd();
+  runtime.DoElementEnd();
 }
 
 // ---- xsl:attribute ---------------------------------------------------------------------------------------
@@ -140,13 +142,13 @@ bool TXpXSLAttribute::Validate(TXpXSLContext&, std::u16string& message) {
 }
 
 void TXpXSLAttribute::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
-  if (processor.Namespaces().DropsAttributes()) return;
+  TXpXSLRuntime& runtime = Runtime();
+  if (runtime.Namespaces().DropsAttributes()) return;
   const std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
   const bool hasNamespace = HasAttribute(u"namespace");
   const std::u16string uri = hasNamespace ? ExpandAttrValueTemplate(context, GetAttribute(u"namespace")) : u"";
   const std::u16string described = XslQuote(name) + u" and namespace " + XslQuote(uri);
-  xml::TXpElement* target = OpenResultElement(processor);
+  xml::TXpElement* target = OpenResultElement(runtime);
   if (!target)
     throw EXpXSLException(u"No current element in result tree when executing xsl:attribute with name " + described +
                           u".");
@@ -172,7 +174,7 @@ void TXpXSLAttribute::Execute(TXpXSLContext& context) {
   }
   bool nonText = false;
   const std::u16string value = CollectText(context, nonText);
-  processor.DoAttributeNS(name, attrURI, value);
+  runtime.DoAttributeNS(name, attrURI, value);
 }
 
 // ---- xsl:attribute-set -------------------------------------------------------------------------------------
@@ -191,15 +193,15 @@ void TXpXSLAttributeSet::Prepare(TXpXSLContext& context) {
   for (const std::u16string& used : xml::XpSplitWhitespace(GetAttribute(UseAttributeSets())))
     entry.UsedSets.push_back(ResolveQName(used));
   entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
-  Mediator().Processor().AttributeSets().Add(entry);
+  Runtime().AttributeSets().Add(entry);
 }
 
 void TXpXSLAttributeSet::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   const std::u16string name = ResolveQName(GetAttribute(u"name"));
-  if (processor.AttributeSets().CheckCircular(name))
+  if (runtime.AttributeSets().CheckCircular(name))
     throw EXpXSLException(u"xsl:attribute-set " + XslQuote(name) + u" contains a circular reference to itself.");
-  processor.AttributeSets().ApplyUsedSets(this, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
+  runtime.AttributeSets().ApplyUsedSets(this, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
   // Attribute sets are evaluated as if at the top level: only global variables are visible.
   for (const auto& child : ChildNodes())
     if (dynamic_cast<TXpXSLAttribute*>(child.get())) ExecuteNode(child.get(), context);
@@ -210,18 +212,18 @@ void TXpXSLAttributeSet::Execute(TXpXSLContext& context) {
 bool TXpXSLCopy::Validate(TXpXSLContext&, std::u16string& message) { return ValidateBodyRequired(message); }
 
 void TXpXSLCopy::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   TXpNode* node = context.CurrentNode;
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE:
-      processor.DoElementStart(node->NodeName(), NamespaceOfName(*node));
+      runtime.DoElementStart(node->NodeName(), NamespaceOfName(*node));
       if (HasAttribute(UseAttributeSets()))
-        processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
+        runtime.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
       ExecuteChildren(context);
-      processor.DoElementEnd();
+      runtime.DoElementEnd();
       break;
     case xml::ATTRIBUTE_NODE: {
-      xml::TXpElement* target = OpenResultElement(processor);
+      xml::TXpElement* target = OpenResultElement(runtime);
       if (!target)
         throw EXpXSLException(u"No current element in result tree when executing xsl:copy on attribute " +
                               XslQuote(node->NodeName()) + u".");
@@ -230,14 +232,14 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
             u"The current element in the result tree already has child nodes when trying to execute xsl:copy on "
             u"attribute " +
             XslQuote(node->NodeName()) + u".");
-      CopyAttribute(processor, *node);
+      CopyAttribute(runtime, *node);
       break;
     }
     case xml::DOCUMENT_NODE:
     case xml::DOCUMENT_FRAGMENT_NODE:
       // No node is made for the root, so the attribute sets go to the element the result has open.
       if (HasAttribute(UseAttributeSets()))
-        processor.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
+        runtime.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
       ExecuteChildren(context);
       break;
     default: CopyNode(*this, context, node); break;
@@ -255,7 +257,7 @@ void TXpXSLCopyOf::Execute(TXpXSLContext& context) {
   const std::unique_ptr<xml::TXpValue> value = Evaluate(context, CompileOnce(GetAttribute(u"select")));
   if (value->Kind() != xml::vkNodeSet) {
     const std::u16string text = xml::XpValueToString(*value);
-    if (!text.empty()) Mediator().Processor().DoText(text);
+    if (!text.empty()) Runtime().DoText(text);
     return;
   }
   if (const xml::TXpNodeList* nodes = value->GetAsNodeList())

@@ -1,11 +1,15 @@
 // The top-level declarations: registered with their manager while the style sheet is prepared.
 #include "xml/obj_model.h"
 #include "xslt/decimal_format_manager.h"
+#include "xslt/key_manager.h"
+#include "xslt/namespace_alias_manager.h"
+#include "xslt/output_manager.h"
+#include "xslt/strip_manager.h"
 #include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -52,7 +56,7 @@ void TXpXSLDecimalFormat::Prepare(TXpXSLContext& context) {
     if (HasAttribute(symbol.Attr)) symbols.*symbol.Field = GetAttribute(symbol.Attr)[0];
   if (HasAttribute(u"infinity")) symbols.Infinity = GetAttribute(u"infinity");
   if (HasAttribute(u"NaN")) symbols.NaN = GetAttribute(u"NaN");
-  Mediator().Processor().DecimalFormats().Add(ResolveQName(GetAttribute(u"name")), symbols);
+  Runtime().DecimalFormats().Add(ResolveQName(GetAttribute(u"name")), symbols);
 }
 
 // ---- xsl:key ------------------------------------------------------------------------------------------------
@@ -65,8 +69,7 @@ void TXpXSLKey::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  Mediator().Processor().Keys().AddKey(ResolveQName(GetAttribute(u"name")), GetAttribute(u"match"),
-                                       GetAttribute(u"use"), this);
+  Runtime().Keys().AddKey(ResolveQName(GetAttribute(u"name")), GetAttribute(u"match"), GetAttribute(u"use"), this);
 }
 
 // ---- xsl:namespace-alias ---------------------------------------------------------------------------------------
@@ -85,8 +88,8 @@ void TXpXSLNamespaceAlias::Prepare(TXpXSLContext& context) {
   };
   const std::u16string from = prefixOf(GetAttribute(u"stylesheet-prefix"));
   const std::u16string to = prefixOf(GetAttribute(u"result-prefix"));
-  Mediator().Processor().Aliases().Add(GetAttribute(u"stylesheet-prefix"), XpNamespaceOfPrefix(*this, from), to,
-                                       XpNamespaceOfPrefix(*this, to), GetStylesheet()->ImportPrecedence);
+  Runtime().Aliases().Add(GetAttribute(u"stylesheet-prefix"), XpNamespaceOfPrefix(*this, from), to,
+                          XpNamespaceOfPrefix(*this, to), GetStylesheet()->ImportPrecedence);
 }
 
 // ---- xsl:output ---------------------------------------------------------------------------------------------
@@ -97,14 +100,14 @@ void TXpXSLOutput::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   // Kept even when a filter the user bound stays: an XML filter still takes the settings the sheet names.
   for (const char16_t* attr : {u"cdata-section-elements", u"doctype-public", u"doctype-system", u"encoding", u"indent",
                                u"media-type", u"method", u"omit-xml-declaration", u"standalone", u"version"}) {
     const std::u16string value = GetAttribute(attr);
     if (!value.empty())
-      processor.Output().SetProperty(attr, ExpandAttrValueTemplate(context, value), this,
-                                     GetStylesheet()->ImportPrecedence);
+      runtime.Output().SetProperty(attr, ExpandAttrValueTemplate(context, value), this,
+                                   GetStylesheet()->ImportPrecedence);
   }
 }
 
@@ -118,8 +121,8 @@ void TXpXSLWhitespaceControl::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  Mediator().Processor().Strip().AddElement(this, dynamic_cast<TXpXSLStripSpace*>(this) != nullptr,
-                                            GetStylesheet()->ImportPrecedence);
+  Runtime().Strip().AddElement(this, dynamic_cast<TXpXSLStripSpace*>(this) != nullptr,
+                               GetStylesheet()->ImportPrecedence);
 }
 
 // ---- xsl:import, xsl:include -----------------------------------------------------------------------------------
@@ -138,12 +141,12 @@ bool TXpXSLMerger::Validate(TXpXSLContext&, std::u16string& message) {
 void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
   if (module_) return;
   TXpBaseXSLElement::Prepare(context);
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   TXpXSLStylesheet* sheet = GetStylesheet();
   std::u16string base = ModuleBaseURI();
-  if (base.empty()) base = processor.GetBaseURL();
+  if (base.empty()) base = runtime.GetBaseURL();
   const std::u16string href = GetAttribute(u"href");
-  std::unique_ptr<xml::TXpObjModel> model = processor.LoadStyleModule(href, base);
+  std::unique_ptr<xml::TXpObjModel> model = runtime.LoadStyleModule(href, base);
   xml::TXpElement* root = model->GetDocumentElement();
   auto* module = dynamic_cast<TXpXSLStylesheet*>(root);
   if (!module)
@@ -156,7 +159,7 @@ void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
   AppendChild(moved);
   module_ = module;
   module->ImportPrecedence = sheet->ImportPrecedence;
-  std::vector<std::u16string>& loading = processor.LoadingModules();
+  std::vector<std::u16string>& loading = runtime.LoadingModules();
   loading.push_back(model->GetDocumentURL());
   try {
     module->LoadModules(context);

@@ -1,3 +1,4 @@
+
 #include "xslt/xsl_element.h"
 
 #include <map>
@@ -9,11 +10,12 @@
 #include "xml/xpath_evaluator.h"
 #include "xslt/fo_object.h"
 #include "xslt/fragment_filter.h"
+#include "xslt/namespace_alias_manager.h"
 #include "xslt/style_namespaces.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -50,7 +52,7 @@ bool XpIsXslElement(const TXpNode* node, const char16_t* localName) {
 }
 
 void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
-  if (Mediator().Processor().StackExhausted())
+  if (Runtime().StackExhausted())
     throw EXpXSLException(u"Instructions nest too deeply; the style sheet probably nests or recurses without end.");
   InstructionStackEntry entry(context, node);
   switch (node->NodeType()) {
@@ -58,7 +60,7 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
       if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
         if (!instruction->Prepared()) instruction->Prepare(context);
         instruction->Execute(context);
-      } else if (const auto& literal = Mediator().Processor().Literal(*node); literal.IsExtension) {
+      } else if (const auto& literal = Runtime().Literal(*node); literal.IsExtension) {
         if (!ExecuteFallbacks(node, context))
           throw EXpXSLException(u"The extension element " + XslQuote(node->NodeName()) +
                                 u" is not available and has no xsl:fallback.");
@@ -70,23 +72,23 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
       }
       break;
     }
-    case xml::TEXT_NODE: Mediator().Processor().DoTextNode(node); break;
-    case xml::CDATA_SECTION_NODE: Mediator().Processor().DoCDATASection(node); break;
+    case xml::TEXT_NODE: Runtime().DoTextNode(node); break;
+    case xml::CDATA_SECTION_NODE: Runtime().DoCDATASection(node); break;
     default:  // comments and processing instructions of the style sheet are not output
       break;
   }
 }
 
 void TXpBaseXSLElement::ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
-  const TXpLiteralElement& literal = processor.Literal(element);
-  processor.DoElementStart(literal.Name, literal.URI);
+  TXpXSLRuntime& runtime = Runtime();
+  const TXpLiteralElement& literal = runtime.Literal(element);
+  runtime.DoElementStart(literal.Name, literal.URI);
   CopyLiteralAttributes(context, element, true);
   const bool scoped = context.HasFrame();
   if (scoped) context.PushInnerScope();
   for (const auto& child : element.ChildNodes()) ExecuteNode(child.get(), context);
   if (scoped) context.PopInnerScope();
-  processor.DoElementEnd();
+  runtime.DoElementEnd();
 }
 
 void TXpBaseXSLElement::ExecuteChildren(TXpXSLContext& context) {
@@ -124,16 +126,16 @@ std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
 }
 
 void TXpBaseXSLElement::CopyLiteralAttributes(TXpXSLContext& context, const xml::TXpElement& literal, bool expand) {
-  TXpXSLProcessor& processor = Mediator().Processor();
-  for (const TXpNamespaceBinding& binding : processor.Literal(literal).Namespaces)
-    processor.DoNamespace(binding.Prefix, binding.URI);
+  TXpXSLRuntime& runtime = Runtime();
+  for (const TXpNamespaceBinding& binding : runtime.Literal(literal).Namespaces)
+    runtime.DoNamespace(binding.Prefix, binding.URI);
   const xml::TXpNamedNodeMap* attrs = literal.Attributes();
   if (!attrs) return;
   for (int32_t i = 0; i < attrs->GetLength(); ++i) {
     const TXpNode& attr = *attrs->Item(i);
     if (attr.GetLocalName() == u"use-attribute-sets" &&
         XpNamespaceOfPrefix(literal, attr.GetPrefix()) == kXslNamespaceURI)
-      processor.ApplyAttributeSets(context, attr.NodeValue(), literal);
+      runtime.ApplyAttributeSets(context, attr.NodeValue(), literal);
   }
   for (int32_t i = 0; i < attrs->GetLength(); ++i) OutputLiteralAttribute(context, *attrs->Item(i), expand);
 }
@@ -144,14 +146,14 @@ void TXpBaseXSLElement::OutputLiteralAttribute(TXpXSLContext& context, const TXp
   const TXpNode* owner = attr.ParentNode();
   std::u16string uri = prefix.empty() || !owner ? std::u16string() : XpNamespaceOfPrefix(*owner, prefix);
   if (uri == kXslNamespaceURI) return;  // xsl:version, xsl:use-attribute-sets and the like
-  TXpXSLProcessor& processor = Mediator().Processor();
-  if (const TXpNSAliasManager::Alias* alias = uri.empty() ? nullptr : processor.Aliases().Find(uri)) {
+  TXpXSLRuntime& runtime = Runtime();
+  if (const TXpNSAliasManager::Alias* alias = uri.empty() ? nullptr : runtime.Aliases().Find(uri)) {
     uri = alias->URI;
     prefix = alias->Prefix;
   }
   const std::u16string local = attr.GetLocalName();
-  processor.DoAttributeNS(prefix.empty() ? local : prefix + u":" + local, uri,
-                          expand ? ExpandAttrValueTemplate(context, attr.NodeValue(), owner) : attr.NodeValue());
+  runtime.DoAttributeNS(prefix.empty() ? local : prefix + u":" + local, uri,
+                        expand ? ExpandAttrValueTemplate(context, attr.NodeValue(), owner) : attr.NodeValue());
 }
 
 bool TXpBaseXSLElement::CanExecute(std::u16string& message) {
@@ -197,18 +199,18 @@ std::u16string TXpBaseXSLElement::ModuleBaseURI() const {
   return GetBaseURI();
 }
 
-TXpElementMediator& TXpBaseXSLElement::Mediator() const {
+TXpXSLRuntime& TXpBaseXSLElement::Runtime() const {
   // Every instruction asks this for every node it runs on; the walk is done once per binding.
-  const std::uint64_t binding = TXpXSLStylesheet::MediatorBindings();
-  if (mediatorBinding_ == binding) return *mediatorFound_;
-  // Imported modules sit inside the importing style sheet; the outermost root holds the mediator.
+  const std::uint64_t binding = TXpXSLStylesheet::RuntimeBindings();
+  if (runtimeBinding_ == binding) return *runtimeFound_;
+  // Imported modules sit inside the importing style sheet; the outermost root holds the run time.
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
-    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->mediator_) {
-      mediatorFound_ = sheet->mediator_;
-      mediatorBinding_ = binding;
-      return *mediatorFound_;
+    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->BoundRuntime()) {
+      runtimeFound_ = sheet->BoundRuntime();
+      runtimeBinding_ = binding;
+      return *runtimeFound_;
     }
-  throw EXpXSLException(u"The style sheet is not bound to a processor.");
+  throw EXpXSLException(u"The style sheet is not bound to a runtime.");
 }
 
 std::u16string TXpBaseXSLElement::MissingAttrMessage(const std::u16string& attrName) const {
@@ -278,23 +280,23 @@ xml::TXpContext ExpressionContext(const TXpXSLContext& context) {
 std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& context,
                                                            const xml::TXpExpression& expression) const {
   std::unique_ptr<xml::TXpValue> value =
-      xml::XpEvaluate(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
+      xml::XpEvaluate(expression, ExpressionContext(context), Runtime().CallbackDocument());
   if (!value) value = std::make_unique<xml::TXpValue>();
   return value;
 }
 
 std::u16string TXpBaseXSLElement::EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const {
-  return xml::XpEvaluateString(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
+  return xml::XpEvaluateString(expression, ExpressionContext(context), Runtime().CallbackDocument());
 }
 
 bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const {
-  return xml::XpEvaluateBoolean(expression, ExpressionContext(context), Mediator().Processor().CallbackDocument());
+  return xml::XpEvaluateBoolean(expression, ExpressionContext(context), Runtime().CallbackDocument());
 }
 
 std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText) {
   TXpFragmentFilter filter;
   {
-    TXpPushedFilter pushed(Mediator().Processor(), &filter);
+    TXpPushedFilter pushed(Runtime(), &filter);
     ExecuteChildren(context);
   }
   nonText = filter.WroteNonText();

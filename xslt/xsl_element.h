@@ -15,7 +15,7 @@
 
 namespace wendrel::xslt {
 
-class TXpElementMediator;
+class TXpXSLRuntime;
 class TXpXSLStylesheet;
 
 inline constexpr char16_t kXslNamespaceURI[] = u"http://www.w3.org/1999/XSL/Transform";
@@ -26,7 +26,7 @@ enum class TXpXSLBody : std::uint8_t { Parts, Template };
 
 // Base of every instruction of a style sheet: validated and prepared once, executed any number of times in a
 // run-time context. Instructions never write a tree; every piece of output is an event sent through the
-// style sheet's mediator.
+// style sheet's run time.
 class TXpBaseXSLElement : public xml::TXpElement {
  public:
   TXpBaseXSLElement(std::u16string name, TXpXSLBody body);
@@ -56,7 +56,8 @@ class TXpBaseXSLElement : public xml::TXpElement {
   TXpXSLStylesheet* GetStylesheet() const;
   // The location of the style-sheet module this element came from (imported modules keep their own).
   std::u16string ModuleBaseURI() const;
-  TXpElementMediator& Mediator() const;
+  // The run time of the processor the style sheet is bound to; raises when it is bound to none.
+  TXpXSLRuntime& Runtime() const;
   std::u16string MissingAttrMessage(const std::u16string& attrName) const;
   // A prefixed name as namespace URI ":" local name; an unbound prefix raises.
   std::u16string ResolveQName(const std::u16string& name) const;
@@ -91,9 +92,9 @@ class TXpBaseXSLElement : public xml::TXpElement {
   bool holdsTemplateBody_;
   bool prepared_ = false;
   mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> compiled_;
-  // The mediator found by the last walk to the root, valid while no root has been bound anew since.
-  mutable TXpElementMediator* mediatorFound_ = nullptr;
-  mutable std::uint64_t mediatorBinding_ = 0;
+  // The run time found by the last walk to the root, valid while no root has been bound anew since.
+  mutable TXpXSLRuntime* runtimeFound_ = nullptr;
+  mutable std::uint64_t runtimeBinding_ = 0;
 };
 
 // True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.

@@ -1,3 +1,4 @@
+
 #include "xslt/xsl_instructions.h"
 
 #include <atomic>
@@ -10,9 +11,10 @@
 #include "xml/xpath_axes.h"
 #include "xml/xpath_number.h"
 #include "xslt/fragment_filter.h"
+#include "xslt/template_manager.h"
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_messages.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -98,15 +100,15 @@ bool TXpXSLStylesheet::IsSkippedNode(const TXpNode* node) const {
 }
 
 namespace {
-std::atomic<std::uint64_t> gMediatorBindings{1};
+std::atomic<std::uint64_t> gRuntimeBindings{1};
 }  // namespace
 
-void TXpXSLStylesheet::BindMediator(TXpElementMediator* mediator) {
-  mediator_ = mediator;
-  gMediatorBindings.fetch_add(1, std::memory_order_relaxed);
+void TXpXSLStylesheet::BindRuntime(TXpXSLRuntime* runtime) {
+  runtime_ = runtime;
+  gRuntimeBindings.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::uint64_t TXpXSLStylesheet::MediatorBindings() { return gMediatorBindings.load(std::memory_order_relaxed); }
+std::uint64_t TXpXSLStylesheet::RuntimeBindings() { return gRuntimeBindings.load(std::memory_order_relaxed); }
 
 void TXpXSLStylesheet::LoadModules(TXpXSLContext& context) {
   LowestImportedPrecedence = ImportPrecedence;
@@ -187,7 +189,7 @@ void TXpXSLTemplate::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   TXpTemplateEntry entry;
   entry.Template = this;
   entry.Element = this;
@@ -196,7 +198,7 @@ void TXpXSLTemplate::Prepare(TXpXSLContext& context) {
   entry.Mode = mode_;
   entry.Name = ResolveQName(GetAttribute(u"name"));
   if (HasAttribute(u"match")) {
-    pattern_ = processor.PatternMaker().MakePattern(entry.Match, this);
+    pattern_ = runtime.PatternMaker().MakePattern(entry.Match, this);
     entry.Pattern = pattern_.get();
   }
   if (HasAttribute(u"priority")) {
@@ -205,7 +207,7 @@ void TXpXSLTemplate::Prepare(TXpXSLContext& context) {
   }
   entry.ImportPrecedence = GetStylesheet()->ImportPrecedence;
   entry.LowestImportedPrecedence = GetStylesheet()->LowestImportedPrecedence;
-  processor.Templates().AddTemplate(entry);
+  runtime.Templates().AddTemplate(entry);
 }
 
 void TXpXSLTemplate::Execute(TXpXSLContext& context) { ExecuteChildren(context); }
@@ -255,7 +257,7 @@ void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
   if (nodes->GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);
   const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
-  Mediator().Processor().ApplyTemplates(context, sorted ? *sorted : *nodes, mode_, params);
+  Runtime().ApplyTemplates(context, sorted ? *sorted : *nodes, mode_, params);
 }
 
 bool TXpXSLForEach::Validate(TXpXSLContext&, std::u16string& message) {
@@ -357,7 +359,7 @@ void TXpXSLBaseVar::Prepare(TXpXSLContext& context) {
   if (hasSelect_) select_ = Compile(GetAttribute(u"select"));
   SetPrepared();
   if (IsTopLevel() && !dynamic_cast<TXpXSLWithParam*>(this))
-    Mediator().Processor().AddGlobal(*this, dynamic_cast<TXpXSLParam*>(this) != nullptr);
+    Runtime().AddGlobal(*this, dynamic_cast<TXpXSLParam*>(this) != nullptr);
 }
 
 std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& context) {
@@ -370,7 +372,7 @@ std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& conte
   }
   TXpFragmentFilter filter;
   {
-    TXpPushedFilter pushed(Mediator().Processor(), &filter);
+    TXpPushedFilter pushed(Runtime(), &filter);
     ExecuteChildren(context);
   }
   filter.Fragment()->SetBaseURI(ModuleBaseURI());
@@ -440,14 +442,14 @@ TXpParamList XpEvaluateWithParams(TXpBaseXSLElement& caller, TXpXSLContext& cont
 // ---- control ---------------------------------------------------------------------------------------------
 
 bool TXpXSLApplyImports::Validate(TXpXSLContext&, std::u16string& message) { return ValidateBodyRequired(message); }
-void TXpXSLApplyImports::Execute(TXpXSLContext& context) { Mediator().Processor().ApplyImports(context); }
+void TXpXSLApplyImports::Execute(TXpXSLContext& context) { Runtime().ApplyImports(context); }
 
 bool TXpXSLCallTemplate::Validate(TXpXSLContext&, std::u16string& message) {
   return ValidateRequired(message, {u"name"});
 }
 void TXpXSLCallTemplate::Execute(TXpXSLContext& context) {
   TXpParamList params = XpEvaluateWithParams(*this, context);
-  Mediator().Processor().CallTemplate(context, ResolveQName(GetAttribute(u"name")), std::move(params));
+  Runtime().CallTemplate(context, ResolveQName(GetAttribute(u"name")), std::move(params));
 }
 
 bool TXpXSLChoose::Validate(TXpXSLContext&, std::u16string& message) {
@@ -520,7 +522,7 @@ void TXpXSLMessage::Execute(TXpXSLContext& context) {
   bool nonText = false;
   const std::u16string text = CollectText(context, nonText, true);
   bool terminate = GetAttribute(u"terminate") == u"yes";
-  Mediator().Processor().DoXSLMessage(this, text, terminate);
+  Runtime().DoXSLMessage(this, text, terminate);
   if (terminate) throw EXpXSLException(u"XSL processor execution terminated by xsl:message element.");
 }
 
@@ -543,7 +545,7 @@ void TXpXSLText::Execute(TXpXSLContext&) {
   TXpNode* child = GetFirstChild();
   if (!child) return;
   if (GetAttribute(u"disable-output-escaping") == u"yes") child->SetEscape(false);
-  Mediator().Processor().DoTextNode(child);
+  Runtime().DoTextNode(child);
 }
 
 bool TXpXSLValueOf::Validate(TXpXSLContext&, std::u16string& message) {
@@ -559,17 +561,17 @@ void TXpXSLValueOf::Execute(TXpXSLContext& context) {
   if (text.empty()) return;
   Ref<xml::TXpText> node = xml::MakeRef<xml::TXpText>(text);
   node->SetEscape(GetAttribute(u"disable-output-escaping") != u"yes");
-  Mediator().Processor().DoTextNode(node.get());
+  Runtime().DoTextNode(node.get());
 }
 
 bool TXpXSLComment::Validate(TXpXSLContext&, std::u16string& message) { return ValidateBodyRequired(message); }
 void TXpXSLComment::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   bool nonText = false;
   const std::u16string text = CollectText(context, nonText);
   if (nonText) {
     bool raise = true;
-    processor.DoResolveConflict(this, 1, raise);
+    runtime.DoResolveConflict(this, 1, raise);
     if (raise)
       throw EXpXSLException(u"An " + NodeName() +
                             u" template body generates non-text nodes. Only text nodes may be generated.");
@@ -578,14 +580,14 @@ void TXpXSLComment::Execute(TXpXSLContext& context) {
   if (text.find(u"--") != std::u16string::npos || (!text.empty() && text.back() == u'-'))
     throw EXpXSLException(
         u"An xsl:comment element generates a comment that either contains the characters \"--\" or ends with \"-\".");
-  processor.DoComment(text);
+  runtime.DoComment(text);
 }
 
 bool TXpXSLProcessingInstruction::Validate(TXpXSLContext&, std::u16string& message) {
   return ValidateBodyRequired(message) && ValidateRequired(message, {u"name"});
 }
 void TXpXSLProcessingInstruction::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   const std::u16string name = ExpandAttrValueTemplate(context, GetAttribute(u"name"));
   if (xml::XpUpperCase(name) == u"XML")
     throw EXpXSLException(
@@ -602,7 +604,7 @@ void TXpXSLProcessingInstruction::Execute(TXpXSLContext& context) {
   std::u16string text = CollectText(context, nonText);
   if (nonText) {
     bool raise = true;
-    processor.DoResolveConflict(this, 2, raise);
+    runtime.DoResolveConflict(this, 2, raise);
     if (raise)
       throw EXpXSLException(u"An " + NodeName() +
                             u" template body generates non-text nodes. Only text nodes may be generated.");
@@ -611,7 +613,7 @@ void TXpXSLProcessingInstruction::Execute(TXpXSLContext& context) {
   // "?>" would end the instruction early.
   for (std::size_t at = text.find(u"?>"); at != std::u16string::npos; at = text.find(u"?>", at + 2))
     text.insert(at + 1, u" ");
-  processor.DoProcessingInstruction(name, text);
+  runtime.DoProcessingInstruction(name, text);
 }
 
 }  // namespace wendrel::xslt

@@ -11,7 +11,7 @@
 
 namespace wendrel::xslt {
 
-// The root of a style sheet: holds its mediator and import precedence.
+// The root of a style sheet: holds the run time it is bound to and its import precedence.
 class TXpXSLStylesheet : public TXpBaseXSLElement {
  public:
   explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
@@ -24,11 +24,11 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
   // with the sheet that includes it. ImportPrecedence is the first free precedence on entry and the next free
   // one on return.
   void LoadModules(TXpXSLContext& context);
-  // Binds this root to a processor's mediator for the transformations to come.
-  void BindMediator(TXpElementMediator* mediator);
-  // Counts every binding: an element's cached mediator is good only while the count is unchanged.
-  static std::uint64_t MediatorBindings();
-  TXpElementMediator* mediator_ = nullptr;
+  // Binds this root to a processor's run time for the transformations to come.
+  void BindRuntime(TXpXSLRuntime* runtime);
+  TXpXSLRuntime* BoundRuntime() const { return runtime_; }
+  // Counts every binding: an element's cached run time is good only while the count is unchanged.
+  static std::uint64_t RuntimeBindings();
   int ImportPrecedence = 0;
   // The lowest precedence among the templates this sheet imports: xsl:apply-imports looks from here up to
   // below ImportPrecedence.
@@ -36,6 +36,7 @@ class TXpXSLStylesheet : public TXpBaseXSLElement {
 
  private:
   void ShareRankWithIncludes();
+  TXpXSLRuntime* runtime_ = nullptr;
 };
 class TXpXSLTransform : public TXpXSLStylesheet {
  public:

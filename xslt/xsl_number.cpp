@@ -8,7 +8,7 @@
 #include "xslt/xsl_exceptions.h"
 #include "xslt/xsl_instructions.h"
 #include "xslt/xsl_messages.h"
-#include "xslt/xsl_processor.h"
+#include "xslt/xsl_runtime.h"
 
 namespace wendrel::xslt {
 
@@ -131,20 +131,20 @@ bool TXpXSLNumber::Validate(TXpXSLContext&, std::u16string& message) {
 }
 
 void TXpXSLNumber::Execute(TXpXSLContext& context) {
-  TXpXSLProcessor& processor = Mediator().Processor();
+  TXpXSLRuntime& runtime = Runtime();
   std::vector<long long> numbers;
   if (HasAttribute(u"value")) {
     const double value = Evaluate(context, CompileOnce(GetAttribute(u"value")))->GetAsNumber();
     if (std::isnan(value) || std::fabs(value) >= kMaxCount) {
-      processor.DoText(xml::XpFloatToText(value));
+      runtime.DoText(xml::XpFloatToText(value));
       return;
     }
     numbers.push_back(static_cast<long long>(std::floor(value + 0.5)));
   } else {
     TXpNode* current = context.CurrentNode;
     std::unique_ptr<TXpPattern> count, from;
-    if (HasAttribute(u"count")) count = processor.PatternMaker().MakePattern(GetAttribute(u"count"), this);
-    if (HasAttribute(u"from")) from = processor.PatternMaker().MakePattern(GetAttribute(u"from"), this);
+    if (HasAttribute(u"count")) count = runtime.PatternMaker().MakePattern(GetAttribute(u"count"), this);
+    if (HasAttribute(u"from")) from = runtime.PatternMaker().MakePattern(GetAttribute(u"from"), this);
     auto counts = [&](TXpNode* node) {
       if (count) return count->Matches(node);
       return node->NodeType() == current->NodeType() && node->NodeName() == current->NodeName();
@@ -186,7 +186,7 @@ void TXpXSLNumber::Execute(TXpXSLContext& context) {
   // A grouping size that is no positive number groups nothing.
   const double sizeNumber = size.empty() ? -1 : xml::XpTextToFloat(size);
   const int groupSize = sizeNumber >= 1 ? static_cast<int>(std::min<double>(sizeNumber, INT_MAX)) : -1;
-  processor.DoText(XpFormatNumberList(numbers, format, separator.substr(0, 1), groupSize));
+  runtime.DoText(XpFormatNumberList(numbers, format, separator.substr(0, 1), groupSize));
 }
 
 }  // namespace wendrel::xslt

@@ -42,19 +42,6 @@ class Restore {
   T saved_;
 };
 
-class ContextEntry {
- public:
-  ContextEntry(TXpXSLProcessor& processor, TXpXSLContext& context) : processor_(processor) {
-    processor.PushContext(context);
-  }
-  ~ContextEntry() { processor_.PopContext(); }
-  ContextEntry(const ContextEntry&) = delete;
-  ContextEntry& operator=(const ContextEntry&) = delete;
-
- private:
-  TXpXSLProcessor& processor_;
-};
-
 // Makes root (when there is one) the current node and the only member of the current node list, with the
 // resolved globals in sight: where a transformation starts and where a global is evaluated.
 void StartAtRoot(TXpXSLContext& context, xml::TXpNodeList& list, TXpNode* root, const TXpVariableTable& globals) {
@@ -71,6 +58,19 @@ TXpParamList CloneParams(const TXpParamList& params) {
 }
 
 }  // namespace
+
+class TXpXSLProcessor::ContextEntry {
+ public:
+  ContextEntry(TXpXSLProcessor& processor, TXpXSLContext& context) : contexts_(processor.contexts_) {
+    contexts_.push_back(&context);
+  }
+  ~ContextEntry() { contexts_.pop_back(); }
+  ContextEntry(const ContextEntry&) = delete;
+  ContextEntry& operator=(const ContextEntry&) = delete;
+
+ private:
+  std::vector<TXpXSLContext*>& contexts_;
+};
 
 TXpXSLProcessor::TXpXSLProcessor() {
   XpRegisterXslElementFactory();
@@ -689,7 +689,6 @@ bool TXpXSLProcessor::ApplyStyle() {
   bool result = false;
   // A filter that the previous source's style sheet made gives way before this source finds its own.
   if (!style_ || replayedHtml_) RestoreFilter();
-  Restore<bool> transforming(transforming_, true);
   xml::TXpDocument* source = XmlObjModel ? &XmlObjModel->Document() : nullptr;
   struct SavedCallbacks {
     xml::TXpCurrentNodeEvent CurrentNode;
@@ -814,7 +813,7 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
   // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
-  root->BindMediator(&mediator_);
+  root->BindRuntime(this);
   namespaces_.Clear();
   namespaces_.PushTree(OverrideFilter || WritesMarkup(filter_) ||
                        (filter_ && filter_->Kind() == TXpFilterKind::Fragment));
@@ -860,7 +859,7 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
       Document.ReplaceChild(Literal, Wrapper.get());
     }
   } putBack{styleDocument, wrapper, literal};
-  root->BindMediator(&mediator_);
+  root->BindRuntime(this);
   namespaces_.Clear();
   namespaces_.PushTree(WritesMarkup(filter_));
   xml::TXpNodeList list;

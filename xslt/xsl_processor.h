@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,30 +27,13 @@
 
 namespace wendrel::xslt {
 
-class TXpBaseXSLElement;
-class TXpXSLBaseVar;
-class TXpXSLMessage;
-class TXpXSLStylesheet;
 class TXpXSLTemplate;
-class TXpXSLProcessor;
-
-// The only way instructions reach the processor: a thin forwarder given to the style-sheet root.
-class TXpElementMediator {
- public:
-  explicit TXpElementMediator(TXpXSLProcessor& processor) : processor_(processor) {}
-  TXpXSLProcessor& Processor() const { return processor_; }
-
- private:
-  TXpXSLProcessor& processor_;
-};
 
 // The component that transforms the document of XmlObjModel with a style sheet and reports the result,
-// piece by piece, through thirteen events that Filter binds to an output filter.
+// piece by piece, through thirteen events that Filter binds to an output filter. The style sheet's
+// instructions reach it through TXpXSLRuntime only.
 class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
  public:
-  // Templates may call each other this deep before the transformation stops with an error.
-  static constexpr int kMaxTemplateDepth = 1000;
-
   TXpXSLProcessor();
   ~TXpXSLProcessor() override;
   TXpXSLProcessor(const TXpXSLProcessor&) = delete;
@@ -66,8 +48,6 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
 
   // Transforms XmlObjModel; False with the message in Errors() on failure (raised too with RaiseErrors).
   bool ApplyStyle();
-  void Transform(xml::TXpNode* sourceNode);
-  void TransformSimplified(xml::TXpNode* sourceNode);
 
   TXpFilterBase* Filter() const { return filter_; }
   void SetFilter(TXpFilterBase* filter);
@@ -75,105 +55,81 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   bool NormalizeStylesheet = false;
   bool OverrideFilter = false;
   bool RaiseErrors = false;
-  bool IgnoreCase = false;
   // Whether style sheets and the documents document() loads read external DTD subsets and entities.
   // Off by default: an entity could read local files or reach any server.
   bool LoadExternalEntities() const { return documentCache_.LoadExternalEntities; }
   void SetLoadExternalEntities(bool value) { documentCache_.LoadExternalEntities = value; }
   const std::vector<std::u16string>& Errors() const { return errors_; }
 
-  // The thirteen result events (bound by SetFilter).
-  std::function<void(TXpComponent*)> OnApplyStyleEnd, OnApplyStyleStart, OnFormatObjectEnd;
-  std::function<void(TXpComponent*, const std::u16string&, const std::u16string&)> OnAttribute, OnProcessingInstruction;
-  std::function<void(TXpComponent*, const std::u16string&, bool)> OnCDATASection;
-  std::function<void(TXpComponent*, const std::u16string&)> OnComment, OnElementEnd, OnElementStart, OnText;
-  std::function<void(TXpComponent*, xml::TXpNode*)> OnFormatObject, OnTextNode;
-  std::function<void(TXpComponent*, std::string&)> OnQueryFilter;
-  // Other events.
+  // Events beside the result: the choice among several xml-stylesheet instructions, extension functions,
+  // recoverable errors and xsl:message.
   std::function<void(TXpComponent*, const xml::TXpNodeList&, int&)> OnChooseStylesheet;
   xml::TXpFunctionEvent OnFunction;
   std::function<void(TXpComponent*, xml::TXpNode*, int, bool&)> OnResolveConflict;
   std::function<void(TXpXSLMessage*, const std::u16string&, bool&)> OnXSLMessage;
 
-  // What the instructions use, through the mediator.
-  // Starts a result element named name (a QName) in namespace uri; the prefix is dropped for no namespace,
-  // and the declaration that binds it is written when the result needs it.
+ private:
+  // Templates may call each other this deep before the transformation stops with an error.
+  static constexpr int kMaxTemplateDepth = 1000;
+
+  // ---- the run time the style sheet's instructions reach ----
   void DoElementStart(const std::u16string& name, const std::u16string& uri) override;
-  // An element left out of the result (a name that is not a QName): its content goes to the enclosing
-  // element, its attributes nowhere.
   void DoSkippedElementStart() override;
-  // Ends the element DoElementStart or DoSkippedElementStart opened last.
   void DoElementEnd() override;
-  // A namespace node of the open result element.
   void DoNamespace(const std::u16string& prefix, const std::u16string& uri) override;
-  // An attribute named name (a QName) in namespace uri: it keeps its prefix where that binds uri, else takes
-  // one that does.
   void DoAttributeNS(const std::u16string& name, const std::u16string& uri, const std::u16string& value) override;
-  // Passes an attribute to the filter as it stands.
-  void DoAttribute(const std::u16string& name, const std::u16string& value);
   void DoText(const std::u16string& text) override;
   void DoTextNode(xml::TXpNode* node) override;
   void DoCDATASection(xml::TXpNode* node) override;
   void DoComment(const std::u16string& text) override;
   void DoProcessingInstruction(const std::u16string& name, const std::u16string& value) override;
-  // A formatting object's copy joins the filter's result; the matching end closes it.
   void DoFormatObject(xml::TXpNode* object) override;
   void DoFormatObjectEnd() override;
-  void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) override;
-  void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError) override;
-  // The result element open in the bound filter; nullptr when none.
   xml::TXpNode* GetResultNode() const override;
   void PushFilter(TXpFilterBase* filter) override;
   TXpFilterBase* PopFilter() override;
-  bool CanOverrideFilter() const { return !filter_ || OverrideFilter; }
-  std::u16string GetBaseURL() const override { return styleURL_; }
-
-  // Runs the templates that handle each node of nodes in mode (the nodes in the given order).
+  void DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) override;
+  void DoResolveConflict(xml::TXpNode* node, int code, bool& raiseError) override;
   void ApplyTemplates(TXpXSLContext& context, const xml::TXpNodeList& nodes, const std::u16string& mode,
                       const TXpParamList& params) override;
   void ApplyImports(TXpXSLContext& context) override;
   void CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params) override;
-  void RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params);
-  // Applies the attribute sets named (as QNames resolved at element) in names, in order; they see the
-  // global variables only.
   void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const xml::TXpNode& element) override;
-
-  // Globals: registered while the style sheet is prepared, evaluated on first use.
+  const TXpLiteralElement& Literal(const xml::TXpNode& element) override;
   void AddGlobal(TXpXSLBaseVar& element, bool isParam) override;
-  const xml::TXpValue* ResolveGlobal(const std::u16string& name);
-  // Variable overrides by name ("filter" holds the bound filter's kind).
-  void SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value);
-
+  xml::TXpDocument* CallbackDocument() const override { return callbackDocument_; }
+  std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base) override;
+  std::vector<std::u16string>& LoadingModules() override { return loadingModules_; }
+  std::u16string GetBaseURL() const override { return styleURL_; }
+  bool StackExhausted() const override { return stack_.Exhausted(); }
   TXpTemplateManager& Templates() override { return templates_; }
   TXpStripManager& Strip() override { return strip_; }
   TXpKeyManager& Keys() override { return keys_; }
   TXpAttrSetManager& AttributeSets() override { return attributeSets_; }
   TXpNSAliasManager& Aliases() override { return aliases_; }
   TXpNamespaceManager& Namespaces() override { return namespaces_; }
-  const TXpLiteralElement& Literal(const xml::TXpNode& element) override;
   TXpDecimalFormatManager& DecimalFormats() override { return decimalFormats_; }
   TXpOutputManager& Output() override { return output_; }
   TXpPatternMaker& PatternMaker() override { return patternMaker_; }
-  TXpElementMediator& Mediator() { return mediator_; }
-  TXpXSLContext* ActiveContext() const { return contexts_.empty() ? nullptr : contexts_.back(); }
-  void PushContext(TXpXSLContext& context) { contexts_.push_back(&context); }
-  void PopContext() { contexts_.pop_back(); }
-  // The document whose callbacks answer variables, keys and the like during a transformation.
-  xml::TXpDocument* CallbackDocument() const override { return callbackDocument_; }
-  // Loads a style-sheet module (import, include): normalised and stripped like the main style sheet.
-  std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base) override;
-  // Import and include chains being loaded, for circularity checks.
-  std::vector<std::u16string>& LoadingModules() override { return loadingModules_; }
-  int FormatNumberDepth = 0;
-  // True when instructions nest so deeply that only the stack's reserve is left.
-  bool StackExhausted() const override { return stack_.Exhausted(); }
 
- private:
+  // Makes a context the active one (the one the document callbacks see) for as long as it lives.
+  class ContextEntry;
   struct GlobalEntry {
     TXpXSLBaseVar* Element;
     bool IsParam;
     bool Resolving = false;
   };
+  void Transform(xml::TXpNode* sourceNode);
+  // A literal result element as the whole style sheet, run as the body of a template for the root.
+  void TransformSimplified(xml::TXpNode* sourceNode);
+  // Passes an attribute to the filter as it stands.
+  void DoAttribute(const std::u16string& name, const std::u16string& value);
+  void RunTemplate(TXpXSLContext& context, TXpXSLTemplate& tmpl, TXpParamList params);
+  const xml::TXpValue* ResolveGlobal(const std::u16string& name);
+  // Variable overrides by name ("filter" holds the bound filter's kind).
+  void SetVariableOverride(const std::u16string& name, std::unique_ptr<xml::TXpValue> value);
+  bool CanOverrideFilter() const { return !filter_ || OverrideFilter; }
+  TXpXSLContext* ActiveContext() const { return contexts_.empty() ? nullptr : contexts_.back(); }
   std::unique_ptr<xml::TXpObjModel> NewStyleModel();
   void PrepareStyleModel(xml::TXpObjModel& model);
   xml::TXpElement* FindStylesheet(xml::TXpDocument& source, xml::Ref<xml::TXpDocument>& holder);
@@ -192,7 +148,14 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   std::u16string FormatNumber(double number, const std::u16string& pattern, const std::u16string& format);
   void ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root);
 
-  TXpElementMediator mediator_{*this};
+  // The thirteen result events, bound to the filter's handlers by SetFilter.
+  std::function<void(TXpComponent*)> OnApplyStyleEnd, OnApplyStyleStart, OnFormatObjectEnd;
+  std::function<void(TXpComponent*, const std::u16string&, const std::u16string&)> OnAttribute, OnProcessingInstruction;
+  std::function<void(TXpComponent*, const std::u16string&, bool)> OnCDATASection;
+  std::function<void(TXpComponent*, const std::u16string&)> OnComment, OnElementEnd, OnElementStart, OnText;
+  std::function<void(TXpComponent*, xml::TXpNode*)> OnFormatObject, OnTextNode;
+  std::function<void(TXpComponent*, std::string&)> OnQueryFilter;
+
   TXpTemplateManager templates_;
   TXpStripManager strip_;
   TXpKeyManager keys_;
@@ -230,7 +193,6 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   int modulesLoaded_ = 0;  // in this transformation
   TXpStackGuard stack_;
   int templateDepth_ = 0;
-  bool transforming_ = false;
 };
 
 }  // namespace wendrel::xslt

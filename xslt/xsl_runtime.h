@@ -86,8 +86,7 @@ class TXpXSLRuntime {
   virtual void CallTemplate(TXpXSLContext& context, const std::u16string& name, TXpParamList params) = 0;
   // Applies the attribute sets named (as QNames resolved at element) in names, in order; they see the
   // global variables only.
-  virtual void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names,
-                                  const xml::TXpNode& element) = 0;
+  virtual void ApplyAttributeSets(TXpXSLContext& context, const std::u16string& names, const xml::TXpNode& element) = 0;
   virtual const TXpLiteralElement& Literal(const xml::TXpNode& element) = 0;
 
   // ---- globals and documents ----
@@ -96,8 +95,7 @@ class TXpXSLRuntime {
   // The document whose callbacks answer variables, keys and the like during a transformation.
   virtual xml::TXpDocument* CallbackDocument() const = 0;
   // Loads a style-sheet module (import, include): normalised and stripped like the main style sheet.
-  virtual std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href,
-                                                            const std::u16string& base) = 0;
+  virtual std::unique_ptr<xml::TXpObjModel> LoadStyleModule(const std::u16string& href, const std::u16string& base) = 0;
   // Import and include chains being loaded, for circularity checks.
   virtual std::vector<std::u16string>& LoadingModules() = 0;
   // Where the main style sheet was loaded from.
