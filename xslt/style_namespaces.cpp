@@ -5,7 +5,7 @@
 
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
-#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_element.h"
 
 namespace wendrel::xslt {
 
@@ -19,7 +19,7 @@ template <class Visit>
 void ForEachScopeElement(const xml::TXpNode& element, Visit visit) {
   for (const xml::TXpNode* node = &element; node && node->NodeType() == xml::ELEMENT_NODE; node = node->ParentNode()) {
     visit(*node);
-    if (dynamic_cast<const TXpXSLMerger*>(node->ParentNode())) break;
+    if (XpLoadsModule(XpXslKindOf(node->ParentNode()))) break;
   }
 }
 
@@ -104,12 +104,13 @@ std::vector<TXpNamespaceBinding> XpLiteralNamespaceNodes(const xml::TXpNode& ele
   std::set<std::u16string> excluded{kXslNamespaceURI};
   ForEachScopeElement(element, [&](const xml::TXpNode& node) {
     const auto& scoped = static_cast<const xml::TXpElement&>(node);
-    if (dynamic_cast<const TXpXSLStylesheet*>(&node)) {
+    const TXpXSLKind kind = XpXslKindOf(&node);
+    if (kind == TXpXSLKind::Stylesheet) {
       AddExcluded(node, scoped.GetAttribute(u"exclude-result-prefixes"), excluded);
       AddExcluded(node, scoped.GetAttribute(u"extension-element-prefixes"), excluded);
       return;
     }
-    if (dynamic_cast<const TXpBaseXSLElement*>(&node) || !node.Attributes()) return;
+    if (kind != TXpXSLKind::None || !node.Attributes()) return;
     const xml::TXpNamedNodeMap* attrs = node.Attributes();
     for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
       const xml::TXpNode& attr = *attrs->Item(i);
@@ -132,9 +133,10 @@ bool XpIsExtensionElement(const xml::TXpNode& element) {
   std::set<std::u16string> extensions;
   ForEachScopeElement(element, [&](const xml::TXpNode& node) {
     const auto& scoped = static_cast<const xml::TXpElement&>(node);
-    if (dynamic_cast<const TXpXSLStylesheet*>(&node)) {
+    const TXpXSLKind kind = XpXslKindOf(&node);
+    if (kind == TXpXSLKind::Stylesheet) {
       AddExcluded(node, scoped.GetAttribute(u"extension-element-prefixes"), extensions);
-    } else if (!dynamic_cast<const TXpBaseXSLElement*>(&node) && node.Attributes()) {
+    } else if (kind == TXpXSLKind::None && node.Attributes()) {
       const xml::TXpNamedNodeMap* attrs = node.Attributes();
       for (std::int32_t i = 0; i < attrs->GetLength(); ++i) {
         const xml::TXpNode& attr = *attrs->Item(i);

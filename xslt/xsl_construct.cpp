@@ -204,7 +204,7 @@ void TXpXSLAttributeSet::Execute(TXpXSLContext& context) {
   runtime.AttributeSets().ApplyUsedSets(this, [&](TXpXSLAttributeSet* set) { set->Execute(context); });
   // Attribute sets are evaluated as if at the top level: only global variables are visible.
   for (const auto& child : ChildNodes())
-    if (dynamic_cast<TXpXSLAttribute*>(child.get())) ExecuteNode(child.get(), context);
+    if (XpXslKindOf(child.get()) == TXpXSLKind::Attribute) ExecuteNode(child.get(), context);
 }
 
 // ---- xsl:copy, xsl:copy-of ----------------------------------------------------------------------------------

@@ -121,17 +121,16 @@ void TXpXSLWhitespaceControl::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  Runtime().Strip().AddElement(this, dynamic_cast<TXpXSLStripSpace*>(this) != nullptr,
-                               GetStylesheet()->ImportPrecedence);
+  Runtime().Strip().AddElement(this, XSLKind() == TXpXSLKind::StripSpace, GetStylesheet()->ImportPrecedence);
 }
 
 // ---- xsl:import, xsl:include -----------------------------------------------------------------------------------
 
 bool TXpXSLMerger::Validate(TXpXSLContext&, std::u16string& message) {
   if (!ValidateTopLevel(message) || !ValidateEmpty(message) || !ValidateRequired(message, {u"href"})) return false;
-  if (dynamic_cast<TXpXSLImport*>(this))
+  if (XSLKind() == TXpXSLKind::Import)
     for (TXpNode* sibling = GetPreviousSibling(); sibling; sibling = sibling->GetPreviousSibling())
-      if (sibling->NodeType() == xml::ELEMENT_NODE && !dynamic_cast<TXpXSLImport*>(sibling)) {
+      if (sibling->NodeType() == xml::ELEMENT_NODE && XpXslKindOf(sibling) != TXpXSLKind::Import) {
         message = u"An xsl:import element must precede all other child elements of xsl:stylesheet.";
         return false;
       }
@@ -148,7 +147,7 @@ void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
   const std::u16string href = GetAttribute(u"href");
   std::unique_ptr<xml::TXpObjModel> model = runtime.LoadStyleModule(href, base);
   xml::TXpElement* root = model->GetDocumentElement();
-  auto* module = dynamic_cast<TXpXSLStylesheet*>(root);
+  TXpXSLStylesheet* module = XpAsStylesheet(root);
   if (!module)
     throw EXpXSLException(u"The document element of " + XslQuote(model->GetDocumentURL()) +
                           u" is not an xsl:stylesheet element.");
@@ -168,7 +167,7 @@ void TXpXSLMerger::LoadModule(TXpXSLContext& context) {
     throw;
   }
   loading.pop_back();
-  sheet->ImportPrecedence = module->ImportPrecedence + (dynamic_cast<TXpXSLImport*>(this) ? 1 : 0);
+  sheet->ImportPrecedence = module->ImportPrecedence + (XSLKind() == TXpXSLKind::Import ? 1 : 0);
 }
 
 void TXpXSLMerger::Prepare(TXpXSLContext& context) {

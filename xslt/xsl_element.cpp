@@ -24,8 +24,6 @@ using xml::TXpNode;
 
 namespace {
 
-constexpr char16_t kFallback[] = u"fallback";
-
 class InstructionStackEntry {
  public:
   InstructionStackEntry(TXpXSLContext& context, TXpNode* node) : context_(context) { context.PushCurrentNode(node); }
@@ -39,17 +37,28 @@ class InstructionStackEntry {
 
 }  // namespace
 
-TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body)
-    : TXpElement(std::move(name)), holdsTemplateBody_(body == TXpXSLBody::Template) {}
+TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body, TXpXSLKind kind)
+    : TXpElement(std::move(name)), kind_(kind), holdsTemplateBody_(body == TXpXSLBody::Template) {}
 
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 
-bool XpIsXslElement(const TXpNode* node, const char16_t* localName) {
-  if (!node || node->NodeType() != xml::ELEMENT_NODE) return false;
-  std::u16string_view name = node->NodeName();
-  if (const std::size_t colon = name.find(u':'); colon != std::u16string_view::npos) name.remove_prefix(colon + 1);
-  return name == localName && dynamic_cast<const TXpBaseXSLElement*>(node);
+TXpBaseXSLElement* XpAsXslElement(TXpNode* node) {
+  return node && node->NodeType() == xml::ELEMENT_NODE ? dynamic_cast<TXpBaseXSLElement*>(node) : nullptr;
 }
+
+const TXpBaseXSLElement* XpAsXslElement(const TXpNode* node) { return XpAsXslElement(const_cast<TXpNode*>(node)); }
+
+TXpXSLKind XpXslKindOf(const TXpNode* node) {
+  const TXpBaseXSLElement* element = XpAsXslElement(node);
+  return element ? element->XSLKind() : TXpXSLKind::None;
+}
+
+TXpXSLStylesheet* XpAsStylesheet(TXpNode* node) {
+  TXpBaseXSLElement* element = XpAsXslElement(node);
+  return element && element->XSLKind() == TXpXSLKind::Stylesheet ? static_cast<TXpXSLStylesheet*>(element) : nullptr;
+}
+
+const TXpXSLStylesheet* XpAsStylesheet(const TXpNode* node) { return XpAsStylesheet(const_cast<TXpNode*>(node)); }
 
 void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
   if (Runtime().StackExhausted())
@@ -57,7 +66,7 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
   InstructionStackEntry entry(context, node);
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
-      if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(node)) {
+      if (TXpBaseXSLElement* instruction = XpAsXslElement(node)) {
         if (!instruction->Prepared()) instruction->Prepare(context);
         instruction->Execute(context);
       } else if (const auto& literal = Runtime().Literal(*node); literal.IsExtension) {
@@ -95,8 +104,8 @@ void TXpBaseXSLElement::ExecuteChildren(TXpXSLContext& context) {
   const bool scoped = context.HasFrame();
   if (scoped) context.PushInnerScope();
   try {
-    for (const auto& child : ChildNodes())
-      if (!XpIsXslElement(child.get(), kFallback)) ExecuteNode(child.get(), context);
+    // An xsl:fallback child does nothing when it runs in turn.
+    for (const auto& child : ChildNodes()) ExecuteNode(child.get(), context);
   } catch (...) {
     if (scoped) context.PopInnerScope();
     throw;
@@ -107,9 +116,10 @@ void TXpBaseXSLElement::ExecuteChildren(TXpXSLContext& context) {
 bool TXpBaseXSLElement::ExecuteFallbacks(TXpNode* element, TXpXSLContext& context) {
   bool found = false;
   for (const auto& child : element->ChildNodes())
-    if (auto* fallback = dynamic_cast<TXpXSLFallback*>(child.get()); fallback && XpIsXslElement(fallback, kFallback)) {
+    if (TXpBaseXSLElement* instruction = XpAsXslElement(child.get());
+        instruction && instruction->XSLKind() == TXpXSLKind::Fallback) {
       found = true;
-      fallback->ExecuteChildren(context);
+      instruction->ExecuteChildren(context);
     }
   return found;
 }
@@ -118,8 +128,7 @@ std::u16string TXpBaseXSLElement::GetXSLVersion(const TXpNode* node) const {
   for (const TXpNode* n = node; n; n = n->ParentNode())
     if (n->NodeType() == xml::ELEMENT_NODE) {
       const auto* element = static_cast<const xml::TXpElement*>(n);
-      std::u16string version =
-          element->GetAttribute(dynamic_cast<const TXpXSLStylesheet*>(n) ? u"version" : u"xsl:version");
+      std::u16string version = element->GetAttribute(XpAsStylesheet(n) ? u"version" : u"xsl:version");
       if (!version.empty()) return version;
     }
   return u"1.0";
@@ -181,15 +190,15 @@ void TXpBaseXSLElement::Prepare(TXpXSLContext& context) {
 }
 
 bool TXpBaseXSLElement::InTemplateBody() const {
-  const auto* parent = dynamic_cast<const TXpBaseXSLElement*>(ParentNode());
+  const TXpBaseXSLElement* parent = XpAsXslElement(ParentNode());
   return !parent || parent->holdsTemplateBody_;
 }
 
-bool TXpBaseXSLElement::IsTopLevel() const { return dynamic_cast<const TXpXSLStylesheet*>(ParentNode()) != nullptr; }
+bool TXpBaseXSLElement::IsTopLevel() const { return XpAsStylesheet(ParentNode()) != nullptr; }
 
 TXpXSLStylesheet* TXpBaseXSLElement::GetStylesheet() const {
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
-    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n)) return sheet;
+    if (TXpXSLStylesheet* sheet = XpAsStylesheet(n)) return sheet;
   return nullptr;
 }
 
@@ -205,7 +214,7 @@ TXpXSLRuntime& TXpBaseXSLElement::Runtime() const {
   if (runtimeBinding_ == binding) return *runtimeFound_;
   // Imported modules sit inside the importing style sheet; the outermost root holds the run time.
   for (TXpNode* n = const_cast<TXpBaseXSLElement*>(this); n; n = n->ParentNode())
-    if (auto* sheet = dynamic_cast<TXpXSLStylesheet*>(n); sheet && sheet->BoundRuntime()) {
+    if (const TXpXSLStylesheet* sheet = XpAsStylesheet(n); sheet && sheet->BoundRuntime()) {
       runtimeFound_ = sheet->BoundRuntime();
       runtimeBinding_ = binding;
       return *runtimeFound_;

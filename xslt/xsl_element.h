@@ -24,12 +24,55 @@ inline constexpr char16_t kXslNamespaceURI[] = u"http://www.w3.org/1999/XSL/Tran
 // there) or are only the instruction's own parts.
 enum class TXpXSLBody : std::uint8_t { Parts, Template };
 
+// Which element of a style sheet an object of this engine stands for, so that callers ask instead of probing
+// the concrete class: the instructions and declarations by their XSLT name (xsl:transform is Stylesheet),
+// the formatting objects, which share the instructions' base, as FormattingObject. XpXslKindOf answers
+// None for every other node: literal result elements, text and the like.
+enum class TXpXSLKind : std::uint8_t {
+  None,
+  FormattingObject,
+  ApplyImports,
+  ApplyTemplates,
+  Attribute,
+  AttributeSet,
+  CallTemplate,
+  Choose,
+  Comment,
+  Copy,
+  CopyOf,
+  DecimalFormat,
+  Element,
+  Fallback,
+  ForEach,
+  If,
+  Import,
+  Include,
+  Key,
+  Message,
+  NamespaceAlias,
+  Number,
+  Otherwise,
+  Output,
+  Param,
+  PreserveSpace,
+  ProcessingInstruction,
+  Sort,
+  StripSpace,
+  Stylesheet,
+  Template,
+  Text,
+  ValueOf,
+  Variable,
+  When,
+  WithParam,
+};
+
 // Base of every instruction of a style sheet: validated and prepared once, executed any number of times in a
 // run-time context. Instructions never write a tree; every piece of output is an event sent through the
 // style sheet's run time.
 class TXpBaseXSLElement : public xml::TXpElement {
  public:
-  TXpBaseXSLElement(std::u16string name, TXpXSLBody body);
+  TXpBaseXSLElement(std::u16string name, TXpXSLBody body, TXpXSLKind kind = TXpXSLKind::FormattingObject);
   ~TXpBaseXSLElement() override;
 
   virtual void ExecuteNode(xml::TXpNode* node, TXpXSLContext& context);
@@ -48,6 +91,7 @@ class TXpBaseXSLElement : public xml::TXpElement {
   virtual void Prepare(TXpXSLContext& context);
   virtual void ResetPrepared() { prepared_ = false; }
 
+  TXpXSLKind XSLKind() const { return kind_; }
   bool HoldsTemplateBody() const { return holdsTemplateBody_; }
   bool Prepared() const { return prepared_; }
   bool InTemplateBody() const;
@@ -89,6 +133,7 @@ class TXpBaseXSLElement : public xml::TXpElement {
 
  private:
   void ExecuteLiteral(xml::TXpElement& element, TXpXSLContext& context);
+  const TXpXSLKind kind_;
   bool holdsTemplateBody_;
   bool prepared_ = false;
   mutable std::map<std::pair<const xml::TXpNode*, std::u16string>, xml::TXpExpression> compiled_;
@@ -97,8 +142,16 @@ class TXpBaseXSLElement : public xml::TXpElement {
   mutable std::uint64_t runtimeBinding_ = 0;
 };
 
-// True for the instruction object of the named XSLT element ("xsl:when"), whatever its prefix.
-bool XpIsXslElement(const xml::TXpNode* node, const char16_t* localName);
+// The object of this engine that node is; nullptr for any other node (and for nullptr).
+TXpBaseXSLElement* XpAsXslElement(xml::TXpNode* node);
+const TXpBaseXSLElement* XpAsXslElement(const xml::TXpNode* node);
+// The kind of object node is; None for any other node.
+TXpXSLKind XpXslKindOf(const xml::TXpNode* node);
+// The style-sheet root that node is; nullptr for any other node.
+TXpXSLStylesheet* XpAsStylesheet(xml::TXpNode* node);
+const TXpXSLStylesheet* XpAsStylesheet(const xml::TXpNode* node);
+// xsl:import and xsl:include: the elements a style-sheet module is loaded under.
+constexpr bool XpLoadsModule(TXpXSLKind kind) { return kind == TXpXSLKind::Import || kind == TXpXSLKind::Include; }
 
 // Creates "xsl:" elements as instruction objects and "fo:" elements as formatting objects.
 class TXpXSLElementFactory : public xml::TXpElementFactory {

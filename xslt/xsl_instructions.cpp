@@ -24,7 +24,8 @@ using xml::TXpNode;
 namespace {
 
 bool IsSortableParent(const TXpNode* parent) {
-  return XpIsXslElement(parent, u"apply-templates") || XpIsXslElement(parent, u"for-each");
+  const TXpXSLKind kind = XpXslKindOf(parent);
+  return kind == TXpXSLKind::ApplyTemplates || kind == TXpXSLKind::ForEach;
 }
 
 // Saves the XSLT current node, list, position and template, and puts them back on leaving.
@@ -113,8 +114,9 @@ std::uint64_t TXpXSLStylesheet::RuntimeBindings() { return gRuntimeBindings.load
 void TXpXSLStylesheet::LoadModules(TXpXSLContext& context) {
   LowestImportedPrecedence = ImportPrecedence;
   for (std::int32_t i = 0; i < ChildNodes().GetLength(); ++i) {
-    auto* merger = dynamic_cast<TXpXSLMerger*>(ChildNodes().Item(i));
-    if (!merger) continue;
+    TXpBaseXSLElement* child = XpAsXslElement(ChildNodes().Item(i));
+    if (!child || !XpLoadsModule(child->XSLKind())) continue;
+    auto* merger = static_cast<TXpXSLMerger*>(child);
     context.PushCurrentNode(merger);
     try {
       merger->LoadModule(context);
@@ -131,8 +133,9 @@ void TXpXSLStylesheet::LoadModules(TXpXSLContext& context) {
 // last, settles them.
 void TXpXSLStylesheet::ShareRankWithIncludes() {
   for (const auto& child : ChildNodes()) {
-    auto* include = dynamic_cast<TXpXSLInclude*>(child.get());
-    if (!include || !include->Module()) continue;
+    if (XpXslKindOf(child.get()) != TXpXSLKind::Include) continue;
+    auto* include = static_cast<TXpXSLInclude*>(child.get());
+    if (!include->Module()) continue;
     include->Module()->ImportPrecedence = ImportPrecedence;
     include->Module()->LowestImportedPrecedence = LowestImportedPrecedence;
     include->Module()->ShareRankWithIncludes();
@@ -143,13 +146,13 @@ void TXpXSLStylesheet::Prepare(TXpXSLContext& context) {
   if (Prepared()) return;
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
-  if (!dynamic_cast<TXpXSLMerger*>(ParentNode())) LoadModules(context);
+  if (!XpLoadsModule(XpXslKindOf(ParentNode()))) LoadModules(context);
   for (std::int32_t i = 0; i < ChildNodes().GetLength(); ++i) {
     TXpNode* child = ChildNodes().Item(i);
     if (IsSkippedNode(child)) continue;
     context.PushCurrentNode(child);
     try {
-      if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(child)) {
+      if (TXpBaseXSLElement* instruction = XpAsXslElement(child)) {
         instruction->Prepare(context);
       } else if (child->NodeType() == xml::ELEMENT_NODE && ChildNodes().GetLength() == 1 &&
                  child->GetNamespaceURI() != kXslNamespaceURI) {
@@ -217,11 +220,12 @@ void TXpXSLTemplate::Execute(TXpXSLContext& context) { ExecuteChildren(context);
 std::unique_ptr<xml::TXpNodeList> TXpSortableXSLElement::SortNodes(TXpXSLContext& context,
                                                                    const xml::TXpNodeList& nodes) {
   bool any = false;
-  for (const auto& child : ChildNodes()) any = any || dynamic_cast<const TXpXSLSort*>(child.get());
+  for (const auto& child : ChildNodes()) any = any || XpXslKindOf(child.get()) == TXpXSLKind::Sort;
   if (!any || nodes.GetLength() < 2) return nullptr;
   xml::TXpSortKeyDefinitions keys;
   for (const auto& child : ChildNodes())
-    if (auto* sort = dynamic_cast<TXpXSLSort*>(child.get())) {
+    if (XpXslKindOf(child.get()) == TXpXSLKind::Sort) {
+      auto* sort = static_cast<TXpXSLSort*>(child.get());
       if (!sort->Prepared()) sort->Prepare(context);
       keys.Add(sort->MakeKey(context));
     }
@@ -294,9 +298,9 @@ bool TXpXSLSort::Validate(TXpXSLContext&, std::u16string& message) {
     message = u"An xsl:sort element must have an xsl:apply-templates or xsl:for-each element as its parent.";
     return false;
   }
-  if (XpIsXslElement(ParentNode(), u"for-each"))
+  if (XpXslKindOf(ParentNode()) == TXpXSLKind::ForEach)
     for (TXpNode* sibling = GetPreviousSibling(); sibling; sibling = sibling->GetPreviousSibling())
-      if (sibling->NodeType() == xml::ELEMENT_NODE && !dynamic_cast<TXpXSLSort*>(sibling)) {
+      if (sibling->NodeType() == xml::ELEMENT_NODE && XpXslKindOf(sibling) != TXpXSLKind::Sort) {
         message = u"An xsl:sort element must come before the other children of xsl:for-each.";
         return false;
       }
@@ -358,8 +362,7 @@ void TXpXSLBaseVar::Prepare(TXpXSLContext& context) {
   hasSelect_ = HasAttribute(u"select");
   if (hasSelect_) select_ = Compile(GetAttribute(u"select"));
   SetPrepared();
-  if (IsTopLevel() && !dynamic_cast<TXpXSLWithParam*>(this))
-    Runtime().AddGlobal(*this, dynamic_cast<TXpXSLParam*>(this) != nullptr);
+  if (IsTopLevel() && XSLKind() != TXpXSLKind::WithParam) Runtime().AddGlobal(*this, XSLKind() == TXpXSLKind::Param);
 }
 
 std::unique_ptr<xml::TXpValue> TXpXSLBaseVar::EvaluateValue(TXpXSLContext& context) {
@@ -397,7 +400,7 @@ bool TXpXSLParam::Validate(TXpXSLContext& context, std::u16string& message) {
   if (!TXpXSLBaseVar::Validate(context, message)) return false;
   if (IsTopLevel()) return true;
   for (TXpNode* sibling = GetPreviousSibling(); sibling; sibling = sibling->GetPreviousSibling())
-    if (sibling->NodeType() == xml::ELEMENT_NODE && !dynamic_cast<TXpXSLParam*>(sibling)) {
+    if (sibling->NodeType() == xml::ELEMENT_NODE && XpXslKindOf(sibling) != TXpXSLKind::Param) {
       message = u"xsl:param " + XslQuote(GetAttribute(u"name")) +
                 u" must be positioned as either a top-level element or before all other sibling elements.";
       return false;
@@ -414,7 +417,8 @@ void TXpXSLParam::Execute(TXpXSLContext& context) {
 }
 
 bool TXpXSLWithParam::Validate(TXpXSLContext& context, std::u16string& message) {
-  if (!XpIsXslElement(ParentNode(), u"apply-templates") && !XpIsXslElement(ParentNode(), u"call-template")) {
+  if (const TXpXSLKind parent = XpXslKindOf(ParentNode());
+      parent != TXpXSLKind::ApplyTemplates && parent != TXpXSLKind::CallTemplate) {
     message = u"An xsl:with-param element must have an xsl:apply-templates or xsl:call-template element as its parent.";
     return false;
   }
@@ -424,7 +428,8 @@ bool TXpXSLWithParam::Validate(TXpXSLContext& context, std::u16string& message) 
 TXpParamList XpEvaluateWithParams(TXpBaseXSLElement& caller, TXpXSLContext& context) {
   TXpParamList params;
   for (const auto& child : caller.ChildNodes())
-    if (auto* param = dynamic_cast<TXpXSLWithParam*>(child.get())) {
+    if (XpXslKindOf(child.get()) == TXpXSLKind::WithParam) {
+      auto* param = static_cast<TXpXSLWithParam*>(child.get());
       context.PushCurrentNode(param);
       std::unique_ptr<xml::TXpValue> value;
       try {
@@ -456,9 +461,10 @@ bool TXpXSLChoose::Validate(TXpXSLContext&, std::u16string& message) {
   if (!ValidateBodyRequired(message)) return false;
   bool hasWhen = false;
   for (const auto& child : ChildNodes()) {
-    if (XpIsXslElement(child.get(), u"when")) {
+    const TXpXSLKind kind = XpXslKindOf(child.get());
+    if (kind == TXpXSLKind::When) {
       hasWhen = true;
-    } else if (!XpIsXslElement(child.get(), u"otherwise") && child->NodeType() != xml::COMMENT_NODE &&
+    } else if (kind != TXpXSLKind::Otherwise && child->NodeType() != xml::COMMENT_NODE &&
                child->NodeType() != xml::PROCESSING_INSTRUCTION_NODE &&
                !(child->NodeType() == xml::TEXT_NODE && static_cast<xml::TXpText*>(child.get())->IsWhitespace())) {
       message = u"An xsl:choose element may not contain " + XslQuote(child->NodeName()) + u" elements.";
@@ -471,15 +477,15 @@ bool TXpXSLChoose::Validate(TXpXSLContext&, std::u16string& message) {
 
 void TXpXSLChoose::Execute(TXpXSLContext& context) {
   for (const auto& child : ChildNodes()) {
-    auto* branch = dynamic_cast<TXpBaseXSLElement*>(child.get());
+    TXpBaseXSLElement* branch = XpAsXslElement(child.get());
     if (!branch) continue;
     if (!branch->Prepared()) branch->Prepare(context);
-    if (auto* when = dynamic_cast<TXpXSLWhen*>(branch)) {
-      if (when->EvaluateBoolean(context, when->CompileOnce(when->GetAttribute(u"test")))) {
-        ExecuteNode(when, context);
+    if (branch->XSLKind() == TXpXSLKind::When) {
+      if (branch->EvaluateBoolean(context, branch->CompileOnce(branch->GetAttribute(u"test")))) {
+        ExecuteNode(branch, context);
         return;
       }
-    } else if (dynamic_cast<TXpXSLOtherwise*>(branch)) {
+    } else if (branch->XSLKind() == TXpXSLKind::Otherwise) {
       ExecuteNode(branch, context);
       return;
     }
@@ -487,14 +493,14 @@ void TXpXSLChoose::Execute(TXpXSLContext& context) {
 }
 
 bool TXpXSLWhen::Validate(TXpXSLContext&, std::u16string& message) {
-  if (XpIsXslElement(ParentNode(), u"choose")) return ValidateRequired(message, {u"test"});
+  if (XpXslKindOf(ParentNode()) == TXpXSLKind::Choose) return ValidateRequired(message, {u"test"});
   message = u"Element " + XslQuote(NodeName()) + u" must be contained within an xsl:choose element.";
   return false;
 }
 void TXpXSLWhen::Execute(TXpXSLContext& context) { ExecuteChildren(context); }
 
 bool TXpXSLOtherwise::Validate(TXpXSLContext&, std::u16string& message) {
-  if (XpIsXslElement(ParentNode(), u"choose")) return true;
+  if (XpXslKindOf(ParentNode()) == TXpXSLKind::Choose) return true;
   message = u"Element " + XslQuote(NodeName()) + u" must be contained within an xsl:choose element.";
   return false;
 }

@@ -14,7 +14,8 @@ namespace wendrel::xslt {
 // The root of a style sheet: holds the run time it is bound to and its import precedence.
 class TXpXSLStylesheet : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLStylesheet(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLStylesheet(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Stylesheet) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override { ExecuteChildren(context); }
@@ -45,7 +46,8 @@ class TXpXSLTransform : public TXpXSLStylesheet {
 
 class TXpXSLTemplate : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLTemplate(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Template) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -71,7 +73,8 @@ class TXpSortableXSLElement : public TXpBaseXSLElement {
 
 class TXpXSLApplyTemplates : public TXpSortableXSLElement {
  public:
-  explicit TXpXSLApplyTemplates(std::u16string name) : TXpSortableXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLApplyTemplates(std::u16string name)
+      : TXpSortableXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::ApplyTemplates) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -83,7 +86,8 @@ class TXpXSLApplyTemplates : public TXpSortableXSLElement {
 
 class TXpXSLForEach : public TXpSortableXSLElement {
  public:
-  explicit TXpXSLForEach(std::u16string name) : TXpSortableXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLForEach(std::u16string name)
+      : TXpSortableXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::ForEach) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;
@@ -91,7 +95,7 @@ class TXpXSLForEach : public TXpSortableXSLElement {
 
 class TXpXSLSort : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLSort(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLSort(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Sort) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override {
     TXpBaseXSLElement::Prepare(context);
@@ -105,7 +109,8 @@ class TXpXSLSort : public TXpBaseXSLElement {
 // xsl:variable, xsl:param and xsl:with-param.
 class TXpXSLBaseVar : public TXpBaseXSLElement {
  public:
-  TXpXSLBaseVar(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  TXpXSLBaseVar(std::u16string name, TXpXSLKind kind)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, kind) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   // The value: the select expression's, or the result tree fragment of the body.
@@ -119,19 +124,19 @@ class TXpXSLBaseVar : public TXpBaseXSLElement {
 };
 class TXpXSLVariable : public TXpXSLBaseVar {
  public:
-  using TXpXSLBaseVar::TXpXSLBaseVar;
+  explicit TXpXSLVariable(std::u16string name) : TXpXSLBaseVar(std::move(name), TXpXSLKind::Variable) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLParam : public TXpXSLBaseVar {
  public:
-  using TXpXSLBaseVar::TXpXSLBaseVar;
+  explicit TXpXSLParam(std::u16string name) : TXpXSLBaseVar(std::move(name), TXpXSLKind::Param) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLWithParam : public TXpXSLBaseVar {
  public:
-  using TXpXSLBaseVar::TXpXSLBaseVar;
+  explicit TXpXSLWithParam(std::u16string name) : TXpXSLBaseVar(std::move(name), TXpXSLKind::WithParam) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext&) override {}
 };
@@ -141,104 +146,118 @@ TXpParamList XpEvaluateWithParams(TXpBaseXSLElement& caller, TXpXSLContext& cont
 
 class TXpXSLApplyImports : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLApplyImports(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLApplyImports(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::ApplyImports) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLAttribute : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLAttribute(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLAttribute(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Attribute) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLCallTemplate : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLCallTemplate(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLCallTemplate(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::CallTemplate) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLChoose : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLChoose(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLChoose(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Choose) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLComment : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLComment(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLComment(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Comment) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLCopy : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLCopy(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLCopy(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Copy) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLCopyOf : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLCopyOf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLCopyOf(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::CopyOf) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLElement : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLElement(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLElement(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Element) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLFallback : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLFallback(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLFallback(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Fallback) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLIf : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLIf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLIf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::If) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLMessage : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLMessage(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLMessage(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Message) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLNumber : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLNumber(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLNumber(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Number) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLOtherwise : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLOtherwise(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLOtherwise(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::Otherwise) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLProcessingInstruction : public TXpBaseXSLElement {
  public:
   explicit TXpXSLProcessingInstruction(std::u16string name)
-      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::ProcessingInstruction) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLText : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLText(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLText(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Text) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLValueOf : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLValueOf(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLValueOf(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::ValueOf) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
 class TXpXSLWhen : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLWhen(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLWhen(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::When) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Execute(TXpXSLContext& context) override;
 };
@@ -246,35 +265,39 @@ class TXpXSLWhen : public TXpBaseXSLElement {
 // Top-level declarations: registered with their manager when prepared; executing them does nothing.
 class TXpXSLDecimalFormat : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLDecimalFormat(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLDecimalFormat(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::DecimalFormat) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
 };
 class TXpXSLKey : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLKey(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLKey(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Key) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
 };
 class TXpXSLNamespaceAlias : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLNamespaceAlias(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLNamespaceAlias(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::NamespaceAlias) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
 };
 class TXpXSLOutput : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLOutput(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  explicit TXpXSLOutput(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, TXpXSLKind::Output) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
 };
 class TXpXSLWhitespaceControl : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLWhitespaceControl(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  TXpXSLWhitespaceControl(std::u16string name, TXpXSLKind kind)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, kind) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext&) override {}
@@ -283,7 +306,7 @@ class TXpXSLWhitespaceControl : public TXpBaseXSLElement {
 // xsl:import and xsl:include: the module's tree is loaded under the element, then prepared with the rest.
 class TXpXSLMerger : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLMerger(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts) {}
+  TXpXSLMerger(std::u16string name, TXpXSLKind kind) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Parts, kind) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   // Loads the module (once) with the modules below it and moves the including sheet's precedence past it.
   void LoadModule(TXpXSLContext& context);
@@ -297,24 +320,26 @@ class TXpXSLMerger : public TXpBaseXSLElement {
 
 class TXpXSLStripSpace : public TXpXSLWhitespaceControl {
  public:
-  using TXpXSLWhitespaceControl::TXpXSLWhitespaceControl;
+  explicit TXpXSLStripSpace(std::u16string name) : TXpXSLWhitespaceControl(std::move(name), TXpXSLKind::StripSpace) {}
 };
 class TXpXSLPreserveSpace : public TXpXSLWhitespaceControl {
  public:
-  using TXpXSLWhitespaceControl::TXpXSLWhitespaceControl;
+  explicit TXpXSLPreserveSpace(std::u16string name)
+      : TXpXSLWhitespaceControl(std::move(name), TXpXSLKind::PreserveSpace) {}
 };
 class TXpXSLImport : public TXpXSLMerger {
  public:
-  using TXpXSLMerger::TXpXSLMerger;
+  explicit TXpXSLImport(std::u16string name) : TXpXSLMerger(std::move(name), TXpXSLKind::Import) {}
 };
 class TXpXSLInclude : public TXpXSLMerger {
  public:
-  using TXpXSLMerger::TXpXSLMerger;
+  explicit TXpXSLInclude(std::u16string name) : TXpXSLMerger(std::move(name), TXpXSLKind::Include) {}
 };
 
 class TXpXSLAttributeSet : public TXpBaseXSLElement {
  public:
-  explicit TXpXSLAttributeSet(std::u16string name) : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template) {}
+  explicit TXpXSLAttributeSet(std::u16string name)
+      : TXpBaseXSLElement(std::move(name), TXpXSLBody::Template, TXpXSLKind::AttributeSet) {}
   bool Validate(TXpXSLContext& context, std::u16string& message) override;
   void Prepare(TXpXSLContext& context) override;
   void Execute(TXpXSLContext& context) override;

@@ -114,11 +114,11 @@ void RecogniseXslElements(TXpNode& parent) {
       wanted = u"xsl:" + child->GetLocalName();
     else if (uri == kFONamespaceURI)
       wanted = u"fo:" + child->GetLocalName();
-    const bool isObject = dynamic_cast<TXpBaseXSLElement*>(child) != nullptr;
+    const bool isObject = XpAsXslElement(child) != nullptr;
     Ref<xml::TXpElement> replacement;
     if (!isObject && !wanted.empty()) {
       replacement = factory.CreateElement(wanted);
-      if (!dynamic_cast<TXpBaseXSLElement*>(replacement.get())) replacement = nullptr;
+      if (!XpAsXslElement(replacement.get())) replacement = nullptr;
     } else if (isObject && wanted.empty()) {
       replacement = xml::TXpElementFactory().CreateElement(child->NodeName());
     }
@@ -223,7 +223,7 @@ void TXpXSLProcessor::ReleaseStyle() {
 
 void TXpXSLProcessor::ReleaseEmbeddedStyle() {
   auto unprepare = [](TXpNode& node) {
-    if (auto* instruction = dynamic_cast<TXpBaseXSLElement*>(&node)) instruction->ResetPrepared();
+    if (TXpBaseXSLElement* instruction = XpAsXslElement(&node)) instruction->ResetPrepared();
     return true;
   };
   unprepare(*embeddedStyle_);
@@ -527,8 +527,7 @@ void TXpXSLProcessor::AddGlobal(TXpXSLBaseVar& element, bool isParam) {
   const std::u16string name = element.VarName();
   auto found = globalDefinitions_.find(name);
   if (found != globalDefinitions_.end()) {
-    auto* existing = dynamic_cast<TXpBaseXSLElement*>(found->second.Element);
-    const int oldPrecedence = existing->GetStylesheet()->ImportPrecedence;
+    const int oldPrecedence = found->second.Element->GetStylesheet()->ImportPrecedence;
     const int newPrecedence = element.GetStylesheet()->ImportPrecedence;
     if (newPrecedence == oldPrecedence)
       throw EXpXSLException(u"The global variable or parameter " + XslQuote(name) + u" is declared twice.");
@@ -578,7 +577,8 @@ std::u16string TXpXSLProcessor::FormatNumber(double number, const std::u16string
                                              const std::u16string& format) {
   std::u16string name = format;
   if (const TXpXSLContext* context = ActiveContext(); context && !name.empty())
-    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode())) name = element->ResolveQName(name);
+    if (const TXpBaseXSLElement* element = XpAsXslElement(context->GetCurrentNode()))
+      name = element->ResolveQName(name);
   const TXpDecimalFormatSymbols* symbols = decimalFormats_.Find(name);
   if (!symbols) throw EXpXSLException(u"Could not find a xsl:decimal-format element having name " + XslQuote(format));
   return XpFormatDecimal(number, pattern, *symbols);
@@ -591,8 +591,7 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     // The style-sheet module that holds the expression: an imported or included module is read as the
     // document it was loaded from, since its tree now sits inside the importing sheet.
     const TXpXSLStylesheet* module = nullptr;
-    for (const TXpNode* node = styleNode; node && !module; node = node->ParentNode())
-      module = dynamic_cast<const TXpXSLStylesheet*>(node);
+    for (const TXpNode* node = styleNode; node && !module; node = node->ParentNode()) module = XpAsStylesheet(node);
     if (module && module->ParentNode() && module->ParentNode()->NodeType() == xml::ELEMENT_NODE &&
         !module->BaseURI().empty())
       root = &documentCache_.GetDocument(ResolveDocumentAddress(module->BaseURI(), u"")).Document();
@@ -602,7 +601,7 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
   }
   std::u16string from = base;
   if (from.empty() && styleNode) {
-    auto* element = dynamic_cast<TXpBaseXSLElement*>(styleNode);
+    const TXpBaseXSLElement* element = XpAsXslElement(styleNode);
     from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
   }
   if (from.empty()) from = styleURL_;
@@ -641,7 +640,7 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     TXpXSLContext* context = ActiveContext();
     if (!context || !doc) return;
     std::u16string keyName = name;
-    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+    if (const TXpBaseXSLElement* element = XpAsXslElement(context->GetCurrentNode()))
       keyName = element->ResolveQName(name);
     keys_.Lookup(keyName, *doc, value, *context, list);
   };
@@ -651,7 +650,7 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     TXpXSLContext* context = ActiveContext();
     if (!context || !doc) return nullptr;
     std::u16string keyName = name;
-    if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+    if (const TXpBaseXSLElement* element = XpAsXslElement(context->GetCurrentNode()))
       keyName = element->ResolveQName(name);
     return keys_.GetKeyNodes(keyName, *doc, value, *context);
   };
@@ -661,7 +660,7 @@ void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {
     const TXpXSLContext* context = ActiveContext();
     std::u16string key = name;
     if (context && name.find(u':') != std::u16string::npos)
-      if (auto* element = dynamic_cast<TXpBaseXSLElement*>(context->GetCurrentNode()))
+      if (const TXpBaseXSLElement* element = XpAsXslElement(context->GetCurrentNode()))
         key = element->ResolveQName(name);
     const xml::TXpValue* found = context ? context->FindVariable(key) : nullptr;
     if (!found) found = ResolveGlobal(key);
@@ -801,16 +800,16 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
     rootElement = style_->GetDocumentElement();
     if (!rootElement)
       throw EXpXSLException(u"The root element of the stylesheet is '' but should be an xsl:stylesheet element.");
-    if (!dynamic_cast<TXpXSLStylesheet*>(rootElement)) return TransformSimplified(sourceNode);
+    if (!XpAsStylesheet(rootElement)) return TransformSimplified(sourceNode);
   } else {
     rootElement = FindStylesheet(*source, holder);
-    if (rootElement && !dynamic_cast<TXpXSLStylesheet*>(rootElement)) {
+    if (rootElement && !XpAsStylesheet(rootElement)) {
       if (style_ && rootElement == style_->GetDocumentElement()) return TransformSimplified(sourceNode);
       throw EXpXSLException(u"The root element of the stylesheet is " + XslQuote(rootElement->NodeName()) +
                             u" but should be an xsl:stylesheet element.");
     }
   }
-  auto* root = dynamic_cast<TXpXSLStylesheet*>(rootElement);
+  TXpXSLStylesheet* root = XpAsStylesheet(rootElement);
   // Without any style sheet nothing would be transformed; that is a failure, not an empty success.
   if (!root) throw EXpXSLException(u"No style sheet was specified for processing.");
   root->BindRuntime(this);
@@ -847,7 +846,7 @@ void TXpXSLProcessor::TransformSimplified(TXpNode* sourceNode) {
   Ref<xml::TXpElement> wrapper = styleDocument.CreateElement(u"xsl:stylesheet");
   wrapper->SetAttribute(u"version", u"1.0");
   wrapper->SetAttribute(u"xmlns:xsl", kXslNamespaceURI);
-  auto* root = dynamic_cast<TXpXSLStylesheet*>(wrapper.get());
+  TXpXSLStylesheet* root = XpAsStylesheet(wrapper.get());
   if (!root) throw EXpXSLException(u"The literal result element style sheet cannot be wrapped.");
   styleDocument.ReplaceChild(wrapper, literal.get());
   wrapper->AppendChild(literal);
