@@ -35,11 +35,61 @@ bool IsXmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD;
 }
 
-// Whether the output encoding carries c, so that it is written as it is. Only UTF-8 and UTF-16 do; the
-// reader's ISO-8859-1 files keep every character outside ASCII as a reference. Controls stay references.
-bool Carries(TXpCharEncoding encoding, char32_t c) {
-  const bool unicode = encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
-  return unicode && c >= 0xA0 && IsXmlChar(c);
+// Whether the output encoding carries every character, so that characters are written as they are. Only
+// UTF-8 and UTF-16 do; the reader's ISO-8859-1 files keep every character outside ASCII as a reference.
+bool CarriesUnicode(TXpCharEncoding encoding) {
+  return encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
+}
+
+// Printable ASCII written as it is in text (all of it when escaping is off). Everything else, controls
+// included, takes the careful path: markup characters and line breaks are escaped, controls become
+// references.
+constexpr std::array<bool, 128> PlainAscii(bool escape) {
+  std::array<bool, 128> plain{};
+  for (char16_t c = 32; c <= 126; ++c) plain[c] = true;
+  if (escape) {
+    for (const char16_t c : {u'&', u'<', u'>', u'"'}) plain[c] = false;
+  }
+  return plain;
+}
+constexpr std::array<bool, 128> kPlainEscaped = PlainAscii(true);
+constexpr std::array<bool, 128> kPlainUnescaped = PlainAscii(false);
+// In a CDATA section TAB passes too; "]" may start the "]]>" that has to be split.
+constexpr std::array<bool, 128> kPlainCData = [] {
+  std::array<bool, 128> plain = PlainAscii(false);
+  plain[u'\t'] = true;
+  plain[u']'] = false;
+  return plain;
+}();
+
+// Controls stay references.
+bool Carries(TXpCharEncoding encoding, char32_t c) { return CarriesUnicode(encoding) && c >= 0xA0 && IsXmlChar(c); }
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The end of the run from i on of characters written as they are: the ASCII that plainAscii lets pass and,
+// when the output encoding carries it, every character from U+00A0 on that XML allows (surrogate pairs
+// whole). C1 controls, noncharacters and lone surrogates end the run, as everything else does.
+std::size_t PlainRunEnd(std::u16string_view text, std::size_t i, const std::array<bool, 128>& plainAscii,
+                        bool unicode) {
+  const std::size_t size = text.size();
+  while (i < size) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      if (!plainAscii[unit]) break;
+      ++i;
+    } else if (!unicode || unit < 0xA0 || unit >= 0xFFFE) {
+      break;
+    } else if (unit < 0xD800 || unit >= 0xE000) {
+      ++i;
+    } else if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 void AppendChar(std::u16string& out, char32_t c) {
@@ -232,13 +282,12 @@ void Writer::AppendTranslated(const TXpNode& node, std::u16string_view text) {
     return;
   }
   const std::u16string lineBreak = document->GetLineBreak();
-  for (const char16_t c : text) {
-    if (c == u'\n') {
-      out_ += lineBreak;
-    } else {
-      out_ += c;
-    }
+  for (std::size_t feed = text.find(u'\n'); feed != std::u16string_view::npos; feed = text.find(u'\n')) {
+    out_ += text.substr(0, feed);
+    out_ += lineBreak;
+    text.remove_prefix(feed + 1);
   }
+  out_ += text;
 }
 
 // A CDATA section carries printable ASCII, TAB, line breaks and what the output encoding carries.
@@ -250,7 +299,12 @@ void Writer::WriteCData(const TXpNode& node) {
   const std::u16string lineBreak =
       document == nullptr || document->NeedsLineBreakTranslation() ? LineBreakOf(node) : std::u16string(u"\n");
   out_ += u"<![CDATA[";
+  const bool unicode = CarriesUnicode(encoding_);
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = PlainRunEnd(text, i, kPlainCData, unicode);
+    out_.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     std::size_t step = 1;
     char32_t c = CharAt(text, i, step);
     if (c == u']' && text.substr(i, 3) == u"]]>") {
@@ -494,13 +548,11 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
   const TXpDocument* document = OwnerOf(node);
   const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
   const bool replace = document != nullptr && document->LineBreakCharReplace;
+  const std::array<bool, 128>& plainAscii = escape ? kPlainEscaped : kPlainUnescaped;
+  const bool unicode = CarriesUnicode(encoding);
   for (std::size_t i = 0; i < text.size();) {
-    // A run of printable ASCII that needs no reference is copied at once.
-    std::size_t plain = i;
-    while (plain < text.size() && text[plain] >= 32 && text[plain] <= 126 &&
-           (!escape || (text[plain] != u'&' && text[plain] != u'<' && text[plain] != u'>' && text[plain] != u'"'))) {
-      ++plain;
-    }
+    // A run of characters written as they are is copied at once.
+    const std::size_t plain = PlainRunEnd(text, i, plainAscii, unicode);
     out.append(text.data() + i, plain - i);
     i = plain;
     if (i == text.size()) break;
@@ -533,8 +585,8 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
       out += u"&#10;";
       continue;
     }
-    if ((c >= 32 && c <= 126) || Carries(encoding, c)) {
-      AppendChar(out, c);
+    if (Carries(encoding, c)) {
+      AppendChar(out, c);  // a lone surrogate, read as U+FFFD
     } else if (c == u'\t' && !attributeMode) {
       out += u'\t';
     } else {
