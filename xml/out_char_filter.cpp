@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cstring>
 
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
+#include "xml/utf16_blocks_detail.h"
 
 namespace wendrel::xml {
 namespace {
@@ -15,6 +17,21 @@ constexpr char32_t kReplacementChar = 0xFFFD;
 constexpr std::size_t kMaxUtf8PerUnit = 3;
 
 bool IsSurrogateValue(char32_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+// Copies units as bytes, eight at a time, while all eight are ASCII; stops before the first block that is not.
+std::uint8_t* CopyAsciiBlocks(const char16_t*& unit, const char16_t* stop, std::uint8_t* out) {
+  while (stop - unit >= 8) {
+    const detail::TUnits8 units = detail::LoadUnits8(unit);
+    if (detail::AnyLane(units & 0xFF80)) break;
+    const Bytes8 bytes = __builtin_convertvector(units, Bytes8);
+    std::memcpy(out, &bytes, sizeof bytes);
+    unit += 8;
+    out += 8;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -131,6 +148,8 @@ void TXpOutCharFilter::PutUtf8(std::u16string_view text) {
     const char16_t* const stop = unit + std::min<std::size_t>(fits, static_cast<std::size_t>(end - unit));
     std::uint8_t* out = buffer_.data() + bufferPos_;
     while (unit < stop) {
+      out = CopyAsciiBlocks(unit, stop, out);
+      if (unit == stop) break;
       char32_t ch = *unit++;
       if (ch < 0x80) {
         *out++ = static_cast<std::uint8_t>(ch);

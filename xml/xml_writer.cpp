@@ -11,6 +11,7 @@
 #include "xml/element.h"
 #include "xml/node.h"
 #include "xml/node_list.h"
+#include "xml/utf16_blocks_detail.h"
 
 namespace wendrel::xml {
 
@@ -41,44 +42,51 @@ bool CarriesUnicode(TXpCharEncoding encoding) {
   return encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
 }
 
-// Printable ASCII written as it is in text (all of it when escaping is off). Everything else, controls
-// included, takes the careful path: markup characters and line breaks are escaped, controls become
-// references.
-constexpr std::array<bool, 128> PlainAscii(bool escape) {
-  std::array<bool, 128> plain{};
-  for (char16_t c = 32; c <= 126; ++c) plain[c] = true;
-  if (escape) {
-    for (const char16_t c : {u'&', u'<', u'>', u'"'}) plain[c] = false;
-  }
-  return plain;
-}
-constexpr std::array<bool, 128> kPlainEscaped = PlainAscii(true);
-constexpr std::array<bool, 128> kPlainUnescaped = PlainAscii(false);
-// In a CDATA section TAB passes too; "]" may start the "]]>" that has to be split.
-constexpr std::array<bool, 128> kPlainCData = [] {
-  std::array<bool, 128> plain = PlainAscii(false);
-  plain[u'\t'] = true;
-  plain[u']'] = false;
-  return plain;
-}();
-
 // Controls stay references.
 bool Carries(TXpCharEncoding encoding, char32_t c) { return CarriesUnicode(encoding) && c >= 0xA0 && IsXmlChar(c); }
+
+// Which text a run of plain characters belongs to: what ends it differs.
+enum class RunKind { Escaped, Unescaped, CData };
+
+// Whether an ASCII unit ends a run of plain characters: controls and DEL (references, or line breaks to
+// translate) and, in escaped text, the markup characters; in a CDATA section TAB passes and "]" may start
+// the "]]>" that has to be split. Answers for one unit or for each lane of a vector of them.
+template <RunKind kind, typename Units>
+auto AsciiStops(Units units) {
+  if constexpr (kind == RunKind::CData) {
+    return ((units < 0x20) & (units != u'\t')) | (units > 0x7E) | (units == u']');
+  } else if constexpr (kind == RunKind::Escaped) {
+    return (units < 0x20) | (units > 0x7E) | (units == u'&') | (units == u'<') | (units == u'>') | (units == u'"');
+  } else {
+    return (units < 0x20) | (units > 0x7E);
+  }
+}
+
+// Skips blocks of eight ASCII units that all pass (a unit beyond ASCII stops a block, as DEL does).
+template <RunKind kind>
+std::size_t SkipPlainAsciiBlocks(std::u16string_view text, std::size_t i) {
+  while (text.size() - i >= 8) {
+    const detail::TUnits8 units = detail::LoadUnits8(text.data() + i);
+    if (detail::AnyLane(AsciiStops<kind>(units))) break;
+    i += 8;
+  }
+  return i;
+}
 
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// The end of the run from i on of characters written as they are: the ASCII that plainAscii lets pass and,
-// when the output encoding carries it, every character from U+00A0 on that XML allows (surrogate pairs
-// whole). C1 controls, noncharacters and lone surrogates end the run, as everything else does.
-std::size_t PlainRunEnd(std::u16string_view text, std::size_t i, const std::array<bool, 128>& plainAscii,
-                        bool unicode) {
+// The end of the run from i on of characters written as they are: ASCII that AsciiStops lets pass and, when
+// the output encoding carries it, every character from U+00A0 on that XML allows (surrogate pairs whole).
+// C1 controls, noncharacters and lone surrogates end the run, as everything else does.
+template <RunKind kind>
+std::size_t PlainRunEnd(std::u16string_view text, std::size_t i, bool unicode) {
   const std::size_t size = text.size();
   while (i < size) {
     const char16_t unit = text[i];
     if (unit < 0x80) {
-      if (!plainAscii[unit]) break;
-      ++i;
+      if (AsciiStops<kind>(unit)) break;
+      i = SkipPlainAsciiBlocks<kind>(text, i + 1);
     } else if (!unicode || unit < 0xA0 || unit >= 0xFFFE) {
       break;
     } else if (unit < 0xD800 || unit >= 0xE000) {
@@ -301,7 +309,7 @@ void Writer::WriteCData(const TXpNode& node) {
   out_ += u"<![CDATA[";
   const bool unicode = CarriesUnicode(encoding_);
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t plain = PlainRunEnd(text, i, kPlainCData, unicode);
+    const std::size_t plain = PlainRunEnd<RunKind::CData>(text, i, unicode);
     out_.append(text.data() + i, plain - i);
     i = plain;
     if (i == text.size()) break;
@@ -548,11 +556,11 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
   const TXpDocument* document = OwnerOf(node);
   const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
   const bool replace = document != nullptr && document->LineBreakCharReplace;
-  const std::array<bool, 128>& plainAscii = escape ? kPlainEscaped : kPlainUnescaped;
   const bool unicode = CarriesUnicode(encoding);
   for (std::size_t i = 0; i < text.size();) {
     // A run of characters written as they are is copied at once.
-    const std::size_t plain = PlainRunEnd(text, i, plainAscii, unicode);
+    const std::size_t plain =
+        escape ? PlainRunEnd<RunKind::Escaped>(text, i, unicode) : PlainRunEnd<RunKind::Unescaped>(text, i, unicode);
     out.append(text.data() + i, plain - i);
     i = plain;
     if (i == text.size()) break;

@@ -184,6 +184,43 @@ TEST(XmlWriter, NonXmlCharactersAndLoneSurrogatesBecomeReplacementCharacters) {
   }
 }
 
+// Plain text is scanned in blocks: a character that needs care is found wherever it stands in a block.
+TEST(XmlWriter, CharactersThatNeedCareAreFoundAtEveryPosition) {
+  auto document = MakeRef<TXpDocument>();
+  struct Case {
+    std::u16string_view special;
+    bool cdata;
+    bool escape;
+    TXpCharEncoding encoding;
+    std::string written;
+  } const cases[] = {
+      {u"&", false, true, ceUTF8, "&amp;"},
+      {u"\"", false, true, ceUTF8, "\""},
+      {u"\u0001", false, false, ceUTF8, "&#65533;"},
+      {u"\u007F", false, true, ceUTF8, "&#127;"},
+      {u"\u00E9", false, true, ceISO88591, "&#233;"},
+      {u"\u00E9", false, true, ceUTF8, "\u00E9"},
+      {u"]]>", true, true, ceUTF8, "]]]]><![CDATA[>"},
+      {u"\u0085", true, true, ceUTF8, "]]>&#133;<![CDATA["},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::u16string text = std::u16string(at, u'x') + std::u16string(c.special) + std::u16string(20 - at, u'y');
+      Ref<TXpNode> node;
+      if (c.cdata) {
+        node = document->CreateCDataSection(text);
+      } else {
+        node = document->CreateTextNode(text);
+      }
+      node->SetEscape(c.escape);
+      std::u16string out;
+      XpAppendXmlText(*node, out, c.encoding);
+      const std::string plain = std::string(at, 'x') + c.written + std::string(20 - at, 'y');
+      EXPECT_EQ(XpToUtf8(out), c.cdata ? "<![CDATA[" + plain + "]]>" : plain) << c.written << " at " << at;
+    }
+  }
+}
+
 TEST(XmlWriter, UnescapedNodesKeepMarkupCharacters) {
   auto document = MakeRef<TXpDocument>();
   auto text = document->CreateTextNode(u"<b>&x\n\xE9");
