@@ -148,11 +148,11 @@ void TXpOutCharFilter::PutUtf8(std::u16string_view text) {
     const char16_t* const stop = unit + std::min<std::size_t>(fits, static_cast<std::size_t>(end - unit));
     std::uint8_t* out = buffer_.data() + bufferPos_;
     while (unit < stop) {
-      out = CopyAsciiBlocks(unit, stop, out);
-      if (unit == stop) break;
       char32_t ch = *unit++;
       if (ch < 0x80) {
+        // Blocks are tried only after ASCII: in other scripts a block would rarely pass.
         *out++ = static_cast<std::uint8_t>(ch);
+        out = CopyAsciiBlocks(unit, stop, out);
         continue;
       }
       if (ch < 0x800) {

@@ -62,12 +62,20 @@ auto AsciiStops(Units units) {
   }
 }
 
-// Skips blocks of eight ASCII units that all pass (a unit beyond ASCII stops a block, as DEL does).
+// The same for characters beyond ASCII that a UTF encoding carries as they are: C1 controls, surrogates
+// (a pair is left to the caller) and the noncharacters U+FFFE and U+FFFF end a run.
 template <RunKind kind>
-std::size_t SkipPlainAsciiBlocks(std::u16string_view text, std::size_t i) {
+auto UnicodeStops(detail::TUnits8 units) {
+  return (AsciiStops<kind>(units) & (units < 0x80)) | ((units >= 0x80) & (units < 0xA0)) |
+         ((units >= 0xD800) & (units < 0xE000)) | (units >= 0xFFFE);
+}
+
+// Skips blocks of eight units that all pass; unicode: the output encoding carries every character.
+template <RunKind kind>
+std::size_t SkipPlainBlocks(std::u16string_view text, std::size_t i, bool unicode) {
   while (text.size() - i >= 8) {
     const detail::TUnits8 units = detail::LoadUnits8(text.data() + i);
-    if (detail::AnyLane(AsciiStops<kind>(units))) break;
+    if (detail::AnyLane(unicode ? UnicodeStops<kind>(units) : AsciiStops<kind>(units))) break;
     i += 8;
   }
   return i;
@@ -86,11 +94,11 @@ std::size_t PlainRunEnd(std::u16string_view text, std::size_t i, bool unicode) {
     const char16_t unit = text[i];
     if (unit < 0x80) {
       if (AsciiStops<kind>(unit)) break;
-      i = SkipPlainAsciiBlocks<kind>(text, i + 1);
+      i = SkipPlainBlocks<kind>(text, i + 1, unicode);
     } else if (!unicode || unit < 0xA0 || unit >= 0xFFFE) {
       break;
     } else if (unit < 0xD800 || unit >= 0xE000) {
-      ++i;
+      i = SkipPlainBlocks<kind>(text, i + 1, unicode);
     } else if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
       i += 2;
     } else {
