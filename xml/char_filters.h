@@ -167,6 +167,7 @@ class TXpOutCharFilter : public TXpBaseCharFilter {
  private:
   void PutByte(std::uint8_t byte);
   void PutUtf16Unit(char16_t unit);
+  void PutUtf8(std::u16string_view text);
   [[noreturn]] void RaiseEncodeError(int messageId) const;
 
   bool writeUtf8Signature_ = true;

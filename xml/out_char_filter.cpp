@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cstring>
 
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
+#include "xml/utf16_blocks_detail.h"
 
 namespace wendrel::xml {
 namespace {
@@ -12,8 +14,24 @@ namespace {
 constexpr std::int32_t kMinimumBufferSize = 16;
 constexpr char32_t kMaxUnicode = 0x10FFFF;
 constexpr char32_t kReplacementChar = 0xFFFD;
+constexpr std::size_t kMaxUtf8PerUnit = 3;
 
 bool IsSurrogateValue(char32_t ch) { return ch >= 0xD800 && ch <= 0xDFFF; }
+
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+// Copies units as bytes, eight at a time, while all eight are ASCII; stops before the first block that is not.
+std::uint8_t* CopyAsciiBlocks(const char16_t*& unit, const char16_t* stop, std::uint8_t* out) {
+  while (stop - unit >= 8) {
+    const detail::TUnits8 units = detail::LoadUnits8(unit);
+    if (detail::AnyLane(units & 0xFF80)) break;
+    const Bytes8 bytes = __builtin_convertvector(units, Bytes8);
+    std::memcpy(out, &bytes, sizeof bytes);
+    unit += 8;
+    out += 8;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -90,8 +108,12 @@ void TXpOutCharFilter::WriteChar(char32_t ch) {
 }
 
 void TXpOutCharFilter::PutString(std::u16string_view text) {
-  // ASCII is one byte of the same value in UTF-8 and ISO-8859-1: runs of it are copied at once.
-  const bool asciiAsBytes = format_ == sfUTF8 || format_ == sfISO88591 || format_ == sfWindows1252;
+  if (format_ == sfUTF8) {
+    PutUtf8(text);
+    return;
+  }
+  // ASCII is one byte of the same value in ISO-8859-1: runs of it are copied at once.
+  const bool asciiAsBytes = format_ == sfISO88591 || format_ == sfWindows1252;
   for (std::size_t i = 0; i < text.size();) {
     if (asciiAsBytes && text[i] < 0x80) {
       if (bufferPos_ == static_cast<std::int32_t>(buffer_.size())) Flush();
@@ -111,6 +133,53 @@ void TXpOutCharFilter::PutString(std::u16string_view text) {
     if (!XpUtf16ToUcs4(text[i], next, ch, secondUsed)) ch = kReplacementChar;
     WriteChar(ch);
     i += secondUsed ? 2 : 1;
+  }
+}
+
+// UTF-16 never needs more than three bytes of UTF-8 per unit (a surrogate pair takes four for its two), so
+// each stretch that fits the free room is encoded without checking for room per character.
+void TXpOutCharFilter::PutUtf8(std::u16string_view text) {
+  const char16_t* unit = text.data();
+  const char16_t* const end = unit + text.size();
+  while (unit != end) {
+    if (buffer_.size() - static_cast<std::size_t>(bufferPos_) < kMaxUtf8PerUnit + 1) Flush();
+    // One more byte than three per unit: a pair that starts on the last unit reads one unit beyond.
+    const std::size_t fits = (buffer_.size() - static_cast<std::size_t>(bufferPos_) - 1) / kMaxUtf8PerUnit;
+    const char16_t* const stop = unit + std::min<std::size_t>(fits, static_cast<std::size_t>(end - unit));
+    std::uint8_t* out = buffer_.data() + bufferPos_;
+    while (unit < stop) {
+      char32_t ch = *unit++;
+      if (ch < 0x80) {
+        // Blocks are tried only after ASCII: in other scripts a block would rarely pass.
+        *out++ = static_cast<std::uint8_t>(ch);
+        out = CopyAsciiBlocks(unit, stop, out);
+        continue;
+      }
+      if (ch < 0x800) {
+        out[0] = static_cast<std::uint8_t>(0xC0 | (ch >> 6));
+        out[1] = static_cast<std::uint8_t>(0x80 | (ch & 0x3F));
+        out += 2;
+        continue;
+      }
+      if (IsSurrogateValue(ch)) {
+        // A lone surrogate is written as U+FFFD, as are both halves of a pair in the wrong order.
+        if (ch <= 0xDBFF && unit != end && *unit >= 0xDC00 && *unit <= 0xDFFF) {
+          ch = 0x10000 + ((ch - 0xD800) << 10) + (*unit++ - 0xDC00);
+          out[0] = static_cast<std::uint8_t>(0xF0 | (ch >> 18));
+          out[1] = static_cast<std::uint8_t>(0x80 | ((ch >> 12) & 0x3F));
+          out[2] = static_cast<std::uint8_t>(0x80 | ((ch >> 6) & 0x3F));
+          out[3] = static_cast<std::uint8_t>(0x80 | (ch & 0x3F));
+          out += 4;
+          continue;
+        }
+        ch = kReplacementChar;
+      }
+      out[0] = static_cast<std::uint8_t>(0xE0 | (ch >> 12));
+      out[1] = static_cast<std::uint8_t>(0x80 | ((ch >> 6) & 0x3F));
+      out[2] = static_cast<std::uint8_t>(0x80 | (ch & 0x3F));
+      out += 3;
+    }
+    bufferPos_ = static_cast<std::int32_t>(out - buffer_.data());
   }
 }
 

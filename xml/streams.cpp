@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "xml/exceptions.h"
@@ -50,8 +52,8 @@ void TMemoryStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0) return;
   MakeOwned();
   const std::int64_t end = position_ + count;
-  if (end > size_) SetSize(end);
-  std::memcpy(owned_.data() + position_, buffer, static_cast<std::size_t>(count));
+  if (end > size_) Enlarge(end, position_);
+  std::memcpy(owned_.get() + position_, buffer, static_cast<std::size_t>(count));
   position_ = end;
 }
 
@@ -62,15 +64,36 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 void TMemoryStream::SetSize(std::int64_t size) {
   MakeOwned();
-  size_ = std::max<std::int64_t>(0, size);
-  owned_.resize(static_cast<std::size_t>(size_));
-  data_ = owned_.empty() ? nullptr : owned_.data();
+  size = std::max<std::int64_t>(0, size);
+  if (size > size_) {
+    Enlarge(size, size);
+  } else {
+    size_ = size;
+    data_ = size_ > 0 ? owned_.get() : nullptr;
+  }
   position_ = std::min(position_, size_);
 }
 
+// The block grows by reallocation, which for a large block moves its pages instead of copying them and
+// touching fresh ones, and at least doubles, so that writing piece by piece stays linear.
+void TMemoryStream::Enlarge(std::int64_t size, std::int64_t zeroUpTo) {
+  const auto needed = static_cast<std::size_t>(size);
+  if (needed > capacity_) {
+    const std::size_t capacity = std::max(needed, 2 * capacity_);
+    void* block = std::realloc(owned_.get(), capacity);
+    if (block == nullptr) throw std::bad_alloc();
+    owned_.release();
+    owned_.reset(static_cast<std::uint8_t*>(block));
+    capacity_ = capacity;
+  }
+  if (zeroUpTo > size_) std::memset(owned_.get() + size_, 0, static_cast<std::size_t>(zeroUpTo - size_));
+  size_ = size;
+  data_ = owned_.get();
+}
+
 void TMemoryStream::Clear() {
-  owned_.clear();
-  owned_.shrink_to_fit();
+  owned_.reset();
+  capacity_ = 0;
   data_ = nullptr;
   size_ = 0;
   position_ = 0;
@@ -86,9 +109,14 @@ void TMemoryStream::Borrow(const std::uint8_t* data, std::int64_t size) {
 
 void TMemoryStream::MakeOwned() {
   if (!borrowed_) return;
-  owned_.assign(data_, data_ + size_);
-  data_ = owned_.empty() ? nullptr : owned_.data();
   borrowed_ = false;
+  const std::uint8_t* borrowed = data_;
+  const std::int64_t size = size_;
+  size_ = 0;
+  data_ = nullptr;
+  if (size == 0) return;
+  Enlarge(size, 0);
+  std::memcpy(owned_.get(), borrowed, static_cast<std::size_t>(size));
 }
 
 void TXpMemoryStream::SetPointer(const void* data, std::int64_t size) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace wendrel::xml {
 
@@ -44,9 +45,15 @@ class TMemoryStream : public TStream {
  private:
   // Turns a borrowed block into an owned copy before the first change.
   void MakeOwned();
+  // Makes the owned block hold size bytes, zero-filling the new ones below zeroUpTo.
+  void Enlarge(std::int64_t size, std::int64_t zeroUpTo);
 
-  std::vector<std::uint8_t> owned_;
-  const std::uint8_t* data_ = nullptr;  // owned_.data() or the borrowed block
+  struct FreeBlock {
+    void operator()(std::uint8_t* block) const { std::free(block); }
+  };
+  std::unique_ptr<std::uint8_t, FreeBlock> owned_;
+  std::size_t capacity_ = 0;
+  const std::uint8_t* data_ = nullptr;  // the owned block or the borrowed one; null while empty
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
   bool borrowed_ = false;

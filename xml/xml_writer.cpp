@@ -11,6 +11,7 @@
 #include "xml/element.h"
 #include "xml/node.h"
 #include "xml/node_list.h"
+#include "xml/utf16_blocks_detail.h"
 
 namespace wendrel::xml {
 
@@ -35,11 +36,76 @@ bool IsXmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD;
 }
 
-// Whether the output encoding carries c, so that it is written as it is. Only UTF-8 and UTF-16 do; the
-// reader's ISO-8859-1 files keep every character outside ASCII as a reference. Controls stay references.
-bool Carries(TXpCharEncoding encoding, char32_t c) {
-  const bool unicode = encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
-  return unicode && c >= 0xA0 && IsXmlChar(c);
+// Whether the output encoding carries every character, so that characters are written as they are. Only
+// UTF-8 and UTF-16 do; the reader's ISO-8859-1 files keep every character outside ASCII as a reference.
+bool CarriesUnicode(TXpCharEncoding encoding) {
+  return encoding == ceUTF8 || encoding == ceUTF16LE || encoding == ceUTF16BE;
+}
+
+// Controls stay references.
+bool Carries(TXpCharEncoding encoding, char32_t c) { return CarriesUnicode(encoding) && c >= 0xA0 && IsXmlChar(c); }
+
+// Which text a run of plain characters belongs to: what ends it differs.
+enum class RunKind { Escaped, Unescaped, CData };
+
+// Whether an ASCII unit ends a run of plain characters: controls and DEL (references, or line breaks to
+// translate) and, in escaped text, the markup characters; in a CDATA section TAB passes and "]" may start
+// the "]]>" that has to be split. Answers for one unit or for each lane of a vector of them.
+template <RunKind kind, typename Units>
+auto AsciiStops(Units units) {
+  if constexpr (kind == RunKind::CData) {
+    return ((units < 0x20) & (units != u'\t')) | (units > 0x7E) | (units == u']');
+  } else if constexpr (kind == RunKind::Escaped) {
+    return (units < 0x20) | (units > 0x7E) | (units == u'&') | (units == u'<') | (units == u'>') | (units == u'"');
+  } else {
+    return (units < 0x20) | (units > 0x7E);
+  }
+}
+
+// The same for characters beyond ASCII that a UTF encoding carries as they are: C1 controls, surrogates
+// (a pair is left to the caller) and the noncharacters U+FFFE and U+FFFF end a run.
+template <RunKind kind>
+auto UnicodeStops(detail::TUnits8 units) {
+  return (AsciiStops<kind>(units) & (units < 0x80)) | ((units >= 0x80) & (units < 0xA0)) |
+         ((units >= 0xD800) & (units < 0xE000)) | (units >= 0xFFFE);
+}
+
+// Skips blocks of eight units that all pass; unicode: the output encoding carries every character.
+template <RunKind kind>
+std::size_t SkipPlainBlocks(std::u16string_view text, std::size_t i, bool unicode) {
+  while (text.size() - i >= 8) {
+    const detail::TUnits8 units = detail::LoadUnits8(text.data() + i);
+    if (detail::AnyLane(unicode ? UnicodeStops<kind>(units) : AsciiStops<kind>(units))) break;
+    i += 8;
+  }
+  return i;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The end of the run from i on of characters written as they are: ASCII that AsciiStops lets pass and, when
+// the output encoding carries it, every character from U+00A0 on that XML allows (surrogate pairs whole).
+// C1 controls, noncharacters and lone surrogates end the run, as everything else does.
+template <RunKind kind>
+std::size_t PlainRunEnd(std::u16string_view text, std::size_t i, bool unicode) {
+  const std::size_t size = text.size();
+  while (i < size) {
+    const char16_t unit = text[i];
+    if (unit < 0x80) {
+      if (AsciiStops<kind>(unit)) break;
+      i = SkipPlainBlocks<kind>(text, i + 1, unicode);
+    } else if (!unicode || unit < 0xA0 || unit >= 0xFFFE) {
+      break;
+    } else if (unit < 0xD800 || unit >= 0xE000) {
+      i = SkipPlainBlocks<kind>(text, i + 1, unicode);
+    } else if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 void AppendChar(std::u16string& out, char32_t c) {
@@ -232,13 +298,12 @@ void Writer::AppendTranslated(const TXpNode& node, std::u16string_view text) {
     return;
   }
   const std::u16string lineBreak = document->GetLineBreak();
-  for (const char16_t c : text) {
-    if (c == u'\n') {
-      out_ += lineBreak;
-    } else {
-      out_ += c;
-    }
+  for (std::size_t feed = text.find(u'\n'); feed != std::u16string_view::npos; feed = text.find(u'\n')) {
+    out_ += text.substr(0, feed);
+    out_ += lineBreak;
+    text.remove_prefix(feed + 1);
   }
+  out_ += text;
 }
 
 // A CDATA section carries printable ASCII, TAB, line breaks and what the output encoding carries.
@@ -250,7 +315,12 @@ void Writer::WriteCData(const TXpNode& node) {
   const std::u16string lineBreak =
       document == nullptr || document->NeedsLineBreakTranslation() ? LineBreakOf(node) : std::u16string(u"\n");
   out_ += u"<![CDATA[";
+  const bool unicode = CarriesUnicode(encoding_);
   for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = PlainRunEnd<RunKind::CData>(text, i, unicode);
+    out_.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     std::size_t step = 1;
     char32_t c = CharAt(text, i, step);
     if (c == u']' && text.substr(i, 3) == u"]]>") {
@@ -494,13 +564,11 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
   const TXpDocument* document = OwnerOf(node);
   const TXpLineBreakMode mode = document != nullptr ? document->LineBreakMode : lbmDefault;
   const bool replace = document != nullptr && document->LineBreakCharReplace;
+  const bool unicode = CarriesUnicode(encoding);
   for (std::size_t i = 0; i < text.size();) {
-    // A run of printable ASCII that needs no reference is copied at once.
-    std::size_t plain = i;
-    while (plain < text.size() && text[plain] >= 32 && text[plain] <= 126 &&
-           (!escape || (text[plain] != u'&' && text[plain] != u'<' && text[plain] != u'>' && text[plain] != u'"'))) {
-      ++plain;
-    }
+    // A run of characters written as they are is copied at once.
+    const std::size_t plain =
+        escape ? PlainRunEnd<RunKind::Escaped>(text, i, unicode) : PlainRunEnd<RunKind::Unescaped>(text, i, unicode);
     out.append(text.data() + i, plain - i);
     i = plain;
     if (i == text.size()) break;
@@ -533,8 +601,8 @@ void XpWriteEscaped(const TXpNode& node, std::u16string& out, std::u16string_vie
       out += u"&#10;";
       continue;
     }
-    if ((c >= 32 && c <= 126) || Carries(encoding, c)) {
-      AppendChar(out, c);
+    if (Carries(encoding, c)) {
+      AppendChar(out, c);  // a lone surrogate, read as U+FFFD
     } else if (c == u'\t' && !attributeMode) {
       out += u'\t';
     } else {

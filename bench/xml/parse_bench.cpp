@@ -110,11 +110,11 @@ BENCHMARK(BM_Libxml2ParseRss)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WendrelParseData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2ParseData)->Unit(benchmark::kMillisecond);
 
-// Writing the parsed feed as UTF-8 into memory in each library; time_ratio is ours over libxml2's.
-void BM_WriteRssRatio(benchmark::State& state) {
+// Writing a parsed feed as UTF-8 into memory in each library; time_ratio is ours over libxml2's.
+void WriteRatio(benchmark::State& state, const std::string& input) {
   using Clock = std::chrono::steady_clock;
   TXpObjModel model;
-  model.LoadMemory(RssFeed().data(), RssFeed().size());
+  model.LoadMemory(input.data(), input.size());
   model.OutCharSet = ceUTF8;
   double ours = 0;
   for (auto _ : state) {
@@ -123,7 +123,7 @@ void BM_WriteRssRatio(benchmark::State& state) {
     model.SaveToStream(stream);
     ours += std::chrono::duration<double>(Clock::now() - start).count();
   }
-  xmlDocPtr doc = xmlReadMemory(RssFeed().data(), static_cast<int>(RssFeed().size()), nullptr, nullptr, 0);
+  xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
   double theirs = 0;
   for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
     const auto start = Clock::now();
@@ -135,10 +135,13 @@ void BM_WriteRssRatio(benchmark::State& state) {
   }
   xmlFreeDoc(doc);
   state.counters["time_ratio"] = ours / theirs;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * RssFeed().size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
+void BM_WriteRssRatio(benchmark::State& state) { WriteRatio(state, RssFeed()); }
+void BM_WriteNonLatinRatio(benchmark::State& state) { WriteRatio(state, NonLatinFeed()); }
 
 BENCHMARK(BM_WriteRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteNonLatinRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Parse and free in each library, all of ours first and then all of libxml2's, so that neither pays for
 // frees the other left behind: time_ratio and memory_ratio are ours over libxml2's (below 1: ours is faster

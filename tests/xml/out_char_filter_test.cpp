@@ -63,6 +63,16 @@ TEST(OutCharFilter, WritesMarkAndCharactersInEachFormat) {
   }
 }
 
+// ASCII is copied in blocks: a character of more bytes is encoded wherever it stands in a block.
+TEST(OutCharFilter, CharactersBeyondAsciiAreEncodedAtEveryPosition) {
+  for (const std::u16string_view special : {u"\u00E9", u"\u20AC", u"\U0001F600"}) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::u16string text = std::u16string(at, u'x') + std::u16string(special) + std::u16string(20 - at, u'y');
+      EXPECT_EQ(Written(sfUTF8, text, false), Hex(XpToUtf8(text))) << XpToUtf8(special) << " at " << at;
+    }
+  }
+}
+
 TEST(OutCharFilter, LoneSurrogateBecomesReplacementAndTheRestIsKept) {
   const std::u16string text{u'a', 0xD800, u'b', 0xDC00, u'c', 0xD83D};
   EXPECT_EQ(Written(sfUTF8, text, false), "61 EF BF BD 62 EF BF BD 63 EF BF BD");

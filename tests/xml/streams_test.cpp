@@ -36,6 +36,20 @@ TEST(MemoryStream, WritesGrowAndReadsStopAtTheEnd) {
   stream.SetPosition(8);
   stream.Write("x", 1);
   EXPECT_EQ(ReadAll(stream), std::string("help!\0\0\0x", 9));
+  stream.SetSize(2);
+  stream.SetSize(4);
+  EXPECT_EQ(ReadAll(stream), std::string("he\0\0", 4));
+}
+
+TEST(MemoryStream, ManySmallWritesKeepEveryByte) {
+  TMemoryStream stream;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string piece = std::to_string(i) + ',';
+    stream.Write(piece.data(), static_cast<std::int64_t>(piece.size()));
+    expected += piece;
+  }
+  EXPECT_EQ(ReadAll(stream), expected);
 }
 
 TEST(XpMemoryStream, SetPointerReadsInPlaceAndWritesToACopy) {

@@ -155,12 +155,70 @@ TEST(XmlWriter, FormattedOutputBreaksLinesOutsideMixedContent) {
     EXPECT_EQ(Rewritten(c.input, lbmDefault, false, true), c.expected) << "input: " << c.input;
 }
 
+// A lone surrogate reads as U+FFFD, which UTF output carries; characters XML does not allow (controls,
+// noncharacters) become a reference to U+FFFD everywhere. A surrogate pair in the right order is one character.
 TEST(XmlWriter, NonXmlCharactersAndLoneSurrogatesBecomeReplacementCharacters) {
   auto document = MakeRef<TXpDocument>();
-  auto text = document->CreateTextNode(std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(1));
-  EXPECT_EQ(XpToUtf8(XpGetXmlText(*text)), "a&#65533;b&#65533;");
-  auto cdata = document->CreateCDataSection(std::u16string(u"x") + char16_t(0xDC00));
-  EXPECT_EQ(XpToUtf8(XpGetXmlText(*cdata)), "<![CDATA[x]]>&#65533;<![CDATA[]]>");
+  const std::u16string units = std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(1) + char16_t(0xFFFE) +
+                               u"\U0001F600" + char16_t(0xDC00) + char16_t(0xD800) + u"c\u0085";
+  auto text = document->CreateTextNode(units);
+  auto element = document->CreateElement(u"e");
+  element->SetAttribute(u"v", units);
+  auto cdata = document->CreateCDataSection(std::u16string(u"x") + char16_t(0xDC00) + char16_t(0xFFFE));
+  struct Case {
+    const TXpNode* node;
+    TXpCharEncoding encoding;
+    const char* expected;
+  } const cases[] = {
+      {text.get(), ceUnknown, "a&#65533;b&#65533;&#65533;&#128512;&#65533;&#65533;c&#133;"},
+      {text.get(), ceUTF8, "a\uFFFDb&#65533;&#65533;\U0001F600\uFFFD\uFFFDc&#133;"},
+      {element.get(), ceUTF16LE, "<e v=\"a\uFFFDb&#65533;&#65533;\U0001F600\uFFFD\uFFFDc&#133;\"/>"},
+      {cdata.get(), ceUnknown, "<![CDATA[x]]>&#65533;<![CDATA[]]>&#65533;<![CDATA[]]>"},
+      {cdata.get(), ceUTF8, "<![CDATA[x\uFFFD]]>&#65533;<![CDATA[]]>"},
+  };
+  for (const Case& c : cases) {
+    std::u16string out;
+    XpAppendXmlText(*c.node, out, c.encoding);
+    EXPECT_EQ(XpToUtf8(out), c.expected) << XpToUtf8(c.node->NodeName()) << " "
+                                         << XpToUtf8(XpCharEncodingToName(c.encoding));
+  }
+}
+
+// Plain text is scanned in blocks: a character that needs care is found wherever it stands in a block.
+TEST(XmlWriter, CharactersThatNeedCareAreFoundAtEveryPosition) {
+  auto document = MakeRef<TXpDocument>();
+  struct Case {
+    std::u16string_view special;
+    bool cdata;
+    bool escape;
+    TXpCharEncoding encoding;
+    std::string written;
+  } const cases[] = {
+      {u"&", false, true, ceUTF8, "&amp;"},
+      {u"\"", false, true, ceUTF8, "\""},
+      {u"\u0001", false, false, ceUTF8, "&#65533;"},
+      {u"\u007F", false, true, ceUTF8, "&#127;"},
+      {u"\u00E9", false, true, ceISO88591, "&#233;"},
+      {u"\u00E9", false, true, ceUTF8, "\u00E9"},
+      {u"]]>", true, true, ceUTF8, "]]]]><![CDATA[>"},
+      {u"\u0085", true, true, ceUTF8, "]]>&#133;<![CDATA["},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      const std::u16string text = std::u16string(at, u'x') + std::u16string(c.special) + std::u16string(20 - at, u'y');
+      Ref<TXpNode> node;
+      if (c.cdata) {
+        node = document->CreateCDataSection(text);
+      } else {
+        node = document->CreateTextNode(text);
+      }
+      node->SetEscape(c.escape);
+      std::u16string out;
+      XpAppendXmlText(*node, out, c.encoding);
+      const std::string plain = std::string(at, 'x') + c.written + std::string(20 - at, 'y');
+      EXPECT_EQ(XpToUtf8(out), c.cdata ? "<![CDATA[" + plain + "]]>" : plain) << c.written << " at " << at;
+    }
+  }
 }
 
 TEST(XmlWriter, UnescapedNodesKeepMarkupCharacters) {
