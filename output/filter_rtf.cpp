@@ -21,7 +21,7 @@ namespace {
 constexpr std::u16string_view kFileScheme = u"FILE://";
 constexpr std::u16string_view kDefaultFont = u"Times New Roman";
 constexpr std::u16string_view kBlackEntry = u"\\red0\\green0\\blue0;";
-constexpr std::u16string_view kPageSeparator = u"\r\n{\\page}\r\n";
+constexpr std::string_view kPageSeparator = "\r\n{\\page}\r\n";
 
 // A CDATA section of the style sheet itself, or text it marked with disable-output-escaping: raw RTF.
 bool IsRawFromStyleSheet(const TXpNode& node) {
@@ -52,6 +52,9 @@ std::unique_ptr<xslt::TXpFilterBase> TXpFilterRTF::FromOutputSettings(const xslt
 
 void TXpFilterRTF::Reset() {
   ownPageMaster_ = nullptr;
+  pageTexts_.clear();
+  pagesWrittenLater_.clear();
+  tableNumbersLater_.clear();
   TXpFilterBase::Reset();
   ResetColors();
   ResetFonts();
@@ -187,30 +190,58 @@ void TXpFilterRTF::ClearAlignment() {
   alignCenter_ = false;
 }
 
-std::u16string TXpFilterRTF::FontIndex(const std::u16string& name) {
+const std::u16string* TXpFilterRTF::KnownFontNumber(const std::u16string& name) {
   const std::u16string key = xml::XpUpperCase(name);
-  if (const auto known = fontNumbers_.find(key); known != fontNumbers_.end()) return known->second;
-  std::u16string number;
-  for (std::size_t i = 0; i < fonts_.size() && number.empty(); ++i)
-    if (xml::XpUpperCase(fonts_[i]) == key) number = RtfDecimal(i);
-  if (number.empty()) {
-    fonts_.push_back(name);
-    number = RtfDecimal(fonts_.size() - 1);
-  }
-  return fontNumbers_.emplace(key, number).first->second;
+  if (const auto known = fontNumbers_.find(key); known != fontNumbers_.end()) return &known->second;
+  for (std::size_t i = 0; i < fonts_.size(); ++i)
+    if (xml::XpUpperCase(fonts_[i]) == key) return &fontNumbers_.emplace(key, RtfDecimal(i)).first->second;
+  return nullptr;
 }
 
-std::u16string TXpFilterRTF::ColorIndex(const std::u16string& value) {
-  if (const auto known = colorNumbers_.find(value); known != colorNumbers_.end()) return known->second;
+const std::u16string& TXpFilterRTF::FontIndex(const std::u16string& name) {
+  if (const std::u16string* number = KnownFontNumber(name)) return *number;
+  fonts_.push_back(name);
+  return fontNumbers_.emplace(xml::XpUpperCase(name), RtfDecimal(fonts_.size() - 1)).first->second;
+}
+
+const std::u16string* TXpFilterRTF::KnownColorNumber(const std::u16string& value) {
+  if (const auto known = colorNumbers_.find(value); known != colorNumbers_.end()) return &known->second;
   const std::u16string entry = ColorToRTF(value);
-  std::u16string number;
-  for (std::size_t i = 0; i < colors_.size() && number.empty(); ++i)
-    if (colors_[i] == entry) number = RtfDecimal(i);
-  if (number.empty()) {
-    colors_.push_back(entry);
-    number = RtfDecimal(colors_.size() - 1);
+  for (std::size_t i = 0; i < colors_.size(); ++i)
+    if (colors_[i] == entry) return &colorNumbers_.emplace(value, RtfDecimal(i)).first->second;
+  return nullptr;
+}
+
+const std::u16string& TXpFilterRTF::ColorIndex(const std::u16string& value) {
+  if (const std::u16string* number = KnownColorNumber(value)) return *number;
+  colors_.push_back(ColorToRTF(value));
+  return colorNumbers_.emplace(value, RtfDecimal(colors_.size() - 1)).first->second;
+}
+
+void TXpFilterRTF::WriteTableNumber(TableKind kind, const std::u16string& value) {
+  const std::u16string* number = kind == TableKind::Font ? KnownFontNumber(value) : KnownColorNumber(value);
+  if (!number) {
+    // Written again after the layout took it back: the entry is numbered where the layout meets it.
+    tableNumbersLater_.push_back({pageTexts_.size(), text_.size(), kind, value});
+    return;
   }
-  return colorNumbers_.emplace(value, number).first->second;
+  text_.append(number->begin(), number->end());
+}
+
+void TXpFilterRTF::WriteTableNumbersLater(std::size_t page) {
+  std::string& text = pageTexts_[page];
+  std::string written;
+  std::size_t from = 0;
+  for (const TableNumberLater& later : tableNumbersLater_) {
+    if (later.Page != page) continue;
+    written.append(text, from, later.Offset - from);
+    const std::u16string& number = later.Kind == TableKind::Font ? FontIndex(later.Value) : ColorIndex(later.Value);
+    written.append(number.begin(), number.end());
+    from = later.Offset;
+  }
+  if (from == 0 && written.empty()) return;
+  written.append(text, from);
+  text = std::move(written);
 }
 
 int32_t TXpFilterRTF::FontPoints(const std::u16string& fontSize) {
@@ -218,90 +249,97 @@ int32_t TXpFilterRTF::FontPoints(const std::u16string& fontSize) {
   return fontPoints_.emplace(fontSize, GetPropertyInt(fontSize, xslt::luPt, 0)).first->second;
 }
 
-void TXpFilterRTF::Emit(std::u16string_view text) {
+void TXpFilterRTF::Emit(std::string_view text) {
   if (output_) text_ += text;
 }
 
-std::u16string TXpFilterRTF::WriteText(std::u16string_view text, bool raw) const {
-  return raw ? RtfSafeRawText(text, tableDepth_ > 0) : RtfEscapeText(text);
+void TXpFilterRTF::WriteText(std::u16string_view text, bool raw) {
+  if (!output_) return;
+  if (raw)
+    text_ += RtfSafeRawText(text, tableDepth_ > 0);
+  else
+    RtfAppendEscaped(text_, text);
 }
 
 void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
-  const std::u16string font = FontIndex(properties.Get(u"font-family"));
+  const std::u16string& font = properties.Get(u"font-family");
   std::u16string background = properties.Get(u"background-color");
   if (background.empty() || background == u"transparent") background = u"white";
   std::u16string color = properties.Get(u"color");
   if (color.empty() || color == u"transparent") color = u"black";
-  const std::u16string backgroundIndex = ColorIndex(background);
-  const std::u16string colorIndex = ColorIndex(color);
+  if (!rewriting_) {
+    FontIndex(font);
+    ColorIndex(background);
+    ColorIndex(color);
+  }
   if (!output_) return;
   const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
-  text_ += u"\\f" + font + u"\\fs" + RtfDecimal(halfPoints > 0 ? halfPoints : 0) + u"\\cbpat" + backgroundIndex +
-           u"\\cf" + colorIndex;
-  text_ += properties.Get(u"font-weight") == u"bold" ? u"\\b " : u"\\b0 ";
-  text_ += properties.Get(u"font-style") == u"italic" ? u"\\i " : u"\\i0 ";
+  text_ += "\\f";
+  WriteTableNumber(TableKind::Font, font);
+  text_ += "\\fs";
+  RtfAppendDecimal(text_, halfPoints > 0 ? halfPoints : 0);
+  text_ += "\\cbpat";
+  WriteTableNumber(TableKind::Color, background);
+  text_ += "\\cf";
+  WriteTableNumber(TableKind::Color, color);
+  text_ += properties.Get(u"font-weight") == u"bold" ? "\\b " : "\\b0 ";
+  text_ += properties.Get(u"font-style") == u"italic" ? "\\i " : "\\i0 ";
 }
 
 // ---- the document -----------------------------------------------------------------------------------------
 
-void TXpFilterRTF::WriteHeader() {
-  text_ = u"{\\rtf\\ansi";
-  if (CurrentPageMaster()) text_ += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
+std::string TXpFilterRTF::HeaderText() {
+  std::string header = "{\\rtf\\ansi";
+  if (CurrentPageMaster()) header += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
-  text_ += u"\\uc1\\deff0{\\fonttbl";
-  for (std::size_t i = 0; i < fonts_.size(); ++i)
-    text_ += u"{\\f" + RtfDecimal(i) + u"\\f" + std::u16string(RtfFontFamily(fonts_[i])) + u" " +
-             xml::XpReplaceAll(RtfEscapeText(fonts_[i]), u";", u"\\'3b") + u";}";
-  text_ += u"}{\\colortbl";
-  for (const std::u16string& entry : colors_) text_ += entry;
-  text_ += u"}{\\stylesheet}";
+  header += "\\uc1\\deff0{\\fonttbl";
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    header += "{\\f";
+    RtfAppendDecimal(header, static_cast<int64_t>(i));
+    header += "\\f";
+    const std::u16string_view family = RtfFontFamily(fonts_[i]);
+    header.append(family.begin(), family.end());
+    header += ' ';
+    for (const char c : RtfEscapeText(fonts_[i])) {
+      if (c == ';')
+        header += "\\'3b";
+      else
+        header += c;
+    }
+    header += ";}";
+  }
+  header += "}{\\colortbl";
+  for (const std::u16string& entry : colors_) header.append(entry.begin(), entry.end());
+  header += "}{\\stylesheet}";
+  header += PageSetupText();
+  return header;
 }
 
-void TXpFilterRTF::WriteDocument(const std::function<void(std::u16string_view)>& sink) {
-  // The text is handed on page by page, so that no more than one page of it is held at a time.
-  auto handOn = [&] {
-    if (!sink) return;
-    sink(text_);
-    text_.clear();
-  };
-  output_ = true;
-  ClearAlignment();
-  pendingParagraph_ = false;
-  WriteHeader();
-  WritePageSetup();
-  for (int32_t page = 1; page <= PageCount(); ++page) {
-    if (page > 1) text_ += kPageSeparator;
-    WriteDocumentStart(page);
-    handOn();
+void TXpFilterRTF::WriteDocument(const std::function<void(std::string_view)>& sink) {
+  sink(HeaderText());
+  for (std::size_t page = 0; page < pageTexts_.size(); ++page) {
+    if (page > 0) sink(kPageSeparator);
+    sink(pageTexts_[page]);
   }
-  text_ += u"}";
-  output_ = false;
-  handOn();
+  sink("}");
 }
 
 std::u16string TXpFilterRTF::GetRTFText() {
-  WriteDocument(nullptr);
-  return std::move(text_);
+  std::u16string text;
+  const std::string header = HeaderText();
+  std::size_t size = header.size() + 1;
+  for (const std::string& page : pageTexts_) size += page.size() + kPageSeparator.size();
+  text.reserve(size);
+  WriteDocument([&text](std::string_view piece) { text.append(piece.begin(), piece.end()); });
+  return text;
 }
-
-namespace {
-
-// The document is 7-bit by construction: one byte per unit.
-void AppendBytes(std::string& bytes, std::u16string_view text) { bytes.append(text.begin(), text.end()); }
-
-}  // namespace
 
 bool TXpFilterRTF::SaveToStream(xml::TStream& stream) {
   try {
-    std::string bytes;
-    WriteDocument([&](std::u16string_view text) {
-      bytes.clear();
-      AppendBytes(bytes, text);
-      stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    });
+    WriteDocument(
+        [&stream](std::string_view piece) { stream.Write(piece.data(), static_cast<std::int64_t>(piece.size())); });
     return true;
   } catch (const std::exception&) {
-    output_ = false;
     return false;  // the caller learns of the failure through the result
   }
 }
@@ -312,11 +350,10 @@ bool TXpFilterRTF::SaveToFile(const std::u16string& fileName) {
     path.erase(0, kFileScheme.size());
   try {
     std::string bytes;
-    WriteDocument([&bytes](std::u16string_view text) { AppendBytes(bytes, text); });
+    WriteDocument([&bytes](std::string_view piece) { bytes += piece; });
     platform::ReplaceFile(xml::XpToUtf8(path), bytes);
     return true;
   } catch (const std::exception&) {
-    output_ = false;
     return false;  // the old file is kept; the caller learns of the failure through the result
   }
 }

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "output/fo_property.h"
@@ -17,8 +20,9 @@
 namespace wendrel::output {
 
 // Turns the result of a transformation (or an XSL-FO document) into one Rich Text Format document. The
-// handlers build a tree of HTML-like elements; at the end of the run a silent layout pass cuts it into
-// pages and collects fonts and colours; GetRTFText then writes the whole document from those pages.
+// handlers build a tree of HTML-like elements; at the end of the run one layout pass cuts it into pages,
+// collects fonts and colours and writes the text of each page; GetRTFText and the savers then put the
+// header with the font and colour tables in front of those pages.
 class TXpFilterRTF : public xslt::TXpFilterBase {
  public:
   TXpFilterRTF();
@@ -27,7 +31,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
 
   static std::unique_ptr<xslt::TXpFilterBase> FromOutputSettings(const xslt::TXpOutputManager& settings);
 
-  // The whole document; every call writes it anew from the laid-out pages.
+  // The whole document: the header as the tables stand now, then the pages as laid out.
   virtual std::u16string GetRTFText();
   // A file name, optionally after "FILE://"; the file is replaced as a whole. False on any failure.
   bool SaveToFile(const std::u16string& fileName) override;
@@ -50,9 +54,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
 
   // The font table number of a typeface (case ignored), appended when new.
-  std::u16string FontIndex(const std::u16string& name);
+  const std::u16string& FontIndex(const std::u16string& name);
   // The colour table number of a colour value, appended when new.
-  std::u16string ColorIndex(const std::u16string& value);
+  const std::u16string& ColorIndex(const std::u16string& value);
   const std::vector<std::u16string>& Fonts() const { return fonts_; }
   const std::vector<std::u16string>& Colors() const { return colors_; }
 
@@ -70,34 +74,72 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
     int32_t StartIndent = 0;
   };
 
-  void Emit(std::u16string_view text);
+  // Where the page's text and the flow stood before a child of the body was laid out: a page cut inside
+  // that child takes back what it wrote, and the child's part on this page is written again from the page.
+  struct FlowMark {
+    std::size_t TextSize = 0;
+    int32_t Child = 0;
+    Area FlowArea;
+    bool PendingParagraph = false;
+    int32_t PendingLines = 0;
+    bool SpaceCarried = false;
+    bool AlignRight = false;
+    bool AlignCenter = false;
+  };
+
+  enum class TableKind : std::uint8_t { Font, Color };
+  // A table number the text needs before the layout has numbered its entry.
+  struct TableNumberLater {
+    std::size_t Page = 0;
+    std::size_t Offset = 0;
+    TableKind Kind = TableKind::Font;
+    std::u16string Value;
+  };
+
+  void Emit(std::string_view text);
+  // The table number of an entry already in the table; nullptr when it is not.
+  const std::u16string* KnownFontNumber(const std::u16string& name);
+  const std::u16string* KnownColorNumber(const std::u16string& value);
+  // Writes the number of a table entry, or, while rewriting, leaves its place for WriteTableNumbersLater.
+  void WriteTableNumber(TableKind kind, const std::u16string& value);
+  void WriteTableNumbersLater(std::size_t page);
+  FlowMark MarkFlow(int32_t child, const Area& area) const;
+  void ReturnToMark(const FlowMark& mark, Area& area);
   void ResetFonts();
   void ResetColors();
   void ClearAlignment();
   // Text as RTF: raw text from the style sheet as it stands (when balanced), other text escaped.
-  std::u16string WriteText(std::u16string_view text, bool raw) const;
+  void WriteText(std::u16string_view text, bool raw);
   void ApplyFont(const TXpFoPropertyGroup& properties);
-  // Writes the whole document into text_, or hands it to sink piece by piece when one is given.
-  void WriteDocument(const std::function<void(std::u16string_view)>& sink);
-  void WriteHeader();
-  void WritePageSetup();
+  // The document's start (tables and page setup) and its pages, as one piece after another.
+  void WriteDocument(const std::function<void(std::string_view)>& sink);
+  std::string HeaderText();
+  std::string PageSetupText();
 
   // Layout.
   xml::TXpElement* PageMasterNamed(const std::u16string& masterName);
   PageGeometry GeometryOf(xml::TXpElement* master);
   void LayoutPages();
   void LayoutSequence(int32_t sequence, xml::TXpElement* pageSequence);
-  void WriteDocumentStart(int32_t n);
+  // The master the page's text is written with, as its "PageMaster" names it; nullptr when that name needs
+  // the page count, which is known only when every page is laid out.
+  xml::TXpElement* WritingMaster(const std::u16string& name, xml::TXpElement* layoutMaster);
+  // Paper, margins, document defaults and region shapes of a page.
+  void WritePageStart(xml::TXpElement* master, const PageGeometry& geometry);
+  // The whole text of page n from its laid-out content.
+  void WritePage(int32_t n, xml::TXpElement& page);
   void WriteRegionShapes(xml::TXpElement* master, const PageGeometry& page);
   void WriteRegionShape(xslt::TXpRegion region, xml::TXpElement* master, const PageGeometry& page);
-  // Lays out the children of element; true when the page was cut (only while paging).
-  bool LayoutFlow(xml::TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, xml::TXpElement* page);
+  // Lays out the children of element from child first on; true when the page was cut (only while paging).
+  bool LayoutFlow(xml::TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, xml::TXpElement* page,
+                  int32_t first = 0);
   bool LayoutElement(xml::TXpElement& element, Area& area, TXpFoPropertyGroup& properties, xml::TXpElement* page);
   void NewLine(Area& area, const TXpFoPropertyGroup& properties);
   void SpaceValues(const char16_t* const (&names)[4], Area& area, const TXpFoPropertyGroup& properties);
   void WriteRule(Area& area, const TXpFoPropertyGroup& properties);
   // Writes a run of text word by word; raw text is RTF already, other text is escaped here.
   void AlignmentToRTF(const std::u16string& text, bool raw, Area& area, const TXpFoPropertyGroup& properties);
+  void WriteWords(std::u16string_view text, bool raw, Area& area, const TXpFoPropertyGroup& properties);
   void LayoutRow(xml::TXpElement& row, Area& area, const TXpFoPropertyGroup& properties);
   int32_t Pixels(const std::u16string& length, int32_t percentBase = 0);
   int32_t Twips(int32_t pixels) const;
@@ -126,11 +168,23 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   int32_t currentPage_ = 0;
   int32_t currentSequence_ = 0;
   std::unique_ptr<xml::TXpObjModel> pageDocument_;
+  // The text of each page, 7-bit; a page whose master needs the page count is written after the layout.
+  std::vector<std::string> pageTexts_;
+  std::vector<std::pair<int32_t, xml::Ref<xml::TXpElement>>> pagesWrittenLater_;
+  // The body being paged, where the flow marks are set: before its latest child and before its first
+  // element of a later page sequence.
+  xml::TXpNode* pagedBody_ = nullptr;
+  FlowMark mark_;
+  std::optional<FlowMark> sequenceEndMark_;
+  // Writing a page's part again after the layout took it back: tables are read, not added to.
+  bool rewriting_ = false;
+  std::vector<TableNumberLater> tableNumbersLater_;
   // The filter's own page master for results that are not XSL-FO.
   xml::Ref<xml::TXpElement> ownPageMaster_;
   // What each open formatting object opened in the result tree (nullptr when nothing).
   std::vector<xml::TXpElement*> opened_;
-  std::u16string text_;
+  // The text of the page being written.
+  std::string text_;
   TXpTextMeasure measure_;
   // The last font-family measured with and its UTF-8 form, so an unchanged family is not converted again.
   std::u16string measureFamily_;

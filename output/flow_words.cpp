@@ -4,20 +4,7 @@ namespace wendrel::output {
 
 std::vector<TXpWord> SplitWords(std::string_view text, bool& spaceCarried) {
   std::vector<TXpWord> words;
-  bool space = spaceCarried;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (IsXmlSpace(text[pos])) {
-      space = true;
-      ++pos;
-      continue;
-    }
-    const auto start = pos;
-    while (pos < text.size() && !IsXmlSpace(text[pos])) ++pos;
-    words.push_back({text.substr(start, pos - start), space});
-    space = false;
-  }
-  spaceCarried = space;
+  ForEachWord(text, spaceCarried, [&words](std::string_view word, bool space) { words.push_back({word, space}); });
   return words;
 }
 

@@ -6,7 +6,7 @@
 namespace wendrel::output {
 
 // XML white space: blank, tab, carriage return and line feed. Any run of it separates words.
-constexpr bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // One word of a text run and whether white space comes before it.
 struct TXpWord {
@@ -18,6 +18,25 @@ struct TXpWord {
 // the previous run ended in white space on entry, and whether this one does on return, so that
 // "Click <inline>here</inline>" keeps its blank and "a\n" + " b" gets one.
 std::vector<TXpWord> SplitWords(std::string_view text, bool& spaceCarried);
+
+// The same walk without a list: visit(word, spaceBefore) for each word of text, in UTF-8 or UTF-16.
+template <typename Char, typename Visit>
+void ForEachWord(std::basic_string_view<Char> text, bool& spaceCarried, Visit&& visit) {
+  bool space = spaceCarried;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (IsXmlSpace(text[pos])) {
+      space = true;
+      ++pos;
+      continue;
+    }
+    const auto start = pos;
+    while (pos < text.size() && !IsXmlSpace(text[pos])) ++pos;
+    visit(text.substr(start, pos - start), space);
+    space = false;
+  }
+  spaceCarried = space;
+}
 
 // A line the breaker made: words [First, First + Count) and their width with the blanks between them.
 struct TXpLine {

@@ -1,6 +1,7 @@
-// Page layout and flow of the RTF filter: the silent layout pass that cuts the result into pages, and the
-// writing of each page, its region shapes and its body. Both passes go through the same code with the same
-// arithmetic; the output switch alone decides whether text is appended.
+// Page layout and flow of the RTF filter: one pass cuts the result into pages and writes each page, its
+// region shapes and its body while laying it out. Where a page is cut inside a child of the body, the text
+// that child wrote is taken back and its part on the page is written again from the page, through the same
+// code with the same arithmetic; the output switch alone decides whether text is appended.
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -153,6 +154,9 @@ TXpFilterRTF::PageGeometry TXpFilterRTF::GeometryOf(TXpElement* master) {
 
 void TXpFilterRTF::LayoutPages() {
   output_ = false;
+  pageTexts_.clear();
+  pagesWrittenLater_.clear();
+  tableNumbersLater_.clear();
   for (xslt::TXpRegion region : {xslt::TXpRegion::Before, xslt::TXpRegion::After, xslt::TXpRegion::Body,
                                  xslt::TXpRegion::Start, xslt::TXpRegion::End, xslt::TXpRegion::Title})
     if (HasRegionDoc(region)) RegionDoc(region)->IgnoreCase = true;
@@ -176,6 +180,18 @@ void TXpFilterRTF::LayoutPages() {
     LayoutSequence(0, nullptr);
   }
   SetPageCount(currentPage_);
+  // In page order, as a reader meets them: entries first met where a page was written again, and pages
+  // whose master needed the page count.
+  auto later = pagesWrittenLater_.begin();
+  for (std::size_t page = 0; page < pageTexts_.size(); ++page) {
+    WriteTableNumbersLater(page);
+    if (later != pagesWrittenLater_.end() && static_cast<std::size_t>(later->first) == page + 1) {
+      WritePage(later->first, *later->second);
+      ++later;
+    }
+  }
+  tableNumbersLater_.clear();
+  pagesWrittenLater_.clear();
   currentPage_ = 1;
 }
 
@@ -201,17 +217,21 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     }
     return false;
   };
-  TXpElement* pages = pageDocument_->Document().GetDocumentElement();
   while (hasContent()) {
     ++currentPage_;
     TXpElement* master = PageMasterNamed(masterName);
     xml::Ref<TXpElement> page = pageDocument_->Document().CreateElement(u"page");
     page->SetAttribute(u"PageMaster", master ? master->GetAttribute(u"master-name") : masterName);
     page->SetAttribute(u"XpPageSeqNum", sequenceText);
-    AppendOwned(*pages, page);
     const PageGeometry geometry = GeometryOf(master);
-    // The regions are laid out too, so that their fonts and colours enter the tables.
-    WriteRegionShapes(master, geometry);
+    // The page is written while it is laid out, unless its master is known only with the page count.
+    const bool writeNow = WritingMaster(page->GetAttribute(u"PageMaster"), master) == master;
+    text_.clear();
+    output_ = writeNow;
+    if (writeNow)
+      WritePageStart(master, geometry);
+    else
+      WriteRegionShapes(master, geometry);  // the regions' fonts and colours enter the tables in page order
     Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
     TXpFoPropertyGroupText properties;
     pendingParagraph_ = false;
@@ -219,58 +239,113 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     tableDepth_ = 0;
     spaceCarried_ = false;
     pageHasContent_ = false;
-    if (!LayoutFlow(*body, area, properties, page.get())) {
-      if (TXpNode* next = laterSequence())
-        SplitAtNode(page.get(), next);
-      else
-        while (TXpNode* child = body->GetFirstChild()) AppendOwned(*page, body->RemoveChild(child));
+    pagedBody_ = body;
+    sequenceEndMark_.reset();
+    const bool cut = LayoutFlow(*body, area, properties, page.get());
+    pagedBody_ = nullptr;
+    if (cut) {
+      // The child that was cut wrote its whole part, and maybe more; its part on this page is written anew.
+      ReturnToMark(mark_, area);
+      rewriting_ = true;
+      LayoutFlow(*page, area, properties, nullptr, mark_.Child);
+      rewriting_ = false;
+    } else if (TXpNode* next = laterSequence()) {
+      SplitAtNode(page.get(), next);
+      if (sequenceEndMark_) text_.resize(sequenceEndMark_->TextSize);
+    } else {
+      while (TXpNode* child = body->GetFirstChild()) AppendOwned(*page, body->RemoveChild(child));
     }
+    output_ = false;
     if (!page->HasChildNodes()) {
       // Nothing could move: stop rather than make empty pages.
-      pages->RemoveChild(page.get());
+      std::erase_if(tableNumbersLater_, [&](const TableNumberLater& later) { return later.Page == pageTexts_.size(); });
       --currentPage_;
       break;
     }
+    pageTexts_.push_back(std::move(text_));
+    if (!writeNow) pagesWrittenLater_.emplace_back(currentPage_, page);
   }
 }
 
-void TXpFilterRTF::WritePageSetup() {
-  TXpElement* master = IsFOResult() ? CurrentPageMaster() : ownPageMaster_.get();
-  text_ += u"\r\n";
-  for (const auto& [word, property] : {std::pair{u"\\margb", u"margin-bottom"},
-                                       {u"\\margr", u"margin-right"},
-                                       {u"\\margt", u"margin-top"},
-                                       {u"\\margl", u"margin-left"}})
-    text_ += std::u16string(word) + RtfDecimal(GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
-  // The paper size as the pages are laid out, so that a master without one gets the default page.
-  const PageGeometry page = GeometryOf(master);
-  text_ += u"\\paperh" + RtfDecimal(Twips(page.Height)) + u"\\paperw" + RtfDecimal(Twips(page.Width)) + u"\\nolead";
+TXpElement* TXpFilterRTF::WritingMaster(const std::u16string& name, TXpElement* layoutMaster) {
+  if (IsFOResult()) {
+    auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
+    TXpFOLayoutMaster* set = root ? root->LayoutMasterSet() : nullptr;
+    TXpFormattingObject* named = set ? set->FindMaster(name) : nullptr;
+    if (named && named->FOKind() == foPageSeqMaster) return nullptr;
+    return named;
+  }
+  return layoutMaster;
 }
 
-void TXpFilterRTF::WriteDocumentStart(int32_t n) {
-  TXpElement* pages = pageDocument_ ? pageDocument_->Document().GetDocumentElement() : nullptr;
-  TXpElement* page = pages ? AsElement(pages->ChildNodes().Item(n - 1)) : nullptr;
-  currentPage_ = n;
-  currentSequence_ = page ? page->GetAttributeInt(u"XpPageSeqNum") : 0;
-  TXpElement* master = PageMasterNamed(page ? page->GetAttribute(u"PageMaster") : u"PageMaster");
-  const PageGeometry geometry = GeometryOf(master);
-  text_ += u"\\paperh" + RtfDecimal(Twips(geometry.Height)) + u"\\paperw" + RtfDecimal(Twips(geometry.Width)) +
-           u"\\margb" + RtfDecimal(Twips(geometry.Height - geometry.Bottom)) + u"\\margr" +
-           RtfDecimal(Twips(geometry.Width - geometry.Right)) + u"\\margt" + RtfDecimal(Twips(geometry.Top)) +
-           u"\\margl" + RtfDecimal(Twips(geometry.Left));
-  for (std::u16string_view literal : rtf::kDocumentDefaults) text_ += literal;
-  for (std::u16string_view literal : rtf::kParagraphDefaults) text_ += literal;
+std::string TXpFilterRTF::PageSetupText() {
+  TXpElement* master = IsFOResult() ? CurrentPageMaster() : ownPageMaster_.get();
+  std::string setup = "\r\n";
+  for (const auto& [word, property] : {std::pair{"\\margb", u"margin-bottom"},
+                                       {"\\margr", u"margin-right"},
+                                       {"\\margt", u"margin-top"},
+                                       {"\\margl", u"margin-left"}}) {
+    setup += word;
+    RtfAppendDecimal(setup, GetPropertyInt(PropertyOf(master, property), xslt::luTw, 0));
+  }
+  // The paper size as the pages are laid out, so that a master without one gets the default page.
+  const PageGeometry page = GeometryOf(master);
+  setup += "\\paperh";
+  RtfAppendDecimal(setup, Twips(page.Height));
+  setup += "\\paperw";
+  RtfAppendDecimal(setup, Twips(page.Width));
+  setup += "\\nolead";
+  return setup;
+}
+
+void TXpFilterRTF::WritePageStart(TXpElement* master, const PageGeometry& geometry) {
+  for (const auto& [word, twips] : {std::pair{"\\paperh", Twips(geometry.Height)},
+                                    {"\\paperw", Twips(geometry.Width)},
+                                    {"\\margb", Twips(geometry.Height - geometry.Bottom)},
+                                    {"\\margr", Twips(geometry.Width - geometry.Right)},
+                                    {"\\margt", Twips(geometry.Top)},
+                                    {"\\margl", Twips(geometry.Left)}}) {
+    Emit(word);
+    if (output_) RtfAppendDecimal(text_, twips);
+  }
+  for (std::string_view literal : rtf::kDocumentDefaults) Emit(literal);
+  for (std::string_view literal : rtf::kParagraphDefaults) Emit(literal);
   ClearAlignment();
   WriteRegionShapes(master, geometry);
-  text_ += u"}";
-  if (!page) return;
+  Emit("}");
+}
+
+void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
+  currentPage_ = n;
+  currentSequence_ = page.GetAttributeInt(u"XpPageSeqNum");
+  TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"));
+  const PageGeometry geometry = GeometryOf(master);
+  text_.clear();
+  output_ = true;
+  WritePageStart(master, geometry);
   Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
   TXpFoPropertyGroupText properties;
   pendingParagraph_ = false;
   pendingLines_ = 0;
   tableDepth_ = 0;
   spaceCarried_ = false;
-  LayoutFlow(*page, area, properties, nullptr);
+  LayoutFlow(page, area, properties, nullptr);
+  output_ = false;
+  pageTexts_[static_cast<std::size_t>(n - 1)] = std::move(text_);
+}
+
+TXpFilterRTF::FlowMark TXpFilterRTF::MarkFlow(int32_t child, const Area& area) const {
+  return {text_.size(), child, area, pendingParagraph_, pendingLines_, spaceCarried_, alignRight_, alignCenter_};
+}
+
+void TXpFilterRTF::ReturnToMark(const FlowMark& mark, Area& area) {
+  text_.resize(mark.TextSize);
+  area = mark.FlowArea;
+  pendingParagraph_ = mark.PendingParagraph;
+  pendingLines_ = mark.PendingLines;
+  spaceCarried_ = mark.SpaceCarried;
+  alignRight_ = mark.AlignRight;
+  alignCenter_ = mark.AlignCenter;
 }
 
 // ---- region shapes ----------------------------------------------------------------------------------------
@@ -326,27 +401,44 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
     ClearAlignment();
     LayoutFlow(*root, area, properties, nullptr);
   };
-  Emit(u"{\\shp{\\*\\shpinst\\shptop" + RtfDecimal(Twips(top)) + u"\\shpleft" + RtfDecimal(Twips(left)) +
-       u"\\shpright" + RtfDecimal(Twips(right)) + u"\\shpbottom" + RtfDecimal(Twips(bottom)));
-  for (std::u16string_view literal : rtf::kShapeStart) Emit(literal);
+  auto emitTwips = [this](std::string_view word, int32_t pixels) {
+    Emit(word);
+    if (output_) RtfAppendDecimal(text_, Twips(pixels));
+  };
+  emitTwips("{\\shp{\\*\\shpinst\\shptop", top);
+  emitTwips("\\shpleft", left);
+  emitTwips("\\shpright", right);
+  emitTwips("\\shpbottom", bottom);
+  for (std::string_view literal : rtf::kShapeStart) Emit(literal);
   content();
-  Emit(u"}}}");
-  for (std::u16string_view literal : rtf::kFallbackStart) Emit(literal);
+  Emit("}}}");
+  for (std::string_view literal : rtf::kFallbackStart) Emit(literal);
   Emit(region == xslt::TXpRegion::Before ? rtf::kFallbackMarginBefore : rtf::kFallbackMarginOther);
   content();
-  Emit(u"}\\dpx" + RtfDecimal(Twips(left)) + u"\\dpy" + RtfDecimal(Twips(top)) + u"\\dpxsize" +
-       RtfDecimal(Twips(right - left)) + u"\\dpysize" + RtfDecimal(Twips(bottom - top)));
-  for (std::u16string_view literal : rtf::kFallbackFill) Emit(literal);
+  emitTwips("}\\dpx", left);
+  emitTwips("\\dpy", top);
+  emitTwips("\\dpxsize", right - left);
+  emitTwips("\\dpysize", bottom - top);
+  for (std::string_view literal : rtf::kFallbackFill) Emit(literal);
   pendingParagraph_ = false;
 }
 
 // ---- flow -------------------------------------------------------------------------------------------------
 
-bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page) {
+bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page,
+                              int32_t first) {
   const std::u16string sequenceText = RtfDecimal(currentSequence_);
-  for (int32_t i = 0; i < element.ChildNodes().GetLength(); ++i) {
+  const bool paging = &element == pagedBody_;
+  for (int32_t i = first; i < element.ChildNodes().GetLength(); ++i) {
     TXpNode* child = element.ChildNodes().Item(i);
     TXpNode* next = element.ChildNodes().Item(i + 1);
+    if (paging) {
+      mark_ = MarkFlow(i, area);
+      if (TXpElement* childElement = AsElement(child);
+          !sequenceEndMark_ && childElement && childElement->NodeName() != u"span" &&
+          childElement->GetAttributeInt(u"XpPageSeqNum") > currentSequence_)
+        sequenceEndMark_ = mark_;
+    }
     // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
     const bool pageHadContent = pageHasContent_;
     if (IsTextLike(*child)) {
@@ -389,7 +481,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     if (pendingParagraph_ && pendingLines_ > 0) {
       if (inCell) {
         // A block after text in a cell starts a paragraph of its own inside the cell.
-        Emit(u"\\par\\intbl ");
+        Emit("\\par\\intbl ");
         spaceCarried_ = false;
         area.Y += ScaleValue(FontPixels(properties));
         area.X = area.Left + area.StartIndent;
@@ -413,7 +505,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
   if (name == u"hr") {
     NewLine(area, properties);
     if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && pendingParagraph_) {
-      Emit(u"\\par");
+      Emit("\\par");
       area.Y += area.LineHeight;
       --pendingLines_;
       pendingParagraph_ = false;
@@ -435,7 +527,7 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     const bool cut = LayoutFlow(element, area, properties, page);
     --tableDepth_;
     if (cut) return true;
-    Emit(u"\\pard");
+    Emit("\\pard");
     ClearAlignment();
     if (pendingParagraph_) --pendingLines_;
     pendingParagraph_ = false;
@@ -461,7 +553,7 @@ void TXpFilterRTF::SpaceValues(const char16_t* const (&names)[4], Area& area, co
 }
 
 void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGroup& properties) {
-  for (std::u16string_view literal : rtf::kRowStart) Emit(literal);
+  for (std::string_view literal : rtf::kRowStart) Emit(literal);
   ClearAlignment();
   pendingParagraph_ = false;
   pageHasContent_ = true;
@@ -505,12 +597,12 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     pendingParagraph_ = false;
     spaceCarried_ = false;
     LayoutFlow(*cell, cellArea, cellProperties, nullptr);
-    Emit(u"\\cell \r\n");
+    Emit("\\cell \r\n");
     pendingParagraph_ = false;
     rowBottom = std::max(rowBottom, cellArea.Y + std::max(cellArea.LineHeight, ScaleValue(BlankHeight(properties))));
     cellLeft += width;
   }
-  for (std::u16string_view literal : rtf::kRowEnd) Emit(literal);
+  for (std::string_view literal : rtf::kRowEnd) Emit(literal);
   ClearAlignment();
   area.Y = rowBottom;
   area.X = area.Left + area.StartIndent;
@@ -523,7 +615,10 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   spaceCarried_ = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
-  Emit(u"\r\n{\\fs" + RtfDecimal(2 * points) + u"\\par}");
+  if (!output_) return;
+  text_ += "\r\n{\\fs";
+  RtfAppendDecimal(text_, 2 * points);
+  text_ += "\\par}";
 }
 
 void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {
@@ -545,21 +640,20 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
     ++pendingLines_;
     const std::u16string align = properties.Get(u"text-align");
     if (align == u"end" || align == u"right") {
-      if (!alignRight_) Emit(u"\\qr ");
+      if (!alignRight_) Emit("\\qr ");
       alignRight_ = true;
       alignCenter_ = false;
     } else if (align == u"center") {
-      if (!alignCenter_) Emit(u"\\qc ");
+      if (!alignCenter_) Emit("\\qc ");
       alignCenter_ = true;
       alignRight_ = false;
     } else {
       ClearAlignment();
-      Emit(u"\\ql ");
+      Emit("\\ql ");
     }
   }
   pageHasContent_ = true;
   MeasureWith(properties);
-  const double blankWidth = measure_.TextWidth(" ");
   area.LineHeight = std::max(area.LineHeight, ScaleValue(BlankHeight(properties)));
   const std::u16string whiteSpace = properties.Get(u"white-space");
   if (whiteSpace == u"pre" || whiteSpace == u"no-wrap") {
@@ -567,8 +661,8 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
     while (true) {
       const std::size_t end = text.find(u'\n', start);
       const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
-      Emit(WriteText(line, raw));
-      area.X += static_cast<int32_t>(std::lround(measure_.TextWidth(xml::XpToUtf8(line))));
+      WriteText(line, raw);
+      area.X += static_cast<int32_t>(std::lround(measure_.TextWidth(line)));
       if (end == std::u16string::npos) break;
       NewLine(area, properties);
       start = end + 1;
@@ -576,29 +670,62 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
     spaceCarried_ = false;
     return;
   }
+  WriteWords(text, raw, area, properties);
+}
+
+namespace {
+
+bool HasSurrogate(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; });
+}
+
+}  // namespace
+
+void TXpFilterRTF::WriteWords(std::u16string_view text, bool raw, Area& area, const TXpFoPropertyGroup& properties) {
   // White space collapses to single blanks; every word is written, wherever it falls on the page.
   // Raw RTF gets its paragraph marks first, so that its line breaks survive the word split.
   // Raw RTF that would break the groups around it is written as plain text instead.
   if (raw && !RtfIsBalanced(text)) raw = false;
-  const std::string utf8 = xml::XpToUtf8(raw ? RtfRawText(text, tableDepth_ > 0) : text);
+  const double blankWidth = measure_.TextWidth(" ");
   const double lineStart = area.Left + area.StartIndent;
   double x = area.X;
-  for (const TXpWord& word : SplitWords(utf8, spaceCarried_)) {
-    const double width = measure_.TextWidth(word.Text);
-    const double gap = word.SpaceBefore && x > lineStart ? blankWidth : 0;
+  bool wrapped = false;
+  auto place = [&](double width, bool spaceBefore) {
+    const double gap = spaceBefore && x > lineStart ? blankWidth : 0;
     if (WordStartsNewLine(x, lineStart, gap, width, area.Right)) {
       // The blank ends the line, so that the reader's own wrapping still sees two words.
-      if (gap > 0) Emit(u" ");
+      if (gap > 0) Emit(" ");
       NewLine(area, properties);
+      wrapped = true;
       x = area.X;
     } else if (gap > 0) {
-      Emit(u" ");
+      Emit(" ");
       x += gap;
     }
-    const std::u16string wordText = xml::XpFromUtf8(word.Text);
-    Emit(raw ? wordText : RtfEscapeText(wordText));
     x += width;
+  };
+  bool spaceAfter = spaceCarried_;
+  if (raw) {
+    // Raw RTF is 7-bit once its paragraph marks and characters are written.
+    const std::string rtf = RtfRawText(text, tableDepth_ > 0);
+    ForEachWord(std::string_view(rtf), spaceAfter, [&](std::string_view word, bool spaceBefore) {
+      place(measure_.TextWidth(word), spaceBefore);
+      Emit(word);
+    });
+  } else {
+    // A lone surrogate is measured and written as U+FFFD.
+    std::u16string replaced;
+    if (HasSurrogate(text)) {
+      replaced = xml::XpFromUtf8(xml::XpToUtf8(text));
+      text = replaced;
+    }
+    ForEachWord(text, spaceAfter, [&](std::u16string_view word, bool spaceBefore) {
+      place(measure_.TextWidth(word), spaceBefore);
+      if (output_) RtfAppendEscaped(text_, word);
+    });
   }
+  // A line break inside the run drops the blank it ended with.
+  spaceCarried_ = spaceAfter && !wrapped;
   area.X = static_cast<int32_t>(std::lround(x));
 }
 

@@ -1,6 +1,7 @@
 #include "output/rtf_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "xml/colors.h"
@@ -28,39 +29,42 @@ constexpr std::array<FamilyEntry, 9> kFamilyMap = {{
     {u"Miriam", u"bidi"},
 }};
 
-void AppendUnicode(std::u16string& out, char16_t unit) {
+void AppendUnicode(std::string& out, char16_t unit) {
   // RTF reads N as a signed 16-bit number.
   const int signedUnit = unit >= 0x8000 ? static_cast<int>(unit) - 0x10000 : static_cast<int>(unit);
-  const std::string digits = std::to_string(signedUnit);
-  out += u"\\u";
-  out.append(digits.begin(), digits.end());
-  out += u'?';
+  out += "\\u";
+  RtfAppendDecimal(out, signedUnit);
+  out += '?';
 }
 
 }  // namespace
 
-std::u16string RtfEscapeText(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+void RtfAppendEscaped(std::string& out, std::u16string_view text) {
   for (const char16_t unit : text) {
     switch (unit) {
-      case u'\\': out += u"\\\\"; break;
-      case u'{': out += u"\\{"; break;
-      case u'}': out += u"\\}"; break;
-      case u'\t': out += u"\\tab "; break;
+      case u'\\': out += "\\\\"; break;
+      case u'{': out += "\\{"; break;
+      case u'}': out += "\\}"; break;
+      case u'\t': out += "\\tab "; break;
       default:
         if (unit > 0x7F)
           AppendUnicode(out, unit);
         else
-          out += unit;
+          out += static_cast<char>(unit);
     }
   }
+}
+
+std::string RtfEscapeText(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  RtfAppendEscaped(out, text);
   return out;
 }
 
-std::u16string RtfRawText(std::u16string_view text, bool inTable) {
-  const std::u16string_view paragraph = inTable ? u"\\par\\intbl " : u"\\par ";
-  std::u16string out;
+std::string RtfRawText(std::u16string_view text, bool inTable) {
+  const std::string_view paragraph = inTable ? "\\par\\intbl " : "\\par ";
+  std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
@@ -70,7 +74,7 @@ std::u16string RtfRawText(std::u16string_view text, bool inTable) {
     else if (unit > 0x7F)
       AppendUnicode(out, unit);
     else
-      out += unit;
+      out += static_cast<char>(unit);
   }
   return out;
 }
@@ -89,7 +93,7 @@ bool RtfIsBalanced(std::u16string_view rtf) {
   return depth == 0;
 }
 
-std::u16string RtfSafeRawText(std::u16string_view text, bool inTable) {
+std::string RtfSafeRawText(std::u16string_view text, bool inTable) {
   return RtfIsBalanced(text) ? RtfRawText(text, inTable) : RtfEscapeText(text);
 }
 
@@ -109,6 +113,12 @@ std::u16string_view RtfFontFamily(std::u16string_view typeface) {
 std::u16string RtfDecimal(int64_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
+}
+
+void RtfAppendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 std::u16string RtfLowerAscii(std::u16string text) {

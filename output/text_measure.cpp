@@ -188,6 +188,23 @@ int32_t TXpTextMeasure::AdvanceUnits(FaceAdvances& face, char32_t code) {
 double TXpTextMeasure::TextWidth(std::string_view utf8) {
   int64_t units = 0;
   for (std::size_t pos = 0; pos < utf8.size();) units += AdvanceUnits(*current_, NextCodePoint(utf8, pos));
+  return UnitsToPixels(units);
+}
+
+double TXpTextMeasure::TextWidth(std::u16string_view text) {
+  int64_t units = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    char32_t code = text[pos];
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const bool pair = code <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 && text[pos + 1] <= 0xDFFF;
+      code = pair ? 0x10000 + ((code & 0x3FF) << 10) + (text[++pos] & 0x3FF) : kReplacement;
+    }
+    units += AdvanceUnits(*current_, code);
+  }
+  return UnitsToPixels(units);
+}
+
+double TXpTextMeasure::UnitsToPixels(int64_t units) const {
   return static_cast<double>(units) * PixelsPerEm() / current_->UnitsPerEm;
 }
 

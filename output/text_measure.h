@@ -51,6 +51,8 @@ class TXpTextMeasure {
 
   // Advance width of UTF-8 text in pixels; malformed bytes count as U+FFFD.
   double TextWidth(std::string_view utf8);
+  // The same for UTF-16 text; a lone surrogate counts as U+FFFD.
+  double TextWidth(std::u16string_view text);
   // Ascent above the baseline and the whole line height (ascent plus descent), in pixels.
   double Ascent() const;
   double LineHeight() const;
@@ -66,6 +68,7 @@ class TXpTextMeasure {
     std::unordered_map<char32_t, int32_t> Other;
   };
   int32_t AdvanceUnits(FaceAdvances& face, char32_t code);
+  double UnitsToPixels(int64_t units) const;
 
   int32_t dpi_;
   std::unordered_map<FT_FaceRec_*, std::unique_ptr<FaceAdvances>> faces_;

@@ -62,14 +62,14 @@ TEST(RtfText, EscapesAndSevenBitUnicode) {
       {u"\u20AC", "\\u8364?"},     {u"\U0001F600", "\\u-10179?\\u-8704?"},
       {u"a\tb", "a\\tab b"},       {u"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8(RtfEscapeText(c.input)), c.expected) << Utf8(c.input);
+  for (const Case& c : cases) EXPECT_EQ(RtfEscapeText(c.input), c.expected) << Utf8(c.input);
 }
 
 TEST(RtfText, RawTextKeepsRtfAndMarksLineBreaks) {
-  EXPECT_EQ(Utf8(RtfRawText(u"{\\b x}\ny", false)), "{\\b x}\\par y");
-  EXPECT_EQ(Utf8(RtfRawText(u"x\r\ny", false)), "x\\par y");
-  EXPECT_EQ(Utf8(RtfRawText(u"x\ny", true)), "x\\par\\intbl y");
-  EXPECT_EQ(Utf8(RtfRawText(u"\u00E9", false)), "\\u233?");
+  EXPECT_EQ(RtfRawText(u"{\\b x}\ny", false), "{\\b x}\\par y");
+  EXPECT_EQ(RtfRawText(u"x\r\ny", false), "x\\par y");
+  EXPECT_EQ(RtfRawText(u"x\ny", true), "x\\par\\intbl y");
+  EXPECT_EQ(RtfRawText(u"\u00E9", false), "\\u233?");
   // Raw text that would break the groups around it is escaped instead.
   struct Case {
     std::u16string raw;
@@ -77,7 +77,7 @@ TEST(RtfText, RawTextKeepsRtfAndMarksLineBreaks) {
   } cases[] = {
       {u"{\\b x}", "{\\b x}"}, {u"\\{", "\\{"}, {u"{x", "\\{x"}, {u"x}", "x\\}"}, {u"}{", "\\}\\{"}, {u"x\\", "x\\\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Utf8(RtfSafeRawText(c.raw, false)), c.written) << Utf8(c.raw);
+  for (const Case& c : cases) EXPECT_EQ(RtfSafeRawText(c.raw, false), c.written) << Utf8(c.raw);
 }
 
 TEST(RtfText, ColourEntries) {
@@ -258,6 +258,47 @@ TEST_F(RtfFilterTest, LongFlowIsCutIntoPagesWithEveryWordKept) {
   const auto reading = Checked(rtf);
   EXPECT_EQ(reading.PageBreaks + 1, run.Filter.PageCount());
   EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, words), "");
+}
+
+// Every "\\cbpatN" and "\\cfN" of the document, as numbers; -1 for a control word without one.
+std::vector<int> ColourNumbers(const std::string& rtf) {
+  std::vector<int> numbers;
+  for (const std::string word : {"\\cbpat", "\\cf"})
+    for (std::size_t at = rtf.find(word); at != std::string::npos; at = rtf.find(word, at + 1)) {
+      const std::size_t digits = at + word.size();
+      const bool hasNumber = digits < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[digits]));
+      numbers.push_back(hasNumber ? std::atoi(rtf.c_str() + digits) : -1);
+    }
+  return numbers;
+}
+
+TEST_F(RtfFilterTest, PageCutInsideABlockKeepsItsWordsAndColours) {
+  // A coloured block whose own colour is written only by its spacing, cut across pages, with a colour met
+  // first on its second page: the tables number their entries as the layout meets them, page by page.
+  std::string inner;
+  std::vector<std::string> words;
+  for (int i = 0; i < 120; ++i) {
+    words.push_back("inner" + std::to_string(i) + "x");
+    inner += std::string("<fo:block background-color='") + (i < 80 ? "aqua" : "#c0c0c0") + "'>" + words.back() +
+             " with more words to fill the line</fo:block>";
+  }
+  words.push_back("lastword");
+  const std::string rtf =
+      run.Run(RootTemplate(FoPage("<fo:block background-color='yellow' space-after='12pt'>" + inner +
+                                  "</fo:block><fo:block background-color='navy' color='red'>lastword</fo:block>")));
+  ASSERT_GT(run.Filter.PageCount(), 1);
+  EXPECT_GT(rtf.find("inner80x"), rtf.find("{\\page}"));
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(reading.PageBreaks + 1, run.Filter.PageCount());
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, words), "");
+  EXPECT_EQ(wendrel::test::FirstWordNotOnce(reading.Text, words), "");
+  const auto colours = static_cast<int>(run.Filter.Colors().size());
+  for (const int number : ColourNumbers(rtf)) EXPECT_TRUE(number >= 0 && number < colours) << number;
+  const std::vector<std::u16string> expected = {u"\\red0\\green0\\blue0;",       u"\\red0\\green255\\blue255;",
+                                                u"\\red192\\green192\\blue192;", u"\\red255\\green255\\blue0;",
+                                                u"\\red0\\green0\\blue128;",     u"\\red255\\green0\\blue0;"};
+  EXPECT_EQ(run.Filter.Colors(), expected);
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
 }
 
 TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
