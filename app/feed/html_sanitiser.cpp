@@ -146,6 +146,14 @@ bool StartsReference(std::string_view text, std::size_t amp) {
   return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
 }
 
+// Text of ASCII characters XML can carry, without markup or references: nothing in it is malformed,
+// left out or escaped.
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 0x20 && c < 0x7F && c != '<' && c != '&') || c == '\t' || c == '\n' || c == '\r';
+  });
+}
+
 // The text without the characters XML cannot carry.
 std::string XmlLegal(std::string_view text) {
   std::string legal;
@@ -401,8 +409,9 @@ class Sanitiser {
 }  // namespace
 
 std::string SanitiseHtml(std::string_view html, std::string_view base) {
-  // Text without markup or references reads back as itself: the parser would only replace malformed
-  // UTF-8, which the conversion replaces as well.
+  // Text without markup or references reads back as itself: printable ASCII as it stands, other text
+  // once malformed UTF-8 is replaced, as the parser would replace it.
+  if (IsPlainAscii(html)) return std::string(html);
   if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(html)));
   Sanitiser sanitiser(base);
   bool changed = false;

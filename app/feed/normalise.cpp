@@ -142,6 +142,7 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   out.push_back(title);
 
   channelBuildDate_.clear();
+  foundDate_ = dates_.GetLocalTimeNUTC();
   feedBase_ = ElementBase(ElementBase(settings_.feedAddress, RootAttributes(body)),
                           rss ? OpenTagAttributes(body, "<channel") : std::string_view());
   CaptureItems("<channel", "</channel>", body, out);
@@ -159,6 +160,7 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   out.push_back("</channel>");
   out.push_back("</rss>");
   channelBuildDate_.clear();
+  foundDate_.clear();
   feedBase_ = settings_.feedAddress;
   return feed;
 }
@@ -275,7 +277,7 @@ std::optional<int> FeedNormaliser::AppendDates(std::string& children, const Refo
   } else {
     AppendChild(children, "age", CDataSection(ShowAge(*item.ageHours)));
   }
-  AppendChild(children, "foundDate", dates_.GetLocalTimeNUTC());
+  AppendChild(children, "foundDate", foundDate_.empty() ? dates_.GetLocalTimeNUTC() : foundDate_);
   return item.ageHours;
 }
 

@@ -73,6 +73,9 @@ class FeedNormaliser {
   const FeedDates& dates_;
   NormaliseSettings settings_;
   std::string channelBuildDate_;
+  // When the feed being normalised was found, read once for all its items: reading the local time
+  // costs a look at the system's zone.
+  std::string foundDate_;
   // The base of the channel's links while one feed is normalised: the feed's address rebased by the
   // xml:base of the feed and channel elements.
   std::string feedBase_;

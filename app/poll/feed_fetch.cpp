@@ -41,8 +41,13 @@ FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Do
   auto noteByte = [this](net::THttpCli&) { lastByte_ = Clock::now(); };
   client_->OnHeaderData = noteByte;
   client_->OnHeaderEnd = [this](net::THttpCli& http) {
-    // A body declared larger than the limit is not waited for.
-    if (AnswerIsFinal2xx() && http.ContentLength() > kMaxFeedBytes) Abort(FeedStatus::TooLarge);
+    if (!AnswerIsFinal2xx()) return;
+    // A body declared larger than the limit is not waited for; one within it gets its room at once,
+    // which spares growing it block by block.
+    if (http.ContentLength() > kMaxFeedBytes)
+      Abort(FeedStatus::TooLarge);
+    else if (http.ContentLength() > 0)
+      body_.reserve(static_cast<std::size_t>(http.ContentLength()));
   };
   client_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { HttpCrawlDocData(buffer, len); };
   client_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { HttpCrawlRequestDone(error); };

@@ -1,5 +1,7 @@
 #include "app/store/stored_markup.h"
 
+#include <algorithm>
+
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/xml_writer.h"
@@ -7,6 +9,12 @@
 namespace wendrel::app {
 
 std::string AsciiMarkup(const std::u16string& markup) {
+  // Markup of single-byte characters only, the usual case, is copied in one go.
+  if (std::all_of(markup.begin(), markup.end(), [](char16_t c) { return c <= 0xFF; })) {
+    std::string bytes(markup.size(), '\0');
+    std::transform(markup.begin(), markup.end(), bytes.begin(), [](char16_t c) { return static_cast<char>(c); });
+    return bytes;
+  }
   std::string bytes;
   bytes.reserve(markup.size());
   for (std::size_t i = 0; i < markup.size(); ++i) {

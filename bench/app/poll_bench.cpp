@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/feed/clock.h"
+#include "app/feed/style_sheets.h"
 #include "app/poll/enclosure_download.h"
+#include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
 #include "bench/support/fetch_comparison.h"
 
@@ -30,8 +32,8 @@ using Steady = std::chrono::steady_clock;
 constexpr int kFeeds = 1000;
 constexpr long long kEnclosureBytes = 500LL << 20;
 
-// An RSS answer of about kBodyBytes: items of a few hundred bytes each.
-std::string FeedAnswer() {
+// An RSS feed of about kBodyBytes: items of a few hundred bytes each.
+std::string FeedBody() {
   std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>";
   for (int i = 0; body.size() < kBodyBytes; ++i) {
     const std::string n = std::to_string(i);
@@ -41,6 +43,11 @@ std::string FeedAnswer() {
             "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate></item>";
   }
   body += "</channel></rss>";
+  return body;
+}
+
+std::string FeedAnswer() {
+  const std::string body = FeedBody();
   return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
          body;
 }
@@ -178,6 +185,28 @@ void BM_PollThousandFeeds(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PollThousandFeeds)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One feed's store job alone (normalise, parse, sheet, sanitise, write) on this thread: the work each
+// worker repeats for every feed of a poll.
+void BM_StoreJobOfOneFeed(benchmark::State& state) {
+  const std::string body = FeedBody();
+  const fs::path folder = fs::temp_directory_path() / ("wendrel-store-job-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  app::SystemClock clock;
+  app::SystemTimeZone zone;
+  app::FeedDates dates(clock, zone);
+  app::NormaliseSheet();
+  for (auto _ : state) {
+    app::StoreJob job;
+    job.body = body;
+    job.articleFile = folder / "feed.xml";
+    job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
+    if (app::RunStoreJob(std::move(job), dates, app::RealDisk()).status != app::FeedStatus::Stored)
+      state.SkipWithError("the feed was not stored");
+  }
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_StoreJobOfOneFeed)->Unit(benchmark::kMillisecond);
 
 void BM_PollMemoryOverFivePolls(benchmark::State& state) {
   LocalServer server(FeedAnswer());

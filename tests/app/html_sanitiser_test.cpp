@@ -73,6 +73,7 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"\xBF\xEF\x01\xBF\xBE plain", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD plain"},
       {"caf\xC3\xA9 &eacute; &#8220;q&#8221; \xEF\xBF\xBF\x01&#xFFFE;",
        "caf\xC3\xA9 \xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"tab\tCR\rLF\n stay, bell\x07 and escape\x1B go", "tab\tCR\rLF\n stay, bell and escape go"},
       // A C1 control from a reference goes too: read back raw, the parser would make it U+FFFD.
       {"x&#x90;y <a href=\"a&#x90;b\">l</a>", "xy <a href=\"http://feed.example/news/ab\">l</a>"},
   };
