@@ -43,7 +43,6 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   void SetStyleText(const std::u16string& text);
   const std::u16string& StyleURL() const { return styleURL_; }
   void SetStyleURL(const std::u16string& url);
-  void ClearStyle();
   bool HasStyle() const { return style_ != nullptr; }
 
   // Transforms XmlObjModel; False with the message in Errors() on failure (raised too with RaiseErrors).
@@ -119,6 +118,8 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
     bool IsParam;
     bool Resolving = false;
   };
+  // Gives the bound filter back and releases the style sheet.
+  void ClearStyle();
   void Transform(xml::TXpNode* sourceNode);
   // A literal result element as the whole style sheet, run as the body of a template for the root.
   void TransformSimplified(xml::TXpNode* sourceNode);
