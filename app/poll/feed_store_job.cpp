@@ -26,9 +26,10 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
     bool parsed = false;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      NormalisedFeed normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body));
+      std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body)).text();
       xml::TXpObjModel feed;
-      parsed = LoadNormalisedFeed(feed, normalised.text());
+      parsed = LoadNormalisedFeed(feed, normalised);
+      std::string().swap(normalised);
       if (parsed) NormaliseBySheetInto(feed, document);
     }
     // Items cut out of a body that is not well-formed are kept; a body that yields none must parse,

@@ -1,5 +1,6 @@
 #include "app/store/article_file.h"
 
+#include "app/feed/ascii_markup.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
 #include "xml/document.h"
@@ -24,11 +25,16 @@ bool IsElementNamed(const xml::TXpNode& node, std::u16string_view name) {
 
 }  // namespace
 
-std::string ArticleFileText(const xml::TXpElement& rss) { return ArticleHeader() + FormattedMarkup(rss); }
+std::string ArticleFileText(const xml::TXpElement& rss) {
+  std::string text = ArticleHeader();
+  AppendFormattedMarkup(rss, text);
+  return text;
+}
 
-std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
-  xml::TXpElement* rss = normalisedFeed.GetDocumentElement();
-  return rss ? xml::XpGetXmlText(*rss) : std::u16string();
+std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
+  std::string markup;
+  if (xml::TXpElement* rss = normalisedFeed.GetDocumentElement()) AppendAsciiMarkup(xml::XpGetXmlText(*rss), markup);
+  return markup;
 }
 
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText) {
@@ -37,10 +43,13 @@ bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText)
   return feed.LoadMemory(normalisedText.data(), normalisedText.size()) && feed.GetDocumentElement();
 }
 
-std::optional<std::string> NewArticleDocument(std::string_view normalisedText, const ArticleTransform& transform) {
+std::optional<std::string> NewArticleDocument(std::string normalisedText, const ArticleTransform& transform) {
   xml::TXpObjModel feed;
-  if (!LoadNormalisedFeed(feed, normalisedText)) return std::nullopt;
-  return ArticleHeader() + AsciiMarkup(transform(feed));
+  const bool parsed = LoadNormalisedFeed(feed, normalisedText);
+  std::string().swap(normalisedText);
+  if (!parsed) return std::nullopt;
+  std::string document = transform(feed);
+  return document.insert(0, ArticleHeader());
 }
 
 xml::TXpElement* ArticleChannel(const xml::TXpDocument& document) {

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/feed/ascii_markup.h"
+#include "app/feed/normalise.h"
+#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
+#include "app/store/file_replace.h"
+#include "tests/app/test_clock.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -64,6 +72,40 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
   ASSERT_NE(description, std::string::npos) << text;
   EXPECT_TRUE(title < description && description < link) << text;
   EXPECT_NE(text.find(R"(<enclosure url="http://x/a.mp3" type="audio/mpeg" length="12")"), std::string::npos) << text;
+}
+
+// The normalising sheet writes its items out as it makes them; the markup must be the one the whole result
+// tree gives, for a fixture with characters beyond Latin-1, nested items and empty items, a feed without
+// items, and every feed of the corpus.
+TEST_F(BuiltInSheets, ItemsWrittenOutAsMadeGiveTheWholeResultsMarkup) {
+  std::vector<std::pair<std::string, std::string>> feeds = {
+      {"fixture",
+       "<rss><channel><title>T \xE2\x82\xAC</title><image><url>u</url><title>I</title><link>l</link></image>"
+       "<item><title>\xF0\x9F\x98\x80 &amp; <item><title>inner</title></item> &#233;</title>"
+       "<enclosure url=\"http://x/a&#9;b.mp3\" type=\"audio/mpeg\" length=\"1\"/></item><item/>"
+       "<item><description><![CDATA[<p>a ]]]]><![CDATA[> b</p>]]></description></item></channel></rss>"},
+      {"no items", "<rss><channel><title>T</title></channel></rss>"},
+  };
+  const testing::FixedClock clock{{2006, 12, 6, 12, 0, 0}};
+  const FixedTimeZone zone{std::chrono::hours{1}};
+  const FeedDates dates{clock, zone};
+  const std::filesystem::path corpus = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    FeedNormaliser normaliser(dates, {});
+    feeds.emplace_back(entry.path().string(),
+                       normaliser.NormaliseFeedText(TrimDoubleSpace(ReadFileBytes(entry.path()))).text());
+  }
+  for (const auto& [name, feed] : feeds) {
+    xml::TXpObjModel whole;
+    xml::TXpObjModel itemwise;
+    if (!LoadNormalisedFeed(whole, feed)) continue;
+    ASSERT_TRUE(LoadNormalisedFeed(itemwise, feed)) << name;
+    std::string expected;
+    AppendAsciiMarkup(TransformWithSheet(whole, NormaliseSheet()), expected);
+    EXPECT_EQ(NormaliseBySheet(itemwise), expected) << name;
+  }
 }
 
 TEST_F(BuiltInSheets, HeadlinePageShowsTwoItemsARow) {
