@@ -19,6 +19,12 @@ std::string ArticleHeader() {
          std::string(kHeadlinesStyleSheetLine) + "\r\n";
 }
 
+// The normaliser's rss, channel and item elements hold their children one a line. Parsing drops the line
+// breaks directly inside them, which spares a text node for each (most of a big feed's text nodes); the sheet
+// never reads those texts. Every other element keeps its white space, and so does everything inside it:
+// an element starts from its parent's choice, so the names drop white space only on the path from the root.
+bool HoldsEntryLines(std::u16string_view name) { return name == u"rss" || name == u"channel" || name == u"item"; }
+
 bool IsElementNamed(const xml::TXpNode& node, std::u16string_view name) {
   return node.NodeType() == xml::ELEMENT_NODE && node.NodeName() == name;
 }
@@ -38,9 +44,19 @@ std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
 }
 
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText) {
-  feed.NormalizeData = false;
   feed.SetLoadExternalEntities(false);
-  return feed.LoadMemory(normalisedText.data(), normalisedText.size()) && feed.GetDocumentElement();
+  feed.NormalizeData = true;
+  feed.TrackAttributes = true;
+  feed.OnPreserveSpace = [](xml::TXpParser&, const std::u16string& name, bool& preserve) {
+    preserve = preserve || !HoldsEntryLines(name);
+  };
+  bool loaded = feed.LoadMemory(normalisedText.data(), normalisedText.size());
+  // xml:space="default" would drop white space below a kept element too, which names cannot tell apart.
+  if (loaded && feed.TrackedAttributeNames().contains(u"xml:space")) {
+    feed.NormalizeData = false;
+    loaded = feed.LoadMemory(normalisedText.data(), normalisedText.size());
+  }
+  return loaded && feed.GetDocumentElement();
 }
 
 std::optional<std::string> NewArticleDocument(std::string normalisedText, const ArticleTransform& transform) {

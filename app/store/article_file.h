@@ -38,8 +38,9 @@ std::string ArticleFileText(const xml::TXpElement& rss);
 using ArticleTransform = std::function<std::string(xml::TXpObjModel& normalisedFeed)>;
 std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
 
-// Parses the normalised feed text into feed as it stands (no external entities, white space kept); false
-// when it does not parse or holds no element.
+// Parses the normalised feed text into feed (no external entities) with the white space that the sheet reads
+// (all but the line breaks between the entries of the rss, channel and item elements); false when it does
+// not parse or holds no element.
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText);
 
 // Parses the normalised feed text (external entities are never loaded for it), passes it through the

@@ -74,16 +74,19 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
   EXPECT_NE(text.find(R"(<enclosure url="http://x/a.mp3" type="audio/mpeg" length="12")"), std::string::npos) << text;
 }
 
-// The normalising sheet writes its items out as it makes them; the markup must be the one the whole result
-// tree gives, for a fixture with characters beyond Latin-1, nested items and empty items, a feed without
-// items, and every feed of the corpus.
-TEST_F(BuiltInSheets, ItemsWrittenOutAsMadeGiveTheWholeResultsMarkup) {
+// A normalised feed is parsed without the line breaks between its entries, and the sheet writes its items
+// out as it makes them; the markup must be the one the whole result tree of the feed parsed with all its white
+// space gives. Fixtures: characters beyond Latin-1, white space around nested and empty items, xml:space on an
+// item inside a title; then every feed of the corpus.
+TEST_F(BuiltInSheets, TheLeanParseAndItemWiseMarkupGiveTheWholeResultsMarkup) {
   std::vector<std::pair<std::string, std::string>> feeds = {
       {"fixture",
-       "<rss><channel><title>T \xE2\x82\xAC</title><image><url>u</url><title>I</title><link>l</link></image>"
-       "<item><title>\xF0\x9F\x98\x80 &amp; <item><title>inner</title></item> &#233;</title>"
-       "<enclosure url=\"http://x/a&#9;b.mp3\" type=\"audio/mpeg\" length=\"1\"/></item><item/>"
-       "<item><description><![CDATA[<p>a ]]]]><![CDATA[> b</p>]]></description></item></channel></rss>"},
+       "<rss>\r\n<channel>\r\n<title> T \xE2\x82\xAC </title>\r\n<image><url> u </url><title>I</title></image>\r\n"
+       "<item>\r<title>\xF0\x9F\x98\x80 &amp;<item> <title> inner </title> </item> &#233;</title>\r"
+       "<enclosure url=\"http://x/a&#9;b.mp3\" type=\"audio/mpeg\" length=\"1\"/>\r</item>\r\n<item> </item>\r\n"
+       "<item>\r<description><![CDATA[<p>a ]]]]><![CDATA[> b</p>]]></description>\r</item>\r\n</channel>\r\n</rss>"},
+      {"xml:space",
+       "<rss><channel><item><title>a<item xml:space=\"default\">  b  </item>c</title></item></channel></rss>"},
       {"no items", "<rss><channel><title>T</title></channel></rss>"},
   };
   const testing::FixedClock clock{{2006, 12, 6, 12, 0, 0}};
@@ -99,12 +102,14 @@ TEST_F(BuiltInSheets, ItemsWrittenOutAsMadeGiveTheWholeResultsMarkup) {
   }
   for (const auto& [name, feed] : feeds) {
     xml::TXpObjModel whole;
-    xml::TXpObjModel itemwise;
-    if (!LoadNormalisedFeed(whole, feed)) continue;
-    ASSERT_TRUE(LoadNormalisedFeed(itemwise, feed)) << name;
+    whole.NormalizeData = false;
+    whole.SetLoadExternalEntities(false);
+    if (!whole.LoadMemory(feed.data(), feed.size()) || !whole.GetDocumentElement()) continue;
+    xml::TXpObjModel lean;
+    ASSERT_TRUE(LoadNormalisedFeed(lean, feed)) << name;
     std::string expected;
     AppendAsciiMarkup(TransformWithSheet(whole, NormaliseSheet()), expected);
-    EXPECT_EQ(NormaliseBySheet(itemwise), expected) << name;
+    EXPECT_EQ(NormaliseBySheet(lean), expected) << name;
   }
 }
 
