@@ -41,9 +41,9 @@ std::optional<StoredArticles> StoreResultTree(std::string normalised, const Stor
 // Stores the sheet's result markup; none when the normalised text does not parse.
 std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const StoreJob& job,
                                                 const ArticleStore& store) {
-  const std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
+  std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
   if (!document || !MayStore(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
-  return store.Store(*document, job.articleFile, job.limit);
+  return store.Store(std::move(*document), job.articleFile, job.limit);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ void StoreOneBigFeed(benchmark::State& state) {
       std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(received)).text();
       document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
     }
-    if (document) benchmark::DoNotOptimize(store.Store(*document, folder / "big.xml", {true, std::nullopt}));
+    if (document) benchmark::DoNotOptimize(store.Store(std::move(*document), folder / "big.xml", {true, std::nullopt}));
     std::filesystem::remove(folder / "big.xml");
   }
   ReportPeakMemory(state);
