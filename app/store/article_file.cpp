@@ -86,8 +86,10 @@ std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {
 }
 
 std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
+  const std::vector<xml::TXpElement*> items = ArticleItems(document);
   std::vector<TickerArticle> articles;
-  for (xml::TXpElement* item : ArticleItems(document))
+  articles.reserve(items.size());
+  for (xml::TXpElement* item : items)
     articles.push_back({ChildText(*item, kItemTitle), ChildText(*item, kItemDescription), ChildText(*item, kItemLink),
                         ChildText(*item, kItemAge)});
   return articles;
