@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "app/feed/entity_dtd.h"
 #include "app/feed/feed_links.h"
@@ -111,9 +112,18 @@ std::string ReplaceElementText(std::string_view text, std::string_view tag, Repl
          std::string(text.substr(end));
 }
 
-}  // namespace
+// The entry of one item's children, sized to fit: a big feed holds many of them at once.
+std::string ItemEntry(std::string_view children) {
+  static constexpr std::string_view kOpen = "<item>";
+  static constexpr std::string_view kClose = "</item>";
+  std::string entry;
+  entry.reserve(kOpen.size() + children.size() + kClose.size());
+  return entry.append(kOpen).append(children).append(kClose);
+}
 
-std::string NormalisedFeed::text() const {
+// The entries joined by CR LF. Entries that may be changed are emptied as soon as they are joined.
+template <typename Entries>
+std::string JoinEntries(Entries& entries) {
   std::string joined;
   std::size_t size = 0;
   for (const std::string& entry : entries) size += entry.size() + 2;
@@ -121,7 +131,18 @@ std::string NormalisedFeed::text() const {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) joined += "\r\n";
     joined += entries[i];
+    if constexpr (!std::is_const_v<Entries>) std::string().swap(entries[i]);
   }
+  return joined;
+}
+
+}  // namespace
+
+std::string NormalisedFeed::text() const& { return JoinEntries(entries); }
+
+std::string NormalisedFeed::text() && {
+  std::string joined = JoinEntries(entries);
+  std::vector<std::string>().swap(entries);
   return joined;
 }
 
@@ -197,10 +218,10 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
     }
     if (openTag == "<item") {
       const std::string children = GetRSSItems(section, attributes);
-      if (!children.empty()) entries.push_back("<item>" + children + "</item>");
+      if (!children.empty()) entries.push_back(ItemEntry(children));
     } else if (openTag == "<entry") {
       const std::string children = GetAtomEntries(section, attributes);
-      entries.push_back(children.empty() ? "<entry></entry>" : "<item>" + children + "</item>");
+      entries.push_back(children.empty() ? "<entry></entry>" : ItemEntry(children));
     } else {
       entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
     }

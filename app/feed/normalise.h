@@ -28,7 +28,10 @@ struct NormalisedFeed {
   FeedKind kind = FeedKind::RSS;
 
   // The entries joined by CR LF: the text that gets parsed.
-  std::string text() const;
+  std::string text() const&;
+  // The same from a feed that is done with: each entry goes as soon as it is joined, so that a big feed's
+  // entries and their text are never held in full at once.
+  std::string text() &&;
 };
 
 // Rewrites a received RSS (0.9x, 1.0, 2.0) or Atom (0.3, 1.0) body with plain string scanning into

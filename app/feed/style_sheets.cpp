@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/feed/item_markup_filter.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_processor.h"
@@ -196,10 +197,10 @@ void NormaliseBySheetInto(xml::TXpObjModel& normalisedFeed, xslt::TXpFilterXML& 
   normalisedFeed.ClearDocument();
 }
 
-std::u16string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
-  xslt::TXpFilterXML filter;
+std::string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
+  ItemMarkupFilter filter;
   NormaliseBySheetInto(normalisedFeed, filter);
-  return filter.GetResultText();
+  return filter.TakeResultMarkup();
 }
 
 }  // namespace wendrel::app

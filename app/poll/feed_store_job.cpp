@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
@@ -12,6 +13,41 @@
 
 namespace wendrel::app {
 
+namespace {
+
+// From this size on, a body's sheet result goes to the store as markup that is parsed again, so that the
+// feed's tree and the result's never stand side by side: a big feed then peaks at about 12 rather than 19
+// times its size. Smaller bodies hand over the result's tree, which spares parsing it again.
+constexpr std::size_t kStoreAsMarkupBytes = 1 << 20;
+
+// Items cut out of a body that is not well-formed are kept; a body that yields none must parse, or its
+// damage would replace the stored items with an empty channel.
+bool MayStore(bool hasItems, std::string_view body) { return hasItems || WellFormed(body); }
+
+// Stores the sheet's result tree; none when the normalised text does not parse.
+std::optional<StoredArticles> StoreResultTree(std::string normalised, const StoreJob& job, const ArticleStore& store) {
+  xslt::TXpFilterXML document;
+  {
+    xml::TXpObjModel feed;
+    const bool parsed = LoadNormalisedFeed(feed, normalised);
+    std::string().swap(normalised);
+    if (!parsed) return std::nullopt;
+    NormaliseBySheetInto(feed, document);
+  }
+  if (!MayStore(!ArticleItems(*document.ResultDocument()).empty(), job.body)) return std::nullopt;
+  return store.Store(*document.ResultDocument(), job.articleFile, job.limit);
+}
+
+// Stores the sheet's result markup; none when the normalised text does not parse.
+std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const StoreJob& job,
+                                                const ArticleStore& store) {
+  std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
+  if (!document || !MayStore(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
+  return store.Store(std::move(*document), job.articleFile, job.limit);
+}
+
+}  // namespace
+
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk) {
   StoreJobResult result;
   if (!HasFeedRoot(job.body)) {
@@ -20,26 +56,21 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
     return result;
   }
   try {
-    // The sheet's result goes to the store as the filter's tree: writing it out only to parse it again
-    // would cost as much as storing it.
-    xslt::TXpFilterXML document;
-    bool parsed = false;
+    std::string normalised;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      NormalisedFeed normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body));
-      xml::TXpObjModel feed;
-      parsed = LoadNormalisedFeed(feed, normalised.text());
-      if (parsed) NormaliseBySheetInto(feed, document);
+      normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body)).text();
     }
-    // Items cut out of a body that is not well-formed are kept; a body that yields none must parse,
-    // or its damage would replace the stored items with an empty channel.
-    if (parsed && ArticleItems(*document.ResultDocument()).empty() && !WellFormed(job.body)) parsed = false;
-    if (!parsed) {
+    const ArticleStore store(dates, disk);
+    std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes
+                                               ? StoreResultTree(std::move(normalised), job, store)
+                                               : StoreResultMarkup(std::move(normalised), job, store);
+    if (!stored) {
       result.status = FeedStatus::NotAFeed;
       result.message = "The feed does not parse";
       return result;
     }
-    result.stored = ArticleStore(dates, disk).Store(*document.ResultDocument(), job.articleFile, job.limit);
+    result.stored = std::move(*stored);
   } catch (const StoreError& error) {
     result.status = FeedStatus::StoreFailed;
     result.message = error.what();

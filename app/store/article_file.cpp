@@ -1,5 +1,6 @@
 #include "app/store/article_file.h"
 
+#include "app/feed/ascii_markup.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
 #include "xml/document.h"
@@ -18,29 +19,53 @@ std::string ArticleHeader() {
          std::string(kHeadlinesStyleSheetLine) + "\r\n";
 }
 
+// The normaliser's rss, channel and item elements hold their children one a line. Parsing drops the line
+// breaks directly inside them, which spares a text node for each (most of a big feed's text nodes); the sheet
+// never reads those texts. Every other element keeps its white space, and so does everything inside it:
+// an element starts from its parent's choice, so the names drop white space only on the path from the root.
+bool HoldsEntryLines(std::u16string_view name) { return name == u"rss" || name == u"channel" || name == u"item"; }
+
 bool IsElementNamed(const xml::TXpNode& node, std::u16string_view name) {
   return node.NodeType() == xml::ELEMENT_NODE && node.NodeName() == name;
 }
 
 }  // namespace
 
-std::string ArticleFileText(const xml::TXpElement& rss) { return ArticleHeader() + FormattedMarkup(rss); }
+std::string ArticleFileText(const xml::TXpElement& rss) {
+  std::string text = ArticleHeader();
+  AppendFormattedMarkup(rss, text);
+  return text;
+}
 
-std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
-  xml::TXpElement* rss = normalisedFeed.GetDocumentElement();
-  return rss ? xml::XpGetXmlText(*rss) : std::u16string();
+std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
+  std::string markup;
+  if (xml::TXpElement* rss = normalisedFeed.GetDocumentElement()) AppendAsciiMarkup(xml::XpGetXmlText(*rss), markup);
+  return markup;
 }
 
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText) {
-  feed.NormalizeData = false;
   feed.SetLoadExternalEntities(false);
-  return feed.LoadMemory(normalisedText.data(), normalisedText.size()) && feed.GetDocumentElement();
+  feed.NormalizeData = true;
+  feed.TrackAttributes = true;
+  feed.OnPreserveSpace = [](xml::TXpParser&, const std::u16string& name, bool& preserve) {
+    preserve = preserve || !HoldsEntryLines(name);
+  };
+  bool loaded = feed.LoadMemory(normalisedText.data(), normalisedText.size());
+  // xml:space="default" would drop white space below a kept element too, which names cannot tell apart.
+  if (loaded && feed.TrackedAttributeNames().contains(u"xml:space")) {
+    feed.NormalizeData = false;
+    loaded = feed.LoadMemory(normalisedText.data(), normalisedText.size());
+  }
+  return loaded && feed.GetDocumentElement();
 }
 
-std::optional<std::string> NewArticleDocument(std::string_view normalisedText, const ArticleTransform& transform) {
+std::optional<std::string> NewArticleDocument(std::string normalisedText, const ArticleTransform& transform) {
   xml::TXpObjModel feed;
-  if (!LoadNormalisedFeed(feed, normalisedText)) return std::nullopt;
-  return ArticleHeader() + AsciiMarkup(transform(feed));
+  const bool parsed = LoadNormalisedFeed(feed, normalisedText);
+  std::string().swap(normalisedText);
+  if (!parsed) return std::nullopt;
+  std::string document = transform(feed);
+  return document.insert(0, ArticleHeader());
 }
 
 xml::TXpElement* ArticleChannel(const xml::TXpDocument& document) {
@@ -61,8 +86,10 @@ std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {
 }
 
 std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
+  const std::vector<xml::TXpElement*> items = ArticleItems(document);
   std::vector<TickerArticle> articles;
-  for (xml::TXpElement* item : ArticleItems(document))
+  articles.reserve(items.size());
+  for (xml::TXpElement* item : items)
     articles.push_back({ChildText(*item, kItemTitle), ChildText(*item, kItemDescription), ChildText(*item, kItemLink),
                         ChildText(*item, kItemAge)});
   return articles;

@@ -33,19 +33,21 @@ inline constexpr int kItemFoundDate = 6;
 // instruction, then the rss element written with formatted output.
 std::string ArticleFileText(const xml::TXpElement& rss);
 
-// The article document made from a parsed normalised feed: the markup of its rss element. The
-// normalising style sheet plugs in here; without it the parsed rss element is taken as it stands.
-using ArticleTransform = std::function<std::u16string(xml::TXpObjModel& normalisedFeed)>;
-std::u16string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
+// The article document made from a parsed normalised feed: the markup of its rss element as ISO-8859-1
+// bytes. The normalising style sheet plugs in here; without it the parsed rss element is taken as it stands.
+using ArticleTransform = std::function<std::string(xml::TXpObjModel& normalisedFeed)>;
+std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
 
-// Parses the normalised feed text into feed as it stands (no external entities, white space kept); false
-// when it does not parse or holds no element.
+// Parses the normalised feed text into feed (no external entities) with the white space that the sheet reads
+// (all but the line breaks between the entries of the rss, channel and item elements); false when it does
+// not parse or holds no element.
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText);
 
 // Parses the normalised feed text (external entities are never loaded for it), passes it through the
 // transform and answers the text of the feed's new article document. None when the text does not
-// parse: nothing is to be stored for that response.
-std::optional<std::string> NewArticleDocument(std::string_view normalisedText,
+// parse: nothing is to be stored for that response. The text goes as soon as it is parsed, before the
+// transform runs.
+std::optional<std::string> NewArticleDocument(std::string normalisedText,
                                               const ArticleTransform& transform = PlainArticleMarkup);
 
 // The channel element of an article document; nullptr when there is none.

@@ -28,6 +28,11 @@ bool LoadArticleText(xml::TXpObjModel& model, std::string_view text) {
   return model.LoadMemory(text.data(), text.size()) && ArticleChannel(model.Document());
 }
 
+// Parses a new article document's text into fresh; raises StoreError when it does not parse.
+void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::filesystem::path& articleFile) {
+  if (!LoadArticleText(fresh, text)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+}
+
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 // Collapses every run of white space to one space and drops it at both ends, as parsing with normalised
@@ -185,8 +190,15 @@ void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fre
 StoredArticles ArticleStore::Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                                    const ArticleLimit& limit) const {
   xml::TXpObjModel fresh;
-  if (!LoadArticleText(fresh, newDocument))
-    throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  LoadNewArticles(fresh, newDocument, articleFile);
+  return Store(fresh.Document(), articleFile, limit);
+}
+
+StoredArticles ArticleStore::Store(std::string&& newDocument, const std::filesystem::path& articleFile,
+                                   const ArticleLimit& limit) const {
+  xml::TXpObjModel fresh;
+  LoadNewArticles(fresh, newDocument, articleFile);
+  std::string().swap(newDocument);
   return Store(fresh.Document(), articleFile, limit);
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,10 @@ class ArticleStore {
   // document does not parse, the stored archive cannot be read or the file cannot be written; the
   // stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
+                       const ArticleLimit& limit) const;
+  // The same for a text the caller is done with: it goes as soon as it is parsed, so that a big feed's text
+  // and the file written from its tree are never held at once.
+  StoredArticles Store(std::string&& newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
   // The same for an article document given as a tree (the normalising sheet's result), which spares
   // writing its markup and parsing it again; its texts are normalised in place as parsing would.

@@ -9,12 +9,9 @@ class TXpElement;
 namespace wendrel::app {
 
 // The markup of a stored file's root element, written with formatted output (one element per line),
-// as ISO-8859-1 bytes (AsciiMarkup).
+// as ISO-8859-1 bytes (AppendAsciiMarkup).
 std::string FormattedMarkup(const xml::TXpElement& root);
-
-// Markup as the bytes of an ISO-8859-1 file. The writer leaves only ASCII in text and attribute values;
-// what else remains (in names, comments and instructions) is written as its ISO-8859-1 byte, and a
-// character beyond that as a character reference.
-std::string AsciiMarkup(const std::u16string& markup);
+// The same appended to bytes, written piece by piece so that no whole UTF-16 text of it is ever held.
+void AppendFormattedMarkup(const xml::TXpElement& root, std::string& bytes);
 
 }  // namespace wendrel::app

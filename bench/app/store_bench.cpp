@@ -95,10 +95,10 @@ void StoreOneBigFeed(benchmark::State& state) {
     {
       // Each step's input goes as soon as the next step has its text, as the reader's poll lets it go.
       FeedNormaliser normaliser(dates, {});
-      const std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(received)).text();
-      document = NewArticleDocument(normalised, NormaliseBySheet);
+      std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(received)).text();
+      document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
     }
-    if (document) benchmark::DoNotOptimize(store.Store(*document, folder / "big.xml", {true, std::nullopt}));
+    if (document) benchmark::DoNotOptimize(store.Store(std::move(*document), folder / "big.xml", {true, std::nullopt}));
     std::filesystem::remove(folder / "big.xml");
   }
   ReportPeakMemory(state);

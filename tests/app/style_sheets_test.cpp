@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/feed/ascii_markup.h"
+#include "app/feed/normalise.h"
+#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
+#include "app/store/file_replace.h"
+#include "tests/app/test_clock.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -64,6 +72,45 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
   ASSERT_NE(description, std::string::npos) << text;
   EXPECT_TRUE(title < description && description < link) << text;
   EXPECT_NE(text.find(R"(<enclosure url="http://x/a.mp3" type="audio/mpeg" length="12")"), std::string::npos) << text;
+}
+
+// A normalised feed is parsed without the line breaks between its entries, and the sheet writes its items
+// out as it makes them; the markup must be the one the whole result tree of the feed parsed with all its white
+// space gives. Fixtures: characters beyond Latin-1, white space around nested and empty items, xml:space on an
+// item inside a title; then every feed of the corpus.
+TEST_F(BuiltInSheets, TheLeanParseAndItemWiseMarkupGiveTheWholeResultsMarkup) {
+  std::vector<std::pair<std::string, std::string>> feeds = {
+      {"fixture",
+       "<rss>\r\n<channel>\r\n<title> T \xE2\x82\xAC </title>\r\n<image><url> u </url><title>I</title></image>\r\n"
+       "<item>\r<title>\xF0\x9F\x98\x80 &amp;<item> <title> inner </title> </item> &#233;</title>\r"
+       "<enclosure url=\"http://x/a&#9;b.mp3\" type=\"audio/mpeg\" length=\"1\"/>\r</item>\r\n<item> </item>\r\n"
+       "<item>\r<description><![CDATA[<p>a ]]]]><![CDATA[> b</p>]]></description>\r</item>\r\n</channel>\r\n</rss>"},
+      {"xml:space",
+       "<rss><channel><item><title>a<item xml:space=\"default\">  b  </item>c</title></item></channel></rss>"},
+      {"no items", "<rss><channel><title>T</title></channel></rss>"},
+  };
+  const testing::FixedClock clock{{2006, 12, 6, 12, 0, 0}};
+  const FixedTimeZone zone{std::chrono::hours{1}};
+  const FeedDates dates{clock, zone};
+  const std::filesystem::path corpus = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    FeedNormaliser normaliser(dates, {});
+    feeds.emplace_back(entry.path().string(),
+                       normaliser.NormaliseFeedText(TrimDoubleSpace(ReadFileBytes(entry.path()))).text());
+  }
+  for (const auto& [name, feed] : feeds) {
+    xml::TXpObjModel whole;
+    whole.NormalizeData = false;
+    whole.SetLoadExternalEntities(false);
+    if (!whole.LoadMemory(feed.data(), feed.size()) || !whole.GetDocumentElement()) continue;
+    xml::TXpObjModel lean;
+    ASSERT_TRUE(LoadNormalisedFeed(lean, feed)) << name;
+    std::string expected;
+    AppendAsciiMarkup(TransformWithSheet(whole, NormaliseSheet()), expected);
+    EXPECT_EQ(NormaliseBySheet(lean), expected) << name;
+  }
 }
 
 TEST_F(BuiltInSheets, HeadlinePageShowsTwoItemsARow) {

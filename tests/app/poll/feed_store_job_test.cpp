@@ -106,5 +106,26 @@ TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
   }
 }
 
+// A body of a megabyte or more goes to the store as the sheet's markup; its file must be the one a small
+// body's tree gives, fresh and merged, and one without items must still parse.
+TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
+  std::string items;
+  for (int i = 0; items.size() < (1u << 20); ++i) {
+    const std::string n = std::to_string(i);
+    items += "<item><title> Story  " + n + " \xE2\x82\xAC</title><link>http://example.com/" + n +
+             "</link><description>&lt;p&gt;About " + n +
+             "&lt;/p&gt;</description>"
+             "<pubDate>Tue, 05 Dec 2006 10:03:07 GMT</pubDate></item>";
+  }
+  const std::string body = "<rss version=\"2.0\"><channel><title>Big</title>" + items + "</channel></rss>";
+  for (bool archive : {false, true}) {
+    for (int store = 0; store < (archive ? 2 : 1); ++store)
+      EXPECT_EQ(StoreByJob(body, archive), StoreByMarkup(body, archive)) << "archive " << archive;
+  }
+  const std::string cutOff =
+      "<rss version=\"2.0\"><channel><title>Big</title>" + std::string(1u << 20, 'x') + "<item><title>never closed";
+  EXPECT_EQ(StoreByJob(cutOff, false), "status The feed does not parse");
+}
+
 }  // namespace
 }  // namespace wendrel::app

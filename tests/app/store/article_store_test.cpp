@@ -171,7 +171,7 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
 TEST_F(ArticleStoreTest, UnparsableNewDocumentAndFullDiskKeepTheStoredFile) {
   const std::string before = ArticleDocument(kStoredItems);
   folder_.Write("example_com_feed.xml", before);
-  EXPECT_THROW(store_.Store("<rss><channel><item>", file_, {true, 48}), StoreError);
+  EXPECT_THROW(store_.Store(std::string_view("<rss><channel><item>"), file_, {true, 48}), StoreError);
   EXPECT_EQ(folder_.Read("example_com_feed.xml"), before);
 
   FullDisk disk(300);

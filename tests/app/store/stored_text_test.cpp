@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "app/feed/ascii_markup.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
 #include "xml/document.h"
@@ -34,10 +36,17 @@ TEST(StoredText, NodeTextIsTheUtf8OfAllTheTextInside) {
   }
 }
 
-TEST(StoredText, AsciiMarkupWritesBytesUpToFFAndReferencesBeyond) {
-  EXPECT_EQ(AsciiMarkup(u"<t a=\"x\">caf\u00E9\u00FF</t>"), "<t a=\"x\">caf\xE9\xFF</t>");
-  EXPECT_EQ(AsciiMarkup(u"<!--\u201C\U0001F600\u00E9-->"), "<!--&#8220;&#128512;\xE9-->");
-  EXPECT_EQ(AsciiMarkup(u""), "");
+std::string AsciiMarkup(std::u16string_view markup) {
+  std::string bytes = "kept:";
+  AppendAsciiMarkup(markup, bytes);
+  return bytes;
+}
+
+TEST(StoredText, AsciiMarkupAppendsBytesUpToFFAndReferencesBeyond) {
+  EXPECT_EQ(AsciiMarkup(u"<t a=\"x\">caf\u00E9\u00FF</t>"), "kept:<t a=\"x\">caf\xE9\xFF</t>");
+  EXPECT_EQ(AsciiMarkup(u"<!--\u201C\U0001F600\u00E9-->"), "kept:<!--&#8220;&#128512;\xE9-->");
+  EXPECT_EQ(AsciiMarkup(u"\U0001F600"), "kept:&#128512;");
+  EXPECT_EQ(AsciiMarkup(u""), "kept:");
 }
 
 }  // namespace
