@@ -5,7 +5,6 @@
 
 #include "app/feed/ascii_markup.h"
 #include "app/store/content_children.h"
-#include "app/store/stored_markup.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
