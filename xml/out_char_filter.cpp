@@ -118,13 +118,12 @@ void TXpOutCharFilter::PutString(std::u16string_view text) {
     if (asciiAsBytes && text[i] < 0x80) {
       if (bufferPos_ == static_cast<std::int32_t>(buffer_.size())) Flush();
       const std::size_t room = std::min(text.size() - i, buffer_.size() - static_cast<std::size_t>(bufferPos_));
-      std::size_t n = 0;
-      while (n < room && text[i + n] < 0x80) {
-        buffer_[bufferPos_ + n] = static_cast<std::uint8_t>(text[i + n]);
-        ++n;
-      }
-      bufferPos_ += static_cast<std::int32_t>(n);
-      i += n;
+      const char16_t* unit = text.data() + i;
+      const char16_t* const stop = unit + room;
+      std::uint8_t* out = CopyAsciiBlocks(unit, stop, buffer_.data() + bufferPos_);
+      while (unit < stop && *unit < 0x80) *out++ = static_cast<std::uint8_t>(*unit++);
+      bufferPos_ = static_cast<std::int32_t>(out - buffer_.data());
+      i = static_cast<std::size_t>(unit - text.data());
       continue;
     }
     const char16_t next = i + 1 < text.size() ? text[i + 1] : text[i];

@@ -194,7 +194,7 @@ class Writer {
 
   bool Breaks(const TXpNode& node) const { return !inMixedContent_ && Formatted(node); }
 
-  static constexpr std::size_t kPieceSize = 1 << 16;
+  static constexpr std::size_t kPieceSize = 1 << 18;
 
   bool WroteAnything() const { return flushed_ || out_.size() > start_; }
 

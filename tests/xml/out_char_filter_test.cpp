@@ -63,12 +63,23 @@ TEST(OutCharFilter, WritesMarkAndCharactersInEachFormat) {
   }
 }
 
-// ASCII is copied in blocks: a character of more bytes is encoded wherever it stands in a block.
+// ASCII is copied in blocks: a character of another length is encoded wherever it stands in a block.
 TEST(OutCharFilter, CharactersBeyondAsciiAreEncodedAtEveryPosition) {
-  for (const std::u16string_view special : {u"\u00E9", u"\u20AC", u"\U0001F600"}) {
+  struct Case {
+    TXpStreamFormat format;
+    std::u16string_view special;
+    std::string bytes;
+  } const cases[] = {
+      {sfUTF8, u"\u00E9", "\xC3\xA9"},
+      {sfUTF8, u"\u20AC", "\xE2\x82\xAC"},
+      {sfUTF8, u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {sfISO88591, u"\u00E9", "\xE9"},
+  };
+  for (const Case& c : cases) {
     for (std::size_t at = 0; at <= 20; ++at) {
-      const std::u16string text = std::u16string(at, u'x') + std::u16string(special) + std::u16string(20 - at, u'y');
-      EXPECT_EQ(Written(sfUTF8, text, false), Hex(XpToUtf8(text))) << XpToUtf8(special) << " at " << at;
+      const std::u16string text = std::u16string(at, u'x') + std::u16string(c.special) + std::u16string(20 - at, u'y');
+      EXPECT_EQ(Written(c.format, text, false), Hex(std::string(at, 'x') + c.bytes + std::string(20 - at, 'y')))
+          << int{c.format} << " " << Hex(c.bytes) << " at " << at;
     }
   }
 }

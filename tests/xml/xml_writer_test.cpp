@@ -200,6 +200,9 @@ TEST(XmlWriter, CharactersThatNeedCareAreFoundAtEveryPosition) {
       {u"\u007F", false, true, ceUTF8, "&#127;"},
       {u"\u00E9", false, true, ceISO88591, "&#233;"},
       {u"\u00E9", false, true, ceUTF8, "\u00E9"},
+      {u"\U0001F600", false, true, ceUTF8, "\U0001F600"},
+      {u"\xD800", false, true, ceUTF8, "\uFFFD"},
+      {u"\xFFFE", false, true, ceUTF8, "&#65533;"},
       {u"]]>", true, true, ceUTF8, "]]]]><![CDATA[>"},
       {u"\u0085", true, true, ceUTF8, "]]>&#133;<![CDATA["},
   };
