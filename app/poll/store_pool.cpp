@@ -69,10 +69,12 @@ void StorePool::work() {
     lock.lock();
     runningKeys_.erase(queued.key);
     if (stopping_) return;
+    // One message runs every completion waiting; another is posted only once those are taken.
+    const bool messagePending = !done_.empty();
     done_.push_back(std::move(completion));
     // A job of the same key may be waiting for this one.
     wake_.notify_all();
-    loop_.postFromAnyThread(window_, kCompletionsReady);
+    if (!messagePending) loop_.postFromAnyThread(window_, kCompletionsReady);
   }
 }
 
