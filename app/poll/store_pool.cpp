@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace wendrel::app {
@@ -9,7 +11,16 @@ namespace wendrel::app {
 namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
 constexpr int kWorkerNiceness = 5;
+// Fewer workers would leave a poll's storing behind its fetching on any machine; more would multiply
+// the memory of big feeds stored at once.
+constexpr int kMinThreads = 4;
+constexpr int kMaxThreads = 8;
 }  // namespace
+
+int StorePool::DefaultThreads() {
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, kMinThreads, kMaxThreads);
+}
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
