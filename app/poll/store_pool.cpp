@@ -10,7 +10,7 @@ namespace wendrel::app {
 
 namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
-constexpr int kWorkerNiceness = 5;
+constexpr int kWorkerNiceness = 10;
 // Fewer workers would leave a poll's storing behind its fetching on any machine; more would multiply
 // the memory of big feeds stored at once.
 constexpr int kMinThreads = 4;
