@@ -60,6 +60,8 @@ void AppendChild(std::string& children, std::string_view tag, std::string_view c
 std::string FixReferences(std::string_view text) {
   static constexpr std::string_view kOpen = "<![CDATA[";
   static constexpr std::string_view kClose = "]]>";
+  // Text without an "&", nearly every title and description, has nothing to escape.
+  if (text.find('&') == std::string_view::npos) return std::string(text);
   std::string fixed;
   fixed.reserve(text.size());
   while (!text.empty()) {

@@ -79,6 +79,16 @@ std::string ArticleHead(const std::filesystem::path& file) {
   return head;
 }
 
+// Only the stored items that make ticker lines travel back to the loop thread, none for a direct fetch
+// (no ticker); the rest is freed on the worker, where it was made.
+void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSettings>& ticker) {
+  if (ticker)
+    KeepNewTickerArticles(stored.items, *ticker);
+  else
+    stored.items.clear();
+  stored.items.shrink_to_fit();
+}
+
 }  // namespace
 
 PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, ListFile& feedList, ListFile& topicList,
@@ -291,8 +301,11 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
   std::string key = job.articleFile.string();
   const std::uint64_t serial = directFetchSerial_;
-  pool_.Submit(std::move(key), [this, job = std::move(job), outcome, bytes, serial]() mutable -> StorePool::Completion {
+  std::optional<TickerSettings> ticker;  // a direct fetch adds no ticker lines
+  if (outcome.index < DirectFetchTag && cycle_) ticker = cycle_->ticker->settings();
+  auto work = [this, job = std::move(job), outcome, bytes, serial, ticker]() mutable -> StorePool::Completion {
     StoreJobResult result = RunStoreJob(std::move(job), dates_, disk_);
+    KeepTickerCandidates(result.stored, ticker);
     return [this, result = std::move(result), outcome, bytes, serial]() mutable {
       FeedOutcome done = outcome;
       done.status = result.status;
@@ -302,7 +315,8 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
       if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
       stored(done, result.stored, bytes, serial);
     };
-  });
+  };
+  pool_.Submit(std::move(key), std::move(work));
 }
 
 void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,

@@ -2,14 +2,25 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace wendrel::app {
 
 namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
-constexpr int kWorkerNiceness = 5;
+constexpr int kWorkerNiceness = 10;
+// Fewer workers would leave a poll's storing behind its fetching on any machine; more would multiply
+// the memory of big feeds stored at once.
+constexpr int kMinThreads = 4;
+constexpr int kMaxThreads = 8;
 }  // namespace
+
+int StorePool::DefaultThreads() {
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors - 1, kMinThreads, kMaxThreads);
+}
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
@@ -69,10 +80,12 @@ void StorePool::work() {
     lock.lock();
     runningKeys_.erase(queued.key);
     if (stopping_) return;
+    // One message runs every completion waiting; another is posted only once those are taken.
+    const bool messagePending = !done_.empty();
     done_.push_back(std::move(completion));
     // A job of the same key may be waiting for this one.
     wake_.notify_all();
-    loop_.postFromAnyThread(window_, kCompletionsReady);
+    if (!messagePending) loop_.postFromAnyThread(window_, kCompletionsReady);
   }
 }
 

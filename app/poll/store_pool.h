@@ -21,12 +21,13 @@ namespace wendrel::app {
 // the order they were submitted.
 class StorePool {
  public:
-  static constexpr int kDefaultThreads = 4;
-
   using Completion = std::function<void()>;
   using Job = std::function<Completion()>;
 
-  explicit StorePool(platform::MessageLoop& loop, int threads = kDefaultThreads);
+  // One worker for each processor the loop thread leaves free, from four to eight.
+  static int DefaultThreads();
+
+  explicit StorePool(platform::MessageLoop& loop, int threads = DefaultThreads());
   // Shuts down.
   ~StorePool();
   StorePool(const StorePool&) = delete;

@@ -71,15 +71,22 @@ std::string TickerLine(int n, std::string_view title, std::string_view link) {
   return "|T" + number + "|" + LineSafe(TickerTitle(title)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
 }
 
-void TickerCycle::AddFeed(const std::vector<TickerArticle>& items, int tag) {
+void KeepNewTickerArticles(std::vector<TickerArticle>& items, const TickerSettings& settings) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size() && static_cast<int>(kept) <= settings.articles; ++i) {
+    if (!IsTickerAge(items[i].ageText, settings.hours) || CharacterCount(items[i].title) < kMinTickerTitleLength)
+      continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+}
+
+void TickerCycle::AddFeed(std::vector<TickerArticle> items, int tag) {
   if (tag >= DirectFetchTag) return;
-  int added = 0;
+  KeepNewTickerArticles(items, settings_);
   for (const TickerArticle& item : items) {
-    bool isNew = IsTickerAge(item.ageText, settings_.hours);
-    if (added > settings_.articles) isNew = false;
-    if (!isNew || CharacterCount(item.title) < kMinTickerTitleLength) continue;
     lines_.push_back(TickerLine(lineCount(), item.title, item.link));
-    ++added;
     if (compareTopic_) compareTopic_(item.title, item.description);
   }
 }

@@ -51,6 +51,10 @@ std::string_view TickerTitle(std::string_view title);
 // left empty, so a line always reads back as the same title and link.
 std::string TickerLine(int n, std::string_view title, std::string_view link);
 
+// Keeps of one feed's items (in file order) those that make ticker lines: items young enough for the
+// ticker with titles of kMinTickerTitleLength characters or more, at most settings.articles + 1 of them.
+void KeepNewTickerArticles(std::vector<TickerArticle>& items, const TickerSettings& settings);
+
 // The ticker lines of one poll cycle, numbered on across all feeds of the cycle.
 class TickerCycle {
  public:
@@ -61,7 +65,9 @@ class TickerCycle {
 
   // Adds the lines of one stored feed's items (in file order) and matches each added headline
   // against the topics. A direct fetch (tag DirectFetchTag or above) adds nothing.
-  void AddFeed(const std::vector<TickerArticle>& items, int tag);
+  void AddFeed(std::vector<TickerArticle> items, int tag);
+
+  const TickerSettings& settings() const { return settings_; }
 
   const std::vector<std::string>& lines() const { return lines_; }
   int lineCount() const { return static_cast<int>(lines_.size()); }

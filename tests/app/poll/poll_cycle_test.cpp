@@ -474,6 +474,31 @@ TEST_F(PollCycleTest, TickerHeadlinesAreMatchedAgainstTheTopics) {
   EXPECT_EQ(cycle->topicAlerts().imageIndex(), kTopicHitImage);
 }
 
+TEST_F(PollCycleTest, AFeedGivesTheTickerAndTheTopicsAtMostArticlesPlusOneHeadlines) {
+  folder_.Write("topics.xml",
+                "<?xml version=\"1.0\"?><rss><channel><category><title>T</title>"
+                "<item><title>t</title><topic case=\"False\">storm</topic></item></category></channel></rss>");
+  ASSERT_TRUE(topicList_.Load());
+  std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Storms</title>";
+  for (int i = 0; i < 5; ++i)
+    body += "<item><title>Storm" + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
+            "</link><pubDate>Sun, 03 Mar 2024 10:30:00 GMT</pubDate></item>";
+  body += "</channel></rss>";
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", body))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  PollSettings settings = Settings();
+  settings.ticker = {5, 1};
+  auto cycle = NewCycle(settings);
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  EXPECT_EQ(events_.ended[0].tickerLines, 2);
+  const std::string tickerFile = Read(news_ / "newsticker.txt");
+  EXPECT_NE(tickerFile.find("|T1|Storm1|H1|http://example.com/1|"), std::string::npos) << tickerFile;
+  EXPECT_EQ(tickerFile.find("Storm2"), std::string::npos) << tickerFile;
+  EXPECT_EQ(events_.topicAlerts.size(), 2u);
+}
+
 TEST_F(PollCycleTest, ShutdownMidCycleEndsWithoutEvents) {
   server_.Route("*", peers::Script({peers::Hang()}));
   WriteFeedList({{server_.Url("/a")}, {server_.Url("/b")}});
