@@ -18,10 +18,24 @@ sys_seconds TimeZone::toUtc(const DateTime& local) const {
   return reading - utcOffset(guess);
 }
 
+namespace {
+
+constexpr auto kZoneRereadInterval = minutes{1};
+
+steady_clock::rep ReadZone() {
+  tzset();
+  return steady_clock::now().time_since_epoch().count();
+}
+
+}  // namespace
+
+SystemTimeZone::SystemTimeZone() : zoneReadAt_(ReadZone()) {}
+
 seconds SystemTimeZone::utcOffset(sys_seconds at) const {
+  const steady_clock::duration sinceRead{steady_clock::now().time_since_epoch().count() - zoneReadAt_.load()};
+  if (sinceRead >= kZoneRereadInterval) zoneReadAt_ = ReadZone();
   const std::time_t time = static_cast<std::time_t>(at.time_since_epoch().count());
   std::tm local{};
-  tzset();
   if (localtime_r(&time, &local) == nullptr) return seconds{0};
   return seconds{local.tm_gmtoff};
 }

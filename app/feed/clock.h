@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "app/feed/date_time.h"
@@ -29,10 +30,16 @@ class TimeZone {
   std::chrono::sys_seconds toUtc(const DateTime& local) const;
 };
 
-// The machine's zone as the C library sees it, following the TZ environment variable.
+// The machine's zone as the C library sees it, following the TZ environment variable. The zone is read
+// again at most once a minute: reading it checks the zone file on disk under a lock every thread shares, and
+// a feed's dates ask for the offset hundreds of times.
 class SystemTimeZone final : public TimeZone {
  public:
+  SystemTimeZone();
   std::chrono::seconds utcOffset(std::chrono::sys_seconds at) const override;
+
+ private:
+  mutable std::atomic<std::chrono::steady_clock::rep> zoneReadAt_;
 };
 
 // A zone with one offset all year round.
