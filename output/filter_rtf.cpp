@@ -55,6 +55,7 @@ void TXpFilterRTF::Reset() {
   pageTexts_.clear();
   pagesWrittenLater_.clear();
   tableNumbersLater_.clear();
+  masterAfterLayout_.reset();
   TXpFilterBase::Reset();
   ResetColors();
   ResetFonts();
@@ -288,9 +289,13 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
 
 // ---- the document -----------------------------------------------------------------------------------------
 
+xml::TXpElement* TXpFilterRTF::HeaderMaster() const {
+  return masterAfterLayout_ ? *masterAfterLayout_ : CurrentPageMaster();
+}
+
 std::string TXpFilterRTF::HeaderText() {
   std::string header = "{\\rtf\\ansi";
-  if (CurrentPageMaster()) header += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
+  if (xml::TXpElement* master = HeaderMaster()) header += RtfSafeRawText(master->GetAttribute(u"destination"), false);
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
   header += "\\uc1\\deff0{\\fonttbl";
   for (std::size_t i = 0; i < fonts_.size(); ++i) {

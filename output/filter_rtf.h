@@ -114,6 +114,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The document's start (tables and page setup) and its pages, as one piece after another.
   void WriteDocument(const std::function<void(std::string_view)>& sink);
   std::string HeaderText();
+  // The page master the header describes: the current one as the layout left it, before the pages written
+  // later selected theirs.
+  xml::TXpElement* HeaderMaster() const;
   std::string PageSetupText();
 
   // Layout.
@@ -128,6 +131,10 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void WritePageStart(xml::TXpElement* master, const PageGeometry& geometry);
   // The whole text of page n from its laid-out content.
   void WritePage(int32_t n, xml::TXpElement& page);
+  // Drops the body's children on pages already written.
+  void ForgetWrittenChildren(xml::TXpNode& body);
+  // Ends the page before node, a child of the body or inside one; see bodyStart_ and cutAt_.
+  void CutPage(xml::TXpElement& page, xml::TXpNode& node);
   void WriteRegionShapes(xml::TXpElement* master, const PageGeometry& page);
   void WriteRegionShape(xslt::TXpRegion region, xml::TXpElement* master, const PageGeometry& page);
   // Lays out the children of element from child first on; true when the page was cut (only while paging).
@@ -174,8 +181,12 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The body being paged, where the flow marks are set: before its latest child and before its first
   // element of a later page sequence.
   xml::TXpNode* pagedBody_ = nullptr;
+  // The body's first child on the page being laid out, and its first child on the next page after a cut.
+  int32_t bodyStart_ = 0;
+  int32_t cutAt_ = 0;
   FlowMark mark_;
   std::optional<FlowMark> sequenceEndMark_;
+  std::optional<xml::TXpElement*> masterAfterLayout_;
   // Writing a page's part again after the layout took it back: tables are read, not added to.
   bool rewriting_ = false;
   std::vector<TableNumberLater> tableNumbersLater_;
