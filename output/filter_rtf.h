@@ -100,7 +100,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The table number of an entry already in the table; nullptr when it is not.
   const std::u16string* KnownFontNumber(const std::u16string& name);
   const std::u16string* KnownColorNumber(const std::u16string& value);
-  // Writes the number of a table entry, or, while rewriting, leaves its place for WriteTableNumbersLater.
+  // Writes the number of a table entry, adding the entry when new; while rewriting, an entry not yet in
+  // the table has its place left for WriteTableNumbersLater.
   void WriteTableNumber(TableKind kind, const std::u16string& value);
   void WriteTableNumbersLater(std::size_t page);
   FlowMark MarkFlow(int32_t child, const Area& area) const;
@@ -162,6 +163,11 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // text run finds its numbers without a search.
   std::unordered_map<std::u16string, std::u16string> colorNumbers_;
   std::unordered_map<std::u16string, std::u16string> fontNumbers_;
+  std::u16string lastFont_;
+  const std::u16string* lastFontNumber_ = nullptr;
+  // The page-sequence number every new result element is marked with, as written.
+  int32_t sequenceNumber_ = 0;
+  std::u16string sequenceNumberText_;
   // Font sizes as written, in whole points.
   std::unordered_map<std::u16string, int32_t> fontPoints_;
   bool output_ = false;
@@ -174,6 +180,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   bool pageHasContent_ = false;
   int32_t currentPage_ = 0;
   int32_t currentSequence_ = 0;
+  std::u16string currentSequenceText_ = u"0";
   std::unique_ptr<xml::TXpObjModel> pageDocument_;
   // The text of each page, 7-bit; a page whose master needs the page count is written after the layout.
   std::vector<std::string> pageTexts_;

@@ -209,6 +209,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
   const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
   const std::u16string sequenceText = RtfDecimal(sequence);
   currentSequence_ = sequence;
+  currentSequenceText_ = sequenceText;
   // The body keeps its children while it is paged; those before bodyStart_ are on earlier pages.
   const xml::TXpNodeList& children = body->ChildNodes();
   // The first element of a later page sequence: this sequence's content ends before it.
@@ -370,6 +371,7 @@ void TXpFilterRTF::WritePageStart(TXpElement* master, const PageGeometry& geomet
 void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
   currentPage_ = n;
   currentSequence_ = page.GetAttributeInt(u"XpPageSeqNum");
+  currentSequenceText_ = RtfDecimal(currentSequence_);
   TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"));
   const PageGeometry geometry = GeometryOf(master);
   text_.clear();
@@ -479,7 +481,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
 
 bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page,
                               int32_t first) {
-  const std::u16string sequenceText = RtfDecimal(currentSequence_);
+  const std::u16string& sequenceText = currentSequenceText_;
   const bool paging = &element == pagedBody_;
   for (int32_t i = first; i < element.ChildNodes().GetLength(); ++i) {
     TXpNode* child = element.ChildNodes().Item(i);
@@ -609,7 +611,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
   ClearAlignment();
   pendingParagraph_ = false;
   pageHasContent_ = true;
-  const std::u16string sequenceText = RtfDecimal(currentSequence_);
+  const std::u16string& sequenceText = currentSequenceText_;
   std::vector<TXpElement*> cells;
   for (const auto& child : row.ChildNodes())
     if (TXpElement* cell = AsElement(child.get());
