@@ -31,6 +31,8 @@ constexpr int32_t kOwnBodyInset = 94;
 constexpr int32_t kTwipsPerInch = 1440;
 constexpr int32_t kPointsPerInch = 72;
 constexpr int32_t kMinTableWidth = 75;
+// The page-sequence number of a result element, as the filter marks it.
+const std::u16string kSequenceAttribute = u"XpPageSeqNum";
 
 constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before", u"space-before.minimum",
                                              u"space-before.maximum"};
@@ -61,7 +63,7 @@ std::u16string PropertyOf(TXpElement* element, const std::u16string& name) {
 void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& element) {
   if (!element.Attributes()) return;
   for (const auto& attribute : *element.Attributes())
-    if (attribute->NodeName() != u"XpPageSeqNum")
+    if (attribute->NodeName() != kSequenceAttribute)
       properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
 }
 
@@ -216,14 +218,14 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
   auto laterSequence = [&]() -> int32_t {
     for (int32_t i = bodyStart_; i < children.GetLength(); ++i)
       if (TXpElement* element = AsElement(children.Item(i));
-          element && element->NodeName() != u"span" && element->GetAttributeInt(u"XpPageSeqNum") > sequence)
+          element && element->NodeName() != u"span" && element->GetAttributeInt(kSequenceAttribute) > sequence)
         return i;
     return -1;
   };
   auto hasContent = [&] {
     for (int32_t i = bodyStart_; i < children.GetLength(); ++i) {
       TXpElement* element = AsElement(children.Item(i));
-      if (element ? element->GetAttribute(u"XpPageSeqNum") == sequenceText : sequence == 0) return true;
+      if (element ? element->GetAttribute(kSequenceAttribute) == sequenceText : sequence == 0) return true;
     }
     return false;
   };
@@ -370,7 +372,7 @@ void TXpFilterRTF::WritePageStart(TXpElement* master, const PageGeometry& geomet
 
 void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
   currentPage_ = n;
-  currentSequence_ = page.GetAttributeInt(u"XpPageSeqNum");
+  currentSequence_ = page.GetAttributeInt(kSequenceAttribute);
   currentSequenceText_ = RtfDecimal(currentSequence_);
   TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"));
   const PageGeometry geometry = GeometryOf(master);
@@ -490,7 +492,7 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
       mark_ = MarkFlow(i, area);
       if (TXpElement* childElement = AsElement(child);
           !sequenceEndMark_ && childElement && childElement->NodeName() != u"span" &&
-          childElement->GetAttributeInt(u"XpPageSeqNum") > currentSequence_)
+          childElement->GetAttributeInt(kSequenceAttribute) > currentSequence_)
         sequenceEndMark_ = mark_;
     }
     // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
@@ -498,7 +500,8 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
     if (IsTextLike(*child)) {
       AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
     } else if (TXpElement* childElement = AsElement(child)) {
-      if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText) continue;
+      if (childElement->NodeName() != u"span" && childElement->GetAttribute(kSequenceAttribute) != sequenceText)
+        continue;
       TXpFoPropertyGroup properties;
       properties.InheritFrom(inherited);
       SetElementProperties(properties, *childElement);
@@ -615,7 +618,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
   std::vector<TXpElement*> cells;
   for (const auto& child : row.ChildNodes())
     if (TXpElement* cell = AsElement(child.get());
-        cell && cell->NodeName() == u"td" && cell->GetAttribute(u"XpPageSeqNum") == sequenceText)
+        cell && cell->NodeName() == u"td" && cell->GetAttribute(kSequenceAttribute) == sequenceText)
       cells.push_back(cell);
   // The table is at least kMinTableWidth wide; cells of a given width take it, "*" cells share the rest.
   const int32_t tableWidth = std::max(area.Right - area.Left, kMinTableWidth);
