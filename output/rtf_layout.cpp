@@ -155,7 +155,10 @@ TXpFilterRTF::PageGeometry TXpFilterRTF::GeometryOf(TXpElement* master) {
 }
 
 void TXpFilterRTF::LayoutPages() {
+  // A layout that raised may have left its switches set.
   output_ = false;
+  rewriting_ = false;
+  pagedBody_ = nullptr;
   bodyStart_ = 0;
   pageTexts_.clear();
   pagesWrittenLater_.clear();
