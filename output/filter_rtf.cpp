@@ -55,6 +55,7 @@ void TXpFilterRTF::Reset() {
   pageTexts_.clear();
   pagesWrittenLater_.clear();
   tableNumbersLater_.clear();
+  masterAfterLayout_.reset();
   TXpFilterBase::Reset();
   ResetColors();
   ResetFonts();
@@ -102,9 +103,11 @@ void TXpFilterRTF::TextNode(TXpComponent* Sender, TXpNode* Node) {
 void TXpFilterRTF::ElementStart(TXpComponent*, const std::u16string& Name) {
   xml::TXpElement* element = AddElement(Name);
   if (!element) return;
-  element->SetAttribute(u"XpPageSeqNum", RtfDecimal(PageSequenceCount()));
-  if (Name == u"br") element->SetAttribute(u"line", u"\\line");
-  if (Name == u"U") element->SetAttribute(u"u", u"\\ul");
+  if (PageSequenceCount() != sequenceNumber_ || sequenceNumberText_.empty()) {
+    sequenceNumber_ = PageSequenceCount();
+    sequenceNumberText_ = RtfDecimal(sequenceNumber_);
+  }
+  element->SetAttribute(u"XpPageSeqNum", sequenceNumberText_);
 }
 
 void TXpFilterRTF::ElementEnd(TXpComponent*, const std::u16string&) { EndElement(); }
@@ -129,7 +132,6 @@ void TXpFilterRTF::FormatObject(TXpComponent* Sender, TXpNode* Object) {
     if (!opened) break;
     CopyAttributesToCurrent(*Object);
     switch (mapping.kind) {
-      case foBlock: opened->SetAttribute(u"par", u"\\par"); break;
       case foListBlock: opened->SetAttribute(u"width", u"100%"); break;
       case foListItemBody: opened->SetAttribute(u"width", u"90%"); break;
       case foListItemLabel: opened->SetAttribute(u"width", u"10%"); break;
@@ -178,6 +180,8 @@ bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
 void TXpFilterRTF::ResetFonts() {
   fonts_.assign(1, std::u16string(kDefaultFont));
   fontNumbers_.clear();
+  lastFont_.clear();
+  lastFontNumber_ = nullptr;
 }
 
 void TXpFilterRTF::ResetColors() {
@@ -199,9 +203,16 @@ const std::u16string* TXpFilterRTF::KnownFontNumber(const std::u16string& name) 
 }
 
 const std::u16string& TXpFilterRTF::FontIndex(const std::u16string& name) {
-  if (const std::u16string* number = KnownFontNumber(name)) return *number;
-  fonts_.push_back(name);
-  return fontNumbers_.emplace(xml::XpUpperCase(name), RtfDecimal(fonts_.size() - 1)).first->second;
+  // Runs mostly keep their typeface: the last one is found without case folding.
+  if (lastFontNumber_ && name == lastFont_) return *lastFontNumber_;
+  const std::u16string* number = KnownFontNumber(name);
+  if (!number) {
+    fonts_.push_back(name);
+    number = &fontNumbers_.emplace(xml::XpUpperCase(name), RtfDecimal(fonts_.size() - 1)).first->second;
+  }
+  lastFont_ = name;
+  lastFontNumber_ = number;
+  return *number;
 }
 
 const std::u16string* TXpFilterRTF::KnownColorNumber(const std::u16string& value) {
@@ -219,8 +230,10 @@ const std::u16string& TXpFilterRTF::ColorIndex(const std::u16string& value) {
 }
 
 void TXpFilterRTF::WriteTableNumber(TableKind kind, const std::u16string& value) {
-  const std::u16string* number = kind == TableKind::Font ? KnownFontNumber(value) : KnownColorNumber(value);
-  if (!number) {
+  const std::u16string* number = nullptr;
+  if (!rewriting_)
+    number = kind == TableKind::Font ? &FontIndex(value) : &ColorIndex(value);
+  else if (!(number = kind == TableKind::Font ? KnownFontNumber(value) : KnownColorNumber(value))) {
     // Written again after the layout took it back: the entry is numbered where the layout meets it.
     tableNumbersLater_.push_back({pageTexts_.size(), text_.size(), kind, value});
     return;
@@ -262,17 +275,20 @@ void TXpFilterRTF::WriteText(std::u16string_view text, bool raw) {
 }
 
 void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
+  static const std::u16string kWhite = u"white";
+  static const std::u16string kBlack = u"black";
+  auto colorOr = [](const std::u16string& value, const std::u16string& fallback) -> const std::u16string& {
+    return value.empty() || value == u"transparent" ? fallback : value;
+  };
   const std::u16string& font = properties.Get(u"font-family");
-  std::u16string background = properties.Get(u"background-color");
-  if (background.empty() || background == u"transparent") background = u"white";
-  std::u16string color = properties.Get(u"color");
-  if (color.empty() || color == u"transparent") color = u"black";
-  if (!rewriting_) {
+  const std::u16string& background = colorOr(properties.Get(u"background-color"), kWhite);
+  const std::u16string& color = colorOr(properties.Get(u"color"), kBlack);
+  if (!output_) {
     FontIndex(font);
     ColorIndex(background);
     ColorIndex(color);
+    return;
   }
-  if (!output_) return;
   const int32_t halfPoints = 2 * FontPoints(properties.Get(u"font-size"));
   text_ += "\\f";
   WriteTableNumber(TableKind::Font, font);
@@ -288,9 +304,13 @@ void TXpFilterRTF::ApplyFont(const TXpFoPropertyGroup& properties) {
 
 // ---- the document -----------------------------------------------------------------------------------------
 
+xml::TXpElement* TXpFilterRTF::HeaderMaster() const {
+  return masterAfterLayout_ ? *masterAfterLayout_ : CurrentPageMaster();
+}
+
 std::string TXpFilterRTF::HeaderText() {
   std::string header = "{\\rtf\\ansi";
-  if (CurrentPageMaster()) header += RtfSafeRawText(CurrentPageMaster()->GetAttribute(u"destination"), false);
+  if (xml::TXpElement* master = HeaderMaster()) header += RtfSafeRawText(master->GetAttribute(u"destination"), false);
   // Each "\\uN?" is followed by one substitute character for readers without Unicode.
   header += "\\uc1\\deff0{\\fonttbl";
   for (std::size_t i = 0; i < fonts_.size(); ++i) {

@@ -100,7 +100,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The table number of an entry already in the table; nullptr when it is not.
   const std::u16string* KnownFontNumber(const std::u16string& name);
   const std::u16string* KnownColorNumber(const std::u16string& value);
-  // Writes the number of a table entry, or, while rewriting, leaves its place for WriteTableNumbersLater.
+  // Writes the number of a table entry, adding the entry when new; while rewriting, an entry not yet in
+  // the table has its place left for WriteTableNumbersLater.
   void WriteTableNumber(TableKind kind, const std::u16string& value);
   void WriteTableNumbersLater(std::size_t page);
   FlowMark MarkFlow(int32_t child, const Area& area) const;
@@ -114,6 +115,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The document's start (tables and page setup) and its pages, as one piece after another.
   void WriteDocument(const std::function<void(std::string_view)>& sink);
   std::string HeaderText();
+  // The page master the header describes: the current one as the layout left it, before the pages written
+  // later selected theirs.
+  xml::TXpElement* HeaderMaster() const;
   std::string PageSetupText();
 
   // Layout.
@@ -128,6 +132,10 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void WritePageStart(xml::TXpElement* master, const PageGeometry& geometry);
   // The whole text of page n from its laid-out content.
   void WritePage(int32_t n, xml::TXpElement& page);
+  // Drops the body's children on pages already written.
+  void ForgetWrittenChildren(xml::TXpNode& body);
+  // Ends the page before node, a child of the body or inside one; see bodyStart_ and cutAt_.
+  void CutPage(xml::TXpElement& page, xml::TXpNode& node);
   void WriteRegionShapes(xml::TXpElement* master, const PageGeometry& page);
   void WriteRegionShape(xslt::TXpRegion region, xml::TXpElement* master, const PageGeometry& page);
   // Lays out the children of element from child first on; true when the page was cut (only while paging).
@@ -155,6 +163,11 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // text run finds its numbers without a search.
   std::unordered_map<std::u16string, std::u16string> colorNumbers_;
   std::unordered_map<std::u16string, std::u16string> fontNumbers_;
+  std::u16string lastFont_;
+  const std::u16string* lastFontNumber_ = nullptr;
+  // The page-sequence number every new result element is marked with, as written.
+  int32_t sequenceNumber_ = 0;
+  std::u16string sequenceNumberText_;
   // Font sizes as written, in whole points.
   std::unordered_map<std::u16string, int32_t> fontPoints_;
   bool output_ = false;
@@ -167,6 +180,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   bool pageHasContent_ = false;
   int32_t currentPage_ = 0;
   int32_t currentSequence_ = 0;
+  std::u16string currentSequenceText_ = u"0";
   std::unique_ptr<xml::TXpObjModel> pageDocument_;
   // The text of each page, 7-bit; a page whose master needs the page count is written after the layout.
   std::vector<std::string> pageTexts_;
@@ -174,8 +188,12 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The body being paged, where the flow marks are set: before its latest child and before its first
   // element of a later page sequence.
   xml::TXpNode* pagedBody_ = nullptr;
+  // The body's first child on the page being laid out, and its first child on the next page after a cut.
+  int32_t bodyStart_ = 0;
+  int32_t cutAt_ = 0;
   FlowMark mark_;
   std::optional<FlowMark> sequenceEndMark_;
+  std::optional<xml::TXpElement*> masterAfterLayout_;
   // Writing a page's part again after the layout took it back: tables are read, not added to.
   bool rewriting_ = false;
   std::vector<TableNumberLater> tableNumbersLater_;

@@ -201,12 +201,12 @@ void TXpFoPropertyGroup::Put(Ref<TXpFoProperty> property) {
     items_[static_cast<std::size_t>(position - items_.begin())] = std::move(property);
 }
 
-TXpFoProperty* TXpFoPropertyGroup::Find(const std::u16string& name) const {
+TXpFoProperty* TXpFoPropertyGroup::Find(std::u16string_view name) const {
   const auto position = Position(name);
   return position == items_.end() ? nullptr : position->get();
 }
 
-const std::u16string& TXpFoPropertyGroup::Get(const std::u16string& name) const {
+const std::u16string& TXpFoPropertyGroup::Get(std::u16string_view name) const {
   static const std::u16string kNotSet;
   const TXpFoProperty* property = Find(name);
   return property ? property->Value() : kNotSet;

@@ -51,8 +51,8 @@ class TXpFoPropertyGroup {
   TXpFoPropertyGroup& operator=(const TXpFoPropertyGroup&) = delete;
 
   // "" when the property is not set. The reference holds until the property is next set.
-  const std::u16string& Get(const std::u16string& name) const;
-  TXpFoProperty* Find(const std::u16string& name) const;
+  const std::u16string& Get(std::u16string_view name) const;
+  TXpFoProperty* Find(std::u16string_view name) const;
   // Replaces any property of that name. With checkInheritance the property is inherited unless its name is
   // one of those children never inherit; without it, it is never inherited.
   void Set(const std::u16string& name, std::u16string value, bool checkInheritance = true);

@@ -31,6 +31,8 @@ constexpr int32_t kOwnBodyInset = 94;
 constexpr int32_t kTwipsPerInch = 1440;
 constexpr int32_t kPointsPerInch = 72;
 constexpr int32_t kMinTableWidth = 75;
+// The page-sequence number of a result element, as the filter marks it.
+const std::u16string kSequenceAttribute = u"XpPageSeqNum";
 
 constexpr const char16_t* kSpaceBefore[4] = {u"space-before.optimum", u"space-before", u"space-before.minimum",
                                              u"space-before.maximum"};
@@ -61,7 +63,7 @@ std::u16string PropertyOf(TXpElement* element, const std::u16string& name) {
 void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& element) {
   if (!element.Attributes()) return;
   for (const auto& attribute : *element.Attributes())
-    if (attribute->NodeName() != u"XpPageSeqNum")
+    if (attribute->NodeName() != kSequenceAttribute)
       properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
 }
 
@@ -153,7 +155,11 @@ TXpFilterRTF::PageGeometry TXpFilterRTF::GeometryOf(TXpElement* master) {
 }
 
 void TXpFilterRTF::LayoutPages() {
+  // A layout that raised may have left its switches set.
   output_ = false;
+  rewriting_ = false;
+  pagedBody_ = nullptr;
+  bodyStart_ = 0;
   pageTexts_.clear();
   pagesWrittenLater_.clear();
   tableNumbersLater_.clear();
@@ -180,6 +186,9 @@ void TXpFilterRTF::LayoutPages() {
     LayoutSequence(0, nullptr);
   }
   SetPageCount(currentPage_);
+  masterAfterLayout_ = CurrentPageMaster();
+  TXpElement* body =
+      HasRegionDoc(xslt::TXpRegion::Body) ? RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement() : nullptr;
   // In page order, as a reader meets them: entries first met where a page was written again, and pages
   // whose master needed the page count.
   auto later = pagesWrittenLater_.begin();
@@ -192,6 +201,9 @@ void TXpFilterRTF::LayoutPages() {
   }
   tableNumbersLater_.clear();
   pagesWrittenLater_.clear();
+  // Everything is written: the body's content is no longer needed.
+  if (body)
+    while (TXpNode* child = body->GetLastChild()) body->RemoveChild(child);
   currentPage_ = 1;
 }
 
@@ -202,24 +214,28 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
   const std::u16string masterName = pageSequence ? pageSequence->GetAttribute(u"master-name") : u"PageMaster";
   const std::u16string sequenceText = RtfDecimal(sequence);
   currentSequence_ = sequence;
+  currentSequenceText_ = sequenceText;
+  // The body keeps its children while it is paged; those before bodyStart_ are on earlier pages.
+  const xml::TXpNodeList& children = body->ChildNodes();
   // The first element of a later page sequence: this sequence's content ends before it.
-  auto laterSequence = [&]() -> TXpNode* {
-    for (const auto& child : body->ChildNodes())
-      if (TXpElement* element = AsElement(child.get());
-          element && element->NodeName() != u"span" && element->GetAttributeInt(u"XpPageSeqNum") > sequence)
-        return element;
-    return nullptr;
+  auto laterSequence = [&]() -> int32_t {
+    for (int32_t i = bodyStart_; i < children.GetLength(); ++i)
+      if (TXpElement* element = AsElement(children.Item(i));
+          element && element->NodeName() != u"span" && element->GetAttributeInt(kSequenceAttribute) > sequence)
+        return i;
+    return -1;
   };
   auto hasContent = [&] {
-    for (const auto& child : body->ChildNodes()) {
-      TXpElement* element = AsElement(child.get());
-      if (element ? element->GetAttribute(u"XpPageSeqNum") == sequenceText : sequence == 0) return true;
+    for (int32_t i = bodyStart_; i < children.GetLength(); ++i) {
+      TXpElement* element = AsElement(children.Item(i));
+      if (element ? element->GetAttribute(kSequenceAttribute) == sequenceText : sequence == 0) return true;
     }
     return false;
   };
   while (hasContent()) {
     ++currentPage_;
     TXpElement* master = PageMasterNamed(masterName);
+    // The page holds the part of a child of the body that a cut split off.
     xml::Ref<TXpElement> page = pageDocument_->Document().CreateElement(u"page");
     page->SetAttribute(u"PageMaster", master ? master->GetAttribute(u"master-name") : masterName);
     page->SetAttribute(u"XpPageSeqNum", sequenceText);
@@ -241,30 +257,72 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     pageHasContent_ = false;
     pagedBody_ = body;
     sequenceEndMark_.reset();
-    const bool cut = LayoutFlow(*body, area, properties, page.get());
+    const bool cut = LayoutFlow(*body, area, properties, page.get(), bodyStart_);
     pagedBody_ = nullptr;
+    int32_t end = children.GetLength();
     if (cut) {
-      // The child that was cut wrote its whole part, and maybe more; its part on this page is written anew.
-      ReturnToMark(mark_, area);
-      rewriting_ = true;
-      LayoutFlow(*page, area, properties, nullptr, mark_.Child);
-      rewriting_ = false;
-    } else if (TXpNode* next = laterSequence()) {
-      SplitAtNode(page.get(), next);
+      end = cutAt_;
+      // A child cut off or split wrote more than its part on this page: that is taken back, and a split
+      // child's part is written again from the page.
+      if (cutAt_ == mark_.Child) {
+        ReturnToMark(mark_, area);
+        rewriting_ = true;
+        LayoutFlow(*page, area, properties, nullptr);
+        rewriting_ = false;
+      }
+    } else if (const int32_t later = laterSequence(); later >= 0) {
+      end = later;
       if (sequenceEndMark_) text_.resize(sequenceEndMark_->TextSize);
-    } else {
-      while (TXpNode* child = body->GetFirstChild()) AppendOwned(*page, body->RemoveChild(child));
     }
     output_ = false;
-    if (!page->HasChildNodes()) {
+    if (end == bodyStart_ && !page->HasChildNodes()) {
       // Nothing could move: stop rather than make empty pages.
       std::erase_if(tableNumbersLater_, [&](const TableNumberLater& later) { return later.Page == pageTexts_.size(); });
       --currentPage_;
       break;
     }
     pageTexts_.push_back(std::move(text_));
-    if (!writeNow) pagesWrittenLater_.emplace_back(currentPage_, page);
+    if (!writeNow) {
+      // The page takes its children out of the body now, to be written when the page count is known.
+      xml::Ref<TXpElement> whole = pageDocument_->Document().CreateElement(u"page");
+      for (const char16_t* name : {u"PageMaster", u"XpPageSeqNum"}) whole->SetAttribute(name, page->GetAttribute(name));
+      for (; end > bodyStart_; --end) AppendOwned(*whole, body->RemoveChild(children.Item(bodyStart_)));
+      while (TXpNode* child = page->GetFirstChild()) AppendOwned(*whole, page->RemoveChild(child));
+      pagesWrittenLater_.emplace_back(currentPage_, whole);
+    }
+    bodyStart_ = end;
+    ForgetWrittenChildren(*body);
   }
+}
+
+void TXpFilterRTF::ForgetWrittenChildren(TXpNode& body) {
+  // Once they are a quarter of the rest: taking the rest off the end and putting it back then costs at
+  // most four times the children forgotten, where removing each from the front would move all the others.
+  const xml::TXpNodeList& children = body.ChildNodes();
+  if (bodyStart_ == 0 || 4 * bodyStart_ < children.GetLength() - bodyStart_) return;
+  std::vector<xml::Ref<TXpNode>> rest;
+  while (children.GetLength() > bodyStart_) rest.push_back(body.RemoveChild(body.GetLastChild()));
+  while (TXpNode* child = body.GetLastChild()) body.RemoveChild(child);
+  for (auto child = rest.rbegin(); child != rest.rend(); ++child) body.AppendChild(*child);
+  bodyStart_ = 0;
+}
+
+void TXpFilterRTF::CutPage(TXpElement& page, TXpNode& node) {
+  TXpNode* child = pagedBody_->ChildNodes().Item(mark_.Child);
+  if (node.ParentNode() == pagedBody_) {
+    cutAt_ = &node == child ? mark_.Child : mark_.Child + 1;
+    return;
+  }
+  // Cut inside the child: the child alone is split, lifted out of the body meanwhile so that the split
+  // leaves the body's other children where they are. What goes to this page is copied into the page.
+  xml::TXpDocument* document = pagedBody_->GetOwnerDocument();
+  const xml::Ref<TXpNode> standIn = document->CreateElement(u"span");
+  const xml::Ref<TXpNode> lifted = pagedBody_->ReplaceChild(standIn, child);
+  const xml::Ref<TXpNode> top = document->CreateElement(u"span");
+  top->AppendChild(lifted);
+  SplitAtNode(&page, &node);
+  pagedBody_->ReplaceChild(lifted, standIn.get());
+  cutAt_ = mark_.Child;
 }
 
 TXpElement* TXpFilterRTF::WritingMaster(const std::u16string& name, TXpElement* layoutMaster) {
@@ -279,7 +337,7 @@ TXpElement* TXpFilterRTF::WritingMaster(const std::u16string& name, TXpElement* 
 }
 
 std::string TXpFilterRTF::PageSetupText() {
-  TXpElement* master = IsFOResult() ? CurrentPageMaster() : ownPageMaster_.get();
+  TXpElement* master = IsFOResult() ? HeaderMaster() : ownPageMaster_.get();
   std::string setup = "\r\n";
   for (const auto& [word, property] : {std::pair{"\\margb", u"margin-bottom"},
                                        {"\\margr", u"margin-right"},
@@ -317,7 +375,8 @@ void TXpFilterRTF::WritePageStart(TXpElement* master, const PageGeometry& geomet
 
 void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
   currentPage_ = n;
-  currentSequence_ = page.GetAttributeInt(u"XpPageSeqNum");
+  currentSequence_ = page.GetAttributeInt(kSequenceAttribute);
+  currentSequenceText_ = RtfDecimal(currentSequence_);
   TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"));
   const PageGeometry geometry = GeometryOf(master);
   text_.clear();
@@ -427,7 +486,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
 
 bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyGroup& inherited, TXpElement* page,
                               int32_t first) {
-  const std::u16string sequenceText = RtfDecimal(currentSequence_);
+  const std::u16string& sequenceText = currentSequenceText_;
   const bool paging = &element == pagedBody_;
   for (int32_t i = first; i < element.ChildNodes().GetLength(); ++i) {
     TXpNode* child = element.ChildNodes().Item(i);
@@ -436,7 +495,7 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
       mark_ = MarkFlow(i, area);
       if (TXpElement* childElement = AsElement(child);
           !sequenceEndMark_ && childElement && childElement->NodeName() != u"span" &&
-          childElement->GetAttributeInt(u"XpPageSeqNum") > currentSequence_)
+          childElement->GetAttributeInt(kSequenceAttribute) > currentSequence_)
         sequenceEndMark_ = mark_;
     }
     // A page is cut only after something is on it, so a child too big for any page cannot loop forever.
@@ -444,7 +503,8 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
     if (IsTextLike(*child)) {
       AlignmentToRTF(child->NodeValue(), child->NodeType() == xml::CDATA_SECTION_NODE, area, inherited);
     } else if (TXpElement* childElement = AsElement(child)) {
-      if (childElement->NodeName() != u"span" && childElement->GetAttribute(u"XpPageSeqNum") != sequenceText) continue;
+      if (childElement->NodeName() != u"span" && childElement->GetAttribute(kSequenceAttribute) != sequenceText)
+        continue;
       TXpFoPropertyGroup properties;
       properties.InheritFrom(inherited);
       SetElementProperties(properties, *childElement);
@@ -454,20 +514,20 @@ bool TXpFilterRTF::LayoutFlow(TXpNode& element, Area& area, const TXpFoPropertyG
         // Whatever happens, the break is used up here: the rest of the element starts the next page.
         childElement->SetAttribute(u"break-before", u"");
         if (ForcedBreakCuts(ParseBreak(breakBefore), currentPage_, pageHadContent)) {
-          SplitAtNode(page, child);
+          CutPage(*page, *child);
           return true;
         }
       }
       if (LayoutElement(*childElement, area, properties, page)) return true;
       if (page && next && ForcedBreakCuts(ParseBreak(breakAfter), currentPage_, true)) {
-        SplitAtNode(page, next);
+        CutPage(*page, *next);
         return true;
       }
     } else {
       continue;
     }
     if (page && pageHadContent && area.Y > area.Bottom) {
-      SplitAtNode(page, child);
+      CutPage(*page, *child);
       return true;
     }
   }
@@ -557,11 +617,11 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
   ClearAlignment();
   pendingParagraph_ = false;
   pageHasContent_ = true;
-  const std::u16string sequenceText = RtfDecimal(currentSequence_);
+  const std::u16string& sequenceText = currentSequenceText_;
   std::vector<TXpElement*> cells;
   for (const auto& child : row.ChildNodes())
     if (TXpElement* cell = AsElement(child.get());
-        cell && cell->NodeName() == u"td" && cell->GetAttribute(u"XpPageSeqNum") == sequenceText)
+        cell && cell->NodeName() == u"td" && cell->GetAttribute(kSequenceAttribute) == sequenceText)
       cells.push_back(cell);
   // The table is at least kMinTableWidth wide; cells of a given width take it, "*" cells share the rest.
   const int32_t tableWidth = std::max(area.Right - area.Left, kMinTableWidth);

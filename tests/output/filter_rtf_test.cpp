@@ -301,6 +301,28 @@ TEST_F(RtfFilterTest, PageCutInsideABlockKeepsItsWordsAndColours) {
   EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
 }
 
+TEST_F(RtfFilterTest, MasterKnownOnlyWithThePageCountWritesOneDocument) {
+  // The first page's master is missing, so that page keeps the alternatives' name and is written after the
+  // layout; every writing and saving still gives the same document.
+  std::string blocks;
+  for (int i = 0; i < 80; ++i) blocks += "<fo:block>block" + std::to_string(i) + "x with words</fo:block>";
+  const std::string style = RootTemplate(
+      "<fo:root><fo:layout-master-set><fo:simple-page-master master-name='a' page-width='4in' page-height='3in' "
+      "margin-left='1cm'><fo:region-body/></fo:simple-page-master><fo:page-sequence-master master-name='alt'>"
+      "<fo:repeatable-page-master-alternatives><fo:conditional-page-master-reference master-name='zz' "
+      "page-position='first'/><fo:conditional-page-master-reference master-name='a'/>"
+      "</fo:repeatable-page-master-alternatives></fo:page-sequence-master></fo:layout-master-set>"
+      "<fo:page-sequence master-name='alt'><fo:flow flow-name='xsl-region-body'>" +
+      blocks + "</fo:flow></fo:page-sequence></fo:root>");
+  const std::string rtf = run.Run(style);
+  ASSERT_GT(run.Filter.PageCount(), 2);
+  EXPECT_EQ(Checked(rtf).PageBreaks + 1, run.Filter.PageCount());
+  EXPECT_EQ(Utf8(run.Filter.GetRTFText()), rtf);
+  xml::TMemoryStream stream;
+  ASSERT_TRUE(run.Filter.SaveToStream(stream));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())), rtf);
+}
+
 TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
   const std::string style = RootTemplate(FoPage(
       "<fo:block text-align='right'>r1</fo:block><fo:block break-before='page' text-align='right'>r2</fo:block>"));
