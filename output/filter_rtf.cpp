@@ -9,7 +9,7 @@
 #include "xml/streams.h"
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
-#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_element.h"
 
 namespace wendrel::output {
 
@@ -26,7 +26,7 @@ constexpr std::string_view kPageSeparator = "\r\n{\\page}\r\n";
 // A CDATA section of the style sheet itself, or text it marked with disable-output-escaping: raw RTF.
 bool IsRawFromStyleSheet(const TXpNode& node) {
   if (!node.Escape()) return true;
-  return node.NodeType() == xml::CDATA_SECTION_NODE && dynamic_cast<const xslt::TXpXSLText*>(node.ParentNode());
+  return node.NodeType() == xml::CDATA_SECTION_NODE && xslt::XpXslKindOf(node.ParentNode()) == xslt::TXpXSLKind::Text;
 }
 
 }  // namespace
