@@ -14,6 +14,10 @@ std::string XpToUtf8(std::u16string_view text) {
   out.reserve(text.size());
   TXpUtf8Buffer bytes{};
   for (std::size_t i = 0; i < text.size();) {
+    if (text[i] < 0x80) {  // ASCII, nearly all of a feed's text, goes byte for byte
+      out += static_cast<char>(text[i++]);
+      continue;
+    }
     const char16_t next = i + 1 < text.size() ? text[i + 1] : 0;
     char32_t ch = 0;
     bool secondUsed = false;
@@ -30,6 +34,11 @@ std::u16string XpFromUtf8(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<std::uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
     const int length = XpUtf8SequenceLength(lead);
     TXpUtf8Buffer bytes{};
     char32_t ch = 0;
