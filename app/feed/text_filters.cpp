@@ -1,5 +1,7 @@
 #include "app/feed/text_filters.h"
 
+#include <algorithm>
+
 #include "app/feed/entity_dtd.h"
 
 namespace wendrel::app {
@@ -43,6 +45,7 @@ std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& co
   return length;
 }
 
+// Drops a blank right after a kept blank and every character keepCharacter refuses.
 template <typename Keep>
 std::string TrimBlankRuns(std::string_view text, Keep keepCharacter) {
   std::string result;
@@ -124,7 +127,22 @@ std::string ConvertAmp(std::string_view text) {
 }
 
 std::string TrimDoubleSpace(std::string_view text) {
-  return TrimBlankRuns(text, [](char32_t) { return true; });
+  // A blank byte is never part of a longer UTF-8 sequence, so the text between blanks goes in one piece.
+  std::string result;
+  result.reserve(text.size());
+  bool lastKeptBlank = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t blank = std::min(text.find(' ', pos), text.size());
+    if (blank > pos) {
+      result.append(text.substr(pos, blank - pos));
+      lastKeptBlank = false;
+    }
+    if (blank == text.size()) break;
+    if (!lastKeptBlank) result += ' ';
+    lastKeptBlank = !lastKeptBlank;
+    pos = blank + 1;
+  }
+  return result;
 }
 
 std::string TrimDoubleSpaceAndAscii(std::string_view text) {

@@ -43,6 +43,8 @@ TEST(TextFilters, RewriteTextAsDocumented) {
       {TrimDoubleSpace, "TrimDoubleSpace", "a     b", "a   b"},
       {TrimDoubleSpace, "TrimDoubleSpace", "\t\tx  \n", "\t\tx \n"},
       {TrimDoubleSpace, "TrimDoubleSpace", std::string("a\0  b", 5), std::string("a\0 b", 4)},
+      {TrimDoubleSpace, "TrimDoubleSpace", "  caf\xC3\xA9  \xFF\xC3  \xE2\x80\x9C ",
+       " caf\xC3\xA9 \xFF\xC3 \xE2\x80\x9C "},
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "a\t  b\r\n", "a b"},
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "caf\xC3\xA9 \xC2\xA9 \xC2\xAE", "caf \xC2\xA9 "},
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "x\xFF\xC3y", "xy"},
