@@ -67,7 +67,11 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
       if (TXpBaseXSLElement* instruction = XpAsXslElement(node)) {
-        if (!instruction->Prepared()) instruction->Prepare(context);
+        // Validation depends on the style sheet alone: once it passed, later runs skip it.
+        if (!instruction->Prepared()) {
+          instruction->Prepare(context);
+          instruction->SetPrepared();
+        }
         instruction->Execute(context);
       } else if (const auto& literal = Runtime().Literal(*node); literal.IsExtension) {
         if (!ExecuteFallbacks(node, context))
