@@ -69,12 +69,11 @@ bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
   // that cost its whole width.
   TXpNode* parent = nodes[0]->ParentNode();
   if (!parent) return false;
-  std::vector<std::pair<std::int64_t, TXpNode*>> keyed;
-  keyed.reserve(nodes.size());
-  for (TXpNode* node : nodes) {
-    if (node->ParentNode() != parent) return false;
+  // The place in the parent: namespace nodes, then attributes, then children; -1 for a node not under it.
+  const auto placeInParent = [parent](const TXpNode* node) -> std::int64_t {
+    if (node->ParentNode() != parent) return -1;
     std::int32_t index = -1;
-    std::int64_t group = 0;  // namespace nodes, then attributes, then children
+    std::int64_t group = 0;
     if (node->NodeType() == NAMESPACE_NODE) {
       index = NamespaceIndex(node, parent);
     } else if (node->NodeType() == ATTRIBUTE_NODE) {
@@ -85,8 +84,23 @@ bool XpDocumentOrder::SortSiblings(std::vector<TXpNode*>& nodes) {
       index = node->IndexInParent();
       group = 2;
     }
-    if (index < 0) return false;
-    keyed.emplace_back(group << 32 | static_cast<std::uint32_t>(index), node);
+    return index < 0 ? -1 : group << 32 | static_cast<std::uint32_t>(index);
+  };
+  // A union of one axis after an earlier one ("@*|node()") is in order already: nothing to copy.
+  std::size_t ordered = 0;
+  for (std::int64_t previous = -1; ordered < nodes.size(); ++ordered) {
+    const std::int64_t place = placeInParent(nodes[ordered]);
+    if (place < 0) return false;
+    if (place <= previous) break;
+    previous = place;
+  }
+  if (ordered == nodes.size()) return true;
+  std::vector<std::pair<std::int64_t, TXpNode*>> keyed;
+  keyed.reserve(nodes.size());
+  for (TXpNode* node : nodes) {
+    const std::int64_t place = placeInParent(node);
+    if (place < 0) return false;
+    keyed.emplace_back(place, node);
   }
   const auto byPlace = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(keyed.begin(), keyed.end(), byPlace)) std::stable_sort(keyed.begin(), keyed.end(), byPlace);

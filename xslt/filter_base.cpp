@@ -29,9 +29,18 @@ void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
   parent.AppendChild(node);
 }
 
+namespace {
+
+// Every node of element type is a TXpElement; the type field answers without a dynamic_cast per result node.
+xml::TXpElement* AsElement(TXpNode* node) {
+  return node && node->NodeType() == xml::ELEMENT_NODE ? static_cast<xml::TXpElement*>(node) : nullptr;
+}
+
+}  // namespace
+
 void TXpFilterBase::SetCurrentResultNode(TXpNode* node) {
   currentResultNode_ = node;
-  attributeTarget_ = dynamic_cast<xml::TXpElement*>(node);
+  attributeTarget_ = AsElement(node);
 }
 
 void TXpFilterBase::ForgetResultPositions() {
@@ -138,7 +147,7 @@ void TXpFilterBase::TextNode(TXpComponent* /*Sender*/, TXpNode* Node) {
 }
 
 void TXpFilterBase::CopyAttributesToCurrent(const TXpNode& node) {
-  auto* target = dynamic_cast<xml::TXpElement*>(currentResultNode_);
+  xml::TXpElement* target = AsElement(currentResultNode_);
   if (!target || !node.Attributes()) return;
   for (const auto& attribute : *node.Attributes()) target->SetAttribute(attribute->NodeName(), attribute->NodeValue());
 }

@@ -9,7 +9,7 @@ TXpNamespaceManager::Tree& TXpNamespaceManager::Current() {
   return trees_.back();
 }
 
-void TXpNamespaceManager::PushTree(bool fixUp) { trees_.push_back(Tree{{}, {}, fixUp}); }
+void TXpNamespaceManager::PushTree(bool fixUp) { trees_.push_back(Tree{{}, {}, {}, fixUp}); }
 
 void TXpNamespaceManager::PopTree() {
   if (!trees_.empty()) trees_.pop_back();
@@ -30,14 +30,22 @@ std::u16string TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
   return found == inScope.end() ? std::u16string() : found->second.back();
 }
 
+TXpNamespaceManager::Binding* TXpNamespaceManager::OwnBinding(Tree& tree, const std::u16string& prefix) {
+  for (std::size_t i = tree.Elements.back().FirstBinding; i < tree.Bindings.size(); ++i)
+    if (tree.Bindings[i].Prefix == prefix) return &tree.Bindings[i];
+  return nullptr;
+}
+
 void TXpNamespaceManager::Bind(const std::u16string& prefix, const std::u16string& uri) {
   Tree& tree = Current();
-  const auto [binding, added] = tree.Elements.back().Bindings.insert_or_assign(prefix, uri);
   std::vector<std::u16string>& uris = tree.InScope[prefix];
-  if (added)
-    uris.push_back(binding->second);
-  else
-    uris.back() = binding->second;
+  if (Binding* own = OwnBinding(tree, prefix)) {
+    own->URI = uri;
+    uris.back() = uri;
+  } else {
+    tree.Bindings.push_back(Binding{prefix, uri});
+    uris.push_back(uri);
+  }
 }
 
 void TXpNamespaceManager::Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
@@ -49,7 +57,7 @@ void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u1
                                        const std::u16string& uri, const Emit& emit) {
   const bool inEffect = Lookup(prefix) == uri;
   Tree& tree = Current();
-  tree.Elements.push_back(Element{name, {}, false});
+  tree.Elements.push_back(Element{name, tree.Bindings.size(), false});
   if (prefix == u"xml") return;
   if (inEffect)
     Bind(prefix, uri);  // claimed, so no namespace node rebinds it here
@@ -57,17 +65,21 @@ void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u1
     Declare(prefix, uri, emit);
 }
 
-void TXpNamespaceManager::StartSkippedElement() { Current().Elements.push_back(Element{{}, {}, true}); }
+void TXpNamespaceManager::StartSkippedElement() {
+  Tree& tree = Current();
+  tree.Elements.push_back(Element{{}, tree.Bindings.size(), true});
+}
 
 std::u16string TXpNamespaceManager::EndElement() {
   Tree& tree = Current();
   if (tree.Elements.empty()) return {};
   Element& element = tree.Elements.back();
-  for (const auto& [prefix, uri] : element.Bindings) {
-    const auto uris = tree.InScope.find(prefix);
+  for (std::size_t i = element.FirstBinding; i < tree.Bindings.size(); ++i) {
+    const auto uris = tree.InScope.find(tree.Bindings[i].Prefix);
     uris->second.pop_back();
     if (uris->second.empty()) tree.InScope.erase(uris);
   }
+  tree.Bindings.resize(element.FirstBinding);
   std::u16string name = std::move(element.Name);
   tree.Elements.pop_back();
   return name;
@@ -80,7 +92,7 @@ bool TXpNamespaceManager::DropsAttributes() const {
 void TXpNamespaceManager::AddNamespaceNode(const std::u16string& prefix, const std::u16string& uri, const Emit& emit) {
   Tree& tree = Current();
   if (tree.Elements.empty() || tree.Elements.back().Skipped || prefix == u"xml" || prefix == u"xmlns") return;
-  if (Lookup(prefix) == uri || tree.Elements.back().Bindings.count(prefix)) return;
+  if (Lookup(prefix) == uri || OwnBinding(tree, prefix)) return;
   Declare(prefix, uri, emit);
 }
 
@@ -97,17 +109,26 @@ std::u16string TXpNamespaceManager::AttributePrefix(const std::u16string& prefer
                                                     const Emit& emit) {
   Tree& tree = Current();
   if (tree.Elements.empty()) return preferred;
-  const Element& open = tree.Elements.back();
   if (!preferred.empty() && preferred != u"xmlns") {
     if (Lookup(preferred) == uri) return preferred;
-    if (!open.Bindings.count(preferred)) {
+    if (!OwnBinding(tree, preferred)) {
       Declare(preferred, uri, emit);
       return preferred;
     }
   }
-  for (auto element = tree.Elements.rbegin(); element != tree.Elements.rend(); ++element)
-    for (const auto& [prefix, bound] : element->Bindings)
-      if (!prefix.empty() && bound == uri && Lookup(prefix) == uri) return prefix;
+  // The innermost element that binds a prefix to uri still in effect; of its prefixes, the first in order.
+  std::size_t end = tree.Bindings.size();
+  for (auto element = tree.Elements.rbegin(); element != tree.Elements.rend(); ++element) {
+    const std::u16string* found = nullptr;
+    for (std::size_t i = element->FirstBinding; i < end; ++i) {
+      const Binding& binding = tree.Bindings[i];
+      if (!binding.Prefix.empty() && binding.URI == uri && (!found || binding.Prefix < *found) &&
+          Lookup(binding.Prefix) == uri)
+        found = &binding.Prefix;
+    }
+    if (found) return *found;
+    end = element->FirstBinding;
+  }
   const std::u16string generated = GeneratePrefix();
   Declare(generated, uri, emit);
   return generated;

@@ -46,19 +46,28 @@ class TXpNamespaceManager {
   std::u16string GeneratePrefix();
 
  private:
+  struct Binding {
+    std::u16string Prefix;
+    std::u16string URI;
+  };
   struct Element {
     std::u16string Name;
-    std::map<std::u16string, std::u16string> Bindings;  // prefix → URI, declared on this element
+    std::size_t FirstBinding = 0;  // where its bindings start in Tree::Bindings
     bool Skipped = false;
   };
   struct Tree {
     std::vector<Element> Elements;
+    // The bindings declared on the open elements, outermost element first: one stack whose storage every
+    // element reuses, rather than a table made and freed per result element.
+    std::vector<Binding> Bindings;
     // prefix → the URIs the open elements bind it to, innermost last: lookups stay quick in deep results.
     std::map<std::u16string, std::vector<std::u16string>> InScope;
     bool FixUp = true;
   };
 
   Tree& Current();
+  // The binding of prefix declared on the innermost open element; nullptr when it declares none.
+  static Binding* OwnBinding(Tree& tree, const std::u16string& prefix);
   // Records that the open element binds prefix to uri.
   void Bind(const std::u16string& prefix, const std::u16string& uri);
   void Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +11,11 @@
 #include "xml/xpath_expression.h"
 
 namespace wendrel::xslt {
+
+// A set of node types, one bit per type (bit ELEMENT_NODE, ...); types from 64 on are never left out.
+using TXpNodeTypes = std::uint64_t;
+inline constexpr TXpNodeTypes kAnyNodeType = ~TXpNodeTypes{0};
+inline bool XpHasNodeType(TXpNodeTypes types, int nodeType) { return nodeType >= 64 || (types >> nodeType & 1) != 0; }
 
 // What kind of node a step of a pattern accepts.
 enum class TXpPatternNodeClass { Element, Attribute, Text, Comment, ProcessingInstruction, AnyChild };
@@ -56,6 +62,8 @@ class TXpLocationPathPattern {
 
   bool Matches(xml::TXpNode* node) const;
   double DefaultPriority() const;
+  // The types of the nodes it can match: a caller passes over the others without trying the steps.
+  TXpNodeTypes NodeTypes() const;
 
  private:
   // Step counts and nodes already known not to match, so that several "//" do not try the same ancestors
@@ -78,6 +86,7 @@ class TXpPattern {
 
   // list is the caller's node list; steps test against siblings, so it is not needed for matching.
   bool Matches(xml::TXpNode* node, const xml::TXpNodeList* list = nullptr) const;
+  TXpNodeTypes NodeTypes() const;
   // The priority of its only alternative; for a union, that of the alternative that matched last, or the
   // largest of them before any match.
   double DefaultPriority() const;

@@ -36,6 +36,22 @@ bool IsOfClass(const TXpNode* node, TXpPatternNodeClass nodeClass) {
   }
 }
 
+// The node types IsOfClass can accept for nodeClass.
+TXpNodeTypes TypesOfClass(TXpPatternNodeClass nodeClass) {
+  constexpr auto bit = [](int type) { return TXpNodeTypes{1} << type; };
+  switch (nodeClass) {
+    case TXpPatternNodeClass::Element: return bit(xml::ELEMENT_NODE);
+    case TXpPatternNodeClass::Attribute: return bit(xml::ATTRIBUTE_NODE);
+    case TXpPatternNodeClass::Text: return bit(xml::TEXT_NODE) | bit(xml::CDATA_SECTION_NODE);
+    case TXpPatternNodeClass::Comment: return bit(xml::COMMENT_NODE);
+    case TXpPatternNodeClass::ProcessingInstruction: return bit(xml::PROCESSING_INSTRUCTION_NODE);
+    case TXpPatternNodeClass::AnyChild:
+      return bit(xml::ELEMENT_NODE) | bit(xml::TEXT_NODE) | bit(xml::CDATA_SECTION_NODE) | bit(xml::COMMENT_NODE) |
+             bit(xml::PROCESSING_INSTRUCTION_NODE);
+  }
+  return kAnyNodeType;
+}
+
 // The namespace of a node as name tests see it: unprefixed attributes are in no namespace.
 std::u16string NamespaceOf(const TXpNode* node) {
   if (node->NodeType() == xml::ATTRIBUTE_NODE && node->NodeName().find(u':') == std::u16string::npos) return {};
@@ -172,6 +188,14 @@ bool TXpLocationPathPattern::MatchesAnchor(TXpNode* node) const {
   return false;
 }
 
+TXpNodeTypes TXpLocationPathPattern::NodeTypes() const {
+  if (!Steps.empty()) {
+    const TXpNodeTest& last = Steps.back();
+    return last.TestKind == TXpNodeTest::FailTest ? 0 : TypesOfClass(last.NodeClass);
+  }
+  return PathAnchor == RootAnchor ? TXpNodeTypes{1} << xml::DOCUMENT_NODE : kAnyNodeType;
+}
+
 double TXpLocationPathPattern::DefaultPriority() const {
   if (PathAnchor == NoAnchor && Steps.size() == 1) return Steps[0].DefaultPriority();
   return kPriorityOther;
@@ -184,6 +208,12 @@ bool TXpPattern::Matches(TXpNode* node, const xml::TXpNodeList* /*list*/) const 
       return true;
     }
   return false;
+}
+
+TXpNodeTypes TXpPattern::NodeTypes() const {
+  TXpNodeTypes types = 0;
+  for (const TXpLocationPathPattern& alternative : alternatives_) types |= alternative.NodeTypes();
+  return types;
 }
 
 double TXpPattern::DefaultPriority() const {

@@ -22,6 +22,7 @@ std::u16string NodeDescription(const TXpNode* node) {
 }  // namespace
 
 bool TXpTemplateManager::Rule::Matches(TXpNode* node) const {
+  if (!XpHasNodeType(NodeTypes, node->NodeType())) return false;
   return Alternative ? Alternative->Matches(node) : Entry->Pattern->Matches(node);
 }
 
@@ -39,9 +40,10 @@ void TXpTemplateManager::AddTemplate(const TXpTemplateEntry& entry) {
   std::vector<Rule> rules;
   if (!entry.Priority && entry.Pattern->Alternatives().size() > 1) {
     for (const TXpLocationPathPattern& alternative : entry.Pattern->Alternatives())
-      rules.push_back(Rule{shared, &alternative, alternative.DefaultPriority()});
+      rules.push_back(Rule{shared, &alternative, alternative.DefaultPriority(), alternative.NodeTypes()});
   } else {
-    rules.push_back(Rule{shared, nullptr, entry.Priority.value_or(entry.Pattern->DefaultPriority())});
+    rules.push_back(
+        Rule{shared, nullptr, entry.Priority.value_or(entry.Pattern->DefaultPriority()), entry.Pattern->NodeTypes()});
   }
   auto& ranked = byMode_[entry.Mode];
   for (Rule& rule : rules) {

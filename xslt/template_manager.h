@@ -68,6 +68,7 @@ class TXpTemplateManager {
     std::shared_ptr<const TXpTemplateEntry> Entry;
     const TXpLocationPathPattern* Alternative;  // nullptr: the whole pattern
     double Priority;
+    TXpNodeTypes NodeTypes;  // of the nodes it can match
     bool Matches(xml::TXpNode* node) const;
   };
 

@@ -31,30 +31,39 @@ void TXpXSLContext::PopScope() {
   std::unique_ptr<TXpVarBindings> frame = std::move(topFrame_);
   topFrame_ = std::move(frame->OuterFrame);
   // The emptied frame keeps its tables' storage for the next invocation: a template runs once per node.
-  frame->InnerScopes.clear();
+  for (std::size_t i = 0; i < frame->OpenInnerScopes; ++i) frame->InnerScopes[i].clear();
+  frame->OpenInnerScopes = 0;
   frame->PassedParams.clear();
   frame->Values.clear();
   spareFrames_.push_back(std::move(frame));
 }
 
 void TXpXSLContext::PushInnerScope() {
-  if (topFrame_) topFrame_->InnerScopes.emplace_back();
+  if (!topFrame_) return;
+  TXpVarBindings& frame = *topFrame_;
+  if (frame.OpenInnerScopes == frame.InnerScopes.size()) frame.InnerScopes.emplace_back();
+  ++frame.OpenInnerScopes;
 }
 
 void TXpXSLContext::PopInnerScope() {
-  if (topFrame_ && !topFrame_->InnerScopes.empty()) topFrame_->InnerScopes.pop_back();
+  if (!topFrame_ || topFrame_->OpenInnerScopes == 0) return;
+  TXpVariableTable& closed = topFrame_->InnerScopes[--topFrame_->OpenInnerScopes];
+  if (!closed.empty()) closed.clear();
 }
 
 void TXpXSLContext::BindVariable(const std::u16string& name, std::unique_ptr<xml::TXpValue> value) {
   if (!topFrame_) throw std::logic_error(xml::XpToUtf8(XslMessageText(XslMessage::LocalBindingsMissing)));
-  TXpVariableTable& scope = topFrame_->InnerScopes.empty() ? topFrame_->Values : topFrame_->InnerScopes.back();
+  const std::size_t open = topFrame_->OpenInnerScopes;
+  TXpVariableTable& scope = open == 0 ? topFrame_->Values : topFrame_->InnerScopes[open - 1];
   scope.try_emplace(name, std::move(value));
 }
 
 const xml::TXpValue* TXpXSLContext::FindVariable(const std::u16string& name) const {
   if (topFrame_) {
-    for (auto scope = topFrame_->InnerScopes.rbegin(); scope != topFrame_->InnerScopes.rend(); ++scope)
-      if (const auto found = scope->find(name); found != scope->end()) return found->second.get();
+    for (std::size_t open = topFrame_->OpenInnerScopes; open > 0; --open) {
+      const TXpVariableTable& scope = topFrame_->InnerScopes[open - 1];
+      if (const auto found = scope.find(name); found != scope.end()) return found->second.get();
+    }
     if (const auto found = topFrame_->Values.find(name); found != topFrame_->Values.end()) return found->second.get();
   }
   if (Globals)

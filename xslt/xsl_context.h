@@ -25,9 +25,12 @@ using TXpParamList = std::vector<std::pair<std::u16string, std::unique_ptr<xml::
 // a sort, a template body nested in an instruction).
 class TXpVarBindings {
  public:
-  TXpVariableTable Values;                     // the frame's own bindings
-  TXpVariableTable PassedParams;               // with-param values the caller handed over
-  std::vector<TXpVariableTable> InnerScopes;   // innermost last
+  TXpVariableTable Values;        // the frame's own bindings
+  TXpVariableTable PassedParams;  // with-param values the caller handed over
+  // The open inner scopes are InnerScopes[0, OpenInnerScopes), innermost last. The tables after them are
+  // closed scopes kept empty for reuse: a template body opens and closes one for every node it runs on.
+  std::vector<TXpVariableTable> InnerScopes;
+  std::size_t OpenInnerScopes = 0;
   std::unique_ptr<TXpVarBindings> OuterFrame;  // the caller's frame
 };
 

@@ -1,8 +1,10 @@
 
 #include "xslt/xsl_element.h"
 
+#include <array>
 #include <map>
 #include <mutex>
+#include <typeinfo>
 
 #include "xml/attribute.h"
 #include "xml/document.h"
@@ -43,7 +45,21 @@ TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body, TXpXS
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 
 TXpBaseXSLElement* XpAsXslElement(TXpNode* node) {
-  return node && node->NodeType() == xml::ELEMENT_NODE ? dynamic_cast<TXpBaseXSLElement*>(node) : nullptr;
+  if (!node || node->NodeType() != xml::ELEMENT_NODE) return nullptr;
+  // Whether an element is an instruction depends on its class alone. A dynamic_cast walks the class tree at
+  // every call, and ExecuteNode asks for each instruction it runs, so the last answers are kept per class.
+  struct KnownClass {
+    const std::type_info* Type = nullptr;
+    bool IsInstruction = false;
+  };
+  thread_local std::array<KnownClass, 8> known;
+  thread_local std::size_t nextSlot = 0;
+  const std::type_info* type = &typeid(*node);
+  for (const KnownClass& entry : known)
+    if (entry.Type == type) return entry.IsInstruction ? static_cast<TXpBaseXSLElement*>(node) : nullptr;
+  TXpBaseXSLElement* element = dynamic_cast<TXpBaseXSLElement*>(node);
+  known[nextSlot++ % known.size()] = {type, element != nullptr};
+  return element;
 }
 
 const TXpBaseXSLElement* XpAsXslElement(const TXpNode* node) { return XpAsXslElement(const_cast<TXpNode*>(node)); }
@@ -67,7 +83,11 @@ void TXpBaseXSLElement::ExecuteNode(TXpNode* node, TXpXSLContext& context) {
   switch (node->NodeType()) {
     case xml::ELEMENT_NODE: {
       if (TXpBaseXSLElement* instruction = XpAsXslElement(node)) {
-        if (!instruction->Prepared()) instruction->Prepare(context);
+        // Validation depends on the style sheet alone: once it passed, later runs skip it.
+        if (!instruction->Prepared()) {
+          instruction->Prepare(context);
+          instruction->SetPrepared();
+        }
         instruction->Execute(context);
       } else if (const auto& literal = Runtime().Literal(*node); literal.IsExtension) {
         if (!ExecuteFallbacks(node, context))

@@ -159,6 +159,11 @@ TEST_F(XPathAxes, PathsFromTheRootAreInDocumentOrderWithoutDuplicates) {
       {u"(//south | //center/namespace::*)/following::*", "near-south south far-south near-east east far-east"},
       {u"(//west | //center/@*)/preceding::*", "far-west west near-west"},
       {u"//near-west/following::*[1]", "center"},
+      // Nodes of one parent: in order already, out of order, repeated.
+      {u"//center/@* | //center/node()", "@center-attr-1 @center-attr-2 text:t1 near-south comment:c1 cdata:cd"},
+      {u"//center/node() | //center/@* | //center/namespace::*",
+       "ns:p ns:xml @center-attr-1 @center-attr-2 text:t1 near-south comment:c1 cdata:cd"},
+      {u"//center/@* | //center/@*[2] | //center/@*", "@center-attr-1 @center-attr-2"},
   };
   for (const auto& c : cases) CheckNodes(*doc, c);
   EXPECT_EQ(SelectNumber(*doc, u"count(//*)"), 13);

@@ -131,6 +131,10 @@ TEST_F(Patterns, MatchAndDefaultPriority) {
     std::unique_ptr<TXpPattern> pattern = Make(c.pattern);
     EXPECT_EQ(pattern->Matches(node), c.matches);
     EXPECT_EQ(pattern->DefaultPriority(), c.priority);
+    // Callers skip a pattern for the node types it leaves out: those never hold a node it matches.
+    if (c.matches) {
+      EXPECT_TRUE(XpHasNodeType(pattern->NodeTypes(), node->NodeType()));
+    }
   }
 }
 

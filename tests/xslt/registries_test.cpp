@@ -189,6 +189,16 @@ TEST(Namespaces, AttributesTakeAPrefixThatBindsTheirNamespace) {
   }
 }
 
+TEST(Namespaces, AnAttributeTakesTheFirstByNameOfThePrefixesOneElementBindsToItsNamespace) {
+  ResultNamespaces result;
+  result.Start(u"", u"");
+  result.manager.AddNamespaceNode(u"z", u"urn:x", result.emit);
+  result.manager.AddNamespaceNode(u"b", u"urn:x", result.emit);
+  result.manager.AddNamespaceNode(u"m", u"urn:x", result.emit);
+  result.Start(u"", u"");
+  EXPECT_EQ(XpToUtf8(result.manager.AttributePrefix(u"", u"urn:x", result.emit)), "b");
+}
+
 TEST(Namespaces, PrivateTreesStartAfreshAndSkippedElementsDropAttributes) {
   ResultNamespaces result;
   result.manager.PushTree(false);  // text output: names are chosen, nothing is declared
