@@ -12,14 +12,15 @@ namespace {
 constexpr unsigned kCompletionsReady = platform::WM_USER + 1;
 constexpr int kWorkerNiceness = 10;
 // Fewer workers would leave a poll's storing behind its fetching on any machine; more would multiply
-// the memory of big feeds stored at once.
+// the memory of big feeds stored at once. Half the processors leaves the others free for the loop thread
+// and the programs the user is running, so that fetching keeps pace while feeds are stored.
 constexpr int kMinThreads = 4;
 constexpr int kMaxThreads = 8;
 }  // namespace
 
 int StorePool::DefaultThreads() {
   const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(processors - 1, kMinThreads, kMaxThreads);
+  return std::clamp(processors / 2, kMinThreads, kMaxThreads);
 }
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
