@@ -15,8 +15,9 @@ namespace wendrel::testsupport {
 
 namespace {
 
-// How long a starting peer may take to print its first line.
-constexpr auto kStartTimeout = std::chrono::seconds(10);
+// How long a starting peer may take to print its first line: a Python peer started beside the web
+// engine's tests under the sanitizers took over 10 s on a loaded machine.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
 
 }  // namespace
 
