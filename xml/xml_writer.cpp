@@ -53,10 +53,13 @@ enum class RunKind { Escaped, Unescaped, CData };
 // the "]]>" that has to be split. Answers for one unit or for each lane of a vector of them.
 template <RunKind kind, typename Units>
 auto AsciiStops(Units units) {
+  // The characters as plain numbers: clang 14 crashes on a vector compared with a char16_t.
+  constexpr std::uint16_t kTab = u'\t', kBracket = u']', kAmp = u'&', kLess = u'<', kGreater = u'>', kQuote = u'"';
   if constexpr (kind == RunKind::CData) {
-    return ((units < 0x20) & (units != u'\t')) | (units > 0x7E) | (units == u']');
+    return ((units < 0x20) & (units != kTab)) | (units > 0x7E) | (units == kBracket);
   } else if constexpr (kind == RunKind::Escaped) {
-    return (units < 0x20) | (units > 0x7E) | (units == u'&') | (units == u'<') | (units == u'>') | (units == u'"');
+    return (units < 0x20) | (units > 0x7E) | (units == kAmp) | (units == kLess) | (units == kGreater) |
+           (units == kQuote);
   } else {
     return (units < 0x20) | (units > 0x7E);
   }
