@@ -55,9 +55,9 @@ std::string PathFolder(const std::string& path) {
 
 THttpCli::THttpCli(platform::MessageLoop& loop)
     : loop_(loop),
-      window_(loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { wndProc(msg, wparam); })),
+      window_(loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) { WndProc(msg, wparam); })),
       ctrlSocket_(std::make_unique<TWSocket>(loop_)) {
-  ctrlSocket_->OnDnsLookupDone = [this](TCustomWSocket&, Word error) { dnsLookupDone(error); };
+  ctrlSocket_->OnDnsLookupDone = [this](TCustomWSocket&, Word error) { DnsLookupDone(error); };
   ctrlSocket_->OnSocksConnected = [this](TCustomWSocket&, Word error) {
     if (OnSocksConnected) OnSocksConnected(*this, error);
   };
@@ -104,12 +104,12 @@ void THttpCli::SetSocksPassword(const std::string& value) { ctrlSocket_->SocksPa
 TSocksAuthentication THttpCli::SocksAuthentication() const { return ctrlSocket_->SocksAuthentication; }
 void THttpCli::SetSocksAuthentication(TSocksAuthentication value) { ctrlSocket_->SocksAuthentication = value; }
 
-void THttpCli::wndProc(unsigned msg, std::uintptr_t wparam) {
+void THttpCli::WndProc(unsigned msg, std::uintptr_t wparam) {
   retired_.clear();
   if (wparam != serial_) return;  // posted for an earlier request
   switch (msg) {
-    case WM_HTTP_SET_READY: stateChange(httpReady); break;
-    case WM_HTTP_LOGIN: login(); break;
+    case WM_HTTP_SET_READY: StateChange(httpReady); break;
+    case WM_HTTP_LOGIN: Login(); break;
     case WM_HTTP_REQUEST_DONE:
       doneSerial_ = serial_;
       // The handler may free this client: nothing may follow the call.
@@ -118,24 +118,24 @@ void THttpCli::wndProc(unsigned msg, std::uintptr_t wparam) {
   }
 }
 
-void THttpCli::post(unsigned msg) { loop_.postMessage(window_, msg, serial_); }
+void THttpCli::PostToSelf(unsigned msg) { loop_.postMessage(window_, msg, serial_); }
 
-void THttpCli::stateChange(THttpState newState) {
+void THttpCli::StateChange(THttpState newState) {
   if (newState == state_) return;
   state_ = newState;
   if (newState == httpReady) {
     ended_ = true;
-    post(WM_HTTP_REQUEST_DONE);
+    PostToSelf(WM_HTTP_REQUEST_DONE);
   }
   Fire(OnStateChange, *this);
 }
 
-void THttpCli::setReady() {
+void THttpCli::SetReady() {
   ended_ = true;
-  post(WM_HTTP_SET_READY);
+  PostToSelf(WM_HTTP_SET_READY);
 }
 
-void THttpCli::dropConnection() {
+void THttpCli::DropConnection() {
   if (transport_) {
     transport_->Drop();
     retired_.push_back(std::move(transport_));
@@ -144,7 +144,7 @@ void THttpCli::dropConnection() {
   reader_.Reset();
 }
 
-void THttpCli::clearRequestState() {
+void THttpCli::ClearRequestState() {
   rcvdHeader_.clear();
   authorizationRequest_.clear();
   requestDoneError_ = 0;
@@ -163,7 +163,7 @@ void THttpCli::clearRequestState() {
   locationValue_.clear();
 }
 
-void THttpCli::checkRequestText(const Target& target) const {
+void THttpCli::CheckRequestText(const Target& target) const {
   for (const std::string* value : {&target.host, &Sender, &Accept, &Reference, &AcceptLanguage, &Agent, &Cookie,
                                    &ContentTypePost, &contentRangeBegin_, &contentRangeEnd_}) {
     if (HasHeaderControlBytes(*value))
@@ -171,28 +171,28 @@ void THttpCli::checkRequestText(const Target& target) const {
   }
 }
 
-THttpCli::Target THttpCli::parseTarget(const std::string& url, const std::string& basePath) {
+THttpCli::Target THttpCli::ParseTarget(const std::string& url, const std::string& basePath) {
   Target target;
   target.path = basePath;
   ParseURL(url, target.proto, target.user, target.pass, target.host, target.port, target.path);
   return target;
 }
 
-void THttpCli::aimAt(const Target& target) {
+void THttpCli::AimAt(const Target& target) {
   target_ = target;
   std::string path = target.path.substr(0, target.path.find('#'));  // a fragment never goes to the server
   if (path.empty()) path = "/";
   target_.path = path;
   targetHost_ = target.host;
   docName_ = DocNameFromPath(path);
-  origin_ = HttpTransportOrigin{target.host, originPort(target), !Proxy.empty(), {}};
+  origin_ = HttpTransportOrigin{target.host, OriginPort(target), !Proxy.empty(), {}};
   if (Proxy.empty()) {
     path_ = path;
     hostname_ = target.host;
     connectPort_ = origin_.port;
     return;
   }
-  if (tunnelled()) {
+  if (Tunnelled()) {
     // The proxy only opens a tunnel; the request inside it is the server's own.
     path_ = path;
     if (!ProxyUsername.empty())
@@ -201,17 +201,17 @@ void THttpCli::aimAt(const Target& target) {
     path_ = (target.proto.empty() ? "http" : target.proto) + "://" + target.host +
             (target.port.empty() ? "" : ":" + target.port) + path;
   }
-  const Target proxy = parseTarget(Proxy, "");
+  const Target proxy = ParseTarget(Proxy, "");
   hostname_ = proxy.host;
   connectPort_ = proxy.port.empty() ? ProxyPort : proxy.port;
 }
 
-std::string THttpCli::originPort(const Target& target) {
+std::string THttpCli::OriginPort(const Target& target) {
   if (!target.port.empty()) return target.port;
   return target.proto == "https" ? "443" : "80";
 }
 
-bool THttpCli::tunnelled() const { return !Proxy.empty() && target_.proto == "https"; }
+bool THttpCli::Tunnelled() const { return !Proxy.empty() && target_.proto == "https"; }
 
 void THttpCli::DoRequestAsync(THttpRequest Rq) {
   if (state_ != httpReady) throw EHttpException("HTTP component is busy", httperrBusy);
@@ -223,24 +223,24 @@ void THttpCli::DoRequestAsync(THttpRequest Rq) {
     contentRangeEnd_.clear();
     rangeFromAnswer_ = false;
   }
-  const Target target = parseTarget(URL, "");
-  checkRequestText(target);
+  const Target target = ParseTarget(URL, "");
+  CheckRequestText(target);
 
-  dropConnection();
+  DropConnection();
   ++serial_;
   const std::uint64_t serial = serial_;
   ended_ = false;
-  stateChange(httpNotConnected);
-  if (superseded(serial)) return;
+  StateChange(httpNotConnected);
+  if (Superseded(serial)) return;
   requestType_ = Rq;
-  clearRequestState();
+  ClearRequestState();
   location_ = URL;
   redirects_ = 0;
   ctrlSocket_->MultiThreaded = MultiThreaded;
   requestUser_ = target.user.empty() ? Username : target.user;
   requestPass_ = target.pass.empty() ? Password : target.pass;
-  aimAt(target);
-  login();
+  AimAt(target);
+  Login();
 }
 
 void THttpCli::DoRequestSync(THttpRequest Rq) {
@@ -250,73 +250,73 @@ void THttpCli::DoRequestSync(THttpRequest Rq) {
   loop_.pumpUntil([&] { return !*alive || serial_ != serial || doneSerial_ == serial; });
 }
 
-void THttpCli::login() {
+void THttpCli::Login() {
   const std::uint64_t serial = serial_;
-  stateChange(httpDnsLookup);
-  if (superseded(serial)) return;
+  StateChange(httpDnsLookup);
+  if (Superseded(serial)) return;
   ctrlSocket_->SetLocalAddr(LocalAddr);
   ctrlSocket_->DnsLookup(hostname_);
 }
 
-void THttpCli::dnsLookupDone(int error) {
+void THttpCli::DnsLookupDone(int error) {
   if (state_ != httpDnsLookup || ended_) return;
-  if (error != 0) return fail(error, kReasonDnsFailed);
+  if (error != 0) return Fail(error, kReasonDnsFailed);
   const std::uint64_t serial = serial_;
-  stateChange(httpDnsLookupDone);
-  if (superseded(serial)) return;
+  StateChange(httpDnsLookupDone);
+  if (Superseded(serial)) return;
   transport_ = CreateTransport(
       HttpTransportAvailable(target_.proto) ? target_.proto : "http", *ctrlSocket_,
-      HttpTransport::Events{[this](int e) { socketSessionConnected(e); }, [this] { socketDataAvailable(); },
-                            [this](int e) { socketDataSent(e); }, [this](int e) { socketSessionClosed(e); }});
+      HttpTransport::Events{[this](int e) { SocketSessionConnected(e); }, [this] { SocketDataAvailable(); },
+                            [this](int e) { SocketDataSent(e); }, [this](int e) { SocketSessionClosed(e); }});
   transport_->SetOrigin(origin_);
   try {
     transport_->Connect(ctrlSocket_->DnsResult(), connectPort_, LocalAddr);
   } catch (const std::exception& e) {
     // A name or number that does not resolve; the socket may have reported it already.
-    if (!superseded(serial)) fail(platform::WSAEINVAL, e.what());
+    if (!Superseded(serial)) Fail(platform::WSAEINVAL, e.what());
   }
 }
 
-void THttpCli::fail(int error, std::string reason) {
+void THttpCli::Fail(int error, std::string reason) {
   requestDoneError_ = error;
   statusCode_ = 404;
   reasonPhrase_ = std::move(reason);
-  socketSessionClosed(error);
+  SocketSessionClosed(error);
 }
 
-void THttpCli::socketSessionConnected(int error) {
+void THttpCli::SocketSessionConnected(int error) {
   if (ended_ || state_ != httpDnsLookupDone) return;
   if (error != 0) {
     std::string reason = transport_ ? transport_->ErrorText() : "";
     if (reason.empty()) reason = WSocketErrorDesc(error) + " (Error #" + std::to_string(error) + ")";
-    return fail(error, std::move(reason));
+    return Fail(error, std::move(reason));
   }
   const std::uint64_t serial = serial_;
   connected_ = true;
-  stateChange(httpConnected);
+  StateChange(httpConnected);
   Fire(OnSessionConnected, *this);
-  if (superseded(serial)) return;
-  stateChange(httpWaitingHeader);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
+  StateChange(httpWaitingHeader);
+  if (Superseded(serial)) return;
   static constexpr const char* kMethods[] = {"", "GET", "POST", "HEAD"};
-  sendRequest(kMethods[requestType_]);
-  if (superseded(serial) || requestType_ != httpPOST) return;
+  SendRequest(kMethods[requestType_]);
+  if (Superseded(serial) || requestType_ != httpPOST) return;
   Fire(OnSendBegin, *this);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
   allowedToSend_ = true;
-  socketDataSent(0);
+  SocketDataSent(0);
 }
 
-void THttpCli::sendCommand(std::string line, std::string& request) {
+void THttpCli::SendCommand(std::string line, std::string& request) {
   if (OnCommand) OnCommand(*this, line);
   request += line;
   request += "\r\n";
 }
 
-void THttpCli::sendRequest(const std::string& method) {
+void THttpCli::SendRequest(const std::string& method) {
   const std::uint64_t serial = serial_;
   Fire(OnRequestHeaderBegin, *this);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
   HttpRequestFields fields;
   fields.Method = method;
   fields.Path = path_;
@@ -340,7 +340,7 @@ void THttpCli::sendRequest(const std::string& method) {
   fields.Username = requestUser_;
   fields.Password = requestPass_;
   // Proxy credentials go to the proxy: inside a tunnel the request is read by the server.
-  fields.ViaProxy = !Proxy.empty() && !tunnelled();
+  fields.ViaProxy = !Proxy.empty() && !Tunnelled();
   fields.ProxyUsername = ProxyUsername;
   fields.ProxyPassword = ProxyPassword;
   fields.Cookie = Cookie;
@@ -351,17 +351,17 @@ void THttpCli::sendRequest(const std::string& method) {
   acceptRanges_.clear();
   std::vector<std::string> lines = BuildRequestHeader(fields);
   if (OnBeforeHeaderSend) OnBeforeHeaderSend(*this, method, lines);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
   std::string request;
-  for (auto& line : lines) sendCommand(std::move(line), request);
+  for (auto& line : lines) SendCommand(std::move(line), request);
   Fire(OnRequestHeaderEnd, *this);
-  if (superseded(serial)) return;
-  sendCommand("", request);
-  if (superseded(serial) || !transport_) return;
+  if (Superseded(serial)) return;
+  SendCommand("", request);
+  if (Superseded(serial) || !transport_) return;
   transport_->Send(request.data(), static_cast<int>(request.size()));
 }
 
-void THttpCli::socketDataSent(int) {
+void THttpCli::SocketDataSent(int) {
   if (!allowedToSend_ || ended_ || !transport_ || SendStream == nullptr) return;
   char block[kPostBlock];
   SendStream->read(block, sizeof block);
@@ -375,23 +375,23 @@ void THttpCli::socketDataSent(int) {
   const std::uint64_t serial = serial_;
   sentCount_ += count;
   if (OnSendData) OnSendData(*this, block, static_cast<int>(count));
-  if (superseded(serial) || !transport_) return;
+  if (Superseded(serial) || !transport_) return;
   transport_->Send(block, static_cast<int>(count));
 }
 
-void THttpCli::socketDataAvailable() {
+void THttpCli::SocketDataAvailable() {
   char buffer[kReceiveBlock + 1];
   if (!transport_) return;
   const int count = transport_->Receive(buffer, kReceiveBlock);
   if (count <= 0 || ended_ || requestType_ == httpNone) return;
   const std::uint64_t serial = serial_;
   if (reader_.Feed(buffer, static_cast<std::size_t>(count)) == HttpResponseReader::Result::Overflow) {
-    if (superseded(serial)) return;
-    dropConnection();
-    socketSessionClosed(httperrOverflow);
+    if (Superseded(serial)) return;
+    DropConnection();
+    SocketSessionClosed(httperrOverflow);
     return;
   }
-  if (!superseded(serial) && closeAfterBuffered_ && transport_) {
+  if (!Superseded(serial) && closeAfterBuffered_ && transport_) {
     closeAfterBuffered_ = false;
     transport_->Close();
   }
@@ -403,22 +403,22 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
   if (headerLines_++ == 0) {
     headerInProgress_ = true;
     Fire(OnHeaderBegin, *this);
-    if (superseded(serial)) return;
+    if (Superseded(serial)) return;
   }
   if (line.size() >= 6 && LowerCase(line.substr(0, 6)) == "<html>") {
     // No header at all: the answer is the document, this line included with its line end.
     if (contentType_.empty()) contentType_ = "text/html";
-    stateChange(httpWaitingBody);
-    if (superseded(serial)) return;
+    StateChange(httpWaitingBody);
+    if (Superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
     Fire(OnHeaderEnd, *this);
-    if (superseded(serial)) return;
+    if (Superseded(serial)) return;
     const std::string block = std::string(line) + std::string(lineEnd);
     BodyBlock(block.data(), block.size());
     return;
   }
-  if (line.empty()) return headerEnd();
+  if (line.empty()) return HeaderEnd();
 
   rcvdHeader_.emplace_back(line);
   if (line.substr(0, 8) == "HTTP/1.0" || line.substr(0, 8) == "HTTP/1.1") {
@@ -451,18 +451,18 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     } else if (name == "set-cookie") {
       bool accept = true;
       if (OnCookie) OnCookie(*this, std::string(value), accept);
-      if (superseded(serial)) return;
+      if (Superseded(serial)) return;
     }
   }
   Fire(OnHeaderData, *this);
 }
 
-bool THttpCli::followLocation() {
+bool THttpCli::FollowLocation() {
   // Resolve the field against the current target into an absolute address.
   const std::string scheme = target_.proto.empty() ? "http" : target_.proto;
   const std::string authority = target_.host + (target_.port.empty() ? "" : ":" + target_.port);
   std::string absolute;
-  const Target probe = parseTarget(locationValue_, "");
+  const Target probe = ParseTarget(locationValue_, "");
   if (locationValue_.rfind("//", 0) == 0) {
     absolute = scheme + ":" + locationValue_;
   } else if (locationValue_[0] == '/') {
@@ -474,7 +474,7 @@ bool THttpCli::followLocation() {
     if (folder.empty() || folder[0] != '/') folder = "/" + folder;
     absolute = scheme + "://" + authority + folder + locationValue_;
   }
-  Target next = parseTarget(absolute, target_.path);
+  Target next = ParseTarget(absolute, target_.path);
   // The address shown to the caller carries no credentials.
   location_ = next.proto + "://" + next.host + (next.port.empty() ? "" : ":" + next.port) + next.path;
 
@@ -484,7 +484,7 @@ bool THttpCli::followLocation() {
     return false;
 
   ++redirects_;
-  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) && originPort(next) == originPort(target_);
+  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) && OriginPort(next) == OriginPort(target_);
   if (!next.user.empty()) {
     requestUser_ = next.user;
     requestPass_ = next.pass;
@@ -497,44 +497,44 @@ bool THttpCli::followLocation() {
   return true;
 }
 
-void THttpCli::headerEnd() {
+void THttpCli::HeaderEnd() {
   const std::uint64_t serial = serial_;
-  if (!locationValue_.empty() && followLocation()) {
+  if (!locationValue_.empty() && FollowLocation()) {
     headerInProgress_ = false;
     Fire(OnHeaderEnd, *this);
-    if (superseded(serial)) return;
-    dropConnection();
-    return locationSessionClosed();
+    if (Superseded(serial)) return;
+    DropConnection();
+    return LocationSessionClosed();
   }
   if (contentLength_ != 0) {
     const auto dot = docName_.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : LowerCase(docName_.substr(dot));
     if ((extension == ".exe" || extension.empty()) && contentType_ == "text/html")
       docName_ = (dot == std::string::npos ? docName_ : docName_.substr(0, dot)) + ".htm";
-    stateChange(httpWaitingBody);
-    if (superseded(serial)) return;
+    StateChange(httpWaitingBody);
+    if (Superseded(serial)) return;
     reader_.StartBody();
     headerInProgress_ = false;
     Fire(OnHeaderEnd, *this);
     // An error page is read no further than what came with its header.
-    if (!superseded(serial) && statusCode_ >= 400) closeAfterBuffered_ = true;
+    if (!Superseded(serial) && statusCode_ >= 400) closeAfterBuffered_ = true;
     return;
   }
   headerInProgress_ = false;
   Fire(OnHeaderEnd, *this);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
   // Nothing follows the header: the request is done, and the connection is not kept.
-  dropConnection();
-  setReady();
+  DropConnection();
+  SetReady();
 }
 
-void THttpCli::locationSessionClosed() {
+void THttpCli::LocationSessionClosed() {
   connected_ = false;
   if (requestType_ == httpPOST) requestType_ = httpGET;
   const std::uint64_t serial = serial_;
-  aimAt(nextTarget_);
+  AimAt(nextTarget_);
   Fire(OnLocationChange, *this);
-  if (superseded(serial)) return;
+  if (Superseded(serial)) return;
   rcvdHeader_.clear();
   authorizationRequest_.clear();
   rcvdCount_ = 0;
@@ -546,7 +546,7 @@ void THttpCli::locationSessionClosed() {
   reasonPhrase_.clear();
   locationValue_.clear();
   docBegun_ = false;
-  post(WM_HTTP_LOGIN);
+  PostToSelf(WM_HTTP_LOGIN);
 }
 
 void THttpCli::BodyBlock(const char* data, std::size_t len) {
@@ -555,14 +555,14 @@ void THttpCli::BodyBlock(const char* data, std::size_t len) {
   if (!docBegun_) {
     docBegun_ = true;
     Fire(OnDocBegin, *this);
-    if (superseded(serial)) return;
+    if (Superseded(serial)) return;
   }
   rcvdCount_ += static_cast<long long>(len);
   if (RcvdStream != nullptr) RcvdStream->write(data, static_cast<std::streamsize>(len));
   if (OnDocData) OnDocData(*this, data, static_cast<int>(len));
 }
 
-void THttpCli::socketSessionClosed(int error) {
+void THttpCli::SocketSessionClosed(int error) {
   if (ended_) return;
   if (error != 0) requestDoneError_ = error;
   connected_ = false;
@@ -570,31 +570,31 @@ void THttpCli::socketSessionClosed(int error) {
   if (headerInProgress_) {
     headerInProgress_ = false;
     Fire(OnHeaderEnd, *this);
-    if (superseded(serial)) return;
+    if (Superseded(serial)) return;
   }
   if (docBegun_) {
     Fire(OnDocEnd, *this);
-    if (superseded(serial)) return;
+    if (Superseded(serial)) return;
   }
-  setReady();
+  SetReady();
 }
 
 void THttpCli::Abort() {
-  if (state_ == httpReady) return dropConnection();
+  if (state_ == httpReady) return DropConnection();
   if (ended_) {
     // The request has ended and its ready message is on the way: be ready at once.
-    dropConnection();
-    return stateChange(httpReady);
+    DropConnection();
+    return StateChange(httpReady);
   }
   const bool lookingUp = state_ == httpDnsLookup;
-  stateChange(httpAborting);
+  StateChange(httpAborting);
   if (lookingUp) ctrlSocket_->CancelDnsLookup();
   statusCode_ = 404;
   reasonPhrase_ = kReasonAborted;
   requestDoneError_ = httperrAborted;
-  dropConnection();
-  socketSessionClosed(0);
-  stateChange(httpReady);
+  DropConnection();
+  SocketSessionClosed(0);
+  StateChange(httpReady);
 }
 
 }  // namespace wendrel::net

@@ -190,33 +190,33 @@ class THttpCli final : private HttpResponseReader::Sink {
   void HeaderLine(std::string_view line, std::string_view lineEnd) override;
   void BodyBlock(const char* data, std::size_t len) override;
 
-  static Target parseTarget(const std::string& url, const std::string& basePath);
+  static Target ParseTarget(const std::string& url, const std::string& basePath);
   // The server's port: the URL's, else the scheme's default.
-  static std::string originPort(const Target& target);
+  static std::string OriginPort(const Target& target);
   // "https" through an HTTP proxy goes through a tunnel that the proxy opens.
-  bool tunnelled() const;
-  void wndProc(unsigned msg, std::uintptr_t wparam);
-  void post(unsigned msg);
-  void checkRequestText(const Target& target) const;
-  void aimAt(const Target& target);
-  void login();
-  void dnsLookupDone(int error);
-  void socketSessionConnected(int error);
-  void socketDataAvailable();
-  void socketDataSent(int error);
-  void socketSessionClosed(int error);
-  void locationSessionClosed();
-  void sendRequest(const std::string& method);
-  void sendCommand(std::string line, std::string& request);
-  void headerEnd();
-  bool followLocation();
-  void fail(int error, std::string reason);
-  void stateChange(THttpState newState);
-  void setReady();
-  void dropConnection();
-  void clearRequestState();
+  bool Tunnelled() const;
+  void WndProc(unsigned msg, std::uintptr_t wparam);
+  void PostToSelf(unsigned msg);
+  void CheckRequestText(const Target& target) const;
+  void AimAt(const Target& target);
+  void Login();
+  void DnsLookupDone(int error);
+  void SocketSessionConnected(int error);
+  void SocketDataAvailable();
+  void SocketDataSent(int error);
+  void SocketSessionClosed(int error);
+  void LocationSessionClosed();
+  void SendRequest(const std::string& method);
+  void SendCommand(std::string line, std::string& request);
+  void HeaderEnd();
+  bool FollowLocation();
+  void Fail(int error, std::string reason);
+  void StateChange(THttpState newState);
+  void SetReady();
+  void DropConnection();
+  void ClearRequestState();
   // The request that began as serial has ended or given way to another (a handler may do either).
-  bool superseded(std::uint64_t serial) const { return serial != serial_ || ended_; }
+  bool Superseded(std::uint64_t serial) const { return serial != serial_ || ended_; }
 
   platform::MessageLoop& loop_;
   platform::WindowId window_ = platform::kNoWindow;

@@ -29,12 +29,12 @@ class PlainTransport final : public HttpTransport {
   void Close() override { socket_.Close(); }
 
   void Drop() override {
-    detach();
+    Detach();
     if (socket_.State() != wsClosed) socket_.Abort();
   }
 
  private:
-  void detach() {
+  void Detach() {
     socket_.OnSessionConnected = nullptr;
     socket_.OnDataAvailable = nullptr;
     socket_.OnDataSent = nullptr;

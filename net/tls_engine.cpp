@@ -77,22 +77,22 @@ TlsEngine::TlsEngine(std::string host) : host_(WithoutBrackets(host)) {
     BIO_free(received_);
     BIO_free(toSend_);
     received_ = toSend_ = nullptr;
-    fail(tlserrHandshake, "cannot set up TLS (" + OpenSslReason() + ")");
+    Fail(tlserrHandshake, "cannot set up TLS (" + OpenSslReason() + ")");
     return;
   }
   // An empty memory source means "nothing yet", not the end of the stream.
   BIO_set_mem_eof_return(received_, -1);
   SSL_set_bio(ssl_.get(), received_, toSend_);
   SSL_set_connect_state(ssl_.get());
-  checkHost();
+  CheckHost();
 }
 
 TlsEngine::~TlsEngine() = default;
 
-void TlsEngine::checkHost() {
+void TlsEngine::CheckHost() {
   SSL* ssl = ssl_.get();
   if (host_.empty()) {
-    fail(tlserrCertHost, "no host name to check the certificate against");
+    Fail(tlserrCertHost, "no host name to check the certificate against");
     return;
   }
   bool ok;
@@ -102,7 +102,7 @@ void TlsEngine::checkHost() {
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     ok = SSL_set_tlsext_host_name(ssl, host_.c_str()) == 1 && SSL_set1_host(ssl, host_.c_str()) == 1;
   }
-  if (!ok) fail(tlserrCertHost, "the host name cannot be checked (" + OpenSslReason() + ")");
+  if (!ok) Fail(tlserrCertHost, "the host name cannot be checked (" + OpenSslReason() + ")");
 }
 
 TlsEngine::Status TlsEngine::Handshake() {
@@ -115,23 +115,23 @@ TlsEngine::Status TlsEngine::Handshake() {
   }
   const int reason = SSL_get_error(ssl_.get(), result);
   if ((reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) && !endOfStream_) return status_;
-  failHandshake();
+  FailHandshake();
   return status_;
 }
 
-void TlsEngine::failHandshake() {
+void TlsEngine::FailHandshake() {
   const long verifyResult = SSL_get_verify_result(ssl_.get());
   if (verifyResult != X509_V_OK) {
-    fail(VerifyErrorCheck(verifyResult), X509_verify_cert_error_string(verifyResult));
+    Fail(VerifyErrorCheck(verifyResult), X509_verify_cert_error_string(verifyResult));
   } else if (endOfStream_) {
-    fail(tlserrHandshake, "the server closed the connection during the handshake");
+    Fail(tlserrHandshake, "the server closed the connection during the handshake");
   } else {
     const std::string reason = OpenSslReason();
-    fail(tlserrHandshake, reason.empty() ? "the server's answer is not TLS" : reason);
+    Fail(tlserrHandshake, reason.empty() ? "the server's answer is not TLS" : reason);
   }
 }
 
-void TlsEngine::fail(int error, const std::string& detail) {
+void TlsEngine::Fail(int error, const std::string& detail) {
   status_ = Status::Failed;
   error_ = error;
   errorText_ = TlsErrorText(error, host_, detail);
@@ -166,7 +166,7 @@ bool TlsEngine::Write(const char* data, std::size_t len) {
   std::size_t written = 0;
   // The send queue is memory, so a write takes everything at once.
   if (SSL_write_ex(ssl_.get(), data, len, &written) == 1 && written == len) return true;
-  fail(tlserrConnection, OpenSslReason());
+  Fail(tlserrConnection, OpenSslReason());
   return false;
 }
 
@@ -179,7 +179,7 @@ int TlsEngine::Read(char* buffer, int len) {
     case SSL_ERROR_WANT_READ:
     case SSL_ERROR_WANT_WRITE: break;
     case SSL_ERROR_ZERO_RETURN: status_ = Status::Closed; break;
-    default: fail(tlserrConnection, OpenSslReason()); break;
+    default: Fail(tlserrConnection, OpenSslReason()); break;
   }
   return 0;
 }

@@ -56,9 +56,9 @@ class TlsEngine {
     void operator()(SSL* ssl) const;
   };
 
-  void checkHost();
-  void failHandshake();
-  void fail(int error, const std::string& detail);
+  void CheckHost();
+  void FailHandshake();
+  void Fail(int error, const std::string& detail);
 
   std::string host_;
   std::shared_ptr<SSL_CTX> context_;

@@ -96,14 +96,14 @@ class LookupPool {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
     if (jobs_.size() > idle_ && workers_.size() < kMaxLookupThreads) {
-      workers_.emplace_back([this] { work(); });
+      workers_.emplace_back([this] { Work(); });
     } else {
       wake_.notify_one();
     }
   }
 
  private:
-  void work() {
+  void Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
       ++idle_;

@@ -60,7 +60,7 @@ MessageLoop& MessageLoop::current() {
   return *loop;
 }
 
-void MessageLoop::assertLoopThread() const {
+void MessageLoop::AssertLoopThread() const {
   if (std::this_thread::get_id() != owner_) {
     std::fputs("MessageLoop used from a thread that does not own it\n", stderr);
     std::abort();
@@ -68,29 +68,29 @@ void MessageLoop::assertLoopThread() const {
 }
 
 WindowId MessageLoop::createWindow(MessageHandler handler) {
-  assertLoopThread();
+  AssertLoopThread();
   const WindowId id = nextWindow_++;
   windows_.emplace(id, std::make_shared<MessageHandler>(std::move(handler)));
   return id;
 }
 
 void MessageLoop::destroyWindow(WindowId window) {
-  assertLoopThread();
+  AssertLoopThread();
   windows_.erase(window);
   for (auto it = timers_.lower_bound({window, 0}); it != timers_.end() && it->first.first == window;)
     it = timers_.erase(it);
 }
 
 bool MessageLoop::isWindow(WindowId window) const {
-  assertLoopThread();
+  AssertLoopThread();
   return windows_.count(window) != 0;
 }
 
 bool MessageLoop::postMessage(WindowId window, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
-  assertLoopThread();
+  AssertLoopThread();
   if (!windows_.count(window)) return false;
   queue_.push_back({window, msg, wparam, lparam});
-  signalWork();
+  SignalWork();
   return true;
 }
 
@@ -104,27 +104,27 @@ void MessageLoop::postFromAnyThread(WindowId window, unsigned msg, std::uintptr_
   [[maybe_unused]] auto written = write(eventFd_, &one, sizeof one);
 }
 
-void MessageLoop::signalWork() {
+void MessageLoop::SignalWork() {
   const std::uint64_t one = 1;
   [[maybe_unused]] auto written = write(eventFd_, &one, sizeof one);
 }
 
 void MessageLoop::setTimer(WindowId window, std::uintptr_t timerId, std::chrono::milliseconds interval) {
-  assertLoopThread();
+  AssertLoopThread();
   if (!windows_.count(window)) return;
   interval = std::max(interval, std::chrono::milliseconds{1});
   timers_[{window, timerId}] = Timer{interval, Clock::now() + interval};
-  rearmTimerFd();
+  RearmTimerFd();
 }
 
 void MessageLoop::killTimer(WindowId window, std::uintptr_t timerId) {
-  assertLoopThread();
+  AssertLoopThread();
   timers_.erase({window, timerId});
-  rearmTimerFd();
+  RearmTimerFd();
 }
 
 WatchId MessageLoop::watchFd(int fd, std::uint32_t events, FdHandler handler) {
-  assertLoopThread();
+  AssertLoopThread();
   const WatchId id = nextWatch_++;
   AddToEpoll(epollFd_, fd, events, id);
   watches_.emplace(id, std::make_pair(fd, std::make_shared<FdHandler>(std::move(handler))));
@@ -132,7 +132,7 @@ WatchId MessageLoop::watchFd(int fd, std::uint32_t events, FdHandler handler) {
 }
 
 void MessageLoop::modifyFd(WatchId watch, std::uint32_t events) {
-  assertLoopThread();
+  AssertLoopThread();
   auto it = watches_.find(watch);
   if (it == watches_.end()) return;
   epoll_event event{};
@@ -143,7 +143,7 @@ void MessageLoop::modifyFd(WatchId watch, std::uint32_t events) {
 }
 
 void MessageLoop::unwatchFd(WatchId watch) {
-  assertLoopThread();
+  AssertLoopThread();
   auto it = watches_.find(watch);
   if (it == watches_.end()) return;
   // The descriptor may already be closed, which removed it from the set; nothing else can fail here.
@@ -151,7 +151,7 @@ void MessageLoop::unwatchFd(WatchId watch) {
   watches_.erase(it);
 }
 
-void MessageLoop::dispatch(const Message& message) {
+void MessageLoop::Dispatch(const Message& message) {
   auto it = windows_.find(message.window);
   if (it == windows_.end()) return;  // destroyed after the post
   // Holding the handler keeps it alive if the window is destroyed inside it.
@@ -167,7 +167,7 @@ void MessageLoop::dispatch(const Message& message) {
   }
 }
 
-void MessageLoop::pollDescriptors(int timeoutMs) {
+void MessageLoop::PollDescriptors(int timeoutMs) {
   epoll_event events[kMaxEventsPerPoll];
   const int count = epoll_wait(epollFd_, events, kMaxEventsPerPoll, timeoutMs);
   for (int i = 0; i < count; ++i) {
@@ -184,7 +184,7 @@ void MessageLoop::pollDescriptors(int timeoutMs) {
   }
 }
 
-void MessageLoop::takeForeignPosts() {
+void MessageLoop::TakeForeignPosts() {
   std::vector<Message> taken;
   {
     std::lock_guard lock(foreignMutex_);
@@ -193,29 +193,29 @@ void MessageLoop::takeForeignPosts() {
   for (const Message& message : taken) queue_.push_back(message);
 }
 
-void MessageLoop::clearWakeups() {
+void MessageLoop::ClearWakeups() {
   std::uint64_t count;
   [[maybe_unused]] auto got = read(eventFd_, &count, sizeof count);
 }
 
-bool MessageLoop::drainPosted() {
+bool MessageLoop::DrainPosted() {
   bool any = false;
   while (!queue_.empty()) {
     const Message message = queue_.front();
     queue_.pop_front();
-    dispatch(message);
+    Dispatch(message);
     any = true;
   }
   return any;
 }
 
-bool MessageLoop::fireDueTimers() {
+bool MessageLoop::FireDueTimers() {
   // Each timer ticks at most once per call, and only while no posted message waits; a tick that
   // comes late is not repeated for the intervals it missed.
   std::set<TimerKey> fired;
   bool any = false;
   for (;;) {
-    drainPosted();
+    DrainPosted();
     const auto now = Clock::now();
     auto due = timers_.end();
     for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -227,32 +227,32 @@ bool MessageLoop::fireDueTimers() {
     due->second.due = now + due->second.interval;
     fired.insert(key);
     any = true;
-    dispatch({key.first, WM_TIMER, key.second, 0});
+    Dispatch({key.first, WM_TIMER, key.second, 0});
   }
 }
 
 void MessageLoop::processMessages() {
-  assertLoopThread();
-  pollDescriptors(0);
+  AssertLoopThread();
+  PollDescriptors(0);
   // Reset the wake-up before taking the foreign posts, so a post racing with us re-arms it.
-  clearWakeups();
-  takeForeignPosts();
-  drainPosted();
-  fireDueTimers();
+  ClearWakeups();
+  TakeForeignPosts();
+  DrainPosted();
+  FireDueTimers();
   // A post from another thread during the drain wrote the eventfd after it was read above, so the
   // next wait wakes for it; reading it again here would only cost a second system call.
-  rearmTimerFd();
+  RearmTimerFd();
 }
 
-std::optional<Clock::time_point> MessageLoop::earliestTimer() const {
+std::optional<Clock::time_point> MessageLoop::EarliestTimer() const {
   std::optional<Clock::time_point> earliest;
   for (const auto& [key, timer] : timers_)
     if (!earliest || timer.due < *earliest) earliest = timer.due;
   return earliest;
 }
 
-void MessageLoop::rearmTimerFd() {
-  const std::optional<Clock::time_point> earliest = earliestTimer();
+void MessageLoop::RearmTimerFd() {
+  const std::optional<Clock::time_point> earliest = EarliestTimer();
   // The timerfd already waits for this deadline. One that has passed is set again all the same: that
   // also clears the expiry, which would otherwise keep the descriptor readable.
   if (earliest == armedDeadline_ && (!earliest || *earliest > Clock::now())) return;
@@ -268,24 +268,24 @@ void MessageLoop::rearmTimerFd() {
   timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
-bool MessageLoop::hasPendingWork() const {
+bool MessageLoop::HasPendingWork() const {
   if (!queue_.empty()) return true;
-  if (auto earliest = earliestTimer(); earliest && *earliest <= Clock::now()) return true;
+  if (auto earliest = EarliestTimer(); earliest && *earliest <= Clock::now()) return true;
   std::lock_guard lock(foreignMutex_);
   return !foreignQueue_.empty();
 }
 
 bool MessageLoop::waitForWork(std::optional<Clock::time_point> deadline) {
-  assertLoopThread();
+  AssertLoopThread();
   for (;;) {
-    if (hasPendingWork()) return true;
+    if (HasPendingWork()) return true;
     int timeoutMs = -1;
     if (deadline) {
       const auto left = *deadline - Clock::now();
       if (left <= Clock::duration::zero()) return false;
       timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
-    rearmTimerFd();
+    RearmTimerFd();
     epoll_event events[kMaxEventsPerPoll];
     const int count = epoll_wait(epollFd_, events, kMaxEventsPerPoll, timeoutMs);
     if (count > 0) return true;
@@ -294,7 +294,7 @@ bool MessageLoop::waitForWork(std::optional<Clock::time_point> deadline) {
 }
 
 bool MessageLoop::pumpUntil(const std::function<bool()>& done) {
-  assertLoopThread();
+  AssertLoopThread();
   for (;;) {
     processMessages();
     if (pumpHook_) pumpHook_();
@@ -309,7 +309,7 @@ bool MessageLoop::pumpUntil(const std::function<bool()>& done) {
 }
 
 void MessageLoop::run() {
-  assertLoopThread();
+  AssertLoopThread();
   while (!quit_) {
     processMessages();
     if (quit_) break;
@@ -318,9 +318,9 @@ void MessageLoop::run() {
 }
 
 void MessageLoop::quit() {
-  assertLoopThread();
+  AssertLoopThread();
   quit_ = true;
-  signalWork();
+  SignalWork();
 }
 
 }  // namespace wendrel::platform

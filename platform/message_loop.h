@@ -103,17 +103,17 @@ class MessageLoop {
   };
   using TimerKey = std::pair<WindowId, std::uintptr_t>;
 
-  void assertLoopThread() const;
-  void dispatch(const Message& message);
-  void pollDescriptors(int timeoutMs);
-  bool drainPosted();
-  bool fireDueTimers();
-  void takeForeignPosts();
-  void rearmTimerFd();
-  void clearWakeups();
-  void signalWork();
-  bool hasPendingWork() const;
-  std::optional<Clock::time_point> earliestTimer() const;
+  void AssertLoopThread() const;
+  void Dispatch(const Message& message);
+  void PollDescriptors(int timeoutMs);
+  bool DrainPosted();
+  bool FireDueTimers();
+  void TakeForeignPosts();
+  void RearmTimerFd();
+  void ClearWakeups();
+  void SignalWork();
+  bool HasPendingWork() const;
+  std::optional<Clock::time_point> EarliestTimer() const;
 
   std::thread::id owner_;
   int epollFd_ = -1;

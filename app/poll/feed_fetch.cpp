@@ -61,7 +61,7 @@ void FeedFetch::Start() {
     client_->GetASync();
   } catch (const net::EHttpException& error) {
     outcome_.error = error.ErrorCode;
-    finish(FeedStatus::NetworkError, error.what());
+    Finish(FeedStatus::NetworkError, error.what());
   }
 }
 
@@ -105,35 +105,35 @@ void FeedFetch::HttpCrawlRequestDone(int error) {
   if (finished_) return;
   outcome_.statusCode = client_->StatusCode();
   if (abortedFor_) {
-    finish(*abortedFor_, AbortReason(*abortedFor_));
+    Finish(*abortedFor_, AbortReason(*abortedFor_));
     return;
   }
   if (error != 0) {
     outcome_.error = error;
-    finish(FeedStatus::NetworkError, RequestErrorText(error));
+    Finish(FeedStatus::NetworkError, RequestErrorText(error));
     return;
   }
   if (!AnswerIsFinal2xx()) {
-    finish(FeedStatus::HttpError, std::to_string(client_->StatusCode()) + " " + client_->ReasonPhrase());
+    Finish(FeedStatus::HttpError, std::to_string(client_->StatusCode()) + " " + client_->ReasonPhrase());
     return;
   }
   long long declared = client_->ContentLength();
   if (declared >= 0 && static_cast<long long>(body_.size()) != declared) {
-    finish(FeedStatus::Truncated,
+    Finish(FeedStatus::Truncated,
            std::to_string(body_.size()) + " of " + std::to_string(declared) + " declared bytes arrived");
     return;
   }
   for (std::string_view field : {"content-encoding", "transfer-encoding"}) {
     std::string value = HeaderValue(field);
     if (!value.empty() && value != "identity") {
-      finish(FeedStatus::Encoded, std::string(field) + ": " + value);
+      Finish(FeedStatus::Encoded, std::string(field) + ": " + value);
       return;
     }
   }
-  finish(FeedStatus::Stored);
+  Finish(FeedStatus::Stored);
 }
 
-void FeedFetch::finish(FeedStatus status, std::string message) {
+void FeedFetch::Finish(FeedStatus status, std::string message) {
   finished_ = true;
   outcome_.status = status;
   outcome_.message = std::move(message);

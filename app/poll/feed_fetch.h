@@ -48,7 +48,7 @@ class FeedFetch {
  private:
   void HttpCrawlDocData(const char* buffer, int len);
   void HttpCrawlRequestDone(int error);
-  void finish(FeedStatus status, std::string message = {});
+  void Finish(FeedStatus status, std::string message = {});
   bool AnswerIsFinal2xx() const;
   std::string HeaderValue(std::string_view name) const;
 

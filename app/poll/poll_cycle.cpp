@@ -313,13 +313,13 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
       done.itemCount = result.stored.itemCount;
       done.damagedCopy = result.stored.damagedCopy;
       if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
-      stored(done, result.stored, bytes, serial);
+      Stored(done, result.stored, bytes, serial);
     };
   };
   pool_.Submit(std::move(key), std::move(work));
 }
 
-void PollCycle::stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
+void PollCycle::Stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
                        std::uint64_t directSerial) {
   queuedBodyBytes_ -= bodyBytes;
   const bool direct = outcome.index >= DirectFetchTag;

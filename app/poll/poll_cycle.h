@@ -136,7 +136,7 @@ class PollCycle {
   void UpdateSite(const std::string& url, int index);
   void FetchDone(FeedFetch& fetch);
   void SubmitStore(FeedFetch& fetch);
-  void stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
+  void Stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
               std::uint64_t directSerial);
   void FeedFinished(const FeedOutcome& outcome);
   void CheckEnd();

@@ -25,9 +25,9 @@ int StorePool::DefaultThreads() {
 
 StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
-    if (msg == kCompletionsReady) completionsReady();
+    if (msg == kCompletionsReady) CompletionsReady();
   });
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 StorePool::~StorePool() { Shutdown(); }
@@ -60,7 +60,7 @@ void StorePool::Shutdown() {
   loop_.destroyWindow(window_);
 }
 
-void StorePool::work() {
+void StorePool::Work() {
   // Storing yields to the loop thread, which keeps the network and the window moving.
   ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
   std::unique_lock lock(mutex_);
@@ -90,7 +90,7 @@ void StorePool::work() {
   }
 }
 
-void StorePool::completionsReady() {
+void StorePool::CompletionsReady() {
   std::vector<Completion> ready;
   {
     std::lock_guard lock(mutex_);

@@ -48,8 +48,8 @@ class StorePool {
     Job job;
   };
 
-  void work();
-  void completionsReady();
+  void Work();
+  void CompletionsReady();
 
   platform::MessageLoop& loop_;
   platform::WindowId window_ = platform::kNoWindow;

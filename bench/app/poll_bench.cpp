@@ -231,7 +231,7 @@ class EnclosureServer {
   EnclosureServer() {
     listener_ = listenOnLoopback(port_);
     pid_ = fork();
-    if (pid_ == 0) serve();
+    if (pid_ == 0) Serve();
     close(listener_);
   }
   ~EnclosureServer() {
@@ -241,7 +241,7 @@ class EnclosureServer {
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/episode.mp3"; }
 
  private:
-  [[noreturn]] void serve() {
+  [[noreturn]] void Serve() {
     const std::string block(1 << 20, 'e');
     const std::string header =
         "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " + std::to_string(kEnclosureBytes) +

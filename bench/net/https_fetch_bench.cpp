@@ -36,7 +36,7 @@ class LocalTlsServer {
     listener_ = listenOnLoopback(port_);
     for (int i = 0; i < kServerProcesses; ++i) {
       const pid_t pid = fork();
-      if (pid == 0) serve();
+      if (pid == 0) Serve();
       workers_.push_back(pid);
     }
     close(listener_);
@@ -56,7 +56,7 @@ class LocalTlsServer {
   }
 
  private:
-  [[noreturn]] void serve() {
+  [[noreturn]] void Serve() {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (SSL_CTX_use_certificate_chain_file(context, (folder_ / "good.pem").c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(context, (folder_ / "good.key").c_str(), SSL_FILETYPE_PEM) != 1)

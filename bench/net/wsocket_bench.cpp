@@ -45,7 +45,7 @@ class EchoServer {
     socklen_t length = sizeof address;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    thread_ = std::thread([this] { Serve(); });
   }
   ~EchoServer() {
     stop_ = true;
@@ -56,7 +56,7 @@ class EchoServer {
   unsigned short portNumber() const { return port_; }
 
  private:
-  void serve() {
+  void Serve() {
     std::map<int, std::string> clients;
     while (!stop_) {
       std::vector<pollfd> fds{{listenFd_, POLLIN, 0}};

@@ -52,7 +52,7 @@ std::string documentAnswer() {
 LocalServer::LocalServer(std::string answer) : answer_(std::move(answer)) {
   listener_ = listenOnLoopback(port_);
   pid_ = fork();
-  if (pid_ == 0) serve();
+  if (pid_ == 0) Serve();
   close(listener_);
 }
 
@@ -69,7 +69,7 @@ UrlOf LocalServer::Urls() const {
   return [this](int i) { return Url(i); };
 }
 
-void LocalServer::serve() {
+void LocalServer::Serve() {
   for (;;) {
     const int conn = accept(listener_, nullptr, nullptr);
     if (conn < 0) continue;

@@ -41,7 +41,7 @@ class LocalServer {
   UrlOf Urls() const;
 
  private:
-  [[noreturn]] void serve();
+  [[noreturn]] void Serve();
 
   std::string answer_;
   int listener_ = -1;

@@ -39,8 +39,8 @@ class BlockingTlsClient {
   Status Handshake() {
     for (;;) {
       const Status status = engine_.Handshake();
-      flush();
-      if (status != Status::Handshaking || !receive()) return status;
+      Flush();
+      if (status != Status::Handshaking || !Receive()) return status;
     }
   }
 
@@ -48,11 +48,11 @@ class BlockingTlsClient {
   std::string Exchange(const std::string& request) {
     std::string answer;
     if (!engine_.Write(request.data(), request.size())) return answer;
-    flush();
+    Flush();
     char buffer[4096];
     for (;;) {
       while (const int count = engine_.Read(buffer, sizeof buffer)) answer.append(buffer, count);
-      if (engine_.State() != Status::Established || !receive()) break;
+      if (engine_.State() != Status::Established || !Receive()) break;
     }
     return answer;
   }
@@ -60,13 +60,13 @@ class BlockingTlsClient {
   TlsEngine& Engine() { return engine_; }
 
  private:
-  void flush() {
+  void Flush() {
     const std::string bytes = engine_.TakeToSend();
     if (!bytes.empty()) send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
   }
 
   // False once the stream has ended (or timed out, which the test then reports).
-  bool receive() {
+  bool Receive() {
     if (ended_) return false;
     char buffer[16384];
     const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
