@@ -179,6 +179,8 @@ class TXpNode {
   bool IsBeforeInDocument(const TXpNode* other) const;
   // Exact name comparison, or upper-cased when the owner document ignores case. No wildcards.
   bool NodeNameMatches(const std::u16string& name) const;
+  // Whether a library built on this one made the node as its own subclass (see MarkSubclass).
+  bool IsMarkedSubclass() const { return markedSubclass_; }
 
  protected:
   // A copy of this node without children; nullptr for nodes that cannot be copied.
@@ -190,6 +192,9 @@ class TXpNode {
   void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
   void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { Rare().namespaceMap = std::move(map); }
   void SetNodeType(int nodeType) { nodeType_ = static_cast<std::uint8_t>(nodeType); }
+  // One subclass of a library built on this one marks its nodes, so that it tells them from every other
+  // node without a cast. Copies are not marked: a copy is of the class its CloneShallow makes.
+  void MarkSubclass() { markedSubclass_ = true; }
   std::u16string& MutableNodeValue() { return nodeValue_; }
   // Document creation: the document is its own owner.
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
@@ -229,6 +234,7 @@ class TXpNode {
   std::uint8_t nodeType_;
   bool escape_ : 1 = true;
   bool undeclaresDefaultNamespace_ : 1 = false;  // the element carries xmlns=""
+  bool markedSubclass_ : 1 = false;
   // Place in document order (see DocumentLink): 48 bits, never reused within a document; 0 for never.
   mutable std::uint16_t orderHigh_ = 0;
   mutable std::uint32_t orderLow_ = 0;

@@ -1,10 +1,8 @@
 
 #include "xslt/xsl_element.h"
 
-#include <array>
 #include <map>
 #include <mutex>
-#include <typeinfo>
 
 #include "xml/attribute.h"
 #include "xml/document.h"
@@ -40,26 +38,14 @@ class InstructionStackEntry {
 }  // namespace
 
 TXpBaseXSLElement::TXpBaseXSLElement(std::u16string name, TXpXSLBody body, TXpXSLKind kind)
-    : TXpElement(std::move(name)), kind_(kind), holdsTemplateBody_(body == TXpXSLBody::Template) {}
+    : TXpElement(std::move(name)), kind_(kind), holdsTemplateBody_(body == TXpXSLBody::Template) {
+  MarkSubclass();
+}
 
 TXpBaseXSLElement::~TXpBaseXSLElement() { Cleanup(); }
 
 TXpBaseXSLElement* XpAsXslElement(TXpNode* node) {
-  if (!node || node->NodeType() != xml::ELEMENT_NODE) return nullptr;
-  // Whether an element is an instruction depends on its class alone. A dynamic_cast walks the class tree at
-  // every call, and ExecuteNode asks for each instruction it runs, so the last answers are kept per class.
-  struct KnownClass {
-    const std::type_info* Type = nullptr;
-    bool IsInstruction = false;
-  };
-  thread_local std::array<KnownClass, 8> known;
-  thread_local std::size_t nextSlot = 0;
-  const std::type_info* type = &typeid(*node);
-  for (const KnownClass& entry : known)
-    if (entry.Type == type) return entry.IsInstruction ? static_cast<TXpBaseXSLElement*>(node) : nullptr;
-  TXpBaseXSLElement* element = dynamic_cast<TXpBaseXSLElement*>(node);
-  known[nextSlot++ % known.size()] = {type, element != nullptr};
-  return element;
+  return node && node->IsMarkedSubclass() ? static_cast<TXpBaseXSLElement*>(node) : nullptr;
 }
 
 const TXpBaseXSLElement* XpAsXslElement(const TXpNode* node) { return XpAsXslElement(const_cast<TXpNode*>(node)); }
