@@ -45,28 +45,6 @@ std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& co
   return length;
 }
 
-// Drops a blank right after a kept blank and every character keepCharacter refuses.
-template <typename Keep>
-std::string TrimBlankRuns(std::string_view text, Keep keepCharacter) {
-  std::string result;
-  result.reserve(text.size());
-  bool lastKeptBlank = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = DecodeCharacter(text, pos, code);
-    if (code == U' ' && lastKeptBlank) {
-      lastKeptBlank = false;
-    } else if (keepCharacter(code)) {
-      result.append(text.substr(pos, length));
-      lastKeptBlank = code == U' ';
-    } else {
-      lastKeptBlank = false;
-    }
-    pos += length;
-  }
-  return result;
-}
-
 }  // namespace
 
 std::string ConvertSpace(std::string_view text) { return ReplaceAll(text, " ", "%20"); }
@@ -146,7 +124,23 @@ std::string TrimDoubleSpace(std::string_view text) {
 }
 
 std::string TrimDoubleSpaceAndAscii(std::string_view text) {
-  return TrimBlankRuns(text, [](char32_t code) { return code >= U' ' && code <= 0xA9; });
+  std::string result;
+  result.reserve(text.size());
+  bool lastKeptBlank = false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = DecodeCharacter(text, pos, code);
+    if (code == U' ' && lastKeptBlank) {
+      lastKeptBlank = false;
+    } else if (code >= U' ' && code <= 0xA9) {
+      result.append(text.substr(pos, length));
+      lastKeptBlank = code == U' ';
+    } else {
+      lastKeptBlank = false;
+    }
+    pos += length;
+  }
+  return result;
 }
 
 bool ContainsText(std::string_view text, std::string_view part) {
