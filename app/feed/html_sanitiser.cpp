@@ -169,7 +169,8 @@ std::string XmlLegal(std::string_view text) {
 // Text or an attribute value written so that it reads back as itself: "<", "&" and (in attributes)
 // '"' are escaped only where a browser would otherwise take them for markup, so plain text stays as
 // its author wrote it. What follows the text is a tag, a quote or the end, none of which continues a
-// tag name or a reference.
+// tag name or a reference. A carriage return (only a reference can still hold one) is written as the
+// line feed the parser would read a raw one back as.
 void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
   // Characters are left out first, so that what follows an "&" or "<" is what is written after it.
   const std::string text = XmlLegal(raw);
@@ -181,6 +182,8 @@ void AppendEscaped(std::string& out, std::string_view raw, bool attribute) {
       out += "&lt;";
     else if (c == '"' && attribute)
       out += "&quot;";
+    else if (c == '\r')
+      out += '\n';
     else
       out += c;
   }
