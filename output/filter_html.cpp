@@ -94,7 +94,7 @@ void TXpFilterHTML::Reset() {
 
 void TXpFilterHTML::ClearDocument(xml::TXpDocument& document, const std::u16string& rootName) {
   TXpFilterBase::ClearDocument(document, rootName);
-  if (xml::TXpElement* root = document.GetDocumentElement()) root->FullEndTag = true;
+  if (xml::TXpElement* root = document.GetDocumentElement()) root->SetFullEndTag(true);
 }
 
 void TXpFilterHTML::ApplyStyleEnd(TXpComponent* Sender) {
@@ -107,9 +107,9 @@ xml::TXpElement* TXpFilterHTML::StartHtmlElement(const std::u16string& name) {
   xml::TXpElement* element = AddElement(name);
   if (!element || name.find(u':') != std::u16string::npos) return element;
   if (std::ranges::find(kEmptyElements, xml::XpUpperCase(name)) == kEmptyElements.end())
-    element->FullEndTag = true;
+    element->SetFullEndTag(true);
   else if (!XmlValidHtml)
-    element->NoEndTag = true;
+    element->SetNoEndTag(true);
   return element;
 }
 
@@ -155,7 +155,10 @@ void TXpFilterHTML::Attribute(TXpComponent* /*Sender*/, const std::u16string& Na
   if (!target) return;
   target->SetAttribute(Name, Value);
   // An element in a default namespace is XML, with the XML form for an empty element.
-  if (Name == u"xmlns" && !Value.empty()) target->FullEndTag = target->NoEndTag = false;
+  if (Name == u"xmlns" && !Value.empty()) {
+    target->SetFullEndTag(false);
+    target->SetNoEndTag(false);
+  }
 }
 
 void TXpFilterHTML::Text(TXpComponent* /*Sender*/, const std::u16string& Text) {
@@ -313,7 +316,7 @@ void TXpFilterHTML::TranslateProperties(const xml::TXpElement& object, xml::TXpE
       // An empty anchor: nothing after it becomes part of a link.
       Ref<xml::TXpElement> anchor = ResultDocument()->CreateElement(u"a");
       anchor->SetAttribute(u"name", value);
-      anchor->FullEndTag = true;
+      anchor->SetFullEndTag(true);
       AppendOwned(element, anchor);
       continue;
     } else if (name == u"background-image") {

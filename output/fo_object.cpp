@@ -74,8 +74,8 @@ Ref<TXpNode> TXpFormattingObject::CloneShallow() const {
   Ref<TXpFormattingObject> copy = XpMakeFormattingObject(kind_);
   CopyNodeFieldsTo(*copy);
   copy->SetDefaultNamespaceURI(DefaultNamespaceURI());
-  copy->FullEndTag = FullEndTag;
-  copy->NoEndTag = NoEndTag;
+  copy->SetFullEndTag(FullEndTag());
+  copy->SetNoEndTag(NoEndTag());
   if (Attributes()) copy->SetAttributes(Attributes()->CloneMap(copy.get()));
   if (NamespaceMap()) copy->SetNamespaceMap(NamespaceMap()->CloneMap(copy.get()));
   return copy;

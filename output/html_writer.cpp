@@ -286,9 +286,9 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
   Put(name);
   WriteAttributes(element, html);
   if (!element.HasChildNodes() && !head) {
-    if (html && element.NoEndTag) {
+    if (html && element.NoEndTag()) {
       Put(u">");
-    } else if (html && element.FullEndTag) {
+    } else if (html && element.FullEndTag()) {
       Put(u"></");
       Put(name);
       Put(u">");

@@ -8,7 +8,7 @@ TXpAttribute::TXpAttribute(std::u16string_view name, std::u16string value)
 Ref<TXpNode> TXpAttribute::CloneShallow() const {
   auto copy = MakeRef<TXpAttribute>(u"");
   CopyNodeFieldsTo(*copy);
-  copy->Specified = Specified;
+  copy->SetSpecified(Specified());
   return copy;
 }
 

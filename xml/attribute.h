@@ -13,10 +13,14 @@ class TXpAttribute : public TXpNode {
   TXpAttribute(std::u16string_view name, std::u16string value = {});
 
   // False for a value supplied by a DTD default.
-  bool Specified = true;
+  bool Specified() const { return !SubclassFlag(kDefaultedFlag); }
+  void SetSpecified(bool on) { SetSubclassFlag(kDefaultedFlag, !on); }
 
  protected:
   Ref<TXpNode> CloneShallow() const override;
+
+ private:
+  static constexpr int kDefaultedFlag = 0;
 };
 
 }  // namespace wendrel::xml

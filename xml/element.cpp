@@ -135,8 +135,10 @@ const TXpNodeList& TXpElement::GetNamespaceNodes() const {
   if (!bound(kXmlPrefix)) bindings.emplace_back(kXmlPrefix, kXmlNamespace);
   std::erase_if(bindings, [](const auto& b) { return b.second.empty(); });
 
-  if (!namespaceNodes_) namespaceNodes_ = std::make_unique<TXpNodeList>(const_cast<TXpElement*>(this));
-  TXpNodeList& kept = *namespaceNodes_;
+  // Kept with the fields few nodes carry: most elements are never asked for their namespace nodes.
+  std::unique_ptr<TXpNodeList>& namespaceNodes = const_cast<TXpElement*>(this)->Rare().namespaceNodes;
+  if (!namespaceNodes) namespaceNodes = std::make_unique<TXpNodeList>(const_cast<TXpElement*>(this));
+  TXpNodeList& kept = *namespaceNodes;
   const bool unchanged =
       kept.GetLength() == static_cast<int32_t>(bindings.size()) &&
       std::equal(bindings.begin(), bindings.end(), kept.begin(), [](const auto& b, const Ref<TXpNode>& node) {
@@ -296,8 +298,8 @@ Ref<TXpNode> TXpElement::CloneShallow() const {
   CopyNodeFieldsTo(*copy);
   copy->SetDefaultNamespaceURI(DefaultNamespaceURI());
   copy->undeclaresDefaultNamespace_ = undeclaresDefaultNamespace_;
-  copy->FullEndTag = FullEndTag;
-  copy->NoEndTag = NoEndTag;
+  copy->SetFullEndTag(FullEndTag());
+  copy->SetNoEndTag(NoEndTag());
   if (Attributes()) copy->SetAttributes(Attributes()->CloneMap(copy.get()));
   if (NamespaceMap()) copy->SetNamespaceMap(NamespaceMap()->CloneMap(copy.get()));
   return copy;

@@ -67,20 +67,23 @@ class TXpElement : public TXpNode {
 
   // The writer writes an empty element as a start and an end tag when FullEndTag is set, as a start tag
   // alone when NoEndTag is set.
-  bool FullEndTag = false;
-  bool NoEndTag = false;
+  bool FullEndTag() const { return SubclassFlag(kFullEndTagFlag); }
+  void SetFullEndTag(bool on) { SetSubclassFlag(kFullEndTagFlag, on); }
+  bool NoEndTag() const { return SubclassFlag(kNoEndTagFlag); }
+  void SetNoEndTag(bool on) { SetSubclassFlag(kNoEndTagFlag, on); }
 
  protected:
   Ref<TXpNode> CloneShallow() const override;
 
  private:
+  static constexpr int kFullEndTagFlag = 0;
+  static constexpr int kNoEndTagFlag = 1;
+
   // Records a namespace declaration (xmlns:prefix or xmlns) held by attr; replacing one of the same
   // prefix only when `mayRedeclare`.
   void RegisterNamespace(const TXpNode& attr, bool mayRedeclare = true);
   std::unique_ptr<TXpNodeList> MatchingDescendants(const std::u16string* namespaceURI,
                                                    const std::u16string& name) const;
-
-  mutable std::unique_ptr<TXpNodeList> namespaceNodes_;  // made on the first request
 };
 
 }  // namespace wendrel::xml

@@ -196,6 +196,12 @@ class TXpNode {
   // node without a cast. Copies are not marked: a copy is of the class its CloneShallow makes.
   void MarkSubclass() { markedSubclass_ = true; }
   std::u16string& MutableNodeValue() { return nodeValue_; }
+  // A few flags of a subclass live in the base's spare bits, which keeps its nodes one allocation size
+  // smaller.
+  bool SubclassFlag(int flag) const { return (subclassFlags_ >> flag & 1) != 0; }
+  void SetSubclassFlag(int flag, bool on) {
+    subclassFlags_ = static_cast<std::uint8_t>(on ? subclassFlags_ | 1 << flag : subclassFlags_ & ~(1 << flag));
+  }
   // Document creation: the document is its own owner.
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
   const Ref<detail::DocumentLink>& DocumentLinkRef() const { return documentLink_; }
@@ -224,6 +230,7 @@ class TXpNode {
     std::unique_ptr<TXpNamedNodeMap> namespaceMap;
     std::u16string baseURI;
     std::u16string defaultNamespaceURI;
+    std::unique_ptr<TXpNodeList> namespaceNodes;  // an element's, made on the first request
   };
   static const std::u16string kNoText;
   RareFields& Rare();
@@ -235,6 +242,7 @@ class TXpNode {
   bool escape_ : 1 = true;
   bool undeclaresDefaultNamespace_ : 1 = false;  // the element carries xmlns=""
   bool markedSubclass_ : 1 = false;
+  std::uint8_t subclassFlags_ : 3 = 0;
   // Place in document order (see DocumentLink): 48 bits, never reused within a document; 0 for never.
   mutable std::uint16_t orderHigh_ = 0;
   mutable std::uint32_t orderLow_ = 0;

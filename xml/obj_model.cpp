@@ -242,7 +242,7 @@ void TXpObjModel::BindParser() {
     if (TrackAttributes) trackedAttributes_.insert(name);
     Ref<TXpAttribute> attribute = document_->CreateAttribute(name);
     attribute->SetNodeValue(value);
-    attribute->Specified = specified;
+    attribute->SetSpecified(specified);
     pendingAttributes_.push_back(std::move(attribute));
   };
   p.OnPreserveSpace = [this](TXpParser& parser, const std::u16string& name, bool& preserve) {

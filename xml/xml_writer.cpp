@@ -266,9 +266,9 @@ void Writer::WriteElement(const TXpElement& element) {
     }
   }
   if (!element.HasChildNodes()) {
-    if (element.NoEndTag) {
+    if (element.NoEndTag()) {
       out_ += u'>';
-    } else if (element.FullEndTag) {
+    } else if (element.FullEndTag()) {
       out_ += u"></";
       out_ += element.NodeName();
       out_ += u'>';

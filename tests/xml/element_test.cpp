@@ -87,14 +87,14 @@ TEST_F(ElementTest, CloneCopiesAttributesWithTheirNewParentAndNoExtraReference) 
   TXpElement* e = Root();
   e->SetAttribute(u"a", u"1");
   e->SetAttribute(u"xmlns:p", u"urn:p");
-  e->FullEndTag = true;
+  e->SetFullEndTag(true);
   e->CreateChildElement(u"child")->CreateChildText(u"text");
   Ref<TXpNode> copy = e->CloneNode(true);
   auto* clone = static_cast<TXpElement*>(copy.get());
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->RefCount(), 1);
   EXPECT_EQ(clone->ParentNode(), nullptr);
-  EXPECT_TRUE(clone->FullEndTag);
+  EXPECT_TRUE(clone->FullEndTag());
   EXPECT_EQ(clone->GetText(), u"text");
   EXPECT_EQ(clone->LookupNamespace(u"p"), u"urn:p");
   TXpNode* attr = clone->GetAttributeNode(u"a");
