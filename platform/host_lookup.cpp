@@ -218,13 +218,14 @@ std::optional<std::uint16_t> getservbyname(const std::string& name, const std::s
 
 std::optional<int> getprotobyname(const std::string& name) {
   if (!detail::started()) return std::nullopt;
+  // The two protocols sockets are made of have fixed numbers: every new socket asks for one, and reading
+  // the protocols file for it each time costs five system calls. A machine without the file knows them too.
+  if (name == "tcp") return IPPROTO_TCP;
+  if (name == "udp") return IPPROTO_UDP;
   protoent entry{};
   protoent* found = nullptr;
   char buffer[kServiceBufferBytes];
   if (getprotobyname_r(name.c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found) return found->p_proto;
-  // A machine without a protocols file still knows the two protocols sockets are made of.
-  if (name == "tcp") return IPPROTO_TCP;
-  if (name == "udp") return IPPROTO_UDP;
   WSASetLastError(WSANO_DATA);
   return std::nullopt;
 }
