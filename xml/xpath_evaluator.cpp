@@ -613,6 +613,18 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
   return value;
 }
 
+bool XpEvaluateNodes(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks,
+                     TXpNodeList& nodes) {
+  if (expression.Empty() || !context.Node) return false;
+  detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
+  const detail::XpResult result = evaluator.Evaluate(*expression.Root(), context);
+  if (result.Kind != vkNodeSet) return false;
+  // Taken into the list while the evaluator still holds whatever it borrowed them from.
+  nodes.Reserve(nodes.GetLength() + static_cast<std::int32_t>(result.Nodes.size()));
+  for (TXpNode* node : result.Nodes) nodes.Add(node);
+  return true;
+}
+
 std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks) {
   if (expression.Empty() || !context.Node) return {};
   detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());

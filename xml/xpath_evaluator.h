@@ -31,6 +31,11 @@ struct TXpContext {
 // owns the answered value; an empty expression answers nullptr.
 std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context,
                                      TXpDocument* callbacks = nullptr);
+// For a value that is a node set: its nodes added to nodes, in document order, and True. False (nodes
+// untouched) for any other value and for an empty expression. Spares the value a caller would only take
+// the nodes from.
+bool XpEvaluateNodes(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks,
+                     TXpNodeList& nodes);
 // The value converted to a string (a node set gives its first node's string value); "" for an empty
 // expression.
 std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
