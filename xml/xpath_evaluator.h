@@ -74,6 +74,10 @@ class XpEvaluator {
   XpResult Evaluate(const TXpExprNode& expression, const TXpContext& context);
   // The value converted to a Boolean. Paths are walked only until a node settles the answer.
   bool EvaluateBoolean(const TXpExprNode& expression, const TXpContext& context);
+  // Appends the nodes of an expression whose value is a node set to nodes, in document order; False (nodes
+  // untouched) for a value of another kind. Unions and single steps put their nodes straight into nodes,
+  // without a set of their own; a union orders all it appended.
+  bool AppendNodes(const TXpExprNode& expression, const TXpContext& context, XpNodes& nodes);
   // The value, except that a node set holds at most its first node; paths whose first node a walk meets
   // first are walked only up to it.
   XpResult EvaluateFirst(const TXpExprNode& expression, const TXpContext& context);
