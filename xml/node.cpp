@@ -281,6 +281,8 @@ Ref<TXpNode> TXpNode::ReplaceChild(const Ref<TXpNode>& newChild, TXpNode* oldChi
 }
 
 void TXpNode::Normalize(bool spaced) {
+  const bool wholeDocument = nodeType_ == DOCUMENT_NODE && documentLink_;
+  if (wholeDocument && documentLink_->textsMerged) return;
   std::vector<TXpNode*> pending{this};
   while (!pending.empty()) {
     TXpNode* node = pending.back();
@@ -300,6 +302,7 @@ void TXpNode::Normalize(bool spaced) {
       }
     }
   }
+  if (wholeDocument) documentLink_->textsMerged = true;
 }
 
 TXpNode* TXpNode::GetNextSibling() const {

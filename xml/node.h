@@ -58,7 +58,10 @@ class DocumentLink {
   std::uint64_t nextOrderNumber = 1;
   std::uint64_t roundStart = 1;
   bool numbered = false;
+  // No two text nodes of the document's trees are adjacent; any edit forgets it.
+  bool textsMerged = false;
   void TreeChanged() {
+    textsMerged = false;
     if (!numbered) return;
     numbered = false;
     roundStart = nextOrderNumber;
@@ -145,6 +148,10 @@ class TXpNode {
   Ref<TXpNode> ReplaceChild(const Ref<TXpNode>& newChild, TXpNode* oldChild);
   // Merges every run of adjacent text nodes below this node into the first of the run.
   void Normalize(bool spaced);
+  // A document's builder put no text node beside another: Normalize has nothing to do until the next edit.
+  void NoteTextsMerged() {
+    if (nodeType_ == DOCUMENT_NODE && documentLink_) documentLink_->textsMerged = true;
+  }
 
   // Navigation; answers are borrowed, nullptr when there is none.
   TXpNode* GetFirstChild() const { return childNodes_.Item(0); }

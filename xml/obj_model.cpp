@@ -105,6 +105,7 @@ void TXpObjModel::ResetBuilder() {
   ClearDocument();
   stack_.clear();
   pendingAttributes_.clear();
+  adjacentTexts_ = false;
   styleSheets_.Clear();
   stack_.push_back(Ref<TXpNode>(document_.get()));
   errors_.clear();
@@ -135,6 +136,7 @@ bool TXpObjModel::Load(Parse parse, bool byLocation) {
   }
   if (!ok) errors_.insert(errors_.end(), parser_.Errors().begin(), parser_.Errors().end());
   stack_.resize(1);
+  if (ok && !adjacentTexts_) document_->NoteTextsMerged();
   return ok;
 }
 
@@ -219,6 +221,12 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
 
 void TXpObjModel::Append(const Ref<TXpNode>& node) { stack_.back()->AppendChild(node); }
 
+void TXpObjModel::AppendText(const Ref<TXpNode>& text) {
+  const TXpNode* last = stack_.back()->GetLastChild();
+  if (last && last->NodeType() == TEXT_NODE) adjacentTexts_ = true;
+  Append(text);
+}
+
 void TXpObjModel::Push(const Ref<TXpNode>& node) {
   Append(node);
   stack_.push_back(node);
@@ -261,10 +269,10 @@ void TXpObjModel::BindParser() {
     Push(element);
   };
   p.OnEndElement = [this](TXpParser&, const std::u16string&) { Pop(); };
-  p.OnCharData = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateTextNode(text)); };
+  p.OnCharData = [this](TXpParser&, const std::u16string& text) { AppendText(document_->CreateTextNode(text)); };
   // Kept text keeps the white space between elements that the document type declares element-only too.
   p.OnIgnorableWhitespace = [this](TXpParser&, const std::u16string& text) {
-    if (!NormalizeData) Append(document_->CreateTextNode(text));
+    if (!NormalizeData) AppendText(document_->CreateTextNode(text));
   };
   p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateCDataSection(text)); };
   p.OnComment = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateComment(text)); };

@@ -101,6 +101,8 @@ class TXpObjModel : public TXpComponent {
   bool Load(Parse parse, bool byLocation);
   void BindParser();
   void Append(const Ref<TXpNode>& node);
+  // Appends text, noting when it follows another text node.
+  void AppendText(const Ref<TXpNode>& text);
   void Push(const Ref<TXpNode>& node);
   void Pop();
   TXpDocumentType* CurrentDocType() const;
@@ -109,6 +111,7 @@ class TXpObjModel : public TXpComponent {
   TXpParser parser_;
   std::vector<Ref<TXpNode>> stack_;  // bottom: the document; then each open element or declaration
   std::vector<Ref<TXpAttribute>> pendingAttributes_;
+  bool adjacentTexts_ = false;  // while loading: some text node follows another
   TXpNodeList styleSheets_;
   std::vector<std::u16string> errors_;
   std::set<std::u16string> trackedElements_;

@@ -80,10 +80,10 @@ class AxisWalker {
     if (Passes(*node, step_, ignoreCase_, &memo_)) out_.push_back(node);
   }
 
-  // Room for every node of a sibling list at once, instead of growing step by step; only into an empty
-  // list, so that collecting from many context nodes in turn never reallocates for each of them.
+  // Room for every node of a sibling list at once, instead of growing step by step; growing at least
+  // twofold, so that collecting from many context nodes in turn never reallocates for each of them.
   void ReserveFor(std::size_t count) {
-    if (out_.empty()) out_.reserve(count);
+    if (out_.capacity() - out_.size() < count) out_.reserve(std::max(out_.size() + count, 2 * out_.capacity()));
   }
 
   void Children(const TXpNode& node) {

@@ -440,6 +440,36 @@ XpResult XpEvaluator::Union(XpResult left, XpResult right) {
   return left;
 }
 
+bool XpEvaluator::AppendNodes(const TXpExprNode& expression, const TXpContext& context, XpNodes& nodes) {
+  const std::size_t start = nodes.size();
+  if (expression.Op == TXpExprOp::Union) {
+    if (!AppendNodes(*expression.Operands[0], context, nodes)) {
+      Evaluate(*expression.Operands[1], context);  // its errors come first, as when both sides are evaluated
+      ThrowExpectedNodeSet();
+    }
+    const std::size_t middle = nodes.size();
+    if (!AppendNodes(*expression.Operands[1], context, nodes)) ThrowExpectedNodeSet();
+    if (start > 0 || (middle > start && nodes.size() > middle)) order_.SortUnique(nodes);
+    return true;
+  }
+  if (Walkable(expression) && expression.Steps.size() == 1 && expression.Steps.front().Predicates.empty()) {
+    TXpNode* from = context.Node;
+    if (expression.Absolute)
+      while (from->ParentNode()) from = from->ParentNode();
+    const TXpStep& step = expression.Steps.front();
+    CollectAxis(*from, step, nodes);
+    if (IsReverseAxis(step.Axis)) std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(start), nodes.end());
+    return true;
+  }
+  XpResult value = Evaluate(expression, context);
+  if (value.Kind != vkNodeSet) return false;
+  if (start == 0)
+    nodes = std::move(value.Nodes);
+  else
+    nodes.insert(nodes.end(), value.Nodes.begin(), value.Nodes.end());
+  return true;
+}
+
 XpResult XpEvaluator::EvaluatePath(const TXpExprNode& path, const TXpContext& context) {
   XpNodes nodes;
   auto step = path.Steps.begin();
@@ -611,6 +641,18 @@ std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpC
     default: break;
   }
   return value;
+}
+
+bool XpEvaluateNodes(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks,
+                     TXpNodeList& nodes) {
+  if (expression.Empty() || !context.Node) return false;
+  detail::XpEvaluator evaluator(callbacks ? callbacks : context.Node->GetOwnerDocument());
+  detail::XpNodes found;
+  if (!evaluator.AppendNodes(*expression.Root(), context, found)) return false;
+  // Taken into the list while the evaluator still holds whatever it borrowed them from.
+  nodes.Reserve(nodes.GetLength() + static_cast<std::int32_t>(found.size()));
+  for (TXpNode* node : found) nodes.Add(node);
+  return true;
 }
 
 std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks) {

@@ -31,6 +31,11 @@ struct TXpContext {
 // owns the answered value; an empty expression answers nullptr.
 std::unique_ptr<TXpValue> XpEvaluate(const TXpExpression& expression, const TXpContext& context,
                                      TXpDocument* callbacks = nullptr);
+// For a value that is a node set: its nodes added to nodes, in document order, and True. False (nodes
+// untouched) for any other value and for an empty expression. Spares the value a caller would only take
+// the nodes from.
+bool XpEvaluateNodes(const TXpExpression& expression, const TXpContext& context, TXpDocument* callbacks,
+                     TXpNodeList& nodes);
 // The value converted to a string (a node set gives its first node's string value); "" for an empty
 // expression.
 std::u16string XpEvaluateString(const TXpExpression& expression, const TXpContext& context,
@@ -69,6 +74,10 @@ class XpEvaluator {
   XpResult Evaluate(const TXpExprNode& expression, const TXpContext& context);
   // The value converted to a Boolean. Paths are walked only until a node settles the answer.
   bool EvaluateBoolean(const TXpExprNode& expression, const TXpContext& context);
+  // Appends the nodes of an expression whose value is a node set to nodes, in document order; False (nodes
+  // untouched) for a value of another kind. Unions and single steps put their nodes straight into nodes,
+  // without a set of their own; a union orders all it appended.
+  bool AppendNodes(const TXpExprNode& expression, const TXpContext& context, XpNodes& nodes);
   // The value, except that a node set holds at most its first node; paths whose first node a walk meets
   // first are walked only up to it.
   XpResult EvaluateFirst(const TXpExprNode& expression, const TXpContext& context);

@@ -1,6 +1,7 @@
 #include "xslt/filter_base.h"
 
 #include "xml/attribute.h"
+#include "xml/character_data.h"
 #include "xml/named_node_map.h"
 #include "xslt/fo_object.h"
 #include "xslt/xsl_exceptions.h"
@@ -25,7 +26,10 @@ void TXpFilterBase::SetOutputEncoding(xml::TXpCharEncoding encoding) {
 }
 
 void TXpFilterBase::AppendOwned(TXpNode& parent, const Ref<TXpNode>& node) {
-  parent.ForceOwnerDocument(node.get());
+  // Most nodes come new from the result document, alone: nothing in them needs the walk that re-owns.
+  const bool ownedAlready = node->GetOwnerDocument() == parent.GetOwnerDocument() && !node->HasChildNodes() &&
+                            !node->HasAttributes() && !node->NamespaceMap();
+  if (!ownedAlready) parent.ForceOwnerDocument(node.get());
   parent.AppendChild(node);
 }
 
@@ -137,13 +141,20 @@ void TXpFilterBase::QueryFilter(TXpComponent* /*Sender*/, std::string& Kind) { K
 
 void TXpFilterBase::Text(TXpComponent*, const std::u16string&) {}
 
+Ref<TXpNode> TXpFilterBase::CopyForResult(const TXpNode& node) const {
+  // Plain text is made by the result document itself, owned there from the start; a clone would be owned
+  // by the source until it is walked over.
+  Ref<TXpNode> copy = node.NodeType() == xml::TEXT_NODE && node.BaseURI().empty()
+                          ? Ref<TXpNode>(ResultDocument()->CreateTextNode(node.NodeValue()))
+                          : node.CloneNode(false);
+  if (copy) copy->SetEscape(node.Escape());
+  return copy;
+}
+
 void TXpFilterBase::TextNode(TXpComponent* /*Sender*/, TXpNode* Node) {
   // The node belongs to the source document: the result takes a copy, never the node itself.
   if (!currentResultNode_ || !Node) return;
-  Ref<TXpNode> copy = Node->CloneNode(false);
-  if (!copy) return;
-  copy->SetEscape(Node->Escape());
-  AppendOwned(*currentResultNode_, copy);
+  if (Ref<TXpNode> copy = CopyForResult(*Node)) AppendOwned(*currentResultNode_, copy);
 }
 
 void TXpFilterBase::CopyAttributesToCurrent(const TXpNode& node) {

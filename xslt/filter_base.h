@@ -162,6 +162,9 @@ class TXpFilterBase : public xml::TXpComponent {
  protected:
   // Appends node below parent, first giving it (and its subtree) parent's owner document.
   static void AppendOwned(xml::TXpNode& parent, const xml::Ref<xml::TXpNode>& node);
+  // A copy of a leaf node of another tree (a source text node) for the result, escaping as the original;
+  // nullptr when the node cannot be copied.
+  xml::Ref<xml::TXpNode> CopyForResult(const xml::TXpNode& node) const;
   void SetCurrentResultNode(xml::TXpNode* node);
   void SetFilterKind(std::string kind) { filterKind_ = std::move(kind); }
   // The device a filter draws on measures lengths at these resolutions.

@@ -92,10 +92,7 @@ void TXpFilterText::Text(TXpComponent* /*Sender*/, const std::u16string& Text) {
 
 void TXpFilterText::TextNode(TXpComponent* /*Sender*/, TXpNode* Node) {
   if (!Node) return;
-  Ref<TXpNode> copy = Node->CloneNode(false);
-  if (!copy) return;
-  copy->SetEscape(Node->Escape());  // disable-output-escaping travels with the node
-  AppendByRootRule(copy);
+  if (Ref<TXpNode> copy = CopyForResult(*Node)) AppendByRootRule(copy);
 }
 
 void TXpFilterText::WriteText(xml::TStream& stream, const std::u16string& text) const {

@@ -22,12 +22,19 @@ void TXpNamespaceManager::Clear() {
   counter_ = 0;
 }
 
-std::u16string TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
-  if (prefix == u"xml") return kXmlNamespaceURI;
-  if (trees_.empty()) return {};
+namespace {
+
+const std::u16string kUnbound;
+const std::u16string kXmlNamespace = kXmlNamespaceURI;
+
+}  // namespace
+
+const std::u16string& TXpNamespaceManager::Lookup(const std::u16string& prefix) const {
+  if (prefix == u"xml") return kXmlNamespace;
+  if (trees_.empty()) return kUnbound;
   const auto& inScope = trees_.back().InScope;
   const auto found = inScope.find(prefix);
-  return found == inScope.end() ? std::u16string() : found->second.back();
+  return found == inScope.end() ? kUnbound : found->second.back();
 }
 
 TXpNamespaceManager::Binding* TXpNamespaceManager::OwnBinding(Tree& tree, const std::u16string& prefix) {
@@ -37,8 +44,12 @@ TXpNamespaceManager::Binding* TXpNamespaceManager::OwnBinding(Tree& tree, const 
 }
 
 void TXpNamespaceManager::Bind(const std::u16string& prefix, const std::u16string& uri) {
+  Bind(prefix, uri, Current().InScope[prefix]);
+}
+
+void TXpNamespaceManager::Bind(const std::u16string& prefix, const std::u16string& uri,
+                               std::vector<std::u16string>& uris) {
   Tree& tree = Current();
-  std::vector<std::u16string>& uris = tree.InScope[prefix];
   if (Binding* own = OwnBinding(tree, prefix)) {
     own->URI = uri;
     uris.back() = uri;
@@ -55,12 +66,14 @@ void TXpNamespaceManager::Declare(const std::u16string& prefix, const std::u16st
 
 void TXpNamespaceManager::StartElement(const std::u16string& name, const std::u16string& prefix,
                                        const std::u16string& uri, const Emit& emit) {
-  const bool inEffect = Lookup(prefix) == uri;
   Tree& tree = Current();
   tree.Elements.push_back(Element{name, tree.Bindings.size(), false});
   if (prefix == u"xml") return;
+  // One search serves both the question and the binding: nearly every element keeps the namespaces in effect.
+  std::vector<std::u16string>& uris = tree.InScope[prefix];
+  const bool inEffect = uris.empty() ? uri.empty() : uris.back() == uri;
   if (inEffect)
-    Bind(prefix, uri);  // claimed, so no namespace node rebinds it here
+    Bind(prefix, uri, uris);  // claimed, so no namespace node rebinds it here
   else
     Declare(prefix, uri, emit);
 }

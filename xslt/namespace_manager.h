@@ -40,8 +40,8 @@ class TXpNamespaceManager {
   // or is still free there, else another prefix in scope that binds uri, else a generated one ("ns" and a
   // counter); declared when needed.
   std::u16string AttributePrefix(const std::u16string& preferred, const std::u16string& uri, const Emit& emit);
-  // The URI prefix is bound to in the open result elements ("" when unbound).
-  std::u16string Lookup(const std::u16string& prefix) const;
+  // The URI prefix is bound to in the open result elements ("" when unbound); valid until the next change.
+  const std::u16string& Lookup(const std::u16string& prefix) const;
   // A prefix that no open element binds.
   std::u16string GeneratePrefix();
 
@@ -68,8 +68,9 @@ class TXpNamespaceManager {
   Tree& Current();
   // The binding of prefix declared on the innermost open element; nullptr when it declares none.
   static Binding* OwnBinding(Tree& tree, const std::u16string& prefix);
-  // Records that the open element binds prefix to uri.
+  // Records that the open element binds prefix to uri; uris is what InScope holds for prefix.
   void Bind(const std::u16string& prefix, const std::u16string& uri);
+  void Bind(const std::u16string& prefix, const std::u16string& uri, std::vector<std::u16string>& uris);
   void Declare(const std::u16string& prefix, const std::u16string& uri, const Emit& emit);
 
   std::vector<Tree> trees_;

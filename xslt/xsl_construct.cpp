@@ -1,6 +1,7 @@
 // The instructions that build result nodes from names and source nodes: xsl:element, xsl:attribute,
 // xsl:attribute-set, xsl:copy and xsl:copy-of.
 #include "xml/attribute.h"
+#include "xml/document.h"
 #include "xml/named_node_map.h"
 #include "xml/string_utils.h"
 #include "xslt/attr_set_manager.h"
@@ -48,9 +49,15 @@ xml::TXpElement* OpenResultElement(TXpXSLRuntime& runtime) {
 // The namespace URI of an element's or attribute's name in the source (no prefix: no namespace for an
 // attribute, the default namespace for an element).
 std::u16string NamespaceOfName(const TXpNode& node) {
+  if (node.NodeName().find(u':') == std::u16string::npos) {
+    // Unprefixed: only a default namespace applies, and only to an element; a document that declares none
+    // spares the walk up the ancestors.
+    if (node.NodeType() == xml::ATTRIBUTE_NODE) return {};
+    const xml::TXpDocument* document = node.GetOwnerDocument();
+    return document && !document->HasDefaultNamespace ? std::u16string() : node.LookupNamespace({});
+  }
   const std::u16string prefix = node.GetPrefix();
   if (prefix == u"xml") return kXmlNamespaceURI;
-  if (node.NodeType() == xml::ATTRIBUTE_NODE && prefix.empty()) return {};
   return node.LookupNamespace(prefix);
 }
 

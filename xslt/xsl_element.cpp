@@ -308,6 +308,11 @@ bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpEx
   return xml::XpEvaluateBoolean(expression, ExpressionContext(context), Runtime().CallbackDocument());
 }
 
+bool TXpBaseXSLElement::EvaluateNodes(TXpXSLContext& context, const xml::TXpExpression& expression,
+                                      xml::TXpNodeList& nodes) const {
+  return xml::XpEvaluateNodes(expression, ExpressionContext(context), Runtime().CallbackDocument(), nodes);
+}
+
 std::u16string TXpBaseXSLElement::CollectText(TXpXSLContext& context, bool& nonText, bool withNestedText) {
   TXpFragmentFilter filter;
   {

@@ -115,6 +115,8 @@ class TXpBaseXSLElement : public xml::TXpElement {
   std::unique_ptr<xml::TXpValue> Evaluate(TXpXSLContext& context, const xml::TXpExpression& expression) const;
   std::u16string EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const;
   bool EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const;
+  // Adds the nodes of a node-set value to nodes; False for a value of any other kind.
+  bool EvaluateNodes(TXpXSLContext& context, const xml::TXpExpression& expression, xml::TXpNodeList& nodes) const;
   // Compiles an expression written in this element: its prefixes take the namespaces in scope here.
   xml::TXpExpression Compile(const std::u16string& text) const;
   // The expression, its prefixes taking the namespaces in scope at scope (by default here), compiled on its

@@ -67,13 +67,6 @@ bool YesNoValid(const xml::TXpElement& element, const char16_t* attr, std::u16st
   return false;
 }
 
-// The node set of a value, used in place (the value is the instruction's own, so no copy is needed);
-// nullptr for an empty set or any other value.
-xml::TXpNodeList* NodesOf(const xml::TXpValue& value) {
-  xml::TXpNodeList* nodes = value.Kind() == xml::vkNodeSet ? value.GetAsNodeList() : nullptr;
-  return nodes && nodes->GetLength() > 0 ? nodes : nullptr;
-}
-
 bool IsValidPIName(const std::u16string& name, char16_t& bad) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char16_t c = name[i];
@@ -245,23 +238,18 @@ void TXpXSLApplyTemplates::Prepare(TXpXSLContext& context) {
 }
 
 void TXpXSLApplyTemplates::Execute(TXpXSLContext& context) {
-  std::unique_ptr<xml::TXpValue> value;
-  xml::TXpNodeList children;
-  xml::TXpNodeList* nodes = &children;
+  xml::TXpNodeList nodes;
   if (hasSelect_) {
-    value = Evaluate(context, select_);
-    if (value->Kind() != xml::vkNodeSet)
+    if (!EvaluateNodes(context, select_, nodes))
       throw EXpXSLException(u"The select expression of xsl:apply-templates does not give a node set.");
-    nodes = NodesOf(*value);
-    if (!nodes) return;
   } else {
     for (const auto& child : context.CurrentNode->ChildNodes())
-      if (xml::IsPathNode(*child)) children.Add(child.get());
+      if (xml::IsPathNode(*child)) nodes.Add(child.get());
   }
-  if (nodes->GetLength() == 0) return;
+  if (nodes.GetLength() == 0) return;
   const TXpParamList params = XpEvaluateWithParams(*this, context);
-  const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
-  Runtime().ApplyTemplates(context, sorted ? *sorted : *nodes, mode_, params);
+  const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, nodes);
+  Runtime().ApplyTemplates(context, sorted ? *sorted : nodes, mode_, params);
 }
 
 bool TXpXSLForEach::Validate(TXpXSLContext&, std::u16string& message) {
@@ -276,13 +264,12 @@ void TXpXSLForEach::Prepare(TXpXSLContext& context) {
 }
 
 void TXpXSLForEach::Execute(TXpXSLContext& context) {
-  const std::unique_ptr<xml::TXpValue> value = Evaluate(context, select_);
-  if (value->Kind() != xml::vkNodeSet)
+  xml::TXpNodeList nodes;
+  if (!EvaluateNodes(context, select_, nodes))
     throw EXpXSLException(u"The select expression of xsl:for-each does not give a node set.");
-  xml::TXpNodeList* nodes = NodesOf(*value);
-  if (!nodes) return;
-  const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, *nodes);
-  xml::TXpNodeList& order = sorted ? *sorted : *nodes;
+  if (nodes.GetLength() == 0) return;
+  const std::unique_ptr<xml::TXpNodeList> sorted = SortNodes(context, nodes);
+  xml::TXpNodeList& order = sorted ? *sorted : nodes;
   CurrentState saved(context);
   context.CurrentTemplate = nullptr;
   context.CurrentNodeList = &order;

@@ -333,7 +333,10 @@ TXpNode* TXpXSLProcessor::GetResultNode() const {
 
 void TXpXSLProcessor::DoElementStart(const std::u16string& name, const std::u16string& uri) {
   const std::u16string prefix = uri.empty() ? std::u16string() : XpPrefixOf(name);
-  const std::u16string written = uri.empty() ? XpLocalOf(name) : name;
+  // Without a namespace the name is written without its prefix; most names have none to drop.
+  const bool dropsPrefix = uri.empty() && name.find(u':') != std::u16string::npos;
+  const std::u16string local = dropsPrefix ? XpLocalOf(name) : std::u16string();
+  const std::u16string& written = dropsPrefix ? local : name;
   if (OnElementStart) OnElementStart(this, written);
   namespaces_.StartElement(written, prefix, uri, writeDeclaration_);
 }
@@ -353,7 +356,11 @@ void TXpXSLProcessor::DoNamespace(const std::u16string& prefix, const std::u16st
 void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16string& uri,
                                     const std::u16string& value) {
   if (namespaces_.DropsAttributes()) return;
-  if (uri.empty()) return DoAttribute(XpLocalOf(name), value);
+  if (uri.empty()) {
+    // Written without its prefix, which most names do not have.
+    if (name.find(u':') == std::u16string::npos) return DoAttribute(name, value);
+    return DoAttribute(XpLocalOf(name), value);
+  }
   const std::u16string prefix = namespaces_.AttributePrefix(XpPrefixOf(name), uri, writeDeclaration_);
   DoAttribute(prefix + u":" + XpLocalOf(name), value);
 }

@@ -9,6 +9,7 @@
 
 #include "tests/xml/loopback_server.h"
 #include "tests/xslt/transform_support.h"
+#include "xml/character_data.h"
 #include "xml/streams.h"
 #include "xslt/fragment_filter.h"
 #include "xslt/xsl_exceptions.h"
@@ -81,6 +82,11 @@ const Case kValidation[] = {
      "xsl:attribute with name 'a' and namespace ''."},
     {"UnknownNamedTemplate", Sheet("<xsl:template match='/'><xsl:call-template name='none'/></xsl:template>"),
      "ERROR: There is no template named 'none'."},
+    {"UnionOfANumber", Sheet("<xsl:template match='/'><xsl:for-each select='1 | *'/></xsl:template>"),
+     "ERROR: Node set expected "},
+    {"UnionEvaluatesBothSidesBeforeItFails",
+     Sheet("<xsl:template match='/'><xsl:for-each select='1 | $none'/></xsl:template>"),
+     "ERROR: The variable or parameter 'none' is not defined."},
     {"ExpressionSyntaxErrorSaysWhatWasExpected",
      Sheet("<xsl:template match='/'><xsl:value-of select='count(1'/></xsl:template>"),
      "ERROR: Expression syntax error: ')' expected"},
@@ -474,6 +480,30 @@ TEST_F(Imports, ExternalEntitiesOfSheetsAndDocumentsAreReadOnlyWhenTurnedOn) {
     t.LoadSource("<a/>");
     t.Processor.SetStyleURL(xml::XpFromUtf8(main));
     EXPECT_EQ(t.Apply(), load ? "<r>secretsecret</r>" : "<r/>");
+  }
+}
+
+// Expressions see no two text nodes side by side, whether the parser split a text (an external entity stands
+// in it) or the tree was edited after loading.
+TEST_F(Imports, AdjacentSourceTextsAreOneTextNode) {
+  Write("middle.txt", "y");
+  const struct {
+    const char* Source;
+    const char16_t* Appended;  // text appended to the document element after loading, if any
+    const char* Expected;
+  } cases[] = {
+      {"<!DOCTYPE a [<!ENTITY e SYSTEM 'middle.txt'>]><a>x&e;z</a>", nullptr, "1:xyz"},
+      {"<a>x</a>", u"!", "1:x!"},
+  };
+  const std::string sheet = Sheet(
+      "<xsl:template match='/'><xsl:value-of select=\"count(a/text())\"/>:<xsl:value-of select='a'/>"
+      "</xsl:template>");
+  for (const auto& c : cases) {
+    Transformation t;
+    t.Source.SetLoadExternalEntities(true);
+    ASSERT_TRUE(t.Source.LoadDataSource(xml::XpFromUtf8(Write("source.xml", c.Source))));
+    if (c.Appended) t.Source.GetDocumentElement()->AppendChild(t.Source.Document().CreateTextNode(c.Appended));
+    EXPECT_EQ(t.RunText(sheet), c.Expected) << c.Source;
   }
 }
 
