@@ -97,7 +97,13 @@ void TXpNode::Release() {
   while (!dying.empty()) {
     TXpNode* node = dying.back();
     dying.pop_back();
-    delete node;
+    if (node->inArena_) {
+      void* slot = dynamic_cast<void*>(node);
+      node->~TXpNode();
+      detail::NodeArena::Free(slot);
+    } else {
+      delete node;
+    }
   }
   tDyingNodes = nullptr;
 }
