@@ -92,20 +92,26 @@ void TXpNode::Release() {
     tDyingNodes->push_back(this);
     return;
   }
-  std::vector<TXpNode*> dying{this};
+  // The queue takes memory only once a dying node releases another: most nodes die without children.
+  std::vector<TXpNode*> dying;
   tDyingNodes = &dying;
+  Destroy(this);
   while (!dying.empty()) {
     TXpNode* node = dying.back();
     dying.pop_back();
-    if (node->inArena_) {
-      void* slot = dynamic_cast<void*>(node);
-      node->~TXpNode();
-      detail::NodeArena::Free(slot);
-    } else {
-      delete node;
-    }
+    Destroy(node);
   }
   tDyingNodes = nullptr;
+}
+
+void TXpNode::Destroy(TXpNode* node) {
+  if (!node->inArena_) {
+    delete node;
+    return;
+  }
+  void* slot = dynamic_cast<void*>(node);
+  node->~TXpNode();
+  detail::NodeArena::Free(slot);
 }
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {

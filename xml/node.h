@@ -239,6 +239,8 @@ class TXpNode {
     if (documentLink_) documentLink_->TreeChanged();
   }
 
+  // Runs the destructor of a node whose count fell below 1 and gives back its memory.
+  static void Destroy(TXpNode* node);
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();
