@@ -99,6 +99,8 @@ void TXpNode::Release() {
   while (!dying.empty()) {
     TXpNode* node = dying.back();
     dying.pop_back();
+    // Teardown waits on memory: the node next in line is fetched while this one goes.
+    if (!dying.empty()) __builtin_prefetch(dying.back());
     Destroy(node);
   }
   tDyingNodes = nullptr;
