@@ -1,6 +1,7 @@
 #include "xml/document.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "xml/attribute.h"
 #include "xml/character_data.h"
@@ -36,16 +37,19 @@ bool XpIsValidNodeName(const std::u16string& name) {
 
 TXpDocument::TXpDocument() : TXpNode(DOCUMENT_NODE, u"#document"), elementFactory_(&TXpElementFactory::Preferred()) {
   SetDocumentLink(MakeRef<detail::DocumentLink>(this));
+  DocumentLinkRef()->Arena = new detail::NodeArena;
 }
 
 TXpDocument::~TXpDocument() {
-  // Nodes that outlive the document see no owner from now on.
+  // Nodes that outlive the document see no owner from now on, and keep the memory they were made in.
   DocumentLinkRef()->Document = nullptr;
+  std::exchange(DocumentLinkRef()->Arena, nullptr)->Retire();
   ClearChildNodes();
 }
 
 Ref<TXpElement> TXpDocument::CreateElement(const std::u16string& name) {
   CheckName(name);
+  const detail::NodeArena::Scope inArena(DocumentLinkRef()->Arena);
   Ref<TXpElement> element = elementFactory_->CreateElement(name);
   element->SetOwnerDocument(this);
   return element;

@@ -24,7 +24,9 @@ std::vector<std::unique_ptr<TXpElementFactory>>& TXpElementFactory::Registry() {
   return registry;
 }
 
-Ref<TXpElement> TXpElementFactory::CreateElement(const std::u16string& name) { return MakeRef<TXpElement>(name); }
+Ref<TXpElement> TXpElementFactory::CreateElement(const std::u16string& name) {
+  return TXpElement::MakeNode<TXpElement>(detail::NodeArena::Current(), name);
+}
 
 TXpElementFactory& TXpElementFactory::Add(std::unique_ptr<TXpElementFactory> factory, const std::u16string& key) {
   factory->Init();

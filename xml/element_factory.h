@@ -21,7 +21,8 @@ class TXpElementFactory {
   TXpElementFactory(const TXpElementFactory&) = delete;
   TXpElementFactory& operator=(const TXpElementFactory&) = delete;
 
-  // A new element with that name and no owner document yet.
+  // A new element with that name and no owner document yet. The base class makes it in the arena of the
+  // document that asks for it (see detail::NodeArena::Scope).
   virtual Ref<TXpElement> CreateElement(const std::u16string& name);
   // Run once right after Register has created the factory.
   virtual void Init() {}

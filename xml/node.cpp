@@ -92,14 +92,28 @@ void TXpNode::Release() {
     tDyingNodes->push_back(this);
     return;
   }
-  std::vector<TXpNode*> dying{this};
+  // The queue takes memory only once a dying node releases another: most nodes die without children.
+  std::vector<TXpNode*> dying;
   tDyingNodes = &dying;
+  Destroy(this);
   while (!dying.empty()) {
     TXpNode* node = dying.back();
     dying.pop_back();
-    delete node;
+    // Teardown waits on memory: the node next in line is fetched while this one goes.
+    if (!dying.empty()) __builtin_prefetch(dying.back());
+    Destroy(node);
   }
   tDyingNodes = nullptr;
+}
+
+void TXpNode::Destroy(TXpNode* node) {
+  if (!node->inArena_) {
+    delete node;
+    return;
+  }
+  void* slot = dynamic_cast<void*>(node);
+  node->~TXpNode();
+  detail::NodeArena::Free(slot);
 }
 
 void TXpNode::SetOwnerDocument(TXpDocument* document) {

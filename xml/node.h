@@ -5,6 +5,7 @@
 #include <string>
 
 #include "xml/named_node_map.h"
+#include "xml/node_arena.h"
 #include "xml/node_list.h"
 #include "xml/ref.h"
 #include "xml/shared_name.h"
@@ -40,8 +41,8 @@ inline constexpr int XQL_TOKEN_NODE = 99;
 
 namespace detail {
 
-// The link through which nodes reach their owner document. The document clears it when it dies, so a
-// node that outlives its document answers no owner instead of a dangling one.
+// The link through which nodes reach their owner document and the arena it makes nodes in. The document
+// clears both when it dies, so a node that outlives its document answers no owner instead of a dangling one.
 class DocumentLink {
  public:
   explicit DocumentLink(TXpDocument* document) : Document(document) {}
@@ -51,6 +52,7 @@ class DocumentLink {
   }
 
   TXpDocument* Document;
+  NodeArena* Arena = nullptr;
 
   // Document order. The trees of a document are numbered in one walk when an ordering needs it, with numbers
   // that are never given twice; an edit after that starts a new round, and a number from before the round
@@ -130,12 +132,32 @@ class TXpNode {
   virtual std::u16string GetLocationPath() const;
   virtual void ClearChildNodes();
 
-  // A new node of class T (count 1, owned by the answered Ref) in this node's owner document.
+  // A new node of class T (count 1, owned by the answered Ref) in this node's owner document, made in the
+  // document's arena while the document lives.
   template <class T, class... Args>
   Ref<T> CreateOwned(Args&&... args) const {
-    Ref<T> node = MakeRef<T>(std::forward<Args>(args)...);
+    Ref<T> node = MakeNode<T>(documentLink_ ? documentLink_->Arena : nullptr, std::forward<Args>(args)...);
     node->SetOwnerDocument(GetOwnerDocument());
     return node;
+  }
+  // A new node of class T (count 1, owned by the answered Ref), made in arena when it has one and T fits.
+  template <class T, class... Args>
+  static Ref<T> MakeNode(detail::NodeArena* arena, Args&&... args) {
+    if constexpr (detail::NodeArena::kFits<T>) {
+      if (arena) {
+        void* slot = arena->Allocate();
+        T* node;
+        try {
+          node = ::new (slot) T(std::forward<Args>(args)...);
+        } catch (...) {
+          detail::NodeArena::Free(slot);
+          throw;
+        }
+        static_cast<TXpNode*>(node)->inArena_ = true;
+        return Ref<T>::Adopt(node);
+      }
+    }
+    return MakeRef<T>(std::forward<Args>(args)...);
   }
 
   // Tree editing; raises TXpDOMException and leaves the tree unchanged on failure. A new child is first
@@ -224,6 +246,8 @@ class TXpNode {
     if (documentLink_) documentLink_->TreeChanged();
   }
 
+  // Runs the destructor of a node whose count fell below 1 and gives back its memory.
+  static void Destroy(TXpNode* node);
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();
@@ -249,6 +273,7 @@ class TXpNode {
   bool escape_ : 1 = true;
   bool undeclaresDefaultNamespace_ : 1 = false;  // the element carries xmlns=""
   bool markedSubclass_ : 1 = false;
+  bool inArena_ : 1 = false;  // made in a document's NodeArena, not by new
   std::uint8_t subclassFlags_ : 3 = 0;
   // Place in document order (see DocumentLink): 48 bits, never reused within a document; 0 for never.
   mutable std::uint16_t orderHigh_ = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
@@ -57,6 +61,54 @@ TEST(NodeLifetime, AVeryDeepTreeIsBuiltCopiedAndDestroyedWithoutRecursion) {
   EXPECT_EQ(copy->GetLastDescendant()->NodeValue(), u"bottom");
   copy.reset();
   doc.reset();
+}
+
+std::u16string Numbered(std::u16string_view text, int n) {
+  return std::u16string(text) + static_cast<char16_t>(u'0' + n % 10);
+}
+
+// Nodes are made in their document's memory, which goes in pieces as its nodes go. Whichever nodes are still
+// held when the document goes (from any part of a tree far larger than one piece) stay whole, also once moved
+// to another document, and memory that dropped nodes left never takes a live node's place.
+TEST(NodeLifetime, NodesKeptFromALargeTreeStayWholeWhateverGoesAroundThem) {
+  constexpr int kItems = 6000;
+  std::vector<Ref<TXpElement>> kept;
+  Ref<TXpDocument> other = MakeRef<TXpDocument>();
+  auto* otherRoot = static_cast<TXpElement*>(other->AppendChild(other->CreateElement(u"other")));
+  {
+    Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+    auto* root = static_cast<TXpElement*>(doc->AppendChild(doc->CreateElement(u"root")));
+    for (int i = 0; i < kItems; ++i) {
+      TXpElement* item = root->CreateChildElement(u"item");
+      item->SetAttribute(u"n", Numbered(u"number ", i));
+      item->CreateChildText(u"a text long enough to need memory of its own");
+      if (i % 97 == 0) kept.emplace_back(item);
+    }
+    // Most of the tree goes while the document lives; its next nodes take the memory that left.
+    root->ClearChildNodes();
+    for (int i = 0; i < kItems / 2; ++i) root->CreateChildElement(u"late")->SetAttribute(u"n", Numbered(u"", i));
+    otherRoot->ForceOwnerDocument(kept.front().get());
+    otherRoot->AppendChild(Ref<TXpNode>(kept.front()));
+  }
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const TXpElement& item = *kept[k];
+    EXPECT_EQ(item.GetAttribute(u"n"), Numbered(u"number ", static_cast<int>(k * 97)));
+    EXPECT_EQ(item.GetText(), u"a text long enough to need memory of its own");
+  }
+  EXPECT_EQ(kept.front()->GetOwnerDocument(), other.get());
+  EXPECT_EQ(kept.back()->GetOwnerDocument(), nullptr);
+  // An orphan still takes new nodes, though its document's memory no longer serves them.
+  kept.back()->SetAttribute(u"late", u"added after the document went");
+  EXPECT_EQ(kept.back()->GetAttribute(u"late"), u"added after the document went");
+  // A node of the dead document's memory dies in the other one, whose own nodes stay whole.
+  otherRoot->RemoveChild(kept.front().get());
+  kept.front() = nullptr;
+  otherRoot->CreateChildElement(u"fresh")->SetAttribute(u"a", u"a value held after both documents went");
+  Ref<TXpNode> fresh = otherRoot->GetFirstChild();
+  other.reset();
+  kept.clear();
+  EXPECT_EQ(fresh->ParentNode(), nullptr);
+  EXPECT_EQ(static_cast<TXpElement&>(*fresh).GetAttribute(u"a"), u"a value held after both documents went");
 }
 
 }  // namespace
