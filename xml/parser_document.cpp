@@ -37,40 +37,6 @@ void Append(std::u16string& text, char32_t c) {
   }
 }
 
-// Appends a run of characters with one growth of the text.
-void AppendRun(std::u16string& text, std::u32string_view run) {
-  char32_t all = 0;
-  for (const char32_t c : run) all |= c;
-  if (all >= 0x10000) {
-    // Characters beyond U+FFFF take two units each.
-    for (const char32_t c : run) Append(text, c);
-    return;
-  }
-  const std::size_t size = text.size();
-  text.resize(size + run.size());
-  char16_t* out = text.data() + size;
-  for (std::size_t i = 0; i < run.size(); ++i) out[i] = static_cast<char16_t>(run[i]);
-}
-
-// Consumes the characters that `take` accepts (never the end), appending them to text, and answers
-// the first one it refuses, not consumed. The loops of the grammar call it for their plain
-// characters, which thus pass in runs, and handle the character it stops at one by one.
-template <typename Take>
-char32_t TakeWhile(Source& source, std::u16string& text, Take take) {
-  for (;;) {
-    const std::u32string_view run = source.Run();
-    std::size_t n = 0;
-    while (n < run.size() && take(run[n])) ++n;
-    AppendRun(text, run.substr(0, n));
-    if (n < run.size()) {
-      const char32_t stop = run[n];
-      source.AdvanceRun(n);
-      return stop;
-    }
-    source.AdvanceRun(n);
-  }
-}
-
 std::u16string Quoted(std::u16string_view text) { return u"'" + std::u16string(text) + u"'"; }
 
 std::u16string CharText(char32_t c) {
@@ -173,7 +139,7 @@ void ParseRun::ParseName(std::u16string& name) {
   }
   Append(name, c);
   cur_->AdvancePast(c);
-  c = TakeWhile(*cur_, name, IsNameChar);
+  c = cur_->TakeWhile(name, IsNameChar);
   if (c >= 0x80 && c != kEnd && !XpIsWhitespace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
 }
 
@@ -244,7 +210,7 @@ void ParseRun::ReadQuoted(bool forbidLessThan, std::u16string& text) {
   Advance();
   text.clear();
   for (;;) {
-    TakeWhile(*cur_, text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
+    cur_->TakeWhile(text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == quote) break;
     if (c == kEnd) Fail(std::u16string(kExpectedDelimiter) + CharText(quote));
@@ -261,7 +227,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
   std::u16string text;
   const char32_t first = static_cast<unsigned char>(delimiter[0]);
   for (;;) {
-    TakeWhile(*cur_, text, [&](char32_t d) { return d != first && IsXmlChar(d); });
+    cur_->TakeWhile(text, [&](char32_t d) { return d != first && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) {
       Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(std::u16string(delimiter.begin(), delimiter.end())));
@@ -390,7 +356,7 @@ void ParseRun::ParseProcessingInstruction() {
 void ParseRun::ParseComment() {
   std::u16string text;
   for (;;) {
-    TakeWhile(*cur_, text, [](char32_t d) { return d != U'-' && IsXmlChar(d); });
+    cur_->TakeWhile(text, [](char32_t d) { return d != U'-' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"'-->'");
     if (c == U'-' && PeekAt(1) == U'-') {
@@ -644,7 +610,7 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = TakeWhile(*cur_, charData_, [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
+        d = cur_->TakeWhile(charData_, [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
@@ -655,7 +621,7 @@ void ParseRun::ParseCDataSection() {
   std::u16string& text = cdata_;
   text.clear();
   for (;;) {
-    TakeWhile(*cur_, text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
+    cur_->TakeWhile(text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
     if (c == U']' && TryRead("]]>")) break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
@@ -54,6 +55,29 @@ void Source::Fill(unsigned n) {
       }
     }
   }
+}
+
+void Source::AppendRun(std::u16string& text, const char32_t* run, unsigned n, bool wide) {
+  if (wide) {
+    // Characters beyond U+FFFF take two units each.
+    for (unsigned i = 0; i < n; ++i) {
+      if (run[i] < 0x10000) {
+        text.push_back(static_cast<char16_t>(run[i]));
+      } else {
+        XpAppendUcs4(text, run[i]);
+      }
+    }
+    return;
+  }
+  const std::size_t size = text.size();
+  text.resize(size + n);
+  char16_t* out = text.data() + size;
+  // Blocks of a fixed length, which the compiler turns into vector code.
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (unsigned j = 0; j < 8; ++j) out[i + j] = static_cast<char16_t>(run[i + j]);
+  }
+  for (; i < n; ++i) out[i] = static_cast<char16_t>(run[i]);
 }
 
 void Source::RaiseAtBadBytes(const EXpFilterError& error) const {

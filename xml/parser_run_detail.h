@@ -140,28 +140,41 @@ class Source {
       ++column_;
     }
   }
-  // The characters read ahead, from the next one on: at least one (the end when nothing follows).
-  std::u32string_view Run() {
-    if (count_ == 0) Fill(1);
-    return {ahead_ + head_, count_};
-  }
-  // Consumes the first n characters of Run(), none of them the end.
-  void AdvanceRun(std::size_t n) {
-    const char32_t* begin = ahead_ + head_;
-    const char32_t* end = begin + n;
-    int lines = 0;
-    for (const char32_t* c = begin; c != end; ++c) lines += *c == U'\n';
-    if (lines == 0) {
-      column_ += static_cast<int>(n);
-    } else {
-      line_ += lines;
-      const char32_t* last = end - 1;
-      while (*last != U'\n') --last;
-      column_ = static_cast<int>(end - last);
+  // Consumes the characters that `take` accepts (never the end), appending them to text, and answers
+  // the first one it refuses, not consumed. The loops of the grammar call it for their plain
+  // characters, which thus pass in runs, and handle the character it stops at one by one. One pass
+  // over the look-ahead tests each character, counts its line ends and notes whether any needs two
+  // UTF-16 units; the run is then appended at once.
+  template <typename Take>
+  char32_t TakeWhile(std::u16string& text, Take take) {
+    for (;;) {
+      if (count_ == 0) Fill(1);
+      const char32_t* const begin = ahead_ + head_;
+      const char32_t* const end = begin + count_;
+      const char32_t* c = begin;
+      const char32_t* lastLineEnd = nullptr;
+      char32_t all = 0;
+      int lines = 0;
+      for (; c != end && take(*c); ++c) {
+        all |= *c;
+        if (*c == U'\n') {
+          ++lines;
+          lastLineEnd = c;
+        }
+      }
+      const auto n = static_cast<unsigned>(c - begin);
+      AppendRun(text, begin, n, all >= 0x10000);
+      if (lines == 0) {
+        column_ += static_cast<int>(n);
+      } else {
+        line_ += lines;
+        column_ = static_cast<int>(c - lastLineEnd);
+      }
+      head_ += n;
+      count_ -= n;
+      offset_ += n;
+      if (c != end) return *c;
     }
-    head_ += static_cast<unsigned>(n);
-    count_ -= static_cast<unsigned>(n);
-    offset_ += n;
   }
   // Consumes the ASCII keyword when it follows exactly; consumes nothing otherwise.
   bool TryRead(std::string_view keyword);
@@ -194,6 +207,8 @@ class Source {
   static constexpr unsigned kAhead = 256;
   // Makes at least n characters (n well below kAhead) available from head_.
   void Fill(unsigned n);
+  // Appends n characters with one growth of the text; wide: some lie beyond U+FFFF.
+  static void AppendRun(std::u16string& text, const char32_t* run, unsigned n, bool wide);
   // Appends what the input holds next at ahead_[tail]: one character, or a run of simple ones.
   unsigned ReadRun(unsigned tail);
   char32_t ReadRaw();
