@@ -202,7 +202,24 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
       continue;
     }
     if (!utf8) break;
-    // A whole, well-formed sequence joins the run; anything else is left to ReadChar.
+    // Two- and three-byte sequences, which carry most text outside ASCII, are decoded here; the
+    // checks are those of the general decoder (no overlong form, no surrogate).
+    if (byte >= 0xC2 && byte < 0xE0 && available - at >= 2 && (bytes[at + 1] & 0xC0) == 0x80) {
+      out[count++] = static_cast<char32_t>(byte & 0x1F) << 6 | (bytes[at + 1] & 0x3F);
+      at += 2;
+      continue;
+    }
+    if ((byte & 0xF0) == 0xE0 && available - at >= 3 && (bytes[at + 1] & 0xC0) == 0x80 &&
+        (bytes[at + 2] & 0xC0) == 0x80) {
+      const char32_t ch = static_cast<char32_t>(byte & 0x0F) << 12 | static_cast<char32_t>(bytes[at + 1] & 0x3F) << 6 |
+                          (bytes[at + 2] & 0x3F);
+      if (ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF)) {
+        out[count++] = ch;
+        at += 3;
+        continue;
+      }
+    }
+    // Any other whole, well-formed sequence joins the run; anything else is left to ReadChar.
     const int length = XpUtf8SequenceLength(byte);
     if (length == 0 || available - at < static_cast<std::size_t>(length)) break;
     TXpUtf8Buffer sequence{};
