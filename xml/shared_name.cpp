@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wendrel::xml::detail {
 
@@ -12,10 +13,22 @@ namespace {
 // the cache keeps few names alive however many different ones a document holds.
 constexpr std::size_t kSlots = 512;
 
+// Hashes four units at a time: names are short, and a hash unit by unit made its chain of multiplications
+// the cost of every node's creation.
 std::size_t SlotOf(std::u16string_view text) {
-  std::uint32_t hash = 2166136261u;
-  for (const char16_t c : text) hash = (hash ^ c) * 16777619u;
-  return (hash ^ (hash >> 15)) & (kSlots - 1);
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = text.size();
+  const char16_t* unit = text.data();
+  std::size_t left = text.size();
+  for (; left >= 4; left -= 4, unit += 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, unit, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+  }
+  std::uint64_t word = 0;
+  std::memcpy(&word, unit, left * sizeof(char16_t));
+  hash = (hash ^ word) * kMultiplier;
+  return static_cast<std::size_t>(hash >> 40) & (kSlots - 1);
 }
 
 }  // namespace
@@ -23,7 +36,11 @@ std::size_t SlotOf(std::u16string_view text) {
 Ref<SharedName> SharedName::Of(std::u16string_view text) {
   thread_local std::array<Ref<SharedName>, kSlots> cache;
   Ref<SharedName>& slot = cache[SlotOf(text)];
-  if (!slot || slot->Text() != text) slot = Ref<SharedName>::Adopt(new SharedName(text));
+  const auto same = [&] {
+    const std::u16string& held = slot->Text();
+    return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size() * sizeof(char16_t)) == 0;
+  };
+  if (!slot || !same()) slot = Ref<SharedName>::Adopt(new SharedName(text));
   return slot;
 }
 
