@@ -1,6 +1,8 @@
 // The document grammar: prolog, elements, attributes, content, references.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "xml/char_classes.h"
 #include "xml/char_conversions.h"
@@ -11,22 +13,50 @@ namespace wendrel::xml::detail {
 
 namespace {
 
+// What an ASCII character is to the hot loops of the grammar, one bit for each question.
+enum AsciiClass : std::uint8_t { kNameStart = 1, kNameChar = 2, kPlainData = 4, kPlainCData = 8 };
+constexpr std::array<std::uint8_t, 0x80> kAsciiClasses = [] {
+  std::array<std::uint8_t, 0x80> classes{};
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const bool letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    const bool digit = c >= U'0' && c <= U'9';
+    const bool xmlChar = c >= 0x20 || c == U'\n' || c == U'\t' || c == U'\r';
+    int bits = 0;
+    if (letter || c == U'_' || c == U':') bits |= kNameStart;
+    if (letter || digit || c == U'_' || c == U':' || c == U'.' || c == U'-') bits |= kNameChar;
+    if (xmlChar && c != U'<' && c != U'&' && c != U']') bits |= kPlainData;
+    if (xmlChar && c != U']') bits |= kPlainCData;
+    classes[c] = static_cast<std::uint8_t>(bits);
+  }
+  return classes;
+}();
+
 bool IsNameStart(char32_t c) {
-  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
+  if (c < 0x80) return (kAsciiClasses[c] & kNameStart) != 0;
   return c != kEnd && XpIsNameStartChar(c);
 }
 
 bool IsNameChar(char32_t c) {
-  if (c < 0x80) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' || c == U':' ||
-           c == U'.' || c == U'-';
-  }
+  if (c < 0x80) return (kAsciiClasses[c] & kNameChar) != 0;
   return c != kEnd && XpIsNameChar(c);
 }
 
 inline bool IsXmlChar(char32_t c) {
   if (c >= 0x20) return c < 0xD800 || XpIsChar(c);
   return c == U'\n' || c == U'\t' || c == U'\r';
+}
+
+// Character data that needs no look of its own: not markup, not a reference, no "]" (which may close
+// "]]>"), and a character of XML text.
+bool IsPlainData(char32_t c) {
+  if (c < 0x80) return (kAsciiClasses[c] & kPlainData) != 0;
+  return c < 0xD800 || XpIsChar(c);
+}
+
+// The same inside a CDATA section, where only "]" may end it.
+bool IsPlainCData(char32_t c) {
+  if (c < 0x80) return (kAsciiClasses[c] & kPlainCData) != 0;
+  return c < 0xD800 || XpIsChar(c);
 }
 
 void Append(std::u16string& text, char32_t c) {
@@ -568,6 +598,12 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
       if (next == U'/') {
         FlushCharData();
         TryRead("</");
+        if (cur_ == start && TryReadEndName(name)) {
+          SkipWhitespace();
+          Require(U'>');
+          Fire(parser_.OnEndElement, parser_, name);
+          return;
+        }
         std::u16string& endName = endName_;
         ParseName(endName);
         if (endName != name || cur_ != start) {
@@ -610,10 +646,27 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = cur_->TakeWhile(charData_, [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
+        d = cur_->TakeWhile(charData_, IsPlainData);
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
+}
+
+// Most end tags name the open element: that name is compared with the input in place and consumed
+// when it follows whole (an ASCII character that ends a name after it). Anything else is left to the
+// general path, which reads the name and reports what is wrong with it.
+bool ParseRun::TryReadEndName(std::u16string_view name) {
+  const auto size = static_cast<unsigned>(name.size());
+  if (size >= Source::kMaxAhead) return false;
+  const char32_t* next = cur_->Ahead(size + 1);
+  for (unsigned i = 0; i < size; ++i) {
+    // A unit of a surrogate pair never equals a character of the look-ahead, so such names take the
+    // general path; no name holds a line end.
+    if (next[i] != name[i]) return false;
+  }
+  if (next[size] >= 0x80 || IsNameChar(next[size])) return false;
+  cur_->SkipOnLine(size);
+  return true;
 }
 
 void ParseRun::ParseCDataSection() {
@@ -621,7 +674,7 @@ void ParseRun::ParseCDataSection() {
   std::u16string& text = cdata_;
   text.clear();
   for (;;) {
-    cur_->TakeWhile(text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
+    cur_->TakeWhile(text, IsPlainCData);
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
     if (c == U']' && TryRead("]]>")) break;

@@ -1,6 +1,7 @@
 // The parser's input stack: documents, external entities and entity replacement texts.
 
 #include <algorithm>
+#include <cstring>
 
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
@@ -72,10 +73,15 @@ void Source::AppendRun(std::u16string& text, const char32_t* run, unsigned n, bo
   const std::size_t size = text.size();
   text.resize(size + n);
   char16_t* out = text.data() + size;
-  // Blocks of a fixed length, which the compiler turns into vector code.
+  // Eight characters at a time, narrowed in vector registers.
+  using Wide = char32_t __attribute__((vector_size(32)));
+  using Narrow = char16_t __attribute__((vector_size(16)));
   unsigned i = 0;
   for (; i + 8 <= n; i += 8) {
-    for (unsigned j = 0; j < 8; ++j) out[i + j] = static_cast<char16_t>(run[i + j]);
+    Wide wide;
+    std::memcpy(&wide, run + i, sizeof wide);
+    const Narrow narrow = __builtin_convertvector(wide, Narrow);
+    std::memcpy(out + i, &narrow, sizeof narrow);
   }
   for (; i < n; ++i) out[i] = static_cast<char16_t>(run[i]);
 }
@@ -116,10 +122,12 @@ unsigned Source::ReadRun(unsigned tail) {
 }
 
 bool Source::TryRead(std::string_view keyword) {
-  for (unsigned i = 0; i < keyword.size(); ++i) {
-    if (PeekAt(i) != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
+  const auto size = static_cast<unsigned>(keyword.size());
+  const char32_t* next = Ahead(size);
+  for (unsigned i = 0; i < size; ++i) {
+    if (next[i] != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
   }
-  for (std::size_t i = 0; i < keyword.size(); ++i) Advance();
+  SkipOnLine(size);
   return true;
 }
 

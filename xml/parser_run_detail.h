@@ -176,7 +176,21 @@ class Source {
       if (c != end) return *c;
     }
   }
-  // Consumes the ASCII keyword when it follows exactly; consumes nothing otherwise.
+  // The next n characters (n well below kAhead), padded with the end when the input ends first.
+  const char32_t* Ahead(unsigned n) {
+    if (count_ < n) Fill(n);
+    return ahead_ + head_;
+  }
+  // Consumes the first n characters of Ahead(n), none of them a line end or the end.
+  void SkipOnLine(unsigned n) {
+    head_ += n;
+    count_ -= n;
+    offset_ += n;
+    column_ += static_cast<int>(n);
+  }
+  // The longest text Ahead() looks at in one piece.
+  static constexpr unsigned kMaxAhead = 128;
+  // Consumes the ASCII keyword (no line end in it) when it follows exactly; consumes nothing otherwise.
   bool TryRead(std::string_view keyword);
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
@@ -281,8 +295,9 @@ class ParseRun {
   void ParseElement();                // after "<"
   void ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace, bool& xmlSpaceGiven);
   void ParseContent(const std::u16string& name, const Source* start);
-  void ParseCDataSection();        // after "<![CDATA["
-  void ParseReferenceInContent();  // after "&"
+  bool TryReadEndName(std::u16string_view name);  // after "</"
+  void ParseCDataSection();                       // after "<![CDATA["
+  void ParseReferenceInContent();                 // after "&"
   void FlushCharData();
   void AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth);
   std::u16string NormaliseAttribute(std::u16string_view raw, int type);

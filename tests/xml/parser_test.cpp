@@ -69,6 +69,28 @@ TEST(XmlParser, GrammarErrorsReportTheirMessage) {
   });
 }
 
+// An end tag matches the open element only when it names it whole, from the same input; the line and
+// column go on from after it.
+TEST(XmlParser, EndTagsMatchTheOpenElementWhole) {
+  CheckAll({
+      {"<title>t</title \n>", "<title> 't' </title>"},
+      {"<caf\xC3\xA9>x</caf\xC3\xA9>", "<caf\xC3\xA9> 'x' </caf\xC3\xA9>"},
+      {"<!DOCTYPE r [<!ENTITY e '<b>x</b>'>]><r>&e;</r>", "DTD(r,,) ENT(e,<b>x</b>) /DTD <r> <b> 'x' </b> </r>"},
+      {"<ab></a>", "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"ab\" End tag = \"a\""},
+      {"<a></ab>", "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"a\" End tag = \"ab\""},
+      {"<a></a\xC3\xA9>",
+       "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"a\" End tag = \"a\xC3\xA9\""},
+      {"<a></a\xC2\xA0>", "ERROR: File: . Line: 1 Col: 7 Error: Invalid XML name: '\xC2\xA0'"},
+      {"<a></a/>", "ERROR: File: . Line: 1 Col: 7 Error: End of input while looking for delimiter: '>'"},
+      {"<a><bb></bb></c>",
+       "ERROR: File: . Line: 1 Col: 16 Error: Mismatched end tag: Start tag = \"a\" End tag = \"c\""},
+      {"<a>\n<bb></bb \n></c>",
+       "ERROR: File: . Line: 3 Col: 5 Error: Mismatched end tag: Start tag = \"a\" End tag = \"c\""},
+      {"<!DOCTYPE a [<!ENTITY e '</a>'>]><a>&e;",
+       "ERROR: File: . Line: 1 Col: 4 Error: Mismatched end tag: Start tag = \"a\" End tag = \"a\""},
+  });
+}
+
 // A malformed byte sequence is reported where it stands, in content, in markup and past a buffer's end.
 TEST(XmlParser, DecodingErrorsNameTheLineAndColumnOfTheBadBytes) {
   const std::string utf8 = "Badly formed UTF-8 character in stream";
