@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +24,18 @@ constexpr std::int32_t kMaxCharBytes = 4;
 TStream& Required(const std::unique_ptr<TStream>& stream) {
   if (!stream) throw std::logic_error("TXpInCharFilter needs a stream");
   return *stream;
+}
+
+// Widens eight bytes to eight characters.
+void WidenEight(const std::uint8_t* bytes, char32_t* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(units, zero));
+#else
+  for (int i = 0; i < 8; ++i) out[i] = bytes[i];
+#endif
 }
 
 bool IsUtf16(TXpStreamFormat format) { return format == sfUTF16LE || format == sfUTF16BE; }
@@ -189,7 +204,7 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
       const std::uint64_t crs = word ^ (kOnes * '\r');
       const std::uint64_t stops = word | ((word - kOnes * 2) & ~word) | ((crs - kOnes) & ~crs);
       if ((stops & kHighBits) != 0) break;
-      for (std::size_t i = 0; i < 8; ++i) out[count + i] = bytes[at + i];
+      WidenEight(bytes + at, out + count);
       count += 8;
       at += 8;
     }
