@@ -9,8 +9,10 @@ namespace wendrel::xml::detail {
 
 namespace {
 
-// The names met last, by hash: a hit shares the name, a miss replaces the slot's name. Being bounded,
-// the cache keeps few names alive however many different ones a document holds.
+// The names met last, by hash, in pairs of slots, the one met last first: a hit in either slot of its
+// pair shares the name, a miss drops the second and puts the new name first. Two names that share a pair
+// and alternate (as element names of one document do) thus both stay. Being bounded, the
+// cache keeps few names alive however many different ones a document holds.
 constexpr std::size_t kSlots = 512;
 
 // Hashes four units at a time: names are short, and a hash unit by unit made its chain of multiplications
@@ -28,20 +30,29 @@ std::size_t SlotOf(std::u16string_view text) {
   std::uint64_t word = 0;
   std::memcpy(&word, unit, left * sizeof(char16_t));
   hash = (hash ^ word) * kMultiplier;
-  return static_cast<std::size_t>(hash >> 40) & (kSlots - 1);
+  return static_cast<std::size_t>(hash >> 40) & (kSlots - 2);
 }
 
 }  // namespace
 
 Ref<SharedName> SharedName::Of(std::u16string_view text) {
   thread_local std::array<Ref<SharedName>, kSlots> cache;
-  Ref<SharedName>& slot = cache[SlotOf(text)];
-  const auto same = [&] {
+  const auto holds = [&](const Ref<SharedName>& slot) {
+    if (!slot) return false;
     const std::u16string& held = slot->Text();
     return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size() * sizeof(char16_t)) == 0;
   };
-  if (!slot || !same()) slot = Ref<SharedName>::Adopt(new SharedName(text));
-  return slot;
+  const std::size_t pair = SlotOf(text);
+  Ref<SharedName>& first = cache[pair];
+  if (holds(first)) return first;
+  Ref<SharedName>& second = cache[pair + 1];
+  if (holds(second)) {
+    first.swap(second);
+    return first;
+  }
+  second = std::move(first);
+  first = Ref<SharedName>::Adopt(new SharedName(text));
+  return first;
 }
 
 }  // namespace wendrel::xml::detail
