@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xml/char_classes.h"
 #include "xml/char_conversions.h"
@@ -57,6 +60,25 @@ bool IsPlainData(char32_t c) {
 bool IsPlainCData(char32_t c) {
   if (c < 0x80) return (kAsciiClasses[c] & kPlainCData) != 0;
   return c < 0xD800 || XpIsChar(c);
+}
+
+// Skips blocks of four characters from a blank up to U+D7FF, none of them a stop: text that IsPlainData
+// (with its three stops) or IsPlainCData (with "]" alone) accepts, with no line end in it.
+template <char32_t... Stops>
+const char32_t* SkipPlainBlocks(const char32_t* c, const char32_t* end) {
+#if defined(__SSE2__)
+  // Compared as signed numbers: the end (all bits set) is below a blank.
+  const __m128i belowBlank = _mm_set1_epi32(0x1F);
+  const __m128i surrogates = _mm_set1_epi32(0xD800);
+  for (; end - c >= 4; c += 4) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi32(block, belowBlank), _mm_cmplt_epi32(block, surrogates));
+    ((plain = _mm_andnot_si128(_mm_cmpeq_epi32(block, _mm_set1_epi32(static_cast<int>(Stops))), plain)), ...);
+    if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+  }
+#endif
+  static_cast<void>(end);
+  return c;
 }
 
 void Append(std::u16string& text, char32_t c) {
@@ -646,7 +668,7 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = cur_->TakeWhile(charData_, IsPlainData);
+        d = cur_->TakeWhile(charData_, IsPlainData, SkipPlainBlocks<U'<', U'&', U']'>);
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
@@ -674,7 +696,7 @@ void ParseRun::ParseCDataSection() {
   std::u16string& text = cdata_;
   text.clear();
   for (;;) {
-    cur_->TakeWhile(text, IsPlainCData);
+    cur_->TakeWhile(text, IsPlainCData, SkipPlainBlocks<U']'>);
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
     if (c == U']' && TryRead("]]>")) break;

@@ -107,6 +107,9 @@ class GivenAttributes {
 
 // One level of the input stack: a character filter over a document or external entity, or the
 // replacement text of an internal entity.
+// The TakeWhile scan without blocks.
+inline constexpr auto kSkipNone = [](const char32_t* c, const char32_t*) { return c; };
+
 class Source {
  public:
   enum Kind { Document, ExternalSubset, ExternalEntity, EntityText };
@@ -144,9 +147,11 @@ class Source {
   // the first one it refuses, not consumed. The loops of the grammar call it for their plain
   // characters, which thus pass in runs, and handle the character it stops at one by one. One pass
   // over the look-ahead tests each character, counts its line ends and notes whether any needs two
-  // UTF-16 units; the run is then appended at once.
-  template <typename Take>
-  char32_t TakeWhile(std::u16string& text, Take take) {
+  // UTF-16 units; the run is then appended at once. `skip`, given a stretch of the look-ahead,
+  // answers how far from its start `take` accepts every character, none of them a line end or beyond
+  // U+FFFF (it may stop early), so that a scan in blocks can go ahead of the one by one.
+  template <typename Take, typename Skip = decltype(kSkipNone)>
+  char32_t TakeWhile(std::u16string& text, Take take, Skip skip = kSkipNone) {
     for (;;) {
       if (count_ == 0) Fill(1);
       const char32_t* const begin = ahead_ + head_;
@@ -155,12 +160,15 @@ class Source {
       const char32_t* lastLineEnd = nullptr;
       char32_t all = 0;
       int lines = 0;
-      for (; c != end && take(*c); ++c) {
+      for (;;) {
+        c = skip(c, end);
+        if (c == end || !take(*c)) break;
         all |= *c;
         if (*c == U'\n') {
           ++lines;
           lastLineEnd = c;
         }
+        ++c;
       }
       const auto n = static_cast<unsigned>(c - begin);
       AppendRun(text, begin, n, all >= 0x10000);
