@@ -15,22 +15,40 @@ namespace {
 // cache keeps few names alive however many different ones a document holds.
 constexpr std::size_t kSlots = 512;
 
+// Four units of text as one word.
+std::uint64_t WordAt(const char16_t* units) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, units, sizeof word);
+  return word;
+}
+
+// The last units that do not fill a word of four, ahead of an end that is size units in: a word that
+// overlaps the one before when there is one, the units alone otherwise.
+std::uint64_t TailWord(const char16_t* end, std::size_t size) {
+  if (size >= 4) return WordAt(end - 4);
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{end[i - size]} << (16 * i);
+  return word;
+}
+
 // Hashes four units at a time: names are short, and a hash unit by unit made its chain of multiplications
 // the cost of every node's creation.
 std::size_t SlotOf(std::u16string_view text) {
   constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
   std::uint64_t hash = text.size();
   const char16_t* unit = text.data();
-  std::size_t left = text.size();
-  for (; left >= 4; left -= 4, unit += 4) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, unit, sizeof word);
-    hash = (hash ^ word) * kMultiplier;
-  }
-  std::uint64_t word = 0;
-  std::memcpy(&word, unit, left * sizeof(char16_t));
-  hash = (hash ^ word) * kMultiplier;
+  for (std::size_t left = text.size(); left >= 4; left -= 4, unit += 4) hash = (hash ^ WordAt(unit)) * kMultiplier;
+  hash = (hash ^ TailWord(text.data() + text.size(), text.size())) * kMultiplier;
   return static_cast<std::size_t>(hash >> 40) & (kSlots - 2);
+}
+
+// Compares texts of one size a word at a time (a call of memcmp costs more than such short names).
+bool SameUnits(const char16_t* a, const char16_t* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    if (WordAt(a + i) != WordAt(b + i)) return false;
+  }
+  return TailWord(a + size, size) == TailWord(b + size, size);
 }
 
 }  // namespace
@@ -40,7 +58,7 @@ Ref<SharedName> SharedName::Of(std::u16string_view text) {
   const auto holds = [&](const Ref<SharedName>& slot) {
     if (!slot) return false;
     const std::u16string& held = slot->Text();
-    return held.size() == text.size() && std::memcmp(held.data(), text.data(), text.size() * sizeof(char16_t)) == 0;
+    return held.size() == text.size() && SameUnits(held.data(), text.data(), text.size());
   };
   const std::size_t pair = SlotOf(text);
   Ref<SharedName>& first = cache[pair];

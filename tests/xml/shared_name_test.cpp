@@ -9,12 +9,13 @@ namespace wendrel::xml::detail {
 namespace {
 
 // Names asked for in turn keep sharing one text each, including names that meet in the cache (among this
-// many, some do), and a name is never answered for another.
+// many, some do), and a name is never answered for another, not even one that differs only at its end.
 TEST(SharedName, AlternatingNamesKeepSharingTheirText) {
   std::vector<std::u16string> names;
   for (char16_t first = u'a'; first <= u'z'; ++first) {
     names.push_back(std::u16string(1, first));
     names.push_back(u"item-" + std::u16string(1, first) + u"-name");
+    names.push_back(u"name-" + std::u16string(1, first));
   }
   for (const std::u16string& a : names) {
     for (const std::u16string& b : names) {
