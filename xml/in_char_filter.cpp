@@ -218,12 +218,17 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
     }
     if (!utf8) break;
     // Two- and three-byte sequences, which carry most text outside ASCII, are decoded here; the
-    // checks are those of the general decoder (no overlong form, no surrogate).
-    if (byte >= 0xC2 && byte < 0xE0 && available - at >= 2 && (bytes[at + 1] & 0xC0) == 0x80) {
-      out[count++] = static_cast<char32_t>(byte & 0x1F) << 6 | (bytes[at + 1] & 0x3F);
+    // checks are those of the general decoder (no overlong form, no surrogate). Two-byte ones (the
+    // letters of most alphabets) mostly follow one another: they pass in a loop of their own.
+    const std::size_t before = at;
+    while (count < max && available - at >= 2) {
+      const std::uint8_t lead = bytes[at];
+      const std::uint8_t trail = bytes[at + 1];
+      if (lead < 0xC2 || lead >= 0xE0 || (trail & 0xC0) != 0x80) break;
+      out[count++] = static_cast<char32_t>(lead & 0x1F) << 6 | (trail & 0x3F);
       at += 2;
-      continue;
     }
+    if (at != before) continue;
     if ((byte & 0xF0) == 0xE0 && available - at >= 3 && (bytes[at + 1] & 0xC0) == 0x80 &&
         (bytes[at + 2] & 0xC0) == 0x80) {
       const char32_t ch = static_cast<char32_t>(byte & 0x0F) << 12 | static_cast<char32_t>(bytes[at + 1] & 0x3F) << 6 |
