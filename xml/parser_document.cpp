@@ -121,8 +121,23 @@ void NormaliseWhitespace(std::u16string& text) {
 // True when NormaliseWhitespace would answer the text unchanged.
 bool IsNormalisedWhitespace(std::u16string_view text) {
   if (text.front() == u' ' || text.back() == u' ') return false;
-  char16_t previous = 0;
-  for (const char16_t c : text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time, each beside the one after it.
+  const __m128i blank = _mm_set1_epi16(u' ');
+  for (; i + 9 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    __m128i wrong =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'\t')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\n')));
+    wrong = _mm_or_si128(wrong, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\r')));
+    wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi16(units, blank), _mm_cmpeq_epi16(next, blank)));
+    if (_mm_movemask_epi8(wrong) != 0) return false;
+  }
+#endif
+  char16_t previous = i > 0 ? text[i - 1] : 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (c == u'\t' || c == u'\n' || c == u'\r' || (c == u' ' && previous == u' ')) return false;
     previous = c;
   }

@@ -174,6 +174,14 @@ TEST(XmlParser, CharacterDataIsNormalisedUnlessSpaceIsPreserved) {
           {"<a>   </a>", "<a> </a>"},
       },
       true);
+  // White space to collapse, at every place of a text longer than a few blocks.
+  for (const std::string space : {"  ", "\t", "\n", "\r\n", " \n "}) {
+    for (std::size_t at = 1; at < 26; ++at) {
+      const std::string head(at, 'x');
+      const std::string tail(26 - at, 'y');
+      EXPECT_EQ(ParseEvents("<a>" + head + space + tail + "</a>", true), "<a> '" + head + " " + tail + "' </a>") << at;
+    }
+  }
 }
 
 TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
