@@ -219,6 +219,8 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
 
 void TXpObjModel::Append(const Ref<TXpNode>& node) { stack_.back()->AppendChild(node); }
 
+void TXpObjModel::AppendNew(const Ref<TXpNode>& node) { stack_.back()->AppendNewChild(node.get()); }
+
 void TXpObjModel::Push(const Ref<TXpNode>& node) {
   Append(node);
   stack_.push_back(node);
@@ -258,15 +260,16 @@ void TXpObjModel::BindParser() {
     // The parser has refused repeated attribute names already.
     for (const Ref<TXpAttribute>& attribute : pendingAttributes_) element->AppendUniqueAttribute(attribute);
     pendingAttributes_.clear();
-    Push(element);
+    AppendNew(element);
+    stack_.push_back(std::move(element));
   };
   p.OnEndElement = [this](TXpParser&, const std::u16string&) { Pop(); };
-  p.OnCharData = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateTextNode(text)); };
+  p.OnCharData = [this](TXpParser&, const std::u16string& text) { AppendNew(document_->CreateTextNode(text)); };
   // Kept text keeps the white space between elements that the document type declares element-only too.
   p.OnIgnorableWhitespace = [this](TXpParser&, const std::u16string& text) {
-    if (!NormalizeData) Append(document_->CreateTextNode(text));
+    if (!NormalizeData) AppendNew(document_->CreateTextNode(text));
   };
-  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateCDataSection(text)); };
+  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { AppendNew(document_->CreateCDataSection(text)); };
   p.OnComment = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateComment(text)); };
   p.OnProcessingInstruction = [this](TXpParser&, const std::u16string& target, const std::u16string& data) {
     Ref<TXpProcessingInstruction> instruction = document_->CreateProcessingInstruction(target, data);

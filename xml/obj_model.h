@@ -101,6 +101,8 @@ class TXpObjModel : public TXpComponent {
   bool Load(Parse parse, bool byLocation);
   void BindParser();
   void Append(const Ref<TXpNode>& node);
+  // Appends an element, text or CDATA section an event has just made, which no check can refuse.
+  void AppendNew(const Ref<TXpNode>& node);
   void Push(const Ref<TXpNode>& node);
   void Pop();
   TXpDocumentType* CurrentDocType() const;
