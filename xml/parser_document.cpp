@@ -176,7 +176,7 @@ void ParseRun::RequireWhitespace() {
 
 void ParseRun::Require(char32_t c) {
   if (Peek() == c) {
-    Advance();
+    cur_->AdvancePast(c);
     return;
   }
   Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(CharText(c)));

@@ -121,16 +121,6 @@ unsigned Source::ReadRun(unsigned tail) {
   return 1;
 }
 
-bool Source::TryRead(std::string_view keyword) {
-  const auto size = static_cast<unsigned>(keyword.size());
-  const char32_t* next = Ahead(size);
-  for (unsigned i = 0; i < size; ++i) {
-    if (next[i] != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
-  }
-  SkipOnLine(size);
-  return true;
-}
-
 void Source::SetEncoding(std::u16string_view name) {
   if (!data_.filter) return;
   auto is = [&](std::u16string_view known) {

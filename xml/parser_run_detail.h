@@ -199,7 +199,15 @@ class Source {
   // The longest text Ahead() looks at in one piece.
   static constexpr unsigned kMaxAhead = 128;
   // Consumes the ASCII keyword (no line end in it) when it follows exactly; consumes nothing otherwise.
-  bool TryRead(std::string_view keyword);
+  bool TryRead(std::string_view keyword) {
+    const auto size = static_cast<unsigned>(keyword.size());
+    const char32_t* next = Ahead(size);
+    for (unsigned i = 0; i < size; ++i) {
+      if (next[i] != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
+    }
+    SkipOnLine(size);
+    return true;
+  }
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
   // The declaration has been read: the filter may decode non-ASCII text in runs.
