@@ -204,8 +204,7 @@ void ParseRun::ParseName(std::u16string& name) {
     if (c == kEnd || XpIsWhitespace(c) || c < 0x80) return;
     Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   }
-  Append(name, c);
-  cur_->AdvancePast(c);
+  // Every character that may start a name may go on with it: the run takes the first one too.
   c = cur_->TakeWhile(name, IsNameChar);
   if (c >= 0x80 && c != kEnd && !XpIsWhitespace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
 }
