@@ -65,7 +65,7 @@ bool IsPlainCData(char32_t c) {
 // Skips blocks of four characters from a blank up to U+D7FF, none of them a stop: text that IsPlainData
 // (with its three stops) or IsPlainCData (with "]" alone) accepts, with no line end in it.
 template <char32_t... Stops>
-const char32_t* SkipPlainBlocks(const char32_t* c, const char32_t* end) {
+const char32_t* SkipPlainBlocks(const char32_t* c, [[maybe_unused]] const char32_t* end) {
 #if defined(__SSE2__)
   // Compared as signed numbers: the end (all bits set) is below a blank.
   const __m128i belowBlank = _mm_set1_epi32(0x1F);
@@ -77,7 +77,6 @@ const char32_t* SkipPlainBlocks(const char32_t* c, const char32_t* end) {
     if (_mm_movemask_epi8(plain) != 0xFFFF) break;
   }
 #endif
-  static_cast<void>(end);
   return c;
 }
 

@@ -78,9 +78,9 @@ void Source::AppendRun(std::u16string& text, const char32_t* run, unsigned n, bo
   using Narrow = char16_t __attribute__((vector_size(16)));
   unsigned i = 0;
   for (; i + 8 <= n; i += 8) {
-    Wide wide;
-    std::memcpy(&wide, run + i, sizeof wide);
-    const Narrow narrow = __builtin_convertvector(wide, Narrow);
+    Wide block;
+    std::memcpy(&block, run + i, sizeof block);
+    const Narrow narrow = __builtin_convertvector(block, Narrow);
     std::memcpy(out + i, &narrow, sizeof narrow);
   }
   for (; i < n; ++i) out[i] = static_cast<char16_t>(run[i]);

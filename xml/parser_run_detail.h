@@ -105,11 +105,11 @@ class GivenAttributes {
   std::unordered_set<std::u16string> set_;
 };
 
-// One level of the input stack: a character filter over a document or external entity, or the
-// replacement text of an internal entity.
 // The TakeWhile scan without blocks.
 inline constexpr auto kSkipNone = [](const char32_t* c, const char32_t*) { return c; };
 
+// One level of the input stack: a character filter over a document or external entity, or the
+// replacement text of an internal entity.
 class Source {
  public:
   enum Kind { Document, ExternalSubset, ExternalEntity, EntityText };
@@ -196,7 +196,7 @@ class Source {
     offset_ += n;
     column_ += static_cast<int>(n);
   }
-  // The longest text Ahead() looks at in one piece.
+  // The longest text Ahead() looks at in one piece (half the look-ahead).
   static constexpr unsigned kMaxAhead = 128;
   // Consumes the ASCII keyword (no line end in it) when it follows exactly; consumes nothing otherwise.
   bool TryRead(std::string_view keyword) {
@@ -235,6 +235,7 @@ class Source {
   // Characters are read ahead in runs, so that the grammar takes them from here without a call
   // into the input for each one; a look-ahead never needs more than a keyword's length.
   static constexpr unsigned kAhead = 256;
+  static_assert(kMaxAhead * 2 <= kAhead);
   // Makes at least n characters (n well below kAhead) available from head_.
   void Fill(unsigned n);
   // Appends n characters with one growth of the text; wide: some lie beyond U+FFFF.
