@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 #include <utility>
 
@@ -21,6 +24,18 @@ constexpr std::int32_t kMaxCharBytes = 4;
 TStream& Required(const std::unique_ptr<TStream>& stream) {
   if (!stream) throw std::logic_error("TXpInCharFilter needs a stream");
   return *stream;
+}
+
+// Widens eight bytes to eight characters.
+void WidenEight(const std::uint8_t* bytes, char32_t* out) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(units, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(units, zero));
+#else
+  for (int i = 0; i < 8; ++i) out[i] = bytes[i];
+#endif
 }
 
 bool IsUtf16(TXpStreamFormat format) { return format == sfUTF16LE || format == sfUTF16BE; }
@@ -189,7 +204,7 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
       const std::uint64_t crs = word ^ (kOnes * '\r');
       const std::uint64_t stops = word | ((word - kOnes * 2) & ~word) | ((crs - kOnes) & ~crs);
       if ((stops & kHighBits) != 0) break;
-      for (std::size_t i = 0; i < 8; ++i) out[count + i] = bytes[at + i];
+      WidenEight(bytes + at, out + count);
       count += 8;
       at += 8;
     }
@@ -202,7 +217,29 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
       continue;
     }
     if (!utf8) break;
-    // A whole, well-formed sequence joins the run; anything else is left to ReadChar.
+    // Two- and three-byte sequences, which carry most text outside ASCII, are decoded here; the
+    // checks are those of the general decoder (no overlong form, no surrogate). Two-byte ones (the
+    // letters of most alphabets) mostly follow one another: they pass in a loop of their own.
+    const std::size_t before = at;
+    while (count < max && available - at >= 2) {
+      const std::uint8_t lead = bytes[at];
+      const std::uint8_t trail = bytes[at + 1];
+      if (lead < 0xC2 || lead >= 0xE0 || (trail & 0xC0) != 0x80) break;
+      out[count++] = static_cast<char32_t>(lead & 0x1F) << 6 | (trail & 0x3F);
+      at += 2;
+    }
+    if (at != before) continue;
+    if ((byte & 0xF0) == 0xE0 && available - at >= 3 && (bytes[at + 1] & 0xC0) == 0x80 &&
+        (bytes[at + 2] & 0xC0) == 0x80) {
+      const char32_t ch = static_cast<char32_t>(byte & 0x0F) << 12 | static_cast<char32_t>(bytes[at + 1] & 0x3F) << 6 |
+                          (bytes[at + 2] & 0x3F);
+      if (ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF)) {
+        out[count++] = ch;
+        at += 3;
+        continue;
+      }
+    }
+    // Any other whole, well-formed sequence joins the run; anything else is left to ReadChar.
     const int length = XpUtf8SequenceLength(byte);
     if (length == 0 || available - at < static_cast<std::size_t>(length)) break;
     TXpUtf8Buffer sequence{};

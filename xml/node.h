@@ -13,6 +13,7 @@
 namespace wendrel::xml {
 
 class TXpDocument;
+class TXpObjModel;
 
 // Node types: the DOM numbering, the DTD declaration nodes and the expression token.
 inline constexpr int ELEMENT_NODE = 1;
@@ -240,6 +241,7 @@ class TXpNode {
   friend class TXpNodeList;
   friend class TXpNamedNodeMap;
   friend class detail::XpDocumentOrder;
+  friend class TXpObjModel;
 
   // Tells the document that a child list or attribute map of this node changed (its order numbers lapse).
   void TreeChanged() const {
@@ -255,6 +257,9 @@ class TXpNode {
   void NoteDefaultNamespace() const;
   // Puts newChild (or copies of a fragment's children) before refChild, or at the end without one.
   void InsertChild(const Ref<TXpNode>& newChild, const TXpNode* refChild);
+  // Appends a node made for this node's document just now, which no tree holds yet: none of
+  // AppendChild's checks can fail for it. The object model builds its trees through it.
+  void AppendNewChild(TXpNode* newChild) { childNodes_.Add(newChild); }
 
   // What few nodes carry, kept apart so that the common node stays small.
   struct RareFields {

@@ -221,10 +221,12 @@ bool TXpObjModel::SaveToFile(const std::u16string& fileName) {
 
 void TXpObjModel::Append(const Ref<TXpNode>& node) { stack_.back()->AppendChild(node); }
 
+void TXpObjModel::AppendNew(const Ref<TXpNode>& node) { stack_.back()->AppendNewChild(node.get()); }
+
 void TXpObjModel::AppendText(const Ref<TXpNode>& text) {
   const TXpNode* last = stack_.back()->GetLastChild();
   if (last && last->NodeType() == TEXT_NODE) adjacentTexts_ = true;
-  Append(text);
+  AppendNew(text);
 }
 
 void TXpObjModel::Push(const Ref<TXpNode>& node) {
@@ -266,7 +268,8 @@ void TXpObjModel::BindParser() {
     // The parser has refused repeated attribute names already.
     for (const Ref<TXpAttribute>& attribute : pendingAttributes_) element->AppendUniqueAttribute(attribute);
     pendingAttributes_.clear();
-    Push(element);
+    AppendNew(element);
+    stack_.push_back(std::move(element));
   };
   p.OnEndElement = [this](TXpParser&, const std::u16string&) { Pop(); };
   p.OnCharData = [this](TXpParser&, const std::u16string& text) { AppendText(document_->CreateTextNode(text)); };
@@ -274,7 +277,7 @@ void TXpObjModel::BindParser() {
   p.OnIgnorableWhitespace = [this](TXpParser&, const std::u16string& text) {
     if (!NormalizeData) AppendText(document_->CreateTextNode(text));
   };
-  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateCDataSection(text)); };
+  p.OnCDATASection = [this](TXpParser&, const std::u16string& text) { AppendNew(document_->CreateCDataSection(text)); };
   p.OnComment = [this](TXpParser&, const std::u16string& text) { Append(document_->CreateComment(text)); };
   p.OnProcessingInstruction = [this](TXpParser&, const std::u16string& target, const std::u16string& data) {
     Ref<TXpProcessingInstruction> instruction = document_->CreateProcessingInstruction(target, data);

@@ -101,7 +101,9 @@ class TXpObjModel : public TXpComponent {
   bool Load(Parse parse, bool byLocation);
   void BindParser();
   void Append(const Ref<TXpNode>& node);
-  // Appends text, noting when it follows another text node.
+  // Appends an element, text or CDATA section an event has just made, which no check can refuse.
+  void AppendNew(const Ref<TXpNode>& node);
+  // Appends new text, noting when it follows another text node.
   void AppendText(const Ref<TXpNode>& text);
   void Push(const Ref<TXpNode>& node);
   void Pop();

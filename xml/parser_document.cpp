@@ -1,6 +1,11 @@
 // The document grammar: prolog, elements, attributes, content, references.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xml/char_classes.h"
 #include "xml/char_conversions.h"
@@ -11,16 +16,31 @@ namespace wendrel::xml::detail {
 
 namespace {
 
+// What an ASCII character is to the hot loops of the grammar, one bit for each question.
+enum AsciiClass : std::uint8_t { kNameStart = 1, kNameChar = 2, kPlainData = 4, kPlainCData = 8 };
+constexpr std::array<std::uint8_t, 0x80> kAsciiClasses = [] {
+  std::array<std::uint8_t, 0x80> classes{};
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const bool letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    const bool digit = c >= U'0' && c <= U'9';
+    const bool xmlChar = c >= 0x20 || c == U'\n' || c == U'\t' || c == U'\r';
+    int bits = 0;
+    if (letter || c == U'_' || c == U':') bits |= kNameStart;
+    if (letter || digit || c == U'_' || c == U':' || c == U'.' || c == U'-') bits |= kNameChar;
+    if (xmlChar && c != U'<' && c != U'&' && c != U']') bits |= kPlainData;
+    if (xmlChar && c != U']') bits |= kPlainCData;
+    classes[c] = static_cast<std::uint8_t>(bits);
+  }
+  return classes;
+}();
+
 bool IsNameStart(char32_t c) {
-  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'_' || c == U':';
+  if (c < 0x80) return (kAsciiClasses[c] & kNameStart) != 0;
   return c != kEnd && XpIsNameStartChar(c);
 }
 
 bool IsNameChar(char32_t c) {
-  if (c < 0x80) {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'_' || c == U':' ||
-           c == U'.' || c == U'-';
-  }
+  if (c < 0x80) return (kAsciiClasses[c] & kNameChar) != 0;
   return c != kEnd && XpIsNameChar(c);
 }
 
@@ -29,45 +49,42 @@ inline bool IsXmlChar(char32_t c) {
   return c == U'\n' || c == U'\t' || c == U'\r';
 }
 
+// Character data that needs no look of its own: not markup, not a reference, no "]" (which may close
+// "]]>"), and a character of XML text.
+bool IsPlainData(char32_t c) {
+  if (c < 0x80) return (kAsciiClasses[c] & kPlainData) != 0;
+  return c < 0xD800 || XpIsChar(c);
+}
+
+// The same inside a CDATA section, where only "]" may end it.
+bool IsPlainCData(char32_t c) {
+  if (c < 0x80) return (kAsciiClasses[c] & kPlainCData) != 0;
+  return c < 0xD800 || XpIsChar(c);
+}
+
+// Skips blocks of four characters from a blank up to U+D7FF, none of them a stop: text that IsPlainData
+// (with its three stops) or IsPlainCData (with "]" alone) accepts, with no line end in it.
+template <char32_t... Stops>
+const char32_t* SkipPlainBlocks(const char32_t* c, [[maybe_unused]] const char32_t* end) {
+#if defined(__SSE2__)
+  // Compared as signed numbers: the end (all bits set) is below a blank.
+  const __m128i belowBlank = _mm_set1_epi32(0x1F);
+  const __m128i surrogates = _mm_set1_epi32(0xD800);
+  for (; end - c >= 4; c += 4) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+    __m128i plain = _mm_and_si128(_mm_cmpgt_epi32(block, belowBlank), _mm_cmplt_epi32(block, surrogates));
+    ((plain = _mm_andnot_si128(_mm_cmpeq_epi32(block, _mm_set1_epi32(static_cast<int>(Stops))), plain)), ...);
+    if (_mm_movemask_epi8(plain) != 0xFFFF) break;
+  }
+#endif
+  return c;
+}
+
 void Append(std::u16string& text, char32_t c) {
   if (c < 0x10000) {
     text.push_back(static_cast<char16_t>(c));
   } else {
     XpAppendUcs4(text, c);
-  }
-}
-
-// Appends a run of characters with one growth of the text.
-void AppendRun(std::u16string& text, std::u32string_view run) {
-  char32_t all = 0;
-  for (const char32_t c : run) all |= c;
-  if (all >= 0x10000) {
-    // Characters beyond U+FFFF take two units each.
-    for (const char32_t c : run) Append(text, c);
-    return;
-  }
-  const std::size_t size = text.size();
-  text.resize(size + run.size());
-  char16_t* out = text.data() + size;
-  for (std::size_t i = 0; i < run.size(); ++i) out[i] = static_cast<char16_t>(run[i]);
-}
-
-// Consumes the characters that `take` accepts (never the end), appending them to text, and answers
-// the first one it refuses, not consumed. The loops of the grammar call it for their plain
-// characters, which thus pass in runs, and handle the character it stops at one by one.
-template <typename Take>
-char32_t TakeWhile(Source& source, std::u16string& text, Take take) {
-  for (;;) {
-    const std::u32string_view run = source.Run();
-    std::size_t n = 0;
-    while (n < run.size() && take(run[n])) ++n;
-    AppendRun(text, run.substr(0, n));
-    if (n < run.size()) {
-      const char32_t stop = run[n];
-      source.AdvanceRun(n);
-      return stop;
-    }
-    source.AdvanceRun(n);
   }
 }
 
@@ -103,8 +120,23 @@ void NormaliseWhitespace(std::u16string& text) {
 // True when NormaliseWhitespace would answer the text unchanged.
 bool IsNormalisedWhitespace(std::u16string_view text) {
   if (text.front() == u' ' || text.back() == u' ') return false;
-  char16_t previous = 0;
-  for (const char16_t c : text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time, each beside the one after it.
+  const __m128i blank = _mm_set1_epi16(u' ');
+  for (; i + 9 <= text.size(); i += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    __m128i wrong =
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'\t')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\n')));
+    wrong = _mm_or_si128(wrong, _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\r')));
+    wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi16(units, blank), _mm_cmpeq_epi16(next, blank)));
+    if (_mm_movemask_epi8(wrong) != 0) return false;
+  }
+#endif
+  char16_t previous = i > 0 ? text[i - 1] : 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (c == u'\t' || c == u'\n' || c == u'\r' || (c == u' ' && previous == u' ')) return false;
     previous = c;
   }
@@ -143,7 +175,7 @@ void ParseRun::RequireWhitespace() {
 
 void ParseRun::Require(char32_t c) {
   if (Peek() == c) {
-    Advance();
+    cur_->AdvancePast(c);
     return;
   }
   Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(CharText(c)));
@@ -171,9 +203,8 @@ void ParseRun::ParseName(std::u16string& name) {
     if (c == kEnd || XpIsWhitespace(c) || c < 0x80) return;
     Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
   }
-  Append(name, c);
-  cur_->AdvancePast(c);
-  c = TakeWhile(*cur_, name, IsNameChar);
+  // Every character that may start a name may go on with it: the run takes the first one too.
+  c = cur_->TakeWhile(name, IsNameChar);
   if (c >= 0x80 && c != kEnd && !XpIsWhitespace(c)) Fail(Message(MessageId::InvalidXmlName) + Quoted(CharText(c)));
 }
 
@@ -244,7 +275,7 @@ void ParseRun::ReadQuoted(bool forbidLessThan, std::u16string& text) {
   Advance();
   text.clear();
   for (;;) {
-    TakeWhile(*cur_, text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
+    cur_->TakeWhile(text, [&](char32_t d) { return d != quote && d != U'<' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == quote) break;
     if (c == kEnd) Fail(std::u16string(kExpectedDelimiter) + CharText(quote));
@@ -261,7 +292,7 @@ std::u16string ParseRun::ReadUntil(std::string_view delimiter, MessageId invalid
   std::u16string text;
   const char32_t first = static_cast<unsigned char>(delimiter[0]);
   for (;;) {
-    TakeWhile(*cur_, text, [&](char32_t d) { return d != first && IsXmlChar(d); });
+    cur_->TakeWhile(text, [&](char32_t d) { return d != first && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) {
       Fail(Message(MessageId::EndOfInputBeforeDelimiter) + Quoted(std::u16string(delimiter.begin(), delimiter.end())));
@@ -390,7 +421,7 @@ void ParseRun::ParseProcessingInstruction() {
 void ParseRun::ParseComment() {
   std::u16string text;
   for (;;) {
-    TakeWhile(*cur_, text, [](char32_t d) { return d != U'-' && IsXmlChar(d); });
+    cur_->TakeWhile(text, [](char32_t d) { return d != U'-' && IsXmlChar(d); });
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"'-->'");
     if (c == U'-' && PeekAt(1) == U'-') {
@@ -602,6 +633,12 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
       if (next == U'/') {
         FlushCharData();
         TryRead("</");
+        if (cur_ == start && TryReadEndName(name)) {
+          SkipWhitespace();
+          Require(U'>');
+          Fire(parser_.OnEndElement, parser_, name);
+          return;
+        }
         std::u16string& endName = endName_;
         ParseName(endName);
         if (endName != name || cur_ != start) {
@@ -644,10 +681,27 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
         if (!IsXmlChar(d)) Fail(Message(MessageId::InvalidCharData) + Quoted(CharText(d)));
         Append(charData_, d);
         cur_->AdvancePast(d);
-        d = TakeWhile(*cur_, charData_, [](char32_t e) { return e != U'<' && e != U'&' && e != U']' && IsXmlChar(e); });
+        d = cur_->TakeWhile(charData_, IsPlainData, SkipPlainBlocks<U'<', U'&', U']'>);
       } while (d != U'<' && d != U'&' && d != kEnd);
     }
   }
+}
+
+// Most end tags name the open element: that name is compared with the input in place and consumed
+// when it follows whole (an ASCII character that ends a name after it). Anything else is left to the
+// general path, which reads the name and reports what is wrong with it.
+bool ParseRun::TryReadEndName(std::u16string_view name) {
+  const auto size = static_cast<unsigned>(name.size());
+  if (size >= Source::kMaxAhead) return false;
+  const char32_t* next = cur_->Ahead(size + 1);
+  for (unsigned i = 0; i < size; ++i) {
+    // A unit of a surrogate pair never equals a character of the look-ahead, so such names take the
+    // general path; no name holds a line end.
+    if (next[i] != name[i]) return false;
+  }
+  if (next[size] >= 0x80 || IsNameChar(next[size])) return false;
+  cur_->SkipOnLine(size);
+  return true;
 }
 
 void ParseRun::ParseCDataSection() {
@@ -655,7 +709,7 @@ void ParseRun::ParseCDataSection() {
   std::u16string& text = cdata_;
   text.clear();
   for (;;) {
-    TakeWhile(*cur_, text, [](char32_t d) { return d != U']' && IsXmlChar(d); });
+    cur_->TakeWhile(text, IsPlainCData, SkipPlainBlocks<U']'>);
     const char32_t c = Peek();
     if (c == kEnd) Fail(Message(MessageId::EndOfInputBeforeDelimiter) + u"']]>'");
     if (c == U']' && TryRead("]]>")) break;

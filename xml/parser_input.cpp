@@ -1,7 +1,9 @@
 // The parser's input stack: documents, external entities and entity replacement texts.
 
 #include <algorithm>
+#include <cstring>
 
+#include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
@@ -56,6 +58,34 @@ void Source::Fill(unsigned n) {
   }
 }
 
+void Source::AppendRun(std::u16string& text, const char32_t* run, unsigned n, bool wide) {
+  if (wide) {
+    // Characters beyond U+FFFF take two units each.
+    for (unsigned i = 0; i < n; ++i) {
+      if (run[i] < 0x10000) {
+        text.push_back(static_cast<char16_t>(run[i]));
+      } else {
+        XpAppendUcs4(text, run[i]);
+      }
+    }
+    return;
+  }
+  const std::size_t size = text.size();
+  text.resize(size + n);
+  char16_t* out = text.data() + size;
+  // Eight characters at a time, narrowed in vector registers.
+  using Wide = char32_t __attribute__((vector_size(32)));
+  using Narrow = char16_t __attribute__((vector_size(16)));
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Wide block;
+    std::memcpy(&block, run + i, sizeof block);
+    const Narrow narrow = __builtin_convertvector(block, Narrow);
+    std::memcpy(out + i, &narrow, sizeof narrow);
+  }
+  for (; i < n; ++i) out[i] = static_cast<char16_t>(run[i]);
+}
+
 void Source::RaiseAtBadBytes(const EXpFilterError& error) const {
   // The filter counts nothing itself: the bad bytes stand after what is read ahead of the grammar.
   int line = line_;
@@ -89,14 +119,6 @@ unsigned Source::ReadRun(unsigned tail) {
   }
   ahead_[tail] = ReadRaw();
   return 1;
-}
-
-bool Source::TryRead(std::string_view keyword) {
-  for (unsigned i = 0; i < keyword.size(); ++i) {
-    if (PeekAt(i) != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
-  }
-  for (std::size_t i = 0; i < keyword.size(); ++i) Advance();
-  return true;
 }
 
 void Source::SetEncoding(std::u16string_view name) {

@@ -105,6 +105,9 @@ class GivenAttributes {
   std::unordered_set<std::u16string> set_;
 };
 
+// The TakeWhile scan without blocks.
+inline constexpr auto kSkipNone = [](const char32_t* c, const char32_t*) { return c; };
+
 // One level of the input stack: a character filter over a document or external entity, or the
 // replacement text of an internal entity.
 class Source {
@@ -140,31 +143,71 @@ class Source {
       ++column_;
     }
   }
-  // The characters read ahead, from the next one on: at least one (the end when nothing follows).
-  std::u32string_view Run() {
-    if (count_ == 0) Fill(1);
-    return {ahead_ + head_, count_};
-  }
-  // Consumes the first n characters of Run(), none of them the end.
-  void AdvanceRun(std::size_t n) {
-    const char32_t* begin = ahead_ + head_;
-    const char32_t* end = begin + n;
-    int lines = 0;
-    for (const char32_t* c = begin; c != end; ++c) lines += *c == U'\n';
-    if (lines == 0) {
-      column_ += static_cast<int>(n);
-    } else {
-      line_ += lines;
-      const char32_t* last = end - 1;
-      while (*last != U'\n') --last;
-      column_ = static_cast<int>(end - last);
+  // Consumes the characters that `take` accepts (never the end), appending them to text, and answers
+  // the first one it refuses, not consumed. The loops of the grammar call it for their plain
+  // characters, which thus pass in runs, and handle the character it stops at one by one. One pass
+  // over the look-ahead tests each character, counts its line ends and notes whether any needs two
+  // UTF-16 units; the run is then appended at once. `skip`, given a stretch of the look-ahead,
+  // answers how far from its start `take` accepts every character, none of them a line end or beyond
+  // U+FFFF (it may stop early), so that a scan in blocks can go ahead of the one by one.
+  template <typename Take, typename Skip = decltype(kSkipNone)>
+  char32_t TakeWhile(std::u16string& text, Take take, Skip skip = kSkipNone) {
+    for (;;) {
+      if (count_ == 0) Fill(1);
+      const char32_t* const begin = ahead_ + head_;
+      const char32_t* const end = begin + count_;
+      const char32_t* c = begin;
+      const char32_t* lastLineEnd = nullptr;
+      char32_t all = 0;
+      int lines = 0;
+      for (;;) {
+        c = skip(c, end);
+        if (c == end || !take(*c)) break;
+        all |= *c;
+        if (*c == U'\n') {
+          ++lines;
+          lastLineEnd = c;
+        }
+        ++c;
+      }
+      const auto n = static_cast<unsigned>(c - begin);
+      AppendRun(text, begin, n, all >= 0x10000);
+      if (lines == 0) {
+        column_ += static_cast<int>(n);
+      } else {
+        line_ += lines;
+        column_ = static_cast<int>(c - lastLineEnd);
+      }
+      head_ += n;
+      count_ -= n;
+      offset_ += n;
+      if (c != end) return *c;
     }
-    head_ += static_cast<unsigned>(n);
-    count_ -= static_cast<unsigned>(n);
-    offset_ += n;
   }
-  // Consumes the ASCII keyword when it follows exactly; consumes nothing otherwise.
-  bool TryRead(std::string_view keyword);
+  // The next n characters (n well below kAhead), padded with the end when the input ends first.
+  const char32_t* Ahead(unsigned n) {
+    if (count_ < n) Fill(n);
+    return ahead_ + head_;
+  }
+  // Consumes the first n characters of Ahead(n), none of them a line end or the end.
+  void SkipOnLine(unsigned n) {
+    head_ += n;
+    count_ -= n;
+    offset_ += n;
+    column_ += static_cast<int>(n);
+  }
+  // The longest text Ahead() looks at in one piece (half the look-ahead).
+  static constexpr unsigned kMaxAhead = 128;
+  // Consumes the ASCII keyword (no line end in it) when it follows exactly; consumes nothing otherwise.
+  bool TryRead(std::string_view keyword) {
+    const auto size = static_cast<unsigned>(keyword.size());
+    const char32_t* next = Ahead(size);
+    for (unsigned i = 0; i < size; ++i) {
+      if (next[i] != static_cast<char32_t>(static_cast<unsigned char>(keyword[i]))) return false;
+    }
+    SkipOnLine(size);
+    return true;
+  }
   // Switches a filter source to ISO-8859-1 or windows-1252 after an encoding declaration.
   void SetEncoding(std::u16string_view name);
   // The declaration has been read: the filter may decode non-ASCII text in runs.
@@ -192,8 +235,11 @@ class Source {
   // Characters are read ahead in runs, so that the grammar takes them from here without a call
   // into the input for each one; a look-ahead never needs more than a keyword's length.
   static constexpr unsigned kAhead = 256;
+  static_assert(kMaxAhead * 2 <= kAhead);
   // Makes at least n characters (n well below kAhead) available from head_.
   void Fill(unsigned n);
+  // Appends n characters with one growth of the text; wide: some lie beyond U+FFFF.
+  static void AppendRun(std::u16string& text, const char32_t* run, unsigned n, bool wide);
   // Appends what the input holds next at ahead_[tail]: one character, or a run of simple ones.
   unsigned ReadRun(unsigned tail);
   char32_t ReadRaw();
@@ -266,8 +312,9 @@ class ParseRun {
   void ParseElement();                // after "<"
   void ParseAttribute(ElementInfo* info, GivenAttributes& given, std::u16string& xmlSpace, bool& xmlSpaceGiven);
   void ParseContent(const std::u16string& name, const Source* start);
-  void ParseCDataSection();        // after "<![CDATA["
-  void ParseReferenceInContent();  // after "&"
+  bool TryReadEndName(std::u16string_view name);  // after "</"
+  void ParseCDataSection();                       // after "<![CDATA["
+  void ParseReferenceInContent();                 // after "&"
   void FlushCharData();
   void AppendAttributeText(std::u16string_view raw, std::u16string& out, int depth);
   std::u16string NormaliseAttribute(std::u16string_view raw, int type);

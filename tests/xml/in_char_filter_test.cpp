@@ -273,9 +273,12 @@ std::string RunsAgainstSingleCharacters(const std::string& text, std::int32_t bu
 // Every kind of byte a run must stop at, at every offset of an eight-byte step, with small buffers too,
 // before the format is settled (ASCII runs only) and after (UTF-8 sequences join the runs).
 TEST(InCharFilter, RunsReadTheSameAsSingleCharacters) {
-  const std::string stops[] = {"\r\n",    "\r",           std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9",
-                               "\x80",    "\xE6\x97\xA5", "\xF0\x9F\x98\x80",     "\xED\xA0\x80",       "\xC0\xAF",
-                               "\xE6\x97"};
+  const std::string stops[] = {"\r\n", "\r", std::string("\x01", 1), std::string("\0", 1), "\xC3\xA9", "\x80",
+                               "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xC0\xAF", "\xE6\x97",
+                               // The edges of the two- and three-byte forms: the smallest and largest
+                               // characters, overlong forms, and a byte that does not continue the sequence.
+                               "\xC2\x80", "\xDF\xBF", "\xC1\xBF", "\xC2\x41", "\xE0\xA0\x80", "\xEF\xBF\xBF",
+                               "\xE0\x9F\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xE6\x41\xA5", "\xE6\x97\x41"};
   for (const std::string& stop : stops) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
       const std::string text = std::string(offset, 'a') + stop + "bcdefghijklmnopqrstuvwxyz\n" + stop + "z";

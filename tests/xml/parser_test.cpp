@@ -69,6 +69,81 @@ TEST(XmlParser, GrammarErrorsReportTheirMessage) {
   });
 }
 
+// An end tag matches the open element only when it names it whole, from the same input; the line and
+// column go on from after it.
+TEST(XmlParser, EndTagsMatchTheOpenElementWhole) {
+  CheckAll({
+      {"<title>t</title \n>", "<title> 't' </title>"},
+      {"<caf\xC3\xA9>x</caf\xC3\xA9>", "<caf\xC3\xA9> 'x' </caf\xC3\xA9>"},
+      {"<!DOCTYPE r [<!ENTITY e '<b>x</b>'>]><r>&e;</r>", "DTD(r,,) ENT(e,<b>x</b>) /DTD <r> <b> 'x' </b> </r>"},
+      {"<ab></a>", "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"ab\" End tag = \"a\""},
+      {"<a></ab>", "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"a\" End tag = \"ab\""},
+      {"<a></a\xC3\xA9>",
+       "ERROR: File: . Line: 1 Col: 8 Error: Mismatched end tag: Start tag = \"a\" End tag = \"a\xC3\xA9\""},
+      {"<a></a\xC2\xA0>", "ERROR: File: . Line: 1 Col: 7 Error: Invalid XML name: '\xC2\xA0'"},
+      {"<a></a/>", "ERROR: File: . Line: 1 Col: 7 Error: End of input while looking for delimiter: '>'"},
+      {"<a><bb></bb></c>",
+       "ERROR: File: . Line: 1 Col: 16 Error: Mismatched end tag: Start tag = \"a\" End tag = \"c\""},
+      {"<a>\n<bb></bb \n></c>",
+       "ERROR: File: . Line: 3 Col: 5 Error: Mismatched end tag: Start tag = \"a\" End tag = \"c\""},
+      {"<!DOCTYPE a [<!ENTITY e '</a>'>]><a>&e;",
+       "ERROR: File: . Line: 1 Col: 4 Error: Mismatched end tag: Start tag = \"a\" End tag = \"a\""},
+  });
+}
+
+// Plain text is read in blocks; each character that needs a look of its own is met wherever it stands
+// in a block, in character data and in CDATA sections, and the line and column go on right after it.
+TEST(XmlParser, TextStopsAtEachSpecialCharacterWhereverItStands) {
+  struct Special {
+    const char* text;
+    const char* reads;  // in the text event
+    int columns;        // characters on the line after it, from its start; -1: it ends the line
+  };
+  const Special inData[] = {{"\n", "\n", -1},
+                            {"\t", "\t", 1},
+                            {"&amp;", "&", 5},
+                            {"]", "]", 1},
+                            {"]]", "]]", 2},
+                            {">", ">", 1},
+                            {"\xEE\x80\x80", "\xEE\x80\x80", 1},
+                            {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 1}};
+  const Special inCData[] = {{"\n", "\n", -1},
+                             {"]", "]", 1},
+                             {"]]", "]]", 2},
+                             {"]>", "]>", 2},
+                             {"<&", "<&", 2},
+                             {"\xEF\xBF\xBD", "\xEF\xBF\xBD", 1},
+                             {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 1}};
+  auto check = [](const Special& special, bool cdata) {
+    for (std::size_t before = 0; before < 9; ++before) {
+      const std::string head(before, 'x');
+      const std::string tail(11 - before, 'y');
+      const std::string text = head + special.text + tail;
+      const std::string open = cdata ? "<a><![CDATA[" : "<a>";
+      const std::string close = cdata ? "]]>" : "";
+      const std::string read = head + special.reads + tail;
+      EXPECT_EQ(ParseEvents(open + text + close + "</a>", false),
+                cdata ? "<a> CDATA[" + read + "] </a>" : "<a> '" + read + "' </a>")
+          << text;
+      // The column after "</b" of a wrong end tag.
+      const std::size_t column = special.columns < 0
+                                     ? tail.size() + close.size() + 4
+                                     : open.size() + before + special.columns + tail.size() + close.size() + 4;
+      EXPECT_EQ(ParseEvents(open + text + close + "</b>", false),
+                "ERROR: File: . Line: " + std::string(special.columns < 0 ? "2" : "1") +
+                    " Col: " + std::to_string(column) + " Error: Mismatched end tag: Start tag = \"a\" End tag = \"b\"")
+          << text;
+    }
+  };
+  for (const Special& special : inData) check(special, false);
+  for (const Special& special : inCData) check(special, true);
+  for (std::size_t before = 0; before < 9; ++before) {
+    EXPECT_EQ(ParseEvents("<a>" + std::string(before, 'x') + "]]>yyyy</a>", false),
+              "ERROR: File: . Line: 1 Col: " + std::to_string(4 + before) +
+                  " Error: Invalid characters in element's character data: ']]>'");
+  }
+}
+
 // A malformed byte sequence is reported where it stands, in content, in markup and past a buffer's end.
 TEST(XmlParser, DecodingErrorsNameTheLineAndColumnOfTheBadBytes) {
   const std::string utf8 = "Badly formed UTF-8 character in stream";
@@ -99,6 +174,14 @@ TEST(XmlParser, CharacterDataIsNormalisedUnlessSpaceIsPreserved) {
           {"<a>   </a>", "<a> </a>"},
       },
       true);
+  // White space to collapse, at every place of a text longer than a few blocks.
+  for (const std::string space : {"  ", "\t", "\n", "\r\n", " \n "}) {
+    for (std::size_t at = 1; at < 26; ++at) {
+      const std::string head(at, 'x');
+      const std::string tail(26 - at, 'y');
+      EXPECT_EQ(ParseEvents("<a>" + head + space + tail + "</a>", true), "<a> '" + head + " " + tail + "' </a>") << at;
+    }
+  }
 }
 
 TEST(XmlParser, EntitiesExpandInContentAndAttributes) {
