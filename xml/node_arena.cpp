@@ -90,7 +90,7 @@ void NodeArena::StartPage() {
 void NodeArena::AddBlock() {
   // Free slots are taken before new ones are carved: the block carved so far holds live nodes still.
   const std::size_t bytes = nextBlockPages_ * kPageSize;
-  auto block = std::make_unique<Block>(this);
+  std::unique_ptr<Block> block(new Block{this});
   // The block is aligned inside an allocation of its own rather than by the heap, which would leave the
   // memory before it as a gap that other allocations fill, and which then splits the heap's free memory once
   // the block goes.
