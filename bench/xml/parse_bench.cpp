@@ -6,8 +6,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "xml/obj_model.h"
@@ -145,7 +148,7 @@ BENCHMARK(BM_WriteNonLatinRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Parse and free in each library, all of ours first and then all of libxml2's, so that neither pays for
 // frees the other left behind: time_ratio and memory_ratio are ours over libxml2's (below 1: ours is faster
-// or smaller). The Once benchmarks time a single parse of each, the first touch of fresh memory included.
+// or smaller).
 void ParseRatio(benchmark::State& state, const std::string& input) {
   using Clock = std::chrono::steady_clock;
   double ours = 0;
@@ -172,7 +175,45 @@ BENCHMARK(BM_ParseRssRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseDataRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_ParseNonLatinRatio(benchmark::State& state) { ParseRatio(state, NonLatinFeed()); }
 BENCHMARK(BM_ParseNonLatinRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ParseRssRatio)->Name("BM_ParseRssRatioOnce")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Seconds the work takes in a child process forked for it. Each library meets the same fresh heap that way,
+// the first touch of its memory included; in one process the second would reuse what the first freed.
+double SecondsInChild(const std::function<void()>& work) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    [[maybe_unused]] const auto written = write(channel[1], &seconds, sizeof seconds);
+    _exit(0);
+  }
+  close(channel[1]);
+  double seconds = -1;
+  if (child < 0 || read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return seconds;
+}
+
+// A single parse and free of the feed in each library, each in a fresh process.
+void BM_ParseRssRatioOnce(benchmark::State& state) {
+  const std::string& input = RssFeed();
+  double ours = 0;
+  double theirs = 0;
+  for (auto _ : state) {
+    ours = SecondsInChild([&] {
+      TXpObjModel model;
+      model.LoadMemory(input.data(), input.size());
+    });
+    theirs = SecondsInChild(
+        [&] { xmlFreeDoc(xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0)); });
+  }
+  if (ours <= 0 || theirs <= 0) state.SkipWithError("a child process failed");
+  state.counters["time_ratio"] = ours / theirs;
+}
+BENCHMARK(BM_ParseRssRatioOnce)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace wendrel::xml
