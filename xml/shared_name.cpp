@@ -26,8 +26,9 @@ std::uint64_t WordAt(const char16_t* units) {
 // overlaps the one before when there is one, the units alone otherwise.
 std::uint64_t TailWord(const char16_t* end, std::size_t size) {
   if (size >= 4) return WordAt(end - 4);
+  const char16_t* start = end - size;
   std::uint64_t word = 0;
-  for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{end[i - size]} << (16 * i);
+  for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{start[i]} << (16 * i);
   return word;
 }
 
