@@ -62,8 +62,8 @@ void TXpFilterRTF::Reset() {
   fontPoints_.clear();  // em sizes depend on the run
   SelectRegionDoc(u"");
   opened_.clear();
-  pendingParagraph_ = false;
-  pendingLines_ = 0;
+  flow_.PendingParagraph = false;
+  flow_.PendingLines = 0;
   tableDepth_ = 0;
   output_ = false;
   ClearAlignment();
@@ -190,8 +190,8 @@ void TXpFilterRTF::ResetColors() {
 }
 
 void TXpFilterRTF::ClearAlignment() {
-  alignRight_ = false;
-  alignCenter_ = false;
+  flow_.AlignRight = false;
+  flow_.AlignCenter = false;
 }
 
 const std::u16string* TXpFilterRTF::KnownFontNumber(const std::u16string& name) {

@@ -76,15 +76,20 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
 
   // Where the page's text and the flow stood before a child of the body was laid out: a page cut inside
   // that child takes back what it wrote, and the child's part on this page is written again from the page.
+  // The switches of the flow that a mark saves and restores with the text and area.
+  struct FlowState {
+    bool PendingParagraph = false;
+    int32_t PendingLines = 0;
+    // White space met since the last word, written before the next word unless that one starts a line.
+    bool SpaceCarried = false;
+    bool AlignRight = false;
+    bool AlignCenter = false;
+  };
   struct FlowMark {
     std::size_t TextSize = 0;
     int32_t Child = 0;
     Area FlowArea;
-    bool PendingParagraph = false;
-    int32_t PendingLines = 0;
-    bool SpaceCarried = false;
-    bool AlignRight = false;
-    bool AlignCenter = false;
+    FlowState Flow;
   };
 
   enum class TableKind : std::uint8_t { Font, Color };
@@ -171,10 +176,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // Font sizes as written, in whole points.
   std::unordered_map<std::u16string, int32_t> fontPoints_;
   bool output_ = false;
-  bool pendingParagraph_ = false;
-  int32_t pendingLines_ = 0;
-  bool alignRight_ = false;
-  bool alignCenter_ = false;
+  FlowState flow_;
   int32_t tableDepth_ = 0;
   // Something was laid out on the page being filled: a cut before an element leaves no page empty.
   bool pageHasContent_ = false;
@@ -207,8 +209,6 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   // The last font-family measured with and its UTF-8 form, so an unchanged family is not converted again.
   std::u16string measureFamily_;
   std::string measureFamilyUtf8_;
-  // White space met since the last word, written before the next word unless that one starts a line.
-  bool spaceCarried_ = false;
 };
 
 }  // namespace wendrel::output

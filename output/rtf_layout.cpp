@@ -250,10 +250,10 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
       WriteRegionShapes(master, geometry);  // the regions' fonts and colours enter the tables in page order
     Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
     TXpFoPropertyGroupText properties;
-    pendingParagraph_ = false;
-    pendingLines_ = 0;
+    flow_.PendingParagraph = false;
+    flow_.PendingLines = 0;
     tableDepth_ = 0;
-    spaceCarried_ = false;
+    flow_.SpaceCarried = false;
     pageHasContent_ = false;
     pagedBody_ = body;
     sequenceEndMark_.reset();
@@ -384,27 +384,23 @@ void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
   WritePageStart(master, geometry);
   Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
   TXpFoPropertyGroupText properties;
-  pendingParagraph_ = false;
-  pendingLines_ = 0;
+  flow_.PendingParagraph = false;
+  flow_.PendingLines = 0;
   tableDepth_ = 0;
-  spaceCarried_ = false;
+  flow_.SpaceCarried = false;
   LayoutFlow(page, area, properties, nullptr);
   output_ = false;
   pageTexts_[static_cast<std::size_t>(n - 1)] = std::move(text_);
 }
 
 TXpFilterRTF::FlowMark TXpFilterRTF::MarkFlow(int32_t child, const Area& area) const {
-  return {text_.size(), child, area, pendingParagraph_, pendingLines_, spaceCarried_, alignRight_, alignCenter_};
+  return {text_.size(), child, area, flow_};
 }
 
 void TXpFilterRTF::ReturnToMark(const FlowMark& mark, Area& area) {
   text_.resize(mark.TextSize);
   area = mark.FlowArea;
-  pendingParagraph_ = mark.PendingParagraph;
-  pendingLines_ = mark.PendingLines;
-  spaceCarried_ = mark.SpaceCarried;
-  alignRight_ = mark.AlignRight;
-  alignCenter_ = mark.AlignCenter;
+  flow_ = mark.Flow;
 }
 
 // ---- region shapes ----------------------------------------------------------------------------------------
@@ -454,9 +450,9 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
   SetElementProperties(properties, *root);
   auto content = [&] {
     Area area{0, 0, std::max(right - left, 1), std::max(bottom - top, 1), 0, 0};
-    pendingParagraph_ = false;
-    pendingLines_ = 0;
-    spaceCarried_ = false;
+    flow_.PendingParagraph = false;
+    flow_.PendingLines = 0;
+    flow_.SpaceCarried = false;
     ClearAlignment();
     LayoutFlow(*root, area, properties, nullptr);
   };
@@ -479,7 +475,7 @@ void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, 
   emitTwips("\\dpxsize", right - left);
   emitTwips("\\dpysize", bottom - top);
   for (std::string_view literal : rtf::kFallbackFill) Emit(literal);
-  pendingParagraph_ = false;
+  flow_.PendingParagraph = false;
 }
 
 // ---- flow -------------------------------------------------------------------------------------------------
@@ -538,19 +534,19 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
   const std::u16string& name = element.NodeName();
   const bool inCell = element.ParentNode() && element.ParentNode()->NodeName() == u"td";
   if (name == u"div" || name == u"p") {
-    if (pendingParagraph_ && pendingLines_ > 0) {
+    if (flow_.PendingParagraph && flow_.PendingLines > 0) {
       if (inCell) {
         // A block after text in a cell starts a paragraph of its own inside the cell.
         Emit("\\par\\intbl ");
-        spaceCarried_ = false;
+        flow_.SpaceCarried = false;
         area.Y += ScaleValue(FontPixels(properties));
         area.X = area.Left + area.StartIndent;
       } else {
         area.LineHeight = ScaleValue(FontPixels(properties));
         NewLine(area, properties);
       }
-      --pendingLines_;
-      pendingParagraph_ = false;
+      --flow_.PendingLines;
+      flow_.PendingParagraph = false;
     }
     SpaceValues(kSpaceBefore, area, properties);
     if (LayoutFlow(element, area, properties, page)) return true;
@@ -564,11 +560,11 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
   }
   if (name == u"hr") {
     NewLine(area, properties);
-    if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && pendingParagraph_) {
+    if (TXpNode* previous = element.GetPreviousSibling(); previous && IsTextLike(*previous) && flow_.PendingParagraph) {
       Emit("\\par");
       area.Y += area.LineHeight;
-      --pendingLines_;
-      pendingParagraph_ = false;
+      --flow_.PendingLines;
+      flow_.PendingParagraph = false;
     }
     WriteRule(area, properties);
     NewLine(area, properties);
@@ -589,8 +585,8 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
     if (cut) return true;
     Emit("\\pard");
     ClearAlignment();
-    if (pendingParagraph_) --pendingLines_;
-    pendingParagraph_ = false;
+    if (flow_.PendingParagraph) --flow_.PendingLines;
+    flow_.PendingParagraph = false;
     // An empty paragraph ends the table: readers keep the first paragraph after a row in the table's
     // layout and would drop a page break written there.
     area.LineHeight = ScaleValue(BlankHeight(properties));
@@ -615,7 +611,7 @@ void TXpFilterRTF::SpaceValues(const char16_t* const (&names)[4], Area& area, co
 void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGroup& properties) {
   for (std::string_view literal : rtf::kRowStart) Emit(literal);
   ClearAlignment();
-  pendingParagraph_ = false;
+  flow_.PendingParagraph = false;
   pageHasContent_ = true;
   const std::u16string& sequenceText = currentSequenceText_;
   std::vector<TXpElement*> cells;
@@ -654,11 +650,11 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
     cellArea.Bottom = area.Bottom;
     cellArea.X = cellArea.Left;
     cellArea.Y = cellArea.Top;
-    pendingParagraph_ = false;
-    spaceCarried_ = false;
+    flow_.PendingParagraph = false;
+    flow_.SpaceCarried = false;
     LayoutFlow(*cell, cellArea, cellProperties, nullptr);
     Emit("\\cell \r\n");
-    pendingParagraph_ = false;
+    flow_.PendingParagraph = false;
     rowBottom = std::max(rowBottom, cellArea.Y + std::max(cellArea.LineHeight, ScaleValue(BlankHeight(properties))));
     cellLeft += width;
   }
@@ -672,7 +668,7 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   if (area.LineHeight == 0) return;
   area.Y += area.LineHeight;
   area.X = area.Left + area.StartIndent;
-  spaceCarried_ = false;
+  flow_.SpaceCarried = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
   if (!output_) return;
@@ -691,22 +687,22 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
                                   const TXpFoPropertyGroup& properties) {
   if (std::all_of(text.begin(), text.end(), IsBlank)) {
     // A blank between two runs is written before the next word, if that word does not start a line.
-    if (!text.empty()) spaceCarried_ = true;
+    if (!text.empty()) flow_.SpaceCarried = true;
     return;
   }
   ApplyFont(properties);
-  if (!pendingParagraph_) {
-    pendingParagraph_ = true;
-    ++pendingLines_;
+  if (!flow_.PendingParagraph) {
+    flow_.PendingParagraph = true;
+    ++flow_.PendingLines;
     const std::u16string align = properties.Get(u"text-align");
     if (align == u"end" || align == u"right") {
-      if (!alignRight_) Emit("\\qr ");
-      alignRight_ = true;
-      alignCenter_ = false;
+      if (!flow_.AlignRight) Emit("\\qr ");
+      flow_.AlignRight = true;
+      flow_.AlignCenter = false;
     } else if (align == u"center") {
-      if (!alignCenter_) Emit("\\qc ");
-      alignCenter_ = true;
-      alignRight_ = false;
+      if (!flow_.AlignCenter) Emit("\\qc ");
+      flow_.AlignCenter = true;
+      flow_.AlignRight = false;
     } else {
       ClearAlignment();
       Emit("\\ql ");
@@ -727,7 +723,7 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
       NewLine(area, properties);
       start = end + 1;
     }
-    spaceCarried_ = false;
+    flow_.SpaceCarried = false;
     return;
   }
   WriteWords(text, raw, area, properties);
@@ -764,7 +760,7 @@ void TXpFilterRTF::WriteWords(std::u16string_view text, bool raw, Area& area, co
     }
     x += width;
   };
-  bool spaceAfter = spaceCarried_;
+  bool spaceAfter = flow_.SpaceCarried;
   if (raw) {
     // Raw RTF is 7-bit once its paragraph marks and characters are written.
     const std::string rtf = RtfRawText(text, tableDepth_ > 0);
@@ -785,7 +781,7 @@ void TXpFilterRTF::WriteWords(std::u16string_view text, bool raw, Area& area, co
     });
   }
   // A line break inside the run drops the blank it ended with.
-  spaceCarried_ = spaceAfter && !wrapped;
+  flow_.SpaceCarried = spaceAfter && !wrapped;
   area.X = static_cast<int32_t>(std::lround(x));
 }
 

@@ -61,13 +61,7 @@ void Source::Fill(unsigned n) {
 void Source::AppendRun(std::u16string& text, const char32_t* run, unsigned n, bool wide) {
   if (wide) {
     // Characters beyond U+FFFF take two units each.
-    for (unsigned i = 0; i < n; ++i) {
-      if (run[i] < 0x10000) {
-        text.push_back(static_cast<char16_t>(run[i]));
-      } else {
-        XpAppendUcs4(text, run[i]);
-      }
-    }
+    for (unsigned i = 0; i < n; ++i) XpAppendUcs4(text, run[i]);
     return;
   }
   const std::size_t size = text.size();
