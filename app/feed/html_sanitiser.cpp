@@ -3,12 +3,14 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <vector>
 
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
+#include "xml/char_conversions.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -154,8 +156,31 @@ bool IsPlainAscii(std::string_view text) {
   });
 }
 
-// The text without the characters XML cannot carry.
+// Whether the text holds no sequence the UTF-8 conversions would replace.
+bool IsWellFormedUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[pos]);
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    }
+    const int length = xml::XpUtf8SequenceLength(lead);
+    if (length == 0 || text.size() - pos < static_cast<std::size_t>(length)) return false;
+    xml::TXpUtf8Buffer sequence{};
+    sequence[0] = static_cast<std::uint8_t>(length);
+    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(pos), length, sequence.begin() + 1);
+    char32_t ch = 0;
+    if (!xml::XpUtf8ToUcs4(sequence, length, ch)) return false;
+    pos += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+// The text without the characters XML cannot carry. Malformed UTF-8 (from the feed, or made by the HTML
+// parser from a reference out of range) is replaced first, as the parser replaces it when the markup is
+// read back.
 std::string XmlLegal(std::string_view text) {
+  if (!IsWellFormedUtf8(text)) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(text)));
   std::string legal;
   legal.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
@@ -415,7 +440,7 @@ std::string SanitiseHtml(std::string_view html, std::string_view base) {
   // Text without markup or references reads back as itself: printable ASCII as it stands, other text
   // once malformed UTF-8 is replaced, as the parser would replace it.
   if (IsPlainAscii(html)) return std::string(html);
-  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(html)));
+  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(html);
   Sanitiser sanitiser(base);
   bool changed = false;
   std::string result = sanitiser.Pass(html, changed);

@@ -74,6 +74,10 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"caf\xC3\xA9 &eacute; &#8220;q&#8221; \xEF\xBF\xBF\x01&#xFFFE;",
        "caf\xC3\xA9 \xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D \xEF\xBF\xBD\xEF\xBF\xBD"},
       {"tab\tCR\rLF\n stay, bell\x07 and escape\x1B go", "tab\tCR\rLF\n stay, bell and escape go"},
+      // A reference beyond every character reads back as U+FFFD, never as a stray byte.
+      {"a&#x99999999999999999999;b <b>c</b>",
+       "a\xEF\xBF\xBD"
+       "b <b>c</b>"},
       // A carriage return from a reference reads back as a line feed once written.
       {"a&#x0d;b <b title=\"c&#13;d\">e</b>", "a\nb <b title=\"c\nd\">e</b>"},
       // A C1 control from a reference goes too: read back raw, the parser would make it U+FFFD.
