@@ -10,7 +10,7 @@ TXpNamedNodeMap::TXpNamedNodeMap(TXpNode* owner) : owner_(owner) {}
 
 // A dying owner's tree has already changed when it lost its last reference, and its document link may be
 // gone: only the nodes are let go.
-TXpNamedNodeMap::~TXpNamedNodeMap() { ReleaseAll(); }
+TXpNamedNodeMap::~TXpNamedNodeMap() { TXpNode::ReleaseOrphans(nodes_.Take(), owner_); }
 
 void TXpNamedNodeMap::Left(TXpNode* node) const {
   if (owner_ && node && node->parentNode_ == owner_) node->parentNode_ = nullptr;

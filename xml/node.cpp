@@ -13,9 +13,20 @@ namespace wendrel::xml {
 
 namespace {
 
-// Nodes whose count fell below 1 while another node was being destroyed. Destroying a node releases its
-// children; queuing those instead of destroying them in place keeps the destruction of a deep tree flat.
-thread_local std::vector<TXpNode*>* tDyingNodes = nullptr;
+// A tree being torn down. Destroying a node queues what it held instead of releasing it in place, which keeps
+// the destruction of a deep tree flat: single nodes whose count fell below 1, and whole child lists and
+// attribute maps, whose nodes are let go one by one, depth first. A wide list is thus never walked ahead of
+// its nodes' destruction, and the tree's memory is read once, in the order it was made.
+struct Teardown {
+  struct Orphans {
+    detail::NodeRefs::Taken nodes;
+    const TXpNode* formerParent;
+    uint32_t next = 0;
+  };
+  std::vector<TXpNode*> dying;
+  std::vector<Orphans> orphans;
+};
+thread_local Teardown* tTeardown = nullptr;
 
 bool CanHaveChildren(int nodeType) {
   switch (nodeType) {
@@ -88,22 +99,43 @@ void TXpNode::SetBaseURI(std::u16string uri) {
 
 void TXpNode::Release() {
   if (--refCount_ > 0) return;
-  if (tDyingNodes) {
-    tDyingNodes->push_back(this);
+  if (tTeardown) {
+    tTeardown->dying.push_back(this);
     return;
   }
-  // The queue takes memory only once a dying node releases another: most nodes die without children.
-  std::vector<TXpNode*> dying;
-  tDyingNodes = &dying;
+  // The queues take memory only once a dying node holds another: most nodes die alone.
+  Teardown teardown;
+  tTeardown = &teardown;
   Destroy(this);
-  while (!dying.empty()) {
-    TXpNode* node = dying.back();
-    dying.pop_back();
-    // Teardown waits on memory: the node next in line is fetched while this one goes.
-    if (!dying.empty()) __builtin_prefetch(dying.back());
-    Destroy(node);
+  for (;;) {
+    if (!teardown.dying.empty()) {
+      TXpNode* node = teardown.dying.back();
+      teardown.dying.pop_back();
+      Destroy(node);
+      continue;
+    }
+    if (teardown.orphans.empty()) break;
+    Teardown::Orphans& orphans = teardown.orphans.back();
+    if (orphans.next == orphans.nodes.size) {
+      detail::NodeRefs::Release(std::move(orphans.nodes));
+      teardown.orphans.pop_back();
+      continue;
+    }
+    Ref<TXpNode>& node = orphans.nodes.begin()[orphans.next++];
+    if (node && node->refCount_ > 1 && node->parentNode_ == orphans.formerParent) node->parentNode_ = nullptr;
+    node.reset();  // queues the node on dying when this was its last reference
   }
-  tDyingNodes = nullptr;
+  tTeardown = nullptr;
+}
+
+void TXpNode::ReleaseOrphans(detail::NodeRefs::Taken nodes, const TXpNode* formerParent) {
+  if (tTeardown && nodes.size > 0) {
+    tTeardown->orphans.push_back({std::move(nodes), formerParent});
+    return;
+  }
+  for (auto& node : nodes)
+    if (node && formerParent && node->parentNode_ == formerParent) node->parentNode_ = nullptr;
+  detail::NodeRefs::Release(std::move(nodes));
 }
 
 void TXpNode::Destroy(TXpNode* node) {

@@ -250,6 +250,10 @@ class TXpNode {
 
   // Runs the destructor of a node whose count fell below 1 and gives back its memory.
   static void Destroy(TXpNode* node);
+  // Lets go of the nodes of a dying child list or attribute map; a node that lives on no longer sees
+  // formerParent as its parent. While a tree is being torn down they wait their turn, so that each node is
+  // let go just before it is destroyed, in document order.
+  static void ReleaseOrphans(detail::NodeRefs::Taken nodes, const TXpNode* formerParent);
   // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();

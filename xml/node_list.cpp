@@ -14,7 +14,7 @@ TXpNodeList::TXpNodeList(TXpNode* owner) : owner_(owner) {}
 
 // A dying owner's tree has already changed when it lost its last reference, and its document link may be
 // gone: only the nodes are let go.
-TXpNodeList::~TXpNodeList() { ReleaseAll(); }
+TXpNodeList::~TXpNodeList() { TXpNode::ReleaseOrphans(nodes_.Take(), owner_); }
 
 void TXpNodeList::Left(TXpNode* node) const {
   if (owner_ && node && node->parentNode_ == owner_) node->parentNode_ = nullptr;

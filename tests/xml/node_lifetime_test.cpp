@@ -33,16 +33,23 @@ TEST(NodeLifetime, ChildrenThatOutliveTheirParentSeeNoParent) {
 TEST(NodeLifetime, NodesThatOutliveTheirDocumentSeeNoOwner) {
   Ref<TXpNode> kept;
   Ref<TXpNode> loose;
+  Ref<TXpNode> deepAttribute;  // of an element that dies with the document
   {
     Ref<TXpDocument> doc = MakeRef<TXpDocument>();
     TXpNode* root = doc->AppendChild(doc->CreateElement(u"root"));
     kept = root->AppendChild(doc->CreateElement(u"kept"));
+    TXpNode* gone = root->AppendChild(doc->CreateElement(u"gone"));
+    auto* deep = static_cast<TXpElement*>(gone->AppendChild(doc->CreateElement(u"deep")));
+    deep->SetAttribute(u"a", u"1");
+    deepAttribute = deep->GetAttributeNode(u"a");
     loose = doc->CreateTextNode(u"never appended");
     EXPECT_EQ(kept->GetOwnerDocument(), doc.get());
   }
   EXPECT_EQ(kept->GetOwnerDocument(), nullptr);
   EXPECT_EQ(kept->ParentNode(), nullptr);
   EXPECT_EQ(loose->GetOwnerDocument(), nullptr);
+  EXPECT_EQ(deepAttribute->ParentNode(), nullptr);
+  EXPECT_EQ(deepAttribute->NodeValue(), u"1");
   EXPECT_EQ(kept->GetBaseURI(), u"");
   EXPECT_FALSE(kept->NodeNameMatches(u"KEPT"));
   // Orphans of the same dead document can still be joined.
