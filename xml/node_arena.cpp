@@ -1,8 +1,10 @@
 #include "xml/node_arena.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +24,8 @@ static_assert(NodeArena::kFits<TXpElement> && NodeArena::kFits<TXpAttribute> && 
 // it reads or writes itself.
 struct NodeArena::Block {
   NodeArena* arena;
-  void* allocation = nullptr;
-  char* memory = nullptr;  // the first page
+  void* allocation = nullptr;  // from the heap; nullptr for a block mapped on its own
+  char* memory = nullptr;      // the first page
   char* end = nullptr;
   std::size_t live = 0;
   void* freeSlots = nullptr;  // the first free slot, which holds the next; a block with one is listed
@@ -32,6 +34,27 @@ struct NodeArena::Block {
 };
 
 thread_local NodeArena* NodeArena::current_ = nullptr;
+
+namespace {
+
+std::atomic<std::size_t> gMappedBytes{0};
+
+// bytes (a multiple of alignment, itself a power of two) of fresh memory at an address aligned to
+// alignment: more is mapped, and the excess on either side given back.
+char* MapAligned(std::size_t bytes, std::size_t alignment) {
+  void* mapped = mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + bytes), start + alignment - aligned);
+  gMappedBytes += bytes;
+  return reinterpret_cast<char*>(aligned);
+}
+
+}  // namespace
+
+std::size_t NodeArena::MappedBytes() { return gMappedBytes.load(std::memory_order_relaxed); }
 
 void* NodeArena::Allocate() {
   char* slot;
@@ -91,13 +114,20 @@ void NodeArena::AddBlock() {
   // Free slots are taken before new ones are carved: the block carved so far holds live nodes still.
   const std::size_t bytes = nextBlockPages_ * kPageSize;
   std::unique_ptr<Block> block(new Block{this});
-  // The block is aligned inside an allocation of its own rather than by the heap, which would leave the
-  // memory before it as a gap that other allocations fill, and which then splits the heap's free memory once
-  // the block goes.
-  block->allocation = std::malloc(bytes + kPageSize - alignof(std::max_align_t));
-  if (!block->allocation) throw std::bad_alloc();
-  char* memory = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(block->allocation) + kPageSize - 1) &
-                                         ~(std::uintptr_t{kPageSize} - 1));
+  char* memory;
+  if (bytes == kHugePageSize) {
+    memory = MapAligned(bytes, kHugePageSize);
+    // Only advice: where huge pages are off, the block takes small ones.
+    madvise(memory, bytes, MADV_HUGEPAGE);
+  } else {
+    // The block is aligned inside an allocation of its own rather than by the heap, which would leave the
+    // memory before it as a gap that other allocations fill, and which then splits the heap's free memory
+    // once the block goes.
+    block->allocation = std::malloc(bytes + kPageSize - alignof(std::max_align_t));
+    if (!block->allocation) throw std::bad_alloc();
+    memory = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(block->allocation) + kPageSize - 1) &
+                                     ~(std::uintptr_t{kPageSize} - 1));
+  }
   ASAN_POISON_MEMORY_REGION(memory, bytes);
   block->memory = memory;
   block->end = memory + bytes;
@@ -111,7 +141,12 @@ void NodeArena::ReleaseBlock(Block* block) {
   if (block->freeSlots) UnlistFree(block);
   const auto bytes = static_cast<std::size_t>(block->end - block->memory);
   ASAN_UNPOISON_MEMORY_REGION(block->memory, bytes);
-  std::free(block->allocation);
+  if (block->allocation) {
+    std::free(block->allocation);
+  } else {
+    munmap(block->memory, bytes);
+    gMappedBytes -= bytes;
+  }
   delete block;
   if (--blocks_ == 0 && retired_) delete this;
 }

@@ -9,6 +9,11 @@ namespace wendrel::xml::detail {
 // parsed tree costs no allocation per node and its memory goes back in a few large frees instead of one
 // small free per node. Elements, attributes and texts fit a slot; a larger node is made by new.
 //
+// Blocks double in size from one page. Those of the largest size are mapped on their own, aligned to and
+// asking for one huge page each, so that a large tree's memory arrives in one page fault per 2 MB rather
+// than one per 4 KB (first touch of fresh memory was the largest cost of parsing a big document). Smaller
+// blocks come from the heap.
+//
 // Every page starts with a pointer to its block, so a node finds its memory's block from its own address
 // wherever it has moved. A block counts its live nodes: the slot of a destroyed node serves the arena's next
 // node, and a block whose nodes are all gone goes back to the heap at once, unless the arena is still
@@ -31,6 +36,9 @@ class NodeArena {
   // The document is gone: the arena makes no more nodes, and deletes itself once it holds none.
   void Retire();
 
+  // Bytes of the blocks mapped on their own, over all arenas: the node memory the heap's figures leave out.
+  static std::size_t MappedBytes();
+
   // While a Scope lives, element factories of this thread create their plain elements in its arena (see
   // TXpElementFactory::CreateElement), so a document's elements land in its arena whatever its factory.
   class Scope {
@@ -50,9 +58,10 @@ class NodeArena {
   struct Block;
   static constexpr std::size_t kPageSize = 4096;
   // Blocks double from the first page count up to the last, so that a small document takes little memory
-  // and a large one few blocks.
+  // and a large one few blocks. A block of the last size is one huge page.
   static constexpr std::size_t kFirstBlockPages = 1;
-  static constexpr std::size_t kLastBlockPages = 64;
+  static constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+  static constexpr std::size_t kLastBlockPages = kHugePageSize / kPageSize;
 
   ~NodeArena() = default;
   void StartPage();

@@ -3,22 +3,17 @@
 // the heap in use once every key is in.
 #include <benchmark/benchmark.h>
 #include <libxml/hash.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/support/memory_in_use.h"
 #include "xml/hash_tables.h"
 
 namespace wendrel::xml {
 namespace {
 
 constexpr int kKeys = 1'000'000;
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 void Report(benchmark::State& state, size_t peakBytes) {
   state.counters["bytes_per_key"] = static_cast<double>(peakBytes) / kKeys;
@@ -40,10 +35,10 @@ void BM_WendrelStrHashInsertAndFind(benchmark::State& state) {
   const auto keys = Keys<std::u16string>();
   size_t peak = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
+    const size_t before = bench::MemoryInUse();
     TXpStrHash table;
     for (const auto& key : keys) table.Add(key, const_cast<std::u16string*>(&key));
-    peak = HeapInUse() - before;
+    peak = bench::MemoryInUse() - before;
     for (const auto& key : keys) benchmark::DoNotOptimize(table.Find(key));
   }
   Report(state, peak);
@@ -54,11 +49,11 @@ void BM_Libxml2HashInsertAndFind(benchmark::State& state) {
   const auto keys = Keys<std::string>();
   size_t peak = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
+    const size_t before = bench::MemoryInUse();
     xmlHashTablePtr table = xmlHashCreate(0);
     for (const auto& key : keys)
       xmlHashAddEntry(table, reinterpret_cast<const xmlChar*>(key.c_str()), const_cast<std::string*>(&key));
-    peak = HeapInUse() - before;
+    peak = bench::MemoryInUse() - before;
     for (const auto& key : keys)
       benchmark::DoNotOptimize(xmlHashLookup(table, reinterpret_cast<const xmlChar*>(key.c_str())));
     xmlHashFree(table, nullptr);
@@ -74,10 +69,10 @@ void BM_WendrelIntHashInsertAndFind(benchmark::State& state) {
   size_t peak = 0;
   int value = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
+    const size_t before = bench::MemoryInUse();
     TXpIntHash table;
     for (int32_t key = 0; key < kKeys; ++key) table.Add(ScatteredKey(key), &value);
-    peak = HeapInUse() - before;
+    peak = bench::MemoryInUse() - before;
     for (int32_t key = 0; key < kKeys; ++key) benchmark::DoNotOptimize(table.Find(ScatteredKey(key)));
   }
   Report(state, peak);

@@ -1,11 +1,11 @@
 // Building and destroying a tree of one million nodes, and the same work with libxml2 in the same run.
-// items_per_second counts nodes built and destroyed; bytes_per_node is the heap in use once the tree stands.
+// items_per_second counts nodes built and destroyed; bytes_per_node is the memory in use once the tree stands.
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
-#include <malloc.h>
 
 #include <cstddef>
 
+#include "bench/support/memory_in_use.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -20,11 +20,6 @@ constexpr double kNodes = 1.0 + kItems * (1 + 2.0 * kPairs);
 
 const xmlChar* Name(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
-
 void Report(benchmark::State& state, size_t peakBytes) {
   state.counters["bytes_per_node"] = static_cast<double>(peakBytes) / kNodes;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kNodes));
@@ -33,14 +28,14 @@ void Report(benchmark::State& state, size_t peakBytes) {
 void BM_WendrelTreeBuildAndDestroy(benchmark::State& state) {
   size_t peak = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
+    const size_t before = bench::MemoryInUse();
     Ref<TXpDocument> doc = MakeRef<TXpDocument>();
     auto* root = static_cast<TXpElement*>(doc->AppendChild(doc->CreateElement(u"feed")));
     for (int i = 0; i < kItems; ++i) {
       TXpElement* item = root->CreateChildElement(u"item");
       for (int j = 0; j < kPairs; ++j) item->CreateChildElement(u"title")->CreateChildText(u"headline");
     }
-    peak = HeapInUse() - before;
+    peak = bench::MemoryInUse() - before;
     doc.reset();
   }
   Report(state, peak);
@@ -50,7 +45,7 @@ BENCHMARK(BM_WendrelTreeBuildAndDestroy)->Unit(benchmark::kMillisecond);
 void BM_Libxml2TreeBuildAndDestroy(benchmark::State& state) {
   size_t peak = 0;
   for (auto _ : state) {
-    const size_t before = HeapInUse();
+    const size_t before = bench::MemoryInUse();
     xmlDocPtr doc = xmlNewDoc(Name("1.0"));
     xmlNodePtr root = xmlNewDocNode(doc, nullptr, Name("feed"), nullptr);
     xmlDocSetRootElement(doc, root);
@@ -58,7 +53,7 @@ void BM_Libxml2TreeBuildAndDestroy(benchmark::State& state) {
       xmlNodePtr item = xmlNewChild(root, nullptr, Name("item"), nullptr);
       for (int j = 0; j < kPairs; ++j) xmlNewTextChild(item, nullptr, Name("title"), Name("headline"));
     }
-    peak = HeapInUse() - before;
+    peak = bench::MemoryInUse() - before;
     xmlFreeDoc(doc);
   }
   Report(state, peak);

@@ -1,11 +1,11 @@
 // Parsing into a tree and writing it back, for a 10 MB RSS feed and a 10 MB data-heavy document,
 // in TXpObjModel and in libxml2 (xmlReadMemory, xmlDocDumpMemoryEnc). bytes_per_second is input parsed (or
-// markup written); heap_per_input is the heap the finished tree holds per byte of input. The
+// markup written); heap_per_input is the memory the finished tree holds per byte of input (its heap, and for
+// ours the node memory mapped apart from the heap). The
 // *Ratio benchmarks run both libraries on the same input and report ours over libxml2's.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/support/memory_in_use.h"
 #include "xml/obj_model.h"
 #include "xml/streams.h"
 
@@ -20,11 +21,6 @@ namespace wendrel::xml {
 namespace {
 
 constexpr std::size_t kTargetBytes = 10u << 20;
-
-std::size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 const std::string& RssFeed() {
   static const std::string text = [] {
@@ -70,16 +66,16 @@ const std::string& NonLatinFeed() {
 }
 
 double OurHeap(const std::string& input) {
-  const std::size_t before = HeapInUse();
+  const std::size_t before = bench::MemoryInUse();
   TXpObjModel model;
   model.LoadMemory(input.data(), input.size());
-  return static_cast<double>(HeapInUse() - before);
+  return static_cast<double>(bench::MemoryInUse() - before);
 }
 
 double TheirHeap(const std::string& input) {
-  const std::size_t before = HeapInUse();
+  const std::size_t before = bench::MemoryInUse();
   xmlDocPtr doc = xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, 0);
-  const double heap = static_cast<double>(HeapInUse() - before);
+  const double heap = static_cast<double>(bench::MemoryInUse() - before);
   xmlFreeDoc(doc);
   return heap;
 }

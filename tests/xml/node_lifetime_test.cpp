@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
+#include "xml/node_arena.h"
 
 namespace wendrel::xml {
 namespace {
@@ -76,9 +78,11 @@ std::u16string Numbered(std::u16string_view text, int n) {
 
 // Nodes are made in their document's memory, which goes in pieces as its nodes go. Whichever nodes are still
 // held when the document goes (from any part of a tree far larger than one piece) stay whole, also once moved
-// to another document, and memory that dropped nodes left never takes a live node's place.
+// to another document, and memory that dropped nodes left never takes a live node's place. Once the last
+// node goes, so does all of that memory, the pieces mapped apart from the heap included.
 TEST(NodeLifetime, NodesKeptFromALargeTreeStayWholeWhateverGoesAroundThem) {
   constexpr int kItems = 6000;
+  const std::size_t mappedBefore = detail::NodeArena::MappedBytes();
   std::vector<Ref<TXpElement>> kept;
   Ref<TXpDocument> other = MakeRef<TXpDocument>();
   auto* otherRoot = static_cast<TXpElement*>(other->AppendChild(other->CreateElement(u"other")));
@@ -94,6 +98,7 @@ TEST(NodeLifetime, NodesKeptFromALargeTreeStayWholeWhateverGoesAroundThem) {
     // Most of the tree goes while the document lives; its next nodes take the memory that left.
     root->ClearChildNodes();
     for (int i = 0; i < kItems / 2; ++i) root->CreateChildElement(u"late")->SetAttribute(u"n", Numbered(u"", i));
+    EXPECT_GT(detail::NodeArena::MappedBytes(), mappedBefore) << "the tree is large enough to take a mapped piece";
     otherRoot->ForceOwnerDocument(kept.front().get());
     otherRoot->AppendChild(Ref<TXpNode>(kept.front()));
   }
@@ -116,6 +121,8 @@ TEST(NodeLifetime, NodesKeptFromALargeTreeStayWholeWhateverGoesAroundThem) {
   kept.clear();
   EXPECT_EQ(fresh->ParentNode(), nullptr);
   EXPECT_EQ(static_cast<TXpElement&>(*fresh).GetAttribute(u"a"), u"a value held after both documents went");
+  fresh.reset();
+  EXPECT_EQ(detail::NodeArena::MappedBytes(), mappedBefore);
 }
 
 }  // namespace

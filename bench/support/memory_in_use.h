@@ -1,0 +1,12 @@
+// What the memory figures of the tree benchmarks count.
+#pragma once
+
+#include <cstddef>
+
+namespace wendrel::bench {
+
+// Bytes the process holds for its data: the heap's allocations, and the node memory our documents map apart
+// from the heap. The difference across a piece of work is what that work keeps.
+std::size_t MemoryInUse();
+
+}  // namespace wendrel::bench
