@@ -208,6 +208,9 @@ void PollCycle::CrawlSites() {
   cycle.total = static_cast<int>(cycle.waiting.size());
   std::error_code error;
   std::filesystem::create_directories(settings_.newsFolder, error);
+  for (std::filesystem::directory_iterator it(settings_.newsFolder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->is_regular_file(error)) cycle.articleFiles.insert(it->path().filename().string());
   fetchCap_ = FetchCapForDescriptors();
   events_.OnCycleStarted();
   loop_.setTimer(window_, kCrawlTimeout, timings_.sweep);
@@ -217,8 +220,7 @@ void PollCycle::CrawlSites() {
 
 bool PollCycle::SkippedNow(const std::string& url) const {
   std::filesystem::path file = ArticleFile(url);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return false;
+  if (!cycle_->articleFiles.contains(file.filename().string())) return false;
   const std::string head = ArticleHead(file);
   const std::string day = dates_.GetZuluInfo("Day");
   const std::string hour = dates_.GetZuluInfo("Hour");

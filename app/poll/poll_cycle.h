@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/feed/feed_dates.h"
@@ -57,6 +58,10 @@ struct PollRun {
   // The feed list's xmlurl elements by request URL (the last of equal ones), so that a completion
   // need not search the whole list.
   std::unordered_map<std::string, xml::Ref<xml::TXpElement>> feedElements;
+  // The names of the article files in the news folder when the cycle began, read in one pass: a feed
+  // without one has no skip lists, and asking the file system feed by feed cost the loop thread a
+  // lookup for each.
+  std::unordered_set<std::string> articleFiles;
   std::unique_ptr<TickerCycle> ticker;
   CycleResult result;
 };
