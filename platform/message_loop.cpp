@@ -105,8 +105,10 @@ void MessageLoop::postFromAnyThread(WindowId window, unsigned msg, std::uintptr_
 }
 
 void MessageLoop::SignalWork() {
+  if (wakeSignalled_) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] auto written = write(eventFd_, &one, sizeof one);
+  wakeSignalled_ = true;
 }
 
 void MessageLoop::setTimer(WindowId window, std::uintptr_t timerId, std::chrono::milliseconds interval) {
@@ -196,6 +198,7 @@ void MessageLoop::TakeForeignPosts() {
 void MessageLoop::ClearWakeups() {
   std::uint64_t count;
   [[maybe_unused]] auto got = read(eventFd_, &count, sizeof count);
+  wakeSignalled_ = false;
 }
 
 bool MessageLoop::DrainPosted() {

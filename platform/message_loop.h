@@ -119,6 +119,9 @@ class MessageLoop {
   int epollFd_ = -1;
   int eventFd_ = -1;
   int timerFd_ = -1;
+  // This thread has made the eventfd readable since it was last read: a further post of its own need not
+  // write it again (posts from other threads always write).
+  bool wakeSignalled_ = false;
 
   WindowId nextWindow_ = 1;
   std::unordered_map<WindowId, std::shared_ptr<MessageHandler>> windows_;

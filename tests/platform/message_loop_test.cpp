@@ -273,11 +273,19 @@ TEST(MessageLoopWait, PollFdIsReadableExactlyWhileWorkIsPending) {
   EXPECT_TRUE(readable());
   loop.processMessages();
   EXPECT_FALSE(readable());
+  // Several posts wake the loop once; the first post after the work was taken wakes it again.
+  loop.postMessage(a, WM_USER + 2);
+  loop.postMessage(a, WM_USER + 3);
+  loop.processMessages();
+  EXPECT_FALSE(readable());
+  loop.postMessage(a, WM_USER + 4);
+  EXPECT_TRUE(readable());
+  loop.processMessages();
   loop.setTimer(a, 1, 1ms);
   SleepFor(10ms);
   EXPECT_TRUE(readable());
   loop.processMessages();
-  EXPECT_EQ(log, "a1 a0 ");
+  EXPECT_EQ(log, "a1 a2 a3 a4 a0 ");
 }
 
 TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
