@@ -107,13 +107,16 @@ void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
 
 void TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
   const AliveToken alive = alive_;
+  // Bytes the socket was last seen holding that no pass has taken since: while some are left, the next
+  // pass runs without asking the socket again.
+  std::uint64_t waiting = 0;
   for (;;) {
     lastError_ = 0;
     const std::uint64_t takenBefore = bytesTaken_;
-    bool progressed;
+    std::uint64_t taken;
     if (TriggerDataAvailable(Error)) {
       if (!*alive) return;
-      progressed = bytesTaken_ != takenBefore;
+      taken = bytesTaken_ - takenBefore;
     } else {
       if (!*alive) return;
       char scratch[kDiscardChunk];
@@ -123,19 +126,24 @@ void TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
         if (error == ws::WSAEWOULDBLOCK) return;
         lastError_ = error;
       }
-      progressed = got > 0;
+      taken = got > 0 ? static_cast<std::uint64_t>(got) : 0;
     }
     if (Options & wsoNoReceiveLoop) return;
     if (lastError_ != 0) return;
     // A pass that took nothing would only repeat itself: the handler left the data waiting.
-    if (!progressed) return;
+    if (taken == 0) return;
     if (hSocket_ == ws::INVALID_SOCKET) return;
-    unsigned long waiting = 0;
-    if (ws::ioctlsocket(hSocket_, FIONREAD, &waiting) != 0) {
+    if (waiting > taken) {
+      waiting -= taken;
+      continue;
+    }
+    unsigned long inSocket = 0;
+    if (ws::ioctlsocket(hSocket_, FIONREAD, &inSocket) != 0) {
       lastError_ = ws::WSAGetLastError();
       return;
     }
-    if (waiting == 0) return;
+    if (inSocket == 0) return;
+    waiting = inSocket;
   }
 }
 
