@@ -389,7 +389,8 @@ TEST_F(HttpCliTest, AbortInEveryStateThenANewRequest) {
       {httpDnsLookup, slowUrl},     {httpDnsLookupDone, hangUrl}, {httpConnected, hangUrl},
       {httpWaitingHeader, hangUrl}, {httpWaitingBody, hangUrl},
   };
-  for (const auto& [abortState, url] : cases) {
+  for (const auto& [state, url] : cases) {
+    const THttpState abortState = state;  // clang 14 cannot capture a structured binding in a lambda
     THttpCli client;
     ClientRecorder rec(client);
     bool aborted = false;
