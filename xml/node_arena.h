@@ -16,7 +16,7 @@ namespace wendrel::xml::detail {
 //
 // Every page starts with a pointer to its block, so a node finds its memory's block from its own address
 // wherever it has moved. A block counts its live nodes: the slot of a destroyed node serves the arena's next
-// node, and a block whose nodes are all gone goes back to the heap at once, unless the arena is still
+// node, and a block whose nodes are all gone is given back at once, unless the arena is still
 // carving it. The document retires its arena when it dies; the arena goes with its last block, so a node
 // that outlives its document keeps its memory. Not thread-safe, as node counts are not.
 class NodeArena {
