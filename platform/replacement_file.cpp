@@ -12,6 +12,9 @@ namespace wendrel::platform {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// Once this much more has been written, the disk is asked to start writing it out. Otherwise the whole
+// file waits in memory for Commit's flush, which for a large enclosure takes seconds on the loop thread.
+constexpr std::uint64_t kHandToDiskBytes = 8u << 20;
 
 FileError Failure(const std::string& action, const std::filesystem::path& path, int error) {
   return FileError(action + " " + path.string() + ": " + std::strerror(error));
@@ -43,6 +46,13 @@ void ReplacementFile::Write(std::string_view bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw Failure("Cannot write", target_, written < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(written);
+  }
+  written_ += bytes.size();
+  if (written_ - handedToDisk_ >= kHandToDiskBytes) {
+    // Only a start: it returns before the disk has the bytes, and Commit's flush still reports a failure.
+    ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_), static_cast<off_t>(written_ - handedToDisk_),
+                      SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,7 +12,8 @@ namespace wendrel::platform {
 // A file written piece by piece that replaces its target only when it is complete: the pieces go to
 // a new file beside the target, which Commit flushes to the disk and renames over the target. Until
 // then, and whenever the object dies without Commit, the target stays as it was and the new file is
-// removed.
+// removed. A large file is handed to the disk piece by piece as it is written, so that Commit waits for
+// little more than its last piece.
 class ReplacementFile {
  public:
   // Creates the new file; raises FileError when it cannot.
@@ -34,6 +36,8 @@ class ReplacementFile {
   std::string temporary_;
   int fd_ = -1;
   bool committed_ = false;
+  std::uint64_t written_ = 0;
+  std::uint64_t handedToDisk_ = 0;  // the bytes whose writing to the disk has been started
 };
 
 }  // namespace wendrel::platform
