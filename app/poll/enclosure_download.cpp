@@ -12,6 +12,7 @@ namespace wendrel::app {
 namespace {
 
 constexpr std::uintptr_t kIdleCheckTimer = 1;
+constexpr unsigned kCommitDone = platform::WM_USER + 1;
 // The idle check runs this many times per response time.
 constexpr int kIdleChecksPerResponseTime = 4;
 constexpr int kMinIdleCheckMs = 10;
@@ -28,10 +29,13 @@ EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& ev
     : loop_(loop), events_(events), disk_(disk) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) {
     if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) CheckTime();
+    if (msg == kCommitDone) Committed();
   });
 }
 
 EnclosureDownload::~EnclosureDownload() {
+  // A file being put in place is finished first; its end is no longer told.
+  if (committing_.joinable()) committing_.join();
   loop_.destroyWindow(window_);
   // The half-written file goes with its object; the client goes without raising events.
   file_.reset();
@@ -56,7 +60,7 @@ void EnclosureDownload::Follow(const std::string& url, int podView) {
 }
 
 void EnclosureDownload::Stop() {
-  if (running_) Fail("The download was stopped");
+  if (running_ && !committing_.joinable()) Fail("The download was stopped");
 }
 
 void EnclosureDownload::Start(const std::string& url) {
@@ -138,19 +142,38 @@ void EnclosureDownload::RequestDone(int error) {
     else if (declared >= 0 && received_ != declared)
       outcome.message = std::to_string(received_) + " of " + std::to_string(declared) + " declared bytes arrived";
   }
+  // The client raised this event; it is freed when the next download starts or with this object.
+  retired_ = std::move(httpPod_);
   if (outcome.message.empty()) {
-    try {
-      file_->Write(pending_);
-      file_->Commit();
-      outcome.saved = true;
-    } catch (const platform::FileError& failure) {
-      outcome.message = failure.what();
-    }
+    Commit();
+    return;
   }
   file_.reset();
   pending_.clear();
-  // The client raised this event; it is freed when the next download starts or with this object.
-  retired_ = std::move(httpPod_);
+  Ended(outcome);
+}
+
+void EnclosureDownload::Commit() {
+  committing_ = std::thread([this, file = std::move(file_), rest = std::move(pending_)] {
+    std::string failure;
+    try {
+      file->Write(rest);
+      file->Commit();
+    } catch (const platform::FileError& error) {
+      failure = error.what();
+    }
+    commitFailure_ = std::move(failure);
+    loop_.postFromAnyThread(window_, kCommitDone);
+  });
+  pending_.clear();
+}
+
+void EnclosureDownload::Committed() {
+  committing_.join();
+  Ended({url_, path_, commitFailure_.empty(), commitFailure_});
+}
+
+void EnclosureDownload::Ended(const DownloadOutcome& outcome) {
   running_ = false;
   events_.OnDownloadEnded(outcome);
 }

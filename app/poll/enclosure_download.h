@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/poll/poll_events.h"
@@ -44,7 +45,8 @@ class EnclosureDownload {
   // podView 0 plays, 1 saves, 2 does both. Only http(s) links are played or saved; a link that comes
   // while a download runs is only played.
   void Follow(const std::string& url, int podView);
-  // Aborts the running download; the earlier file of that name stays as it was.
+  // Aborts the running download; the earlier file of that name stays as it was. A download whose last
+  // byte has come is no longer stopped: its file is being written out.
   void Stop();
   bool busy() const { return running_; }
   // Where a link is saved: the enclosure folder and the link's own local name.
@@ -55,6 +57,11 @@ class EnclosureDownload {
   void HeaderEnd();
   void Data(const char* buffer, int len);
   void RequestDone(int error);
+  // Writes the rest of the file, flushes it to the disk and puts it in place, beside the loop: the flush of
+  // a large file takes long enough to be seen in the window. Ends the download when that is done.
+  void Commit();
+  void Committed();
+  void Ended(const DownloadOutcome& outcome);
   // Writes the bytes received so far; false, after failing the download, when the disk refuses them.
   bool WritePending();
   void Fail(std::string message);
@@ -69,6 +76,8 @@ class EnclosureDownload {
   std::unique_ptr<platform::ReplacementFile> file_;
   std::string pending_;                     // received bytes not yet written
   std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
+  std::thread committing_;
+  std::string commitFailure_;  // written by the committing thread before it posts its end
   bool running_ = false;
   std::string url_;
   std::filesystem::path path_;

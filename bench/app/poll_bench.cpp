@@ -284,9 +284,12 @@ void BM_Enclosure500MiB(benchmark::State& state) {
     events.peakResident = before;
     const auto start = Steady::now();
     download.Follow(server.Url(), 1);
+    std::vector<double> dispatches;
     while (events.downloads == 0) {
       loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
+      const auto before = Steady::now();
       loop.processMessages();
+      dispatches.push_back(std::chrono::duration<double>(Steady::now() - before).count());
     }
     const double ours = std::chrono::duration<double>(Steady::now() - start).count();
     const long growth = std::max(events.peakResident, ResidentBytes()) - before;
@@ -303,6 +306,7 @@ void BM_Enclosure500MiB(benchmark::State& state) {
     state.counters["curl_ms"] = curl * 1e3;
     state.counters["ratio"] = curl > 0 ? ours / curl : 0;
     state.counters["rss_growth_mib"] = static_cast<double>(growth) / (1 << 20);
+    state.counters["longest_dispatch_ms"] = Percentile(dispatches, 1.0) * 1e3;
   }
 }
 BENCHMARK(BM_Enclosure500MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <ostream>
+#include <thread>
 
 #include "app/feed/local_file_names.h"
 #include "tests/app/poll/recording_events.h"
@@ -159,6 +162,48 @@ TEST_F(EnclosureDownloadTest, LinkWhileBusyIsOnlyPlayed) {
   download->Stop();
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+// A disk that holds back every write made off the loop thread until it is let go, as a slow disk holds
+// the flush of a large file.
+class HeldDisk : public platform::Disk {
+ public:
+  ssize_t Write(int fd, const char* data, std::size_t size) const override {
+    if (std::this_thread::get_id() != loopThread_) {
+      heldBack_ = true;
+      release_.wait();
+    }
+    return platform::RealDisk().Write(fd, data, size);
+  }
+  bool heldBack() const { return heldBack_; }
+  void LetGo() { letGo_.set_value(); }
+
+ private:
+  std::thread::id loopThread_ = std::this_thread::get_id();
+  mutable std::atomic<bool> heldBack_ = false;
+  std::promise<void> letGo_;
+  std::shared_future<void> release_ = letGo_.get_future().share();
+};
+
+TEST_F(EnclosureDownloadTest, TheFileIsPutInPlaceBesideTheLoopAndTheDownloadEndsAfter) {
+  const std::string body(200000, 'e');  // less than one write: all of it is written at the end
+  server_.Route("/episode.mp3", peers::Script({peers::Send(Answer("200 OK", body))}));
+  HeldDisk disk;
+  auto download = NewDownload(disk);
+  const std::string url = server_.Url("/episode.mp3");
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return disk.heldBack(); }));
+  // The loop runs on while the file is written: the download is busy and not yet over, and stopping it now
+  // no longer loses the enclosure that has come.
+  PumpFor(loop_, 50);
+  EXPECT_TRUE(download->busy());
+  EXPECT_TRUE(events_.downloadsEnded.empty());
+  download->Stop();
+  disk.LetGo();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(url)), body);
+  EXPECT_FALSE(download->busy());
 }
 
 }  // namespace
