@@ -176,13 +176,23 @@ class HeldDisk : public platform::Disk {
     return platform::RealDisk().Write(fd, data, size);
   }
   bool heldBack() const { return heldBack_; }
-  void LetGo() { letGo_.set_value(); }
+  void LetGo() {
+    if (!letGone_) letGo_.set_value();
+    letGone_ = true;
+  }
 
  private:
+  bool letGone_ = false;
   std::thread::id loopThread_ = std::this_thread::get_id();
   mutable std::atomic<bool> heldBack_ = false;
   std::promise<void> letGo_;
   std::shared_future<void> release_ = letGo_.get_future().share();
+};
+
+// Lets the disk go however a test ends, before the download waits for the write it holds.
+struct LetGoAtEnd {
+  HeldDisk& disk;
+  ~LetGoAtEnd() { disk.LetGo(); }
 };
 
 TEST_F(EnclosureDownloadTest, TheFileIsPutInPlaceBesideTheLoopAndTheDownloadEndsAfter) {
@@ -190,6 +200,7 @@ TEST_F(EnclosureDownloadTest, TheFileIsPutInPlaceBesideTheLoopAndTheDownloadEnds
   server_.Route("/episode.mp3", peers::Script({peers::Send(Answer("200 OK", body))}));
   HeldDisk disk;
   auto download = NewDownload(disk);
+  const LetGoAtEnd letGo{disk};
   const std::string url = server_.Url("/episode.mp3");
   download->Follow(url, kSaveOnly);
   ASSERT_TRUE(PumpUntil(loop_, [&] { return disk.heldBack(); }));
