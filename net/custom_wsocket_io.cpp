@@ -107,6 +107,7 @@ void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
 
 void TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
   const AliveToken alive = alive_;
+  const TSocket socket = hSocket_;
   // Bytes the socket was last seen holding that no pass has taken since: while some are left, the next
   // pass runs without asking the socket again.
   std::uint64_t waiting = 0;
@@ -132,7 +133,8 @@ void TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
     if (lastError_ != 0) return;
     // A pass that took nothing would only repeat itself: the handler left the data waiting.
     if (taken == 0) return;
-    if (hSocket_ == ws::INVALID_SOCKET) return;
+    // A handler that closed the connection, or opened another on this object, ends the loop.
+    if (hSocket_ != socket) return;
     if (waiting > taken) {
       waiting -= taken;
       continue;
