@@ -4,12 +4,14 @@
 #include <emmintrin.h>
 #endif
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "xml/char_conversions.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::xml {
 namespace {
@@ -240,15 +242,12 @@ std::size_t TXpInCharFilter::ReadAsciiRun(char32_t* out, std::size_t max) {
       }
     }
     // Any other whole, well-formed sequence joins the run; anything else is left to ReadChar.
-    const int length = XpUtf8SequenceLength(byte);
-    if (length == 0 || available - at < static_cast<std::size_t>(length)) break;
-    TXpUtf8Buffer sequence{};
-    sequence[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(&sequence[1], bytes + at, static_cast<std::size_t>(length));
     char32_t ch = 0;
-    if (!XpUtf8ToUcs4(sequence, length, ch)) break;
+    const std::size_t length =
+        XpDecodeUtf8At(std::string_view(reinterpret_cast<const char*>(bytes), available), at, ch);
+    if (length == 0) break;
     out[count++] = ch;
-    at += static_cast<std::size_t>(length);
+    at += length;
   }
   bufferPos_ += static_cast<std::int32_t>(at);
   return count;

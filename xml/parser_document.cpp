@@ -633,16 +633,13 @@ void ParseRun::ParseContent(const std::u16string& name, const Source* start) {
       if (next == U'/') {
         FlushCharData();
         TryRead("</");
-        if (cur_ == start && TryReadEndName(name)) {
-          SkipWhitespace();
-          Require(U'>');
-          Fire(parser_.OnEndElement, parser_, name);
-          return;
-        }
-        std::u16string& endName = endName_;
-        ParseName(endName);
-        if (endName != name || cur_ != start) {
-          Fail(Message(MessageId::MismatchedEndTag) + u"Start tag = \"" + name + u"\" End tag = \"" + endName + u"\"");
+        if (cur_ != start || !TryReadEndName(name)) {
+          std::u16string& endName = endName_;
+          ParseName(endName);
+          if (endName != name || cur_ != start) {
+            Fail(Message(MessageId::MismatchedEndTag) + u"Start tag = \"" + name + u"\" End tag = \"" + endName +
+                 u"\"");
+          }
         }
         SkipWhitespace();
         Require(U'>');

@@ -1,5 +1,7 @@
 #include "xml/utf8_text.h"
 
+#include <cstdint>
+
 #include "xml/char_conversions.h"
 
 namespace wendrel::xml {
@@ -29,6 +31,20 @@ std::string XpToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::size_t XpDecodeUtf8At(std::string_view text, std::size_t pos, char32_t& ch) {
+  const auto lead = static_cast<std::uint8_t>(text[pos]);
+  if (lead < 0x80) {
+    ch = lead;
+    return 1;
+  }
+  const int length = XpUtf8SequenceLength(lead);
+  if (length == 0 || text.size() - pos < static_cast<std::size_t>(length)) return 0;
+  TXpUtf8Buffer bytes{};
+  bytes[0] = static_cast<std::uint8_t>(length);
+  for (int k = 0; k < length; ++k) bytes[k + 1] = static_cast<std::uint8_t>(text[pos + k]);
+  return XpUtf8ToUcs4(bytes, length, ch) ? static_cast<std::size_t>(length) : 0;
+}
+
 std::u16string XpFromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
@@ -39,18 +55,11 @@ std::u16string XpFromUtf8(std::string_view text) {
       ++i;
       continue;
     }
-    const int length = XpUtf8SequenceLength(lead);
-    TXpUtf8Buffer bytes{};
     char32_t ch = 0;
-    bool decoded = false;
-    if (length > 0 && i + length <= text.size()) {
-      bytes[0] = static_cast<std::uint8_t>(length);
-      for (int k = 0; k < length; ++k) bytes[k + 1] = static_cast<std::uint8_t>(text[i + k]);
-      decoded = XpUtf8ToUcs4(bytes, length, ch);
-    }
+    const std::size_t length = XpDecodeUtf8At(text, i, ch);
     // A malformed sequence costs one byte, so that the characters after it survive.
-    if (!decoded) ch = kReplacementChar;
-    i += decoded ? length : 1;
+    if (length == 0) ch = kReplacementChar;
+    i += length == 0 ? 1 : length;
     XpAppendUcs4(out, ch);
   }
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,8 @@ namespace wendrel::xml {
 // file names, exception texts). A lone surrogate or a malformed UTF-8 sequence becomes U+FFFD.
 std::string XpToUtf8(std::u16string_view text);
 std::u16string XpFromUtf8(std::string_view text);
+// The character of the UTF-8 sequence that starts at pos in text, and the sequence's length in bytes; 0 when
+// the sequence there is malformed or cut short.
+std::size_t XpDecodeUtf8At(std::string_view text, std::size_t pos, char32_t& ch);
 
 }  // namespace wendrel::xml

@@ -32,10 +32,15 @@ bool SameDepth(const XpNodes& nodes) {
   return true;
 }
 
-const TXpNode* RootOf(const TXpNode* node) {
-  while (const TXpNode* parent = node->ParentNode()) node = parent;
+template <class Node>
+Node* RootOf(Node* node) {
+  while (Node* parent = node->ParentNode()) node = parent;
   return node;
 }
+
+// Where a location path starts: the context node, or for an absolute path the root of its tree (its
+// document, or the top of a detached tree).
+TXpNode* PathStart(const TXpExprNode& path, TXpNode* context) { return path.Absolute ? RootOf(context) : context; }
 
 // The last node of a node's subtree in document order; attributes and namespace nodes end where they are.
 const TXpNode* SubtreeEnd(const TXpNode* node) {
@@ -289,10 +294,7 @@ bool XpEvaluator::CompareLazily(const TXpExprNode& comparison, const TXpContext&
 
 template <class Visit>
 bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit) {
-  TXpNode* start = context.Node;
-  if (path.Absolute) {
-    while (start->ParentNode()) start = start->ParentNode();
-  }
+  TXpNode* start = PathStart(path, context.Node);
   const std::vector<TXpStep>& steps = path.Steps;
   // The first step starts from one node, so only later steps can meet a node twice.
   Walk walk{steps.size(), {}};
@@ -453,11 +455,8 @@ bool XpEvaluator::AppendNodes(const TXpExprNode& expression, const TXpContext& c
     return true;
   }
   if (Walkable(expression) && expression.Steps.size() == 1 && expression.Steps.front().Predicates.empty()) {
-    TXpNode* from = context.Node;
-    if (expression.Absolute)
-      while (from->ParentNode()) from = from->ParentNode();
     const TXpStep& step = expression.Steps.front();
-    CollectAxis(*from, step, nodes);
+    CollectAxis(*PathStart(expression, context.Node), step, nodes);
     if (IsReverseAxis(step.Axis)) std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(start), nodes.end());
     return true;
   }
@@ -480,11 +479,7 @@ XpResult XpEvaluator::EvaluatePath(const TXpExprNode& path, const TXpContext& co
     nodes = std::move(start.Nodes);
     ApplyPredicates(path.FilterPredicates, nodes);
   } else {
-    TXpNode* start = context.Node;
-    // An absolute path starts at the root of the context node's tree: its document, or the top of a
-    // detached tree.
-    if (path.Absolute)
-      while (start->ParentNode()) start = start->ParentNode();
+    TXpNode* start = PathStart(path, context.Node);
     // The first step goes from the one start node directly, without a list holding it.
     if (step == path.Steps.end()) return XpResult::FromNodes({start});
     nodes = EvaluateStepFrom(*start, *step++);

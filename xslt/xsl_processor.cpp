@@ -331,12 +331,22 @@ TXpNode* TXpXSLProcessor::GetResultNode() const {
 
 // ---- output events ------------------------------------------------------------------------------------------
 
+namespace {
+
+// A name without a namespace is written without its prefix. Most names have none to drop and are answered
+// as they are; local holds the shortened name otherwise.
+const std::u16string& WithoutPrefix(const std::u16string& name, std::u16string& local) {
+  if (name.find(u':') == std::u16string::npos) return name;
+  local = XpLocalOf(name);
+  return local;
+}
+
+}  // namespace
+
 void TXpXSLProcessor::DoElementStart(const std::u16string& name, const std::u16string& uri) {
   const std::u16string prefix = uri.empty() ? std::u16string() : XpPrefixOf(name);
-  // Without a namespace the name is written without its prefix; most names have none to drop.
-  const bool dropsPrefix = uri.empty() && name.find(u':') != std::u16string::npos;
-  const std::u16string local = dropsPrefix ? XpLocalOf(name) : std::u16string();
-  const std::u16string& written = dropsPrefix ? local : name;
+  std::u16string local;
+  const std::u16string& written = uri.empty() ? WithoutPrefix(name, local) : name;
   if (OnElementStart) OnElementStart(this, written);
   namespaces_.StartElement(written, prefix, uri, writeDeclaration_);
 }
@@ -357,9 +367,8 @@ void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16st
                                     const std::u16string& value) {
   if (namespaces_.DropsAttributes()) return;
   if (uri.empty()) {
-    // Written without its prefix, which most names do not have.
-    if (name.find(u':') == std::u16string::npos) return DoAttribute(name, value);
-    return DoAttribute(XpLocalOf(name), value);
+    std::u16string local;
+    return DoAttribute(WithoutPrefix(name, local), value);
   }
   const std::u16string prefix = namespaces_.AttributePrefix(XpPrefixOf(name), uri, writeDeclaration_);
   DoAttribute(prefix + u":" + XpLocalOf(name), value);

@@ -3,14 +3,12 @@
 #include <gumbo.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <vector>
 
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
-#include "xml/char_conversions.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -158,20 +156,10 @@ bool IsPlainAscii(std::string_view text) {
 
 // Whether the text holds no sequence the UTF-8 conversions would replace.
 bool IsWellFormedUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[pos]);
-    if (lead < 0x80) {
-      ++pos;
-      continue;
-    }
-    const int length = xml::XpUtf8SequenceLength(lead);
-    if (length == 0 || text.size() - pos < static_cast<std::size_t>(length)) return false;
-    xml::TXpUtf8Buffer sequence{};
-    sequence[0] = static_cast<std::uint8_t>(length);
-    std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(pos), length, sequence.begin() + 1);
-    char32_t ch = 0;
-    if (!xml::XpUtf8ToUcs4(sequence, length, ch)) return false;
-    pos += static_cast<std::size_t>(length);
+  char32_t ch = 0;
+  for (std::size_t pos = 0, length = 0; pos < text.size(); pos += length) {
+    length = xml::XpDecodeUtf8At(text, pos, ch);
+    if (length == 0) return false;
   }
   return true;
 }
