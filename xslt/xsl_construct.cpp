@@ -63,6 +63,14 @@ std::u16string NamespaceOfName(const TXpNode& node) {
 
 bool IsNamespaceDeclaration(const TXpNode& attr) { return attr.NodeName() == u"xmlns" || attr.GetPrefix() == u"xmlns"; }
 
+// An attribute reaches the open result element only before its first child; after that the attribute has
+// no place, and every instruction that adds one says so the same way.
+void RefuseAttributeAfterChildren(const xml::TXpElement& target, const std::u16string& what) {
+  if (target.HasChildNodes())
+    throw EXpXSLException(
+        u"The current element in the result tree already has child nodes when trying to execute " + what + u".");
+}
+
 void CopyAttribute(TXpXSLRuntime& runtime, const TXpNode& attr) {
   if (!IsNamespaceDeclaration(attr)) runtime.DoAttributeNS(attr.NodeName(), NamespaceOfName(attr), attr.NodeValue());
 }
@@ -87,7 +95,11 @@ void CopyNode(TXpBaseXSLElement& owner, TXpXSLContext& context, TXpNode* node) {
       runtime.DoElementEnd();
       break;
     }
-    case xml::ATTRIBUTE_NODE: CopyAttribute(runtime, *node); break;
+    case xml::ATTRIBUTE_NODE:
+      if (const xml::TXpElement* target = OpenResultElement(runtime))
+        RefuseAttributeAfterChildren(*target, u"xsl:copy-of on attribute " + XslQuote(node->NodeName()));
+      CopyAttribute(runtime, *node);
+      break;
     case xml::NAMESPACE_NODE: CopyNamespace(runtime, *node); break;
     case xml::TEXT_NODE: runtime.DoTextNode(node); break;
     case xml::CDATA_SECTION_NODE: runtime.DoText(node->NodeValue()); break;
@@ -159,11 +171,7 @@ void TXpXSLAttribute::Execute(TXpXSLContext& context) {
   if (!target)
     throw EXpXSLException(u"No current element in result tree when executing xsl:attribute with name " + described +
                           u".");
-  if (target->HasChildNodes())
-    throw EXpXSLException(
-        u"The current element in the result tree already has child nodes when trying to execute xsl:attribute with "
-        u"name " +
-        described + u".");
+  RefuseAttributeAfterChildren(*target, u"xsl:attribute with name " + described);
   if (name == u"xmlns" || name.rfind(u"xmlns:", 0) == 0 || !IsQName(name))
     throw EXpXSLException(u"Invalid attribute name: The xsl:attribute element with attributes name " +
                           XslQuote(GetAttribute(u"name")) + u" and namespace " + XslQuote(GetAttribute(u"namespace")) +
@@ -234,11 +242,7 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
       if (!target)
         throw EXpXSLException(u"No current element in result tree when executing xsl:copy on attribute " +
                               XslQuote(node->NodeName()) + u".");
-      if (target->HasChildNodes())
-        throw EXpXSLException(
-            u"The current element in the result tree already has child nodes when trying to execute xsl:copy on "
-            u"attribute " +
-            XslQuote(node->NodeName()) + u".");
+      RefuseAttributeAfterChildren(*target, u"xsl:copy on attribute " + XslQuote(node->NodeName()));
       CopyAttribute(runtime, *node);
       break;
     }

@@ -80,6 +80,16 @@ const Case kValidation[] = {
      Sheet("<xsl:template match='/'><r><c/><xsl:attribute name='a'>v</xsl:attribute></r></xsl:template>"),
      "ERROR: The current element in the result tree already has child nodes when trying to execute "
      "xsl:attribute with name 'a' and namespace ''."},
+    {"CopiedAttributeAfterChildren",
+     Sheet("<xsl:variable name='v'><e k='1'/></xsl:variable><xsl:template match='/'><r><c/>"
+           "<xsl:copy-of select='$v//@k'/></r></xsl:template>"),
+     "ERROR: The current element in the result tree already has child nodes when trying to execute "
+     "xsl:copy-of on attribute 'k'."},
+    {"CopiedAttributeAfterText",
+     Sheet("<xsl:variable name='v'><e k='1'/></xsl:variable><xsl:template match='/'><r>t<xsl:for-each "
+           "select='$v//e'><xsl:copy-of select='@*'/></xsl:for-each></r></xsl:template>"),
+     "ERROR: The current element in the result tree already has child nodes when trying to execute "
+     "xsl:copy-of on attribute 'k'."},
     {"UnknownNamedTemplate", Sheet("<xsl:template match='/'><xsl:call-template name='none'/></xsl:template>"),
      "ERROR: There is no template named 'none'."},
     {"UnionOfANumber", Sheet("<xsl:template match='/'><xsl:for-each select='1 | *'/></xsl:template>"),
