@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,15 +12,96 @@ namespace wendrel::app {
 
 TPrintPreview::TPrintPreview(output::TXpFilterPrint& filter, QWidget* parent)
     : QAbstractScrollArea(parent), filter_(filter) {
+  // The frame is the bevels and border of the properties, drawn by the preview itself.
+  setFrameShape(QFrame::NoFrame);
   filter_.OnInvalidate = [this] {
     if (!following_) FollowFilter();
     viewport()->update();
   };
+  PassScreenResolution();
   filter_.Resize(viewport()->width(), viewport()->height());
   FollowFilter();
+  WatchParent();
 }
 
 TPrintPreview::~TPrintPreview() { filter_.OnInvalidate = nullptr; }
+
+void TPrintPreview::PassScreenResolution() { filter_.SetScreenResolution(logicalDpiX(), logicalDpiY()); }
+
+void TPrintPreview::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  // Shown on a screen of its own resolution, which the next run lays its pages out at.
+  PassScreenResolution();
+}
+
+void TPrintPreview::SetAlign(TAlign align) {
+  align_ = align;
+  FollowParent();
+}
+
+void TPrintPreview::WatchParent() {
+  if (watchedParent_ == parentWidget()) return;
+  if (watchedParent_) watchedParent_->removeEventFilter(this);
+  watchedParent_ = parentWidget();
+  if (watchedParent_) watchedParent_->installEventFilter(this);
+  FollowParent();
+}
+
+void TPrintPreview::FollowParent() {
+  if (const QWidget* parent = parentWidget())
+    setGeometry(AlignedGeometry(align_, parent->contentsRect(), geometry()));
+}
+
+bool TPrintPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedParent_ && event->type() == QEvent::Resize) FollowParent();
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+bool TPrintPreview::event(QEvent* event) {
+  const bool handled = QAbstractScrollArea::event(event);
+  if (event->type() == QEvent::ParentChange) WatchParent();
+  if (event->type() == QEvent::Paint) {
+    // The frame rings the page window inside the scroll bars.
+    QPainter painter(this);
+    frame_.Paint(painter, viewport()->geometry().marginsAdded(frame_.Insets()), palette());
+  }
+  return handled;
+}
+
+void TPrintPreview::ApplyFrame() {
+  setViewportMargins(frame_.Insets());
+  update();
+}
+
+void TPrintPreview::SetBevelEdges(TBevelEdges edges) {
+  frame_.BevelEdges = edges & kAllBevelEdges;
+  ApplyFrame();
+}
+
+void TPrintPreview::SetBevelInner(TBevelCut cut) {
+  frame_.BevelInner = cut;
+  ApplyFrame();
+}
+
+void TPrintPreview::SetBevelKind(TBevelKind kind) {
+  frame_.BevelKind = kind;
+  ApplyFrame();
+}
+
+void TPrintPreview::SetBevelOuter(TBevelCut cut) {
+  frame_.BevelOuter = cut;
+  ApplyFrame();
+}
+
+void TPrintPreview::SetBevelWidth(int width) {
+  frame_.BevelWidth = std::max(1, width);
+  ApplyFrame();
+}
+
+void TPrintPreview::SetBorderWidth(int width) {
+  frame_.BorderWidth = std::max(0, width);
+  ApplyFrame();
+}
 
 void TPrintPreview::FollowFilter() {
   // Setting a range or value calls back into scrollContentsBy; the filter already holds these values.
