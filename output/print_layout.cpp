@@ -132,6 +132,7 @@ class TXpFilterPrint::Flow {
   void ApplyFont(const TXpFoPropertyGroup& group);
   void DrawLeader(Area& area, const TXpFoPropertyGroup& group);
   void DrawBorders(const TXpRect& box, const TXpFoPropertyGroup& group);
+  void SplitRow(TXpNode& row, const std::vector<TXpElement*>& cells, const std::vector<TXpNode*>& cuts);
   double Px(const std::u16string& value, double base) { return F.PixelsOf(value, static_cast<int32_t>(base)); }
 
   TXpFilterPrint& F;
@@ -376,6 +377,23 @@ void TXpFilterPrint::Flow::DrawBorders(const TXpRect& box, const TXpFoPropertyGr
   }
 }
 
+// A row cut inside its cells: a copy of the row before it takes, of every cell, the part before the cell's
+// cut (all of a cell that fits), so that the rest of every cell continues side by side in the row itself.
+void TXpFilterPrint::Flow::SplitRow(TXpNode& row, const std::vector<TXpElement*>& cells,
+                                    const std::vector<TXpNode*>& cuts) {
+  const xml::Ref<TXpNode> part = row.CloneNode(false);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const xml::Ref<TXpNode> cellPart = cells[i]->CloneNode(false);
+    if (cuts[i]) {
+      F.SplitAtNode(cellPart.get(), cuts[i], cells[i]);
+    } else {
+      while (TXpNode* child = cells[i]->GetFirstChild()) AppendOwned(*cellPart, cells[i]->RemoveChild(child));
+    }
+    AppendOwned(*part, cellPart);
+  }
+  row.ParentNode()->InsertBefore(part, &row);
+}
+
 TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoPropertyGroup& parent) {
   TXpFoPropertyGroup group;
   group.InheritFrom(parent);
@@ -425,11 +443,12 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     const double rowTop = area.Y;
     double rowHeight = std::max(blankHeight, Px(rowGroup.Get(u"height"), area.Box.Bottom - area.Box.Top));
     double x = left;
-    // A row moves to the next page whole, unless it is first on its page: then it cannot move, and a cell
-    // taller than the body is cut at its first line that does not fit.
+    // A row moves to the next page whole, unless it is first on its page: then it cannot move, and every
+    // cell taller than the body is cut at its first line that does not fit.
     const bool mayCut = mayCut_;
     const bool splitRow = paging_ && mayCut && startedEmpty;
     mayCut_ = splitRow;
+    std::vector<TXpNode*> cuts(cells.size(), nullptr);
     for (std::size_t i = 0; i < cells.size(); ++i) {
       TXpFoPropertyGroup cellGroup;
       cellGroup.InheritFrom(rowGroup);
@@ -442,15 +461,16 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
       cell.Y = cell.Box.Top;
       spaceCarried_ = false;
       if (splitRow) PageHasContent = false;  // each cell starts at the top of the page
-      if (TXpNode* cut = Children(*cells[i], cell, cellGroup)) {
-        mayCut_ = mayCut;
-        return cut;
-      }
-      if (cell.X > cell.LineStart || cell.LineHeight > 0) NewLine(cell);
+      cuts[i] = Children(*cells[i], cell, cellGroup);
+      if (!cuts[i] && (cell.X > cell.LineStart || cell.LineHeight > 0)) NewLine(cell);
       rowHeight = std::max(rowHeight, cell.Y + inset(u"padding-bottom") - rowTop);
       x += widths[i];
     }
     mayCut_ = mayCut;
+    if (std::any_of(cuts.begin(), cuts.end(), [](const TXpNode* cut) { return cut; })) {
+      SplitRow(*row, cells, cuts);
+      return row;
+    }
     spaceCarried_ = false;
     area.Y = rowTop + rowHeight;
     area.X = area.LineStart;

@@ -153,9 +153,9 @@ class TXpFilterBase : public xml::TXpComponent {
   // Builds the formatting-object tree of an XSL-FO document from node down; False when a part of it
   // could not be built.
   bool BuildFOTree(xml::TXpNode* node);
-  // A page break before node: everything that precedes node in its tree moves into a copy of the path
-  // down to node whose top is target.
-  void SplitAtNode(xml::TXpNode* target, xml::TXpNode* node);
+  // A page break before node: everything that precedes node in its tree (or below top, an ancestor of
+  // node, when one is given) moves into a copy of the path down to node whose top is target.
+  void SplitAtNode(xml::TXpNode* target, xml::TXpNode* node, xml::TXpNode* top = nullptr);
   // Sets every attribute of node on the current result node.
   void CopyAttributesToCurrent(const xml::TXpNode& node);
 

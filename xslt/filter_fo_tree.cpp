@@ -205,15 +205,16 @@ bool TXpFilterBase::BuildFOTree(TXpNode* node) {
   return true;
 }
 
-void TXpFilterBase::SplitAtNode(TXpNode* target, TXpNode* node) {
+void TXpFilterBase::SplitAtNode(TXpNode* target, TXpNode* node, TXpNode* top) {
   if (!target || !node) return;
   Ref<TXpNode> below;
   TXpNode* onPath = node;
-  for (TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() != xml::DOCUMENT_NODE;
+  for (TXpNode* ancestor = node->ParentNode(); ancestor && ancestor->NodeType() != xml::DOCUMENT_NODE && onPath != top;
        onPath = ancestor, ancestor = ancestor->ParentNode()) {
     TXpNode* up = ancestor->ParentNode();
-    Ref<TXpNode> levelCopy =
-        (!up || up->NodeType() == xml::DOCUMENT_NODE) ? Ref<TXpNode>(target) : ancestor->CloneNode(false);
+    Ref<TXpNode> levelCopy = (ancestor == top || !up || up->NodeType() == xml::DOCUMENT_NODE)
+                                 ? Ref<TXpNode>(target)
+                                 : ancestor->CloneNode(false);
     if (!levelCopy) return;
     std::vector<TXpNode*> preceding;
     for (const auto& child : ancestor->ChildNodes()) {

@@ -137,6 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "before after", 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(PrintLayout, RowTallerThanAPageContinuesEveryCellSideBySide) {
+  // A narrow label of one word a line needs many pages; the wide body beside it needs few.
+  constexpr int kWords = 1500, kBodyFirst = 10001;
+  PrintedDocument doc;
+  ASSERT_TRUE(doc.Render(FoDocument("<fo:list-block><fo:list-item><fo:list-item-label><fo:block>" +
+                                    NumberedWords(kWords) + "</fo:block></fo:list-item-label><fo:list-item-body>"
+                                    "<fo:block>" +
+                                    NumberedWords(kWords, kBodyFirst) +
+                                    "</fo:block></fo:list-item-body></fo:list-item></fo:list-block>")))
+      << doc.Error;
+  // Each cell's words once and in order, page by page; the body's words on the pages the label starts on.
+  std::vector<const test::PrintedWord*> label, body;
+  for (const auto& w : doc.Words) (std::stoi(w.Text.substr(1)) >= kBodyFirst ? body : label).push_back(&w);
+  ASSERT_EQ(label.size(), std::size_t(kWords)) << Describe(doc);
+  ASSERT_EQ(body.size(), std::size_t(kWords)) << Describe(doc);
+  for (int i = 0; i < kWords; ++i) {
+    EXPECT_EQ(label[i]->Text, "w" + std::to_string(i + 1));
+    EXPECT_EQ(body[i]->Text, "w" + std::to_string(kBodyFirst + i));
+  }
+  EXPECT_GT(label.back()->Page, 10);
+  EXPECT_EQ(body.front()->Page, 1);
+  EXPECT_LE(body.back()->Page, 4);
+  EXPECT_EQ(doc.PageCount, label.back()->Page);
+  // On every page the body's words stand right of the label's, from the top of the body down.
+  for (int page = 1; page <= body.back()->Page; ++page) {
+    double labelRight = 0, bodyLeft = kBodyRight, labelTop = kBodyBottom, bodyTop = kBodyBottom;
+    for (const auto* w : label)
+      if (w->Page == page) labelRight = std::max(labelRight, w->Right), labelTop = std::min(labelTop, w->Top);
+    for (const auto* w : body)
+      if (w->Page == page) bodyLeft = std::min(bodyLeft, w->Left), bodyTop = std::min(bodyTop, w->Top);
+    EXPECT_LT(labelRight, bodyLeft) << "page " << page;
+    EXPECT_NEAR(labelTop, bodyTop, 2.0) << "page " << page;
+    EXPECT_LT(bodyTop, kBodyTop + 30) << "page " << page;
+  }
+}
+
 TEST(PrintLayout, StaticContentRepeatsInItsBandWithThePageNumber) {
   PrintedDocument doc;
   const std::string regions = "<fo:region-before extent='15mm'/><fo:region-after extent='10mm'/>";
