@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "output/fo_property.h"
+#include "output/page_master_choice.h"
 #include "output/text_measure.h"
 #include "xml/obj_model.h"
 #include "xml/ref.h"
@@ -126,7 +127,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   std::string PageSetupText();
 
   // Layout.
-  xml::TXpElement* PageMasterNamed(const std::u16string& masterName);
+  // The simple master named, or the one a page-sequence master so named gives the sequence's next page.
+  xml::TXpElement* PageMasterNamed(const std::u16string& masterName, TXpPageMasterChoice& choice);
   PageGeometry GeometryOf(xml::TXpElement* master);
   void LayoutPages();
   void LayoutSequence(int32_t sequence, xml::TXpElement* pageSequence);
@@ -135,8 +137,15 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   xml::TXpElement* WritingMaster(const std::u16string& name, xml::TXpElement* layoutMaster);
   // Paper, margins, document defaults and region shapes of a page.
   void WritePageStart(xml::TXpElement* master, const PageGeometry& geometry);
-  // The whole text of page n from its laid-out content.
-  void WritePage(int32_t n, xml::TXpElement& page);
+  // A page whose master is known only with the page count: its number, content and the choice of master
+  // as it stood before the page.
+  struct PageWrittenLater {
+    int32_t Number = 0;
+    xml::Ref<xml::TXpElement> Page;
+    TXpPageMasterChoice Choice;
+  };
+  // The whole text of a page from its laid-out content.
+  void WritePage(PageWrittenLater& page);
   // Drops the body's children on pages already written.
   void ForgetWrittenChildren(xml::TXpNode& body);
   // Ends the page before node, a child of the body or inside one; see bodyStart_ and cutAt_.
@@ -186,7 +195,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   std::unique_ptr<xml::TXpObjModel> pageDocument_;
   // The text of each page, 7-bit; a page whose master needs the page count is written after the layout.
   std::vector<std::string> pageTexts_;
-  std::vector<std::pair<int32_t, xml::Ref<xml::TXpElement>>> pagesWrittenLater_;
+  std::vector<PageWrittenLater> pagesWrittenLater_;
   // The body being paged, where the flow marks are set: before its latest child and before its first
   // element of a later page sequence.
   xml::TXpNode* pagedBody_ = nullptr;

@@ -9,6 +9,7 @@
 #include "output/fo_object.h"
 #include "output/fo_property.h"
 #include "output/page_cut.h"
+#include "output/page_master_choice.h"
 #include "xml/character_data.h"
 #include "xml/colors.h"
 #include "xml/document.h"
@@ -566,7 +567,8 @@ void TXpFilterPrint::LayoutPages() {
   const TXpNode* root = ResultDocument()->GetDocumentElement();
   const TXpNode* masters = fo ? ChildNamed(root, u"fo:layout-master-set") : nullptr;
 
-  int32_t pageNumber = 0, pageInSequence = 0, subSequence = 0, usedInSubSequence = 0;
+  int32_t pageNumber = 0;
+  TXpPageMasterChoice masterChoice;
   std::u16string sequence = u"\x1";
   auto hasContent = [&] {
     for (const auto& child : body->ChildNodes())
@@ -578,9 +580,8 @@ void TXpFilterPrint::LayoutPages() {
     const std::u16string pageSequence = FirstSequence(*body, sequence == u"\x1" ? u"0" : sequence);
     if (pageSequence != sequence) {
       sequence = pageSequence;
-      pageInSequence = subSequence = usedInSubSequence = 0;
+      masterChoice = {};
     }
-    ++pageInSequence;
 
     // The simple page master of this page: named by the page sequence directly or through its
     // page-sequence master.
@@ -597,15 +598,7 @@ void TXpFilterPrint::LayoutPages() {
         if (candidate->NodeName() == u"fo:simple-page-master") {
           master = static_cast<TXpElement*>(candidate.get());
         } else if (candidate->NodeName() == u"fo:page-sequence-master") {
-          SetCurrentPageSequenceMaster(static_cast<TXpElement*>(candidate.get()));
-          const int32_t repeats = SelectPageMaster(subSequence, pageInSequence);
-          master = CurrentPageMaster();
-          if (repeats > 0 && ++usedInSubSequence >= repeats &&
-              subSequence + 1 < static_cast<int32_t>(candidate->ChildNodes().GetLength())) {
-            ++subSequence;
-            usedInSubSequence = 0;
-          }
-          SetCurrentPageSequenceMaster(nullptr);
+          master = masterChoice.Next(*this, static_cast<TXpElement&>(*candidate));
         }
         break;
       }

@@ -109,16 +109,12 @@ int32_t TXpFilterRTF::BlankHeight(const TXpFoPropertyGroup& properties) {
 
 // ---- pages ------------------------------------------------------------------------------------------------
 
-TXpElement* TXpFilterRTF::PageMasterNamed(const std::u16string& masterName) {
+TXpElement* TXpFilterRTF::PageMasterNamed(const std::u16string& masterName, TXpPageMasterChoice& choice) {
   if (!IsFOResult()) return ownPageMaster_.get();
   auto* root = dynamic_cast<TXpFORoot*>(ResultDocument()->GetDocumentElement());
   TXpFOLayoutMaster* set = root ? root->LayoutMasterSet() : nullptr;
   TXpFormattingObject* master = set ? set->FindMaster(masterName) : nullptr;
-  if (master && master->FOKind() == foPageSeqMaster) {
-    SetCurrentPageSequenceMaster(master);
-    SelectPageMaster(0, currentPage_);
-    return CurrentPageMaster();
-  }
+  if (master && master->FOKind() == foPageSeqMaster) return choice.Next(*this, *master);
   return master;
 }
 
@@ -194,8 +190,8 @@ void TXpFilterRTF::LayoutPages() {
   auto later = pagesWrittenLater_.begin();
   for (std::size_t page = 0; page < pageTexts_.size(); ++page) {
     WriteTableNumbersLater(page);
-    if (later != pagesWrittenLater_.end() && static_cast<std::size_t>(later->first) == page + 1) {
-      WritePage(later->first, *later->second);
+    if (later != pagesWrittenLater_.end() && static_cast<std::size_t>(later->Number) == page + 1) {
+      WritePage(*later);
       ++later;
     }
   }
@@ -232,9 +228,11 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
     }
     return false;
   };
+  TXpPageMasterChoice masterChoice;
   while (hasContent()) {
     ++currentPage_;
-    TXpElement* master = PageMasterNamed(masterName);
+    const TXpPageMasterChoice choiceBefore = masterChoice;
+    TXpElement* master = PageMasterNamed(masterName, masterChoice);
     // The page holds the part of a child of the body that a cut split off.
     xml::Ref<TXpElement> page = pageDocument_->Document().CreateElement(u"page");
     page->SetAttribute(u"PageMaster", master ? master->GetAttribute(u"master-name") : masterName);
@@ -288,7 +286,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
       for (const char16_t* name : {u"PageMaster", u"XpPageSeqNum"}) whole->SetAttribute(name, page->GetAttribute(name));
       for (; end > bodyStart_; --end) AppendOwned(*whole, body->RemoveChild(children.Item(bodyStart_)));
       while (TXpNode* child = page->GetFirstChild()) AppendOwned(*whole, page->RemoveChild(child));
-      pagesWrittenLater_.emplace_back(currentPage_, whole);
+      pagesWrittenLater_.push_back({currentPage_, whole, choiceBefore});
     }
     bodyStart_ = end;
     ForgetWrittenChildren(*body);
@@ -373,11 +371,13 @@ void TXpFilterRTF::WritePageStart(TXpElement* master, const PageGeometry& geomet
   Emit("}");
 }
 
-void TXpFilterRTF::WritePage(int32_t n, TXpElement& page) {
+void TXpFilterRTF::WritePage(PageWrittenLater& later) {
+  const int32_t n = later.Number;
+  TXpElement& page = *later.Page;
   currentPage_ = n;
   currentSequence_ = page.GetAttributeInt(kSequenceAttribute);
   currentSequenceText_ = RtfDecimal(currentSequence_);
-  TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"));
+  TXpElement* master = PageMasterNamed(page.GetAttribute(u"PageMaster"), later.Choice);
   const PageGeometry geometry = GeometryOf(master);
   text_.clear();
   output_ = true;

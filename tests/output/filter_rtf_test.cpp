@@ -323,6 +323,43 @@ TEST_F(RtfFilterTest, MasterKnownOnlyWithThePageCountWritesOneDocument) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())), rtf);
 }
 
+// Every page's paper width, from the "\\paperw" each page starts with (the header's own comes first).
+std::vector<int> PageWidths(const std::string& rtf) {
+  std::vector<int> widths;
+  for (std::size_t at = rtf.find("\\paperw"); at != std::string::npos; at = rtf.find("\\paperw", at + 1))
+    widths.push_back(std::atoi(rtf.c_str() + at + 7));
+  if (!widths.empty()) widths.erase(widths.begin());
+  return widths;
+}
+
+TEST_F(RtfFilterTest, SubSequencesFollowThePageNumberWithinItsSequence) {
+  // Master a (5in wide) for one page, then b (6in) for the rest, in each of two page sequences.
+  std::string blocks;
+  for (int i = 0; i < 60; ++i) blocks += "<fo:block>block" + std::to_string(i) + "x with words</fo:block>";
+  const std::string sequence =
+      "<fo:page-sequence master-name='ab'><fo:flow flow-name='xsl-region-body'>" + blocks + "</fo:flow></fo:page-sequence>";
+  const std::string style = RootTemplate(
+      "<fo:root><fo:layout-master-set>"
+      "<fo:simple-page-master master-name='a' page-width='5in' page-height='3in'><fo:region-body/>"
+      "</fo:simple-page-master><fo:simple-page-master master-name='b' page-width='6in' page-height='3in'>"
+      "<fo:region-body/></fo:simple-page-master><fo:page-sequence-master master-name='ab'>"
+      "<fo:repeatable-page-master-reference master-name='a' maximum-repeats='1'/>"
+      "<fo:repeatable-page-master-reference master-name='b'/></fo:page-sequence-master></fo:layout-master-set>" +
+      sequence + sequence + "</fo:root>");
+  const std::string rtf = run.Run(style);
+  ASSERT_GT(run.Filter.PageCount(), 4);
+  const std::vector<int> widths = PageWidths(rtf);
+  ASSERT_EQ(widths.size(), static_cast<std::size_t>(run.Filter.PageCount())) << rtf;
+  // The second sequence starts again with a.
+  const auto restart = std::find(widths.begin() + 1, widths.end(), 7200);
+  ASSERT_NE(restart, widths.end());
+  for (auto width = widths.begin(); width != widths.end(); ++width)
+    EXPECT_EQ(*width, width == widths.begin() || width == restart ? 7200 : 8640) << width - widths.begin() + 1;
+  EXPECT_GT(restart - widths.begin(), 1);
+  EXPECT_GT(widths.end() - restart, 1);
+  EXPECT_EQ(Checked(rtf).PageBreaks + 1, run.Filter.PageCount());
+}
+
 TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
   const std::string style = RootTemplate(FoPage(
       "<fo:block text-align='right'>r1</fo:block><fo:block break-before='page' text-align='right'>r2</fo:block>"));
