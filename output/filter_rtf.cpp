@@ -192,6 +192,8 @@ void TXpFilterRTF::ResetColors() {
 void TXpFilterRTF::ClearAlignment() {
   flow_.AlignRight = false;
   flow_.AlignCenter = false;
+  flow_.IndentTwips = 0;
+  flow_.FirstIndentTwips = 0;
 }
 
 const std::u16string* TXpFilterRTF::KnownFontNumber(const std::u16string& name) {

@@ -72,7 +72,10 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
     int32_t X = 0, Y = 0;
     int32_t LineHeight = 0;
+    // Where a new line starts, from Left; and how much further the block's first line starts.
     int32_t StartIndent = 0;
+    int32_t FirstLineIndent = 0;
+    bool AtLineStart() const { return X == Left + StartIndent + FirstLineIndent; }
   };
 
   // Where the page's text and the flow stood before a child of the body was laid out: a page cut inside
@@ -85,6 +88,9 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
     bool SpaceCarried = false;
     bool AlignRight = false;
     bool AlignCenter = false;
+    // The paragraph indents as "\\li" and "\\fi" last set them, in twips; a paragraph reset sets both to 0.
+    int32_t IndentTwips = 0;
+    int32_t FirstIndentTwips = 0;
   };
   struct FlowMark {
     std::size_t TextSize = 0;
@@ -114,6 +120,7 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   void ReturnToMark(const FlowMark& mark, Area& area);
   void ResetFonts();
   void ResetColors();
+  // After a paragraph reset: the alignment and the indents are the defaults again.
   void ClearAlignment();
   // Text as RTF: raw text from the style sheet as it stands (when balanced), other text escaped.
   void WriteText(std::u16string_view text, bool raw);
@@ -157,6 +164,13 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
                   int32_t first = 0);
   bool LayoutElement(xml::TXpElement& element, Area& area, TXpFoPropertyGroup& properties, xml::TXpElement* page);
   void NewLine(Area& area, const TXpFoPropertyGroup& properties);
+  // A block's indents: new lines start at its start-indent, its first line a text-indent further.
+  void EnterBlockIndents(Area& area, const TXpFoPropertyGroup& properties);
+  // Writes the indents of the paragraph that opens here, when they differ from those in force.
+  void WriteIndents(const Area& area);
+  // The region-body document element's attributes, under which the body's content is laid out; the
+  // page's area starts at its start-indent.
+  void BodyProperties(TXpFoPropertyGroup& properties, Area& area);
   void SpaceValues(const char16_t* const (&names)[4], Area& area, const TXpFoPropertyGroup& properties);
   void WriteRule(Area& area, const TXpFoPropertyGroup& properties);
   // Writes a run of text word by word; raw text is RTF already, other text is escaped here.

@@ -248,6 +248,7 @@ void TXpFilterRTF::LayoutSequence(int32_t sequence, TXpElement* pageSequence) {
       WriteRegionShapes(master, geometry);  // the regions' fonts and colours enter the tables in page order
     Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
     TXpFoPropertyGroupText properties;
+    BodyProperties(properties, area);
     flow_.PendingParagraph = false;
     flow_.PendingLines = 0;
     tableDepth_ = 0;
@@ -384,6 +385,7 @@ void TXpFilterRTF::WritePage(PageWrittenLater& later) {
   WritePageStart(master, geometry);
   Area area{geometry.Left, geometry.Top, geometry.Right, geometry.Bottom, geometry.Left, geometry.Top};
   TXpFoPropertyGroupText properties;
+  BodyProperties(properties, area);
   flow_.PendingParagraph = false;
   flow_.PendingLines = 0;
   tableDepth_ = 0;
@@ -549,8 +551,15 @@ bool TXpFilterRTF::LayoutElement(TXpElement& element, Area& area, TXpFoPropertyG
       flow_.PendingParagraph = false;
     }
     SpaceValues(kSpaceBefore, area, properties);
+    const int32_t outerIndent = area.StartIndent;
+    EnterBlockIndents(area, properties);
     if (LayoutFlow(element, area, properties, page)) return true;
     SpaceValues(kSpaceAfter, area, properties);
+    // What follows the block starts its lines where the block's parent does.
+    const bool atLineStart = area.AtLineStart();
+    area.StartIndent = outerIndent;
+    area.FirstLineIndent = 0;
+    if (atLineStart) area.X = area.Left + area.StartIndent;
     return false;
   }
   if (name == u"br") {
@@ -648,7 +657,8 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
         cellArea.Left);
     cellArea.Top = rowTop + Pixels(cellProperties.Get(u"padding-top"));
     cellArea.Bottom = area.Bottom;
-    cellArea.X = cellArea.Left;
+    cellArea.StartIndent = std::max(Pixels(cellProperties.Get(u"start-indent"), cellArea.Right - cellArea.Left), 0);
+    cellArea.X = cellArea.Left + cellArea.StartIndent;
     cellArea.Y = cellArea.Top;
     flow_.PendingParagraph = false;
     flow_.SpaceCarried = false;
@@ -667,14 +677,54 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
 void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   if (area.LineHeight == 0) return;
   area.Y += area.LineHeight;
+  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), area.Right - area.Left), 0);
+  area.FirstLineIndent = 0;
   area.X = area.Left + area.StartIndent;
   flow_.SpaceCarried = false;
   ApplyFont(properties);
   const int64_t points = std::lround(static_cast<double>(area.LineHeight) * kPointsPerInch / VerticalResolution());
+  Emit("\r\n{\\fs");
+  if (output_) RtfAppendDecimal(text_, 2 * points);
+  Emit("\\par}");
+  // Only a block's first line is indented by its text-indent; the lines after it are paragraphs too.
+  if (flow_.FirstIndentTwips != 0) {
+    Emit("\\fi0 ");
+    flow_.FirstIndentTwips = 0;
+  }
+}
+
+void TXpFilterRTF::EnterBlockIndents(Area& area, const TXpFoPropertyGroup& properties) {
+  const int32_t width = area.Right - area.Left;
+  const bool atLineStart = area.AtLineStart();
+  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), width), 0);
+  if (!atLineStart) return;
+  // A first line indented back past the area's edge starts at the edge.
+  area.FirstLineIndent = std::max(Pixels(properties.Get(u"text-indent"), width), -area.StartIndent);
+  area.X = area.Left + area.StartIndent + area.FirstLineIndent;
+}
+
+void TXpFilterRTF::WriteIndents(const Area& area) {
+  const int32_t indent = Twips(area.StartIndent);
+  const int32_t firstIndent = area.AtLineStart() ? Twips(area.FirstLineIndent) : 0;
+  if (indent == flow_.IndentTwips && firstIndent == flow_.FirstIndentTwips) return;
+  flow_.IndentTwips = indent;
+  flow_.FirstIndentTwips = firstIndent;
   if (!output_) return;
-  text_ += "\r\n{\\fs";
-  RtfAppendDecimal(text_, 2 * points);
-  text_ += "\\par}";
+  for (const char* word : {"\\li", "\\lin"}) {
+    text_ += word;
+    RtfAppendDecimal(text_, indent);
+  }
+  text_ += "\\fi";
+  RtfAppendDecimal(text_, firstIndent);
+  text_ += ' ';
+}
+
+void TXpFilterRTF::BodyProperties(TXpFoPropertyGroup& properties, Area& area) {
+  if (!HasRegionDoc(xslt::TXpRegion::Body)) return;
+  if (TXpElement* body = RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement())
+    SetElementProperties(properties, *body);
+  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), area.Right - area.Left), 0);
+  area.X = area.Left + area.StartIndent;
 }
 
 void TXpFilterRTF::WriteRule(Area& area, const TXpFoPropertyGroup& properties) {
@@ -704,9 +754,11 @@ void TXpFilterRTF::AlignmentToRTF(const std::u16string& text, bool raw, Area& ar
       flow_.AlignCenter = true;
       flow_.AlignRight = false;
     } else {
-      ClearAlignment();
+      flow_.AlignRight = false;
+      flow_.AlignCenter = false;
       Emit("\\ql ");
     }
+    WriteIndents(area);
   }
   pageHasContent_ = true;
   MeasureWith(properties);
@@ -743,10 +795,10 @@ void TXpFilterRTF::WriteWords(std::u16string_view text, bool raw, Area& area, co
   // Raw RTF that would break the groups around it is written as plain text instead.
   if (raw && !RtfIsBalanced(text)) raw = false;
   const double blankWidth = measure_.TextWidth(" ");
-  const double lineStart = area.Left + area.StartIndent;
   double x = area.X;
   bool wrapped = false;
   auto place = [&](double width, bool spaceBefore) {
+    const double lineStart = area.Left + area.StartIndent + area.FirstLineIndent;
     const double gap = spaceBefore && x > lineStart ? blankWidth : 0;
     if (WordStartsNewLine(x, lineStart, gap, width, area.Right)) {
       // The blank ends the line, so that the reader's own wrapping still sees two words.

@@ -171,6 +171,11 @@ int32_t TXpFilterBase::GetPropertyInt(const std::u16string& value, TXpLengthUnit
     case luPercent:
       if (!text.empty() && text.back() == u'%') text.pop_back();
       break;
+    case luPx:
+      // A length already in pixels comes back as written, suffix and all.
+      if (text.ends_with(u"px")) text.resize(text.size() - 2);
+      if (const auto dot = text.find(u'.'); dot != std::u16string::npos) text.resize(dot);
+      break;
     default: break;
   }
   try {

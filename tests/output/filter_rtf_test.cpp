@@ -360,6 +360,52 @@ TEST_F(RtfFilterTest, SubSequencesFollowThePageNumberWithinItsSequence) {
   EXPECT_EQ(Checked(rtf).PageBreaks + 1, run.Filter.PageCount());
 }
 
+// The number of lines the words first..last (as "wN") take: the spacer paragraphs between them, plus one.
+int LinesBetween(const std::string& rtf, const std::string& first, const std::string& last) {
+  const std::size_t from = rtf.find(first + " "), to = rtf.find(last);
+  int lines = 1;
+  for (std::size_t at = rtf.find("\\par}", from); at < to; at = rtf.find("\\par}", at + 1)) ++lines;
+  return lines;
+}
+
+std::string Words(int first, int count) {
+  std::string words;
+  for (int i = first; i < first + count; ++i) words += " w" + std::to_string(i);
+  return words;
+}
+
+TEST_F(RtfFilterTest, StartIndentNarrowsEveryLineAndTextIndentTheFirst) {
+  const std::string rtf = run.Run(RootTemplate(FoPage(
+      "<fo:block>" + Words(100, 60) + " </fo:block><fo:block start-indent='3in'>" + Words(200, 60) +
+      " </fo:block><fo:block text-indent='0.5in'>" + Words(300, 60) + " </fo:block><fo:block>" + Words(400, 60) +
+      " </fo:block>")));
+  // The indented block wraps sooner than the same words without an indent.
+  EXPECT_GT(LinesBetween(rtf, "w200", "w259"), LinesBetween(rtf, "w100", "w159") + 1) << rtf;
+  // Each block's indents are written as its first paragraph opens; the first line's indent only once.
+  const std::size_t bodyStart = rtf.find("\\noproof}");
+  auto before = [&](const std::string& word) { return rtf.substr(bodyStart, rtf.find(word + " ") - bodyStart); };
+  EXPECT_EQ(before("w100").find("\\li"), std::string::npos);
+  EXPECT_TRUE(before("w200").ends_with("\\li4320\\lin4320\\fi0 ")) << before("w200");
+  EXPECT_TRUE(before("w300").ends_with("\\li0\\lin0\\fi720 ")) << before("w300");
+  const std::string third = rtf.substr(rtf.find("w300 "), rtf.find("w400") - rtf.find("w300 "));
+  EXPECT_EQ(third.find("\\fi0 "), third.find("\\par}") + 5) << third;
+  EXPECT_TRUE(before("w400").ends_with("\\ql ")) << before("w400");
+  const auto reading = Checked(rtf);
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"w100", "w159", "w200", "w259", "w300", "w459"}), "");
+}
+
+TEST_F(RtfFilterTest, BodyAttributesAreTheFlowsProperties) {
+  // A result that is no XSL-FO gives its body attributes with the first xsl:attribute.
+  const std::string rtf = run.Run(RootTemplate(
+      "<xsl:attribute name='Font-Size'>20pt</xsl:attribute><xsl:attribute name='start-indent'>1in</xsl:attribute>"
+      "<p>Hello <b>world</b></p>Tail"));
+  const std::string body = rtf.substr(rtf.rfind("\\noproof}"));
+  EXPECT_NE(body.find("\\fs40"), std::string::npos) << body;
+  EXPECT_EQ(body.find("\\fs20"), std::string::npos) << body;
+  EXPECT_TRUE(body.substr(0, body.find("Hello")).ends_with("\\li1440\\lin1440\\fi0 ")) << body;
+  EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(Checked(rtf).Text, {"Hello", "world", "Tail"}), "");
+}
+
 TEST_F(RtfFilterTest, AlignmentIsRewrittenAfterEveryParagraphReset) {
   const std::string style = RootTemplate(FoPage(
       "<fo:block text-align='right'>r1</fo:block><fo:block break-before='page' text-align='right'>r2</fo:block>"));

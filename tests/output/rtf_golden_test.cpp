@@ -3,8 +3,11 @@
 // must start a printed page. WENDREL_UPDATE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <regex>
 
 #include "platform/file_replace.h"
 #include "tests/output/rtf_support.h"
@@ -70,6 +73,24 @@ std::string ThreePages() {
       "<fo:block>Five</fo:block>");
 }
 
+std::string NumberedWords(int first, int count) {
+  std::string words;
+  for (int i = first; i < first + count; ++i) words += (i > first ? " w" : "w") + std::to_string(i);
+  return words;
+}
+
+// Letter paper with one-inch margins: a plain block, one indented by 2in on every line, one whose first
+// line is indented by 1in, and a plain one again.
+std::string Indents() {
+  return "<fo:root><fo:layout-master-set><fo:simple-page-master master-name='m' page-width='8.5in' "
+         "page-height='11in' margin-top='1in' margin-bottom='1in' margin-left='1in' margin-right='1in'>"
+         "<fo:region-body/></fo:simple-page-master></fo:layout-master-set><fo:page-sequence master-name='m'>"
+         "<fo:flow flow-name='xsl-region-body'><fo:block>" +
+         NumberedWords(100, 40) + "</fo:block><fo:block start-indent='2in'>" + NumberedWords(200, 60) +
+         "</fo:block><fo:block text-indent='1in'>" + NumberedWords(300, 60) + "</fo:block><fo:block>" +
+         NumberedWords(400, 10) + "</fo:block></fo:flow></fo:page-sequence></fo:root>";
+}
+
 struct GoldenCase {
   std::string name;
   std::string style;
@@ -103,6 +124,7 @@ std::vector<GoldenCase> Cases() {
            test::FoPage("<fo:block font-family='Brace{{x}}\\Font'>{a\\b} \u00E9 \u20AC \U0001F600</fo:block>")),
        {"{a\\b}", "\u00E9", "\u20AC", "\U0001F600"},
        {"{a\\b}"}},
+      {"indents.rtf", RootTemplate(Indents()), {"w100", "w139", "w200", "w259", "w300", "w359", "w400", "w409"}, {"w100"}},
   };
 }
 
@@ -134,6 +156,43 @@ std::string Command(const std::string& command) {
   return output;
 }
 
+// A word of a PDF page as pdftotext reads it, in points.
+struct PdfWord {
+  std::string Text;
+  double Left, Top;
+};
+
+std::vector<PdfWord> PdfWords(const fs::path& pdf) {
+  const std::string html = Command("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null");
+  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::vector<PdfWord> words;
+  for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+  return words;
+}
+
+// Where LibreOffice starts the lines of each block of Indents(): the leftmost word of every line.
+void ExpectIndentsAsLaidOut(const fs::path& pdf) {
+  constexpr double kMargin = 72;  // points
+  const std::vector<PdfWord> words = PdfWords(pdf);
+  ASSERT_FALSE(words.empty()) << pdf;
+  auto block = [](const PdfWord& w) { return std::stoi(w.Text.substr(1)) / 100; };
+  std::map<std::pair<int, long>, double> lineStarts;  // (block, line top) -> leftmost x
+  for (const PdfWord& w : words) {
+    auto [at, added] = lineStarts.try_emplace(std::pair{block(w), std::lround(w.Top)}, w.Left);
+    if (!added) at->second = std::min(at->second, w.Left);
+  }
+  int firstOfThird = 0;
+  for (const auto& [line, left] : lineStarts) {
+    const auto [number, top] = line;
+    double expected = kMargin;
+    if (number == 2) expected += 144;
+    if (number == 3 && firstOfThird++ == 0) expected += 72;
+    EXPECT_NEAR(left, expected, 2.0) << "block " << number << ", line at " << top;
+  }
+  EXPECT_GT(firstOfThird, 1) << "the block with a first-line indent takes several lines";
+}
+
 int PdfPageCount(const fs::path& pdf) {
   const std::string info = Command("pdfinfo '" + pdf.string() + "' 2>/dev/null");
   const auto at = info.find("Pages:");
@@ -162,6 +221,7 @@ TEST(RtfGolden, LibreOfficeShowsEveryWordAndEveryPage) {
       all += pageTexts.back();
     }
     for (const std::string& word : c.words) EXPECT_NE(all.find(word), std::string::npos) << c.name << ": " << word;
+    if (c.name == "indents.rtf") ExpectIndentsAsLaidOut(pdf);
     // Each page the filter made opens a printed page of its own, in order.
     std::size_t next = 0;
     for (const std::string& start : c.pageStarts) {
