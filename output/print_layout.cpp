@@ -612,7 +612,9 @@ void TXpFilterPrint::LayoutPages() {
     area.Box = geometry.Body;
     area.X = area.LineStart = area.Box.Left;
     area.Y = area.Box.Top;
+    // Measured under the body's properties, as the page is painted.
     TXpFoPropertyGroupText group;
+    SetProperties(group, body);
     Flow flow(*this, *pageBitmap_, true, pageNumber, sequence);
     if (TXpNode* cut = flow.Children(*body, area, group)) {
       SplitAtNode(page.get(), cut);

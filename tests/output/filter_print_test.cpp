@@ -311,6 +311,24 @@ TEST(PrintLayout, PlainResultUsesTheMadeUpPageInsetBy94Pixels) {
   EXPECT_GT(bottom, 1047 - 40);
 }
 
+TEST(PrintLayout, BodyAttributesAreLaidOutAsTheyArePainted) {
+  // The body's font is three times the default: pages cut at the default size would spill off the paper.
+  PrintedDocument doc;
+  doc.Filter.ApplyStyleStart(nullptr);
+  doc.Filter.Attribute(nullptr, u"font-size", u"30pt");
+  doc.Filter.ElementStart(nullptr, u"p");
+  doc.Filter.Text(nullptr, xml::XpFromUtf8(NumberedWords(1500)));
+  doc.Filter.ElementEnd(nullptr, u"p");
+  doc.Filter.ApplyStyleEnd(nullptr);
+  ASSERT_TRUE(doc.Print()) << doc.Error;
+  EXPECT_EQ(doc.Text(), NumberedWords(1500));
+  EXPECT_GT(doc.PageCount, 8);
+  for (const auto& w : doc.Words) {
+    ASSERT_LE(w.Bottom, doc.Filter.BitmapHeight() - 94 + 1) << w.Text << " on page " << w.Page;
+    ASSERT_GT(w.Bottom - w.Top, 30) << w.Text << " is not in the body's font";
+  }
+}
+
 TEST(PrintLayout, FixedColumnsWiderThanTheTableAreScaledAndStarColumnsStillDraw) {
   PrintedDocument doc;
   auto& f = doc.Filter;
