@@ -67,8 +67,8 @@ bool IsNamespaceDeclaration(const TXpNode& attr) { return attr.NodeName() == u"x
 // no place, and every instruction that adds one says so the same way.
 void RefuseAttributeAfterChildren(const xml::TXpElement& target, const std::u16string& what) {
   if (target.HasChildNodes())
-    throw EXpXSLException(
-        u"The current element in the result tree already has child nodes when trying to execute " + what + u".");
+    throw EXpXSLException(u"The current element in the result tree already has child nodes when trying to execute " +
+                          what + u".");
 }
 
 void CopyAttribute(TXpXSLRuntime& runtime, const TXpNode& attr) {

@@ -48,8 +48,7 @@ void TPrintPreview::WatchParent() {
 }
 
 void TPrintPreview::FollowParent() {
-  if (const QWidget* parent = parentWidget())
-    setGeometry(AlignedGeometry(align_, parent->contentsRect(), geometry()));
+  if (const QWidget* parent = parentWidget()) setGeometry(AlignedGeometry(align_, parent->contentsRect(), geometry()));
 }
 
 bool TPrintPreview::eventFilter(QObject* watched, QEvent* event) {

@@ -141,11 +141,11 @@ TEST(PrintLayout, RowTallerThanAPageContinuesEveryCellSideBySide) {
   // A narrow label of one word a line needs many pages; the wide body beside it needs few.
   constexpr int kWords = 1500, kBodyFirst = 10001;
   PrintedDocument doc;
-  ASSERT_TRUE(doc.Render(FoDocument("<fo:list-block><fo:list-item><fo:list-item-label><fo:block>" +
-                                    NumberedWords(kWords) + "</fo:block></fo:list-item-label><fo:list-item-body>"
-                                    "<fo:block>" +
-                                    NumberedWords(kWords, kBodyFirst) +
-                                    "</fo:block></fo:list-item-body></fo:list-item></fo:list-block>")))
+  ASSERT_TRUE(doc.Render(
+      FoDocument("<fo:list-block><fo:list-item><fo:list-item-label><fo:block>" + NumberedWords(kWords) +
+                 "</fo:block></fo:list-item-label><fo:list-item-body>"
+                 "<fo:block>" +
+                 NumberedWords(kWords, kBodyFirst) + "</fo:block></fo:list-item-body></fo:list-item></fo:list-block>")))
       << doc.Error;
   // Each cell's words once and in order, page by page; the body's words on the pages the label starts on.
   std::vector<const test::PrintedWord*> label, body;

@@ -336,8 +336,8 @@ TEST_F(RtfFilterTest, SubSequencesFollowThePageNumberWithinItsSequence) {
   // Master a (5in wide) for one page, then b (6in) for the rest, in each of two page sequences.
   std::string blocks;
   for (int i = 0; i < 60; ++i) blocks += "<fo:block>block" + std::to_string(i) + "x with words</fo:block>";
-  const std::string sequence =
-      "<fo:page-sequence master-name='ab'><fo:flow flow-name='xsl-region-body'>" + blocks + "</fo:flow></fo:page-sequence>";
+  const std::string sequence = "<fo:page-sequence master-name='ab'><fo:flow flow-name='xsl-region-body'>" + blocks +
+                               "</fo:flow></fo:page-sequence>";
   const std::string style = RootTemplate(
       "<fo:root><fo:layout-master-set>"
       "<fo:simple-page-master master-name='a' page-width='5in' page-height='3in'><fo:region-body/>"
@@ -375,10 +375,10 @@ std::string Words(int first, int count) {
 }
 
 TEST_F(RtfFilterTest, StartIndentNarrowsEveryLineAndTextIndentTheFirst) {
-  const std::string rtf = run.Run(RootTemplate(FoPage(
-      "<fo:block>" + Words(100, 60) + " </fo:block><fo:block start-indent='3in'>" + Words(200, 60) +
-      " </fo:block><fo:block text-indent='0.5in'>" + Words(300, 60) + " </fo:block><fo:block>" + Words(400, 60) +
-      " </fo:block>")));
+  const std::string rtf =
+      run.Run(RootTemplate(FoPage("<fo:block>" + Words(100, 60) + " </fo:block><fo:block start-indent='3in'>" +
+                                  Words(200, 60) + " </fo:block><fo:block text-indent='0.5in'>" + Words(300, 60) +
+                                  " </fo:block><fo:block>" + Words(400, 60) + " </fo:block>")));
   // The indented block wraps sooner than the same words without an indent.
   EXPECT_GT(LinesBetween(rtf, "w200", "w259"), LinesBetween(rtf, "w100", "w159") + 1) << rtf;
   // Each block's indents are written as its first paragraph opens; the first line's indent only once.

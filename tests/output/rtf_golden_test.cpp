@@ -124,7 +124,10 @@ std::vector<GoldenCase> Cases() {
            test::FoPage("<fo:block font-family='Brace{{x}}\\Font'>{a\\b} \u00E9 \u20AC \U0001F600</fo:block>")),
        {"{a\\b}", "\u00E9", "\u20AC", "\U0001F600"},
        {"{a\\b}"}},
-      {"indents.rtf", RootTemplate(Indents()), {"w100", "w139", "w200", "w259", "w300", "w359", "w400", "w409"}, {"w100"}},
+      {"indents.rtf",
+       RootTemplate(Indents()),
+       {"w100", "w139", "w200", "w259", "w300", "w359", "w400", "w409"},
+       {"w100"}},
   };
 }
 
@@ -164,7 +167,8 @@ struct PdfWord {
 
 std::vector<PdfWord> PdfWords(const fs::path& pdf) {
   const std::string html = Command("pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null");
-  static const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
+  static const std::regex word(
+      R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
   std::vector<PdfWord> words;
   for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
     words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
