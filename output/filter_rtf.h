@@ -164,6 +164,8 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
                   int32_t first = 0);
   bool LayoutElement(xml::TXpElement& element, Area& area, TXpFoPropertyGroup& properties, xml::TXpElement* page);
   void NewLine(Area& area, const TXpFoPropertyGroup& properties);
+  // Where a new line under these properties starts, from the area's left edge.
+  int32_t StartIndentOf(const TXpFoPropertyGroup& properties, const Area& area);
   // A block's indents: new lines start at its start-indent, its first line a text-indent further.
   void EnterBlockIndents(Area& area, const TXpFoPropertyGroup& properties);
   // Writes the indents of the paragraph that opens here, when they differ from those in force.

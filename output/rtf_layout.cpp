@@ -411,6 +411,8 @@ void TXpFilterRTF::WriteRegionShapes(TXpElement* master, const PageGeometry& pag
   for (xslt::TXpRegion region :
        {xslt::TXpRegion::Before, xslt::TXpRegion::After, xslt::TXpRegion::Start, xslt::TXpRegion::End})
     WriteRegionShape(region, master, page);
+  // The shapes' groups are closed: the body's paragraphs start from the page's defaults again.
+  ClearAlignment();
 }
 
 void TXpFilterRTF::WriteRegionShape(xslt::TXpRegion region, TXpElement* master, const PageGeometry& page) {
@@ -657,7 +659,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
         cellArea.Left);
     cellArea.Top = rowTop + Pixels(cellProperties.Get(u"padding-top"));
     cellArea.Bottom = area.Bottom;
-    cellArea.StartIndent = std::max(Pixels(cellProperties.Get(u"start-indent"), cellArea.Right - cellArea.Left), 0);
+    cellArea.StartIndent = StartIndentOf(cellProperties, cellArea);
     cellArea.X = cellArea.Left + cellArea.StartIndent;
     cellArea.Y = cellArea.Top;
     flow_.PendingParagraph = false;
@@ -677,7 +679,7 @@ void TXpFilterRTF::LayoutRow(TXpElement& row, Area& area, const TXpFoPropertyGro
 void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   if (area.LineHeight == 0) return;
   area.Y += area.LineHeight;
-  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), area.Right - area.Left), 0);
+  area.StartIndent = StartIndentOf(properties, area);
   area.FirstLineIndent = 0;
   area.X = area.Left + area.StartIndent;
   flow_.SpaceCarried = false;
@@ -693,13 +695,16 @@ void TXpFilterRTF::NewLine(Area& area, const TXpFoPropertyGroup& properties) {
   }
 }
 
+int32_t TXpFilterRTF::StartIndentOf(const TXpFoPropertyGroup& properties, const Area& area) {
+  return std::max(Pixels(properties.Get(u"start-indent"), area.Right - area.Left), 0);
+}
+
 void TXpFilterRTF::EnterBlockIndents(Area& area, const TXpFoPropertyGroup& properties) {
-  const int32_t width = area.Right - area.Left;
   const bool atLineStart = area.AtLineStart();
-  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), width), 0);
+  area.StartIndent = StartIndentOf(properties, area);
   if (!atLineStart) return;
   // A first line indented back past the area's edge starts at the edge.
-  area.FirstLineIndent = std::max(Pixels(properties.Get(u"text-indent"), width), -area.StartIndent);
+  area.FirstLineIndent = std::max(Pixels(properties.Get(u"text-indent"), area.Right - area.Left), -area.StartIndent);
   area.X = area.Left + area.StartIndent + area.FirstLineIndent;
 }
 
@@ -723,7 +728,7 @@ void TXpFilterRTF::BodyProperties(TXpFoPropertyGroup& properties, Area& area) {
   if (!HasRegionDoc(xslt::TXpRegion::Body)) return;
   if (TXpElement* body = RegionDoc(xslt::TXpRegion::Body)->GetDocumentElement())
     SetElementProperties(properties, *body);
-  area.StartIndent = std::max(Pixels(properties.Get(u"start-indent"), area.Right - area.Left), 0);
+  area.StartIndent = StartIndentOf(properties, area);
   area.X = area.Left + area.StartIndent;
 }
 

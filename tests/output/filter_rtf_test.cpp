@@ -394,6 +394,18 @@ TEST_F(RtfFilterTest, StartIndentNarrowsEveryLineAndTextIndentTheFirst) {
   EXPECT_EQ(wendrel::test::FirstWordOutOfOrder(reading.Text, {"w100", "w159", "w200", "w259", "w300", "w459"}), "");
 }
 
+TEST_F(RtfFilterTest, BodyParagraphsSetTheirOwnFormattingAfterTheRegions) {
+  // The header's paragraph formatting ends with its text box; the body's first paragraph writes its own.
+  const std::string format = "text-align='right' start-indent='1in'";
+  const std::string rtf = run.Run(RootTemplate(FoPage(
+      "<fo:block " + format + ">Body</fo:block>", "<fo:region-body margin-top='1in'/><fo:region-before extent='1in'/>",
+      "<fo:static-content flow-name='xsl-region-before'><fo:block " + format +
+          ">Head</fo:block></fo:static-content>")));
+  const std::size_t lastHead = rtf.rfind("Head");
+  const std::string beforeBody = rtf.substr(lastHead, rtf.find("Body") - lastHead);
+  EXPECT_NE(beforeBody.find("\\qr \\li1440\\lin1440\\fi0 "), std::string::npos) << beforeBody;
+}
+
 TEST_F(RtfFilterTest, BodyAttributesAreTheFlowsProperties) {
   // A result that is no XSL-FO gives its body attributes with the first xsl:attribute.
   const std::string rtf = run.Run(RootTemplate(
