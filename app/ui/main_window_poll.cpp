@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include "app/ui/guarded.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
 
@@ -32,20 +34,27 @@ constexpr int kGraphSteps = 1000;
 
 }  // namespace
 
-void TForm1::BuildPollIndicators() {
-  CrawlingLED = new QToolButton(this);
+void TForm1::BuildPollButtons(QWidget* parent, QBoxLayout& row) {
+  CrawlBtn = ToolButton(parent, QStyle::SP_BrowserReload, "Update Headlines", [this] { CrawlBtnClick(); });
+  CrawlBtn->setObjectName("CrawlBtn");
+  // The lamp beside the button is lit while a poll runs.
+  CrawlingLED = new QToolButton(parent);
   CrawlingLED->setObjectName("CrawlingLED");
   CrawlingLED->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   CrawlingLED->setToolTip("Update Articles");
   CrawlingLED->setAutoRaise(true);
   CrawlingLED->hide();
+  row.addWidget(CrawlBtn);
+  row.addWidget(CrawlingLED);
+}
+
+void TForm1::BuildPollIndicators() {
   CrawlProgress = new QProgressBar(this);
   CrawlProgress->setObjectName("CrawlProgress");
   CrawlProgress->setMaximumWidth(120);
   CrawlProgress->setTextVisible(false);
   CrawlProgress->hide();
-  for (QWidget* part : {static_cast<QWidget*>(CrawlProgress), static_cast<QWidget*>(CrawlingLED)})
-    statusBar()->addPermanentWidget(part);
+  statusBar()->addPermanentWidget(CrawlProgress);
 
   connect(MPolled, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -107,6 +116,7 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
 void TForm1::ShowPolling(bool polling) {
   CrawlingLED->setVisible(polling);
   CrawlProgress->setVisible(polling);
+  CrawlBtn->setEnabled(!polling);
   MUpdate->setEnabled(!polling);
   MPolled->setEnabled(!polling);
   if (Banner) {
