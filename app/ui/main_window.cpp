@@ -151,8 +151,8 @@ void TForm1::BuildWindow() {
   Site->setInsertPolicy(QComboBox::NoInsert);
   addressRow->addWidget(Site, 1);
   BuildBrowseButtons(right, *addressRow);
-  PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Pop-up windows are refused", [] {});
-  PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
+  PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Popup Windows not allowed", [] {});
+  PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Popup Windows Allowed", [] {});
   addressRow->addWidget(PopBtnStop);
   addressRow->addWidget(PopBtnGo);
   ShowTickerBtn =

@@ -297,10 +297,13 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
       ForwardBtn->show();
       RefreshBtn->setEnabled(true);
       if (ZoomInEffect) tab->SetZoom(state.Setup.ZoomFactor);
+      // Reading pages in a tab counts as browsing, as on the first tab: an automatic poll waits.
+      NoteBrowsing();
       if (IsImageAddress(url)) return;
       Site->setEditText(tab->LocationURL());
       tab->ReadPage([this, tab](bool hasText, bool isXml) {
         if (!tab || tab != &TabBrowser() || !hasText || !isXml) return;
+        AddBtn->setEnabled(true);
         Later(this, [this, tab] {
           if (tab) AskToSubscribe(tab->LocationURL());
         });
@@ -376,6 +379,11 @@ void TForm1::SiteDeleteEntry() {
 }
 
 void TForm1::AddBtnClick() {
+  // The refusals come before the category picker, which would otherwise be asked for in vain.
+  if (state.Setup.NetworkClientMode) return ShowMessage(Q(kNetworkClientAddFeedRefusal), kMbIconExclamation, this);
+  if (Site->currentText().trimmed().isEmpty())
+    Site->setEditText((ExtraTabs() > 0 ? TabBrowser() : *Web1).LocationURL());
+  if (Site->currentText().trimmed().isEmpty()) return ShowMessage(Q(kEnterAddressMessage), kMbIconExclamation, this);
   TAddForm picker(*SourceView, state.AppFolder, this);
   const CategoryPick pick = picker.Execute();
   if (!pick.SubscribeConfirmed) return;

@@ -150,6 +150,59 @@ TEST_F(MainWindowCommands, TheSearchMenuSearchesTheHeadlinesWithTheLampInTheButt
   EXPECT_EQ(states.log, "button hidden, lamp shown, lamp dimmed, lamp lit, lamp hidden, button shown, ");
 }
 
+TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribedFromTheTabsAddress) {
+  server.Route("/news", Script({Send(SearchAnswer())}));
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl(folder / "wendrel.xml")));
+  // A poll that has seen no browsing yet: only the tab's page can put it off.
+  form->StartPoll();
+  form->UpdatePollSetup();
+  DialogAnswers answers;
+  answers.Click("No");
+  const QString news = QString::fromStdString(server.Url("/news"));
+  form->OpenLinkInTab(news, "News", false);
+  ASSERT_TRUE(WaitUntil([&] { return !answers.shown.isEmpty(); }));
+  EXPECT_EQ(answers.shown.front(), "Would you like to Subscribe to this Feed?");
+  EXPECT_TRUE(form->AddBtn->isEnabled()) << "a feed in a tab can be subscribed";
+  form->Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
+  EXPECT_FALSE(form->Poll->polling()) << "the automatic poll waits while the user reads";
+
+  // With the address box empty, subscribing takes the tab's address; a network client is refused first.
+  form->Site->setEditText(QString());
+  form->state.Setup.NetworkClientMode = true;
+  answers.Click("OK");
+  form->AddBtnClick();
+  EXPECT_TRUE(answers.shown.back().startsWith("ZaroZuvuraz set up in Enterprise configuration cannot add Feeds."))
+      << "no category picker before it: " << answers.shown.back().toStdString();
+  EXPECT_EQ(form->Site->currentText(), "");
+  form->state.Setup.NetworkClientMode = false;
+  answers.Then([](QDialog& picker) { picker.reject(); });
+  form->AddBtnClick();
+  EXPECT_EQ(form->Site->currentText(), news);
+
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  const std::size_t before = server.Requests().size();
+  form->Subscribe(server.Url("/news"), NodeNamed(form->SourceView->tree(), "Daily"));
+  ASSERT_EQ(server.Requests().size(), before + 1);
+  const std::string request = server.Requests().back();
+  EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/3.0 (compatible)\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
+}
+
+TEST_F(MainWindowCommands, NewSettingsZoomTheActiveTabAsWellAndThePopUpButtonsSayWhatTheyDo) {
+  auto form = Start();
+  EXPECT_EQ(form->PopBtnStop->toolTip(), "Popup Windows not allowed");
+  EXPECT_EQ(form->PopBtnGo->toolTip(), "Popup Windows Allowed");
+  form->OpenLinkInTab(FileUrl(folder / "wendrel.xml"), "Page", false);
+  form->ZoomBtnClick();
+  TIniFile ini(folder / "wendrel.ini");
+  ini.WriteString("Browser", "Zoom", "15");
+  ini.UpdateFile();
+  form->UpdateSetup();
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
+}
+
 // The File menu's list files, with the dialogs answered.
 class ListFileMenus : public MainWindowCommands {
  protected:
