@@ -61,7 +61,7 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
     : QMainWindow(parent),
       dates_(environment.clock, environment.zone),
       loop_(loop),
-      errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
+      errorLog_(ErrorLog::FileFor(environment.appFolder, environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy),
       programFolder_(environment.program.parent_path()) {
   setObjectName("Form1");

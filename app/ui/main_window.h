@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QMainWindow>
@@ -164,6 +165,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   void MBugReportClick();
   void MHomePageClick();
   void ApplicationEvents1Exception(const std::string& message);
+  // Logs an error the user is not shown in a box; a log that cannot be written is reported once.
+  void LogError(std::string_view message);
   void Web1StatusTextChange(const QString& text);
   // Another copy of the program asked this one to come forward.
   void RaiseRequest();

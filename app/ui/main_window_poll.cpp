@@ -142,7 +142,7 @@ void TForm1::OnCycleEnded(const CycleResult& result) {
   setWindowTitle("Wendrel ");
   // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
   for (const FeedOutcome& feed : result.feeds)
-    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
+    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) LogError(feed.message);
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   // With the window hidden the ticker stands in for it. One already on screen is left as it is:
@@ -222,7 +222,7 @@ void TForm1::OnDownloadEnded(const DownloadOutcome& outcome) {
     return;
   }
   const std::string message = "The enclosure " + outcome.url + " was not saved: " + outcome.message;
-  errorLog_.Append(message);
+  LogError(message);
   BrowserStatusPanel->setText(QString::fromStdString(message));
 }
 

@@ -203,6 +203,36 @@ TEST_F(MainWindowCommands, NewSettingsZoomTheActiveTabAsWellAndThePopUpButtonsSa
   EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
 }
 
+TEST_F(MainWindowCommands, TheErrorLogIsKeptWithTheSettingsAndALogThatCannotBeWrittenIsReportedOnce) {
+  // The settings moved to a data folder of their own (the program's folder takes no writes).
+  std::filesystem::create_directories(folder / "data");
+  folder.Write("data/wendrel.xml", kFeedList);
+  folder.Write("data/topics.xml", kTopicList);
+  {
+    TForm1 form(loop, ReaderEnvironment{folder / "data", folder / "bin" / "wendrel", clock, zone});
+    DialogAnswers answers;
+    answers.Click("OK");
+    form.ApplicationEvents1Exception("kept");
+    EXPECT_EQ(folder.Read("data/wendrel.error.log"), "12/12/2026 11:30:05 : kept\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "bin" / "wendrel.error.log"));
+  }
+
+  // A folder in the log's place: the first error's box says the log cannot be written, later ones do not.
+  std::filesystem::create_directories(folder / "wendrel.error.log");
+  auto form = Start();
+  DialogAnswers answers;
+  answers.Click("OK");
+  answers.Click("OK");
+  form->ApplicationEvents1Exception("first");
+  form->ApplicationEvents1Exception("second");
+  ASSERT_EQ(answers.shown.size(), 2);
+  EXPECT_TRUE(answers.shown[0].startsWith("first")) << answers.shown[0].toStdString();
+  EXPECT_TRUE(answers.shown[0].contains("The error log " + FileUrl(folder / "wendrel.error.log").mid(7) +
+                                        " cannot be written"))
+      << answers.shown[0].toStdString();
+  EXPECT_EQ(answers.shown[1], "second");
+}
+
 // The File menu's list files, with the dialogs answered.
 class ListFileMenus : public MainWindowCommands {
  protected:
