@@ -6,9 +6,8 @@
 
 namespace wendrel::app {
 
-SingleFetchOutcome SearchFeedsOnTopic(std::string_view addressTemplate, std::string_view topic,
-                                      net::THttpCli& client, platform::MessageLoop& loop,
-                                      xml::TXpDocument& feedList, const FeedDates& dates,
+SingleFetchOutcome SearchFeedsOnTopic(std::string_view addressTemplate, std::string_view topic, net::THttpCli& client,
+                                      platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
                                       const SingleFetchSettings& settings) {
   const std::string address = FeedSearchAddress(addressTemplate, topic);
   // The article file is named as the fetch names it: by the address with its "%20"s as blanks.

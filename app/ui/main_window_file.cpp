@@ -69,8 +69,7 @@ void TForm1::AddOpmlMenus(QMenu& file) {
 
 void TForm1::AddListFileMenus(QMenu& file) {
   auto add = [this, &file](const QString& text, void (TForm1::*handler)()) {
-    connect(file.addAction(text), &QAction::triggered, this,
-            [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    connect(file.addAction(text), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
   };
   add("Select Source File", &TForm1::MOpenFileClick);
   add("Save Source File As", &TForm1::MSaveAsClick);

@@ -35,7 +35,7 @@ constexpr int kGraphSteps = 1000;
 }  // namespace
 
 void TForm1::BuildPollButtons(QWidget* parent, QBoxLayout& row) {
-  CrawlBtn = ToolButton(parent, QStyle::SP_BrowserReload, "Update Headlines", [this] { CrawlBtnClick(); });
+  CrawlBtn = ToolButton(parent, QStyle::SP_DriveNetIcon, "Update Headlines", [this] { CrawlBtnClick(); });
   CrawlBtn->setObjectName("CrawlBtn");
   // The lamp beside the button is lit while a poll runs.
   CrawlingLED = new QToolButton(parent);

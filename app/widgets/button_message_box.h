@@ -41,8 +41,8 @@ void SetMessageBoxFonts(MessageBoxFonts fonts);
 
 // How one box looks beyond its text and buttons.
 struct MessageBoxLook {
-  std::vector<QIcon> glyphs;      // the buttons' glyphs by position; a missing or null one: none
-  QColor color;                   // the box's background; invalid: the style's
+  std::vector<QIcon> glyphs;       // the buttons' glyphs by position; a missing or null one: none
+  QColor color;                    // the box's background; invalid: the style's
   std::optional<QPoint> position;  // the box's top left on the screen; none: centred on its parent
 };
 

@@ -109,9 +109,9 @@ TEST_F(MainWindowCommands, FeedSearchShowsTheServiceAnswerAsAFeedAndTheLampWhile
   const std::filesystem::path stored = form->state.NewsFolder / Strip(server.Url("/find?q=linux %26 bsd&n=10"));
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl(stored); }))
       << form->Web1->LocationURL().toStdString();
-  EXPECT_TRUE(WaitUntil(
-      [&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Linux Weekly"); }))
-      << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
+  EXPECT_TRUE(WaitUntil([&] {
+    return RunScript(*form->Web1, "document.body.innerText").toString().contains("Linux Weekly");
+  })) << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
 
   // The same topic again shows what is stored, with no new request; the button brings the box too.
   answers.Then(Type("linux & bsd"));
@@ -227,8 +227,8 @@ TEST_F(MainWindowCommands, TheErrorLogIsKeptWithTheSettingsAndALogThatCannotBeWr
   form->ApplicationEvents1Exception("second");
   ASSERT_EQ(answers.shown.size(), 2);
   EXPECT_TRUE(answers.shown[0].startsWith("first")) << answers.shown[0].toStdString();
-  EXPECT_TRUE(answers.shown[0].contains("The error log " + FileUrl(folder / "wendrel.error.log").mid(7) +
-                                        " cannot be written"))
+  EXPECT_TRUE(
+      answers.shown[0].contains("The error log " + FileUrl(folder / "wendrel.error.log").mid(7) + " cannot be written"))
       << answers.shown[0].toStdString();
   EXPECT_EQ(answers.shown[1], "second");
 }
@@ -294,9 +294,10 @@ TEST_F(ListFileMenus, SelectingASourceFileTakesOnlyAValidOneAndMakesItTheFeedLis
   chosen = folder / "wendrel.xml";
   MenuCommand(*form, "Select Source File")->trigger();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0],
-            "This copy of Wendrel has been set up as a network client.\rSource files cannot be changed while in network "
-            "client mode.\rPlease contact your network administrator before making any changes.");
+  EXPECT_EQ(
+      said[0],
+      "This copy of Wendrel has been set up as a network client.\rSource files cannot be changed while in network "
+      "client mode.\rPlease contact your network administrator before making any changes.");
   EXPECT_EQ(asked, "") << "no dialog opens";
   EXPECT_EQ(form->state.SourceFileName, folder / "other.xml");
 }
