@@ -432,7 +432,10 @@ void TForm1::SearchTopicBtnClick() {
     throw;
   }
   ShowSearching(*SearchTopicBtn, false);
-  if (!outcome.navigate.empty()) Web1->Navigate(Q(outcome.navigate));
+  if (outcome.navigate.empty()) return;
+  // The found feeds show on the first tab; a web page answered goes from there into a tab of its own.
+  if (!outcome.webPage) PageControl->setCurrentIndex(0);
+  Web1->Navigate(Q(outcome.navigate));
 }
 
 void TForm1::LocalSearch(const LocalSearchRequest& request) {
