@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 
 #include "app/feed/clock.h"
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
   oneInstance.RaisePriorInstance = true;
   oneInstance.Arguments.assign(argv + 1, argv + argc);
   try {
+    // SIGTERM while the warning about another copy is up closes it, so that this copy ends as asked.
+    app::TerminateSignal closeWarning([] {
+      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->done(QDialog::Rejected);
+    });
     oneInstance.Loaded();
   } catch (const app::EOneInstance& error) {
     app::ShowMessage(QString::fromStdString(error.what()), app::kMbIconStop);

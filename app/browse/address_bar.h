@@ -8,6 +8,8 @@ namespace wendrel::app {
 inline constexpr std::string_view kSearchTopicPlaceholder = "|||";
 inline constexpr std::string_view kFeedSearchCaption = "Feed Search";
 inline constexpr std::string_view kFeedSearchPrompt = "Enter Search Topic";
+inline constexpr std::string_view kNoFeedEngineMessage =
+    "No Feed Search Engine is selected. Please choose one in Setup.";
 
 // The subscribe button is enabled while the typed address looks like a feed: it ends in ".xml",
 // ".rdf", ".rss" or "/rss", or holds ".xml/", ".rdf/" or ".rss/", in any letter case.

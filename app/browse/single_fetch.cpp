@@ -8,12 +8,9 @@
 
 namespace wendrel::app {
 
-SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
-                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
-                              const SingleFetchSettings& settings) {
-  history.Add(address);
-  history.Save();
-
+SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
+                                   xml::TXpDocument& feedList, const FeedDates& dates,
+                                   const SingleFetchSettings& settings) {
   SingleFetchOutcome outcome;
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
@@ -40,6 +37,14 @@ SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, ne
   std::error_code error;
   if (std::filesystem::is_regular_file(articleFile, error)) outcome.navigate = "file://" + articleFile.string();
   return outcome;
+}
+
+SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
+                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
+                              const SingleFetchSettings& settings) {
+  history.Add(address);
+  history.Save();
+  return FetchSingleFeed(address, client, loop, feedList, dates, settings);
 }
 
 }  // namespace wendrel::app

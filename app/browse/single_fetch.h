@@ -15,6 +15,9 @@ class TXpDocument;
 
 namespace wendrel::app {
 
+// How the address bar's client introduces itself.
+inline constexpr std::string_view kSingleFetchAgent = "MSIE/6.0 (compatible)";
+
 struct SingleFetchSettings {
   std::filesystem::path newsFolder;
   bool networkClientMode = false;  // the news folder is another machine's: nothing is stored
@@ -32,11 +35,16 @@ struct SingleFetchOutcome {
   bool webPage = false;
 };
 
-// "Go": the address moves to the top of the history (saved at once), is fetched once and, when the
-// answer is a feed, stored as the feed's article file as the poll stores it: a listed feed merges by its
-// own archive setting and gets its item count in the list document. Nothing is stored from a request
-// that failed, timed out or was cut, nor in network-client mode. The article file, when there is one, is
-// shown; an HTML answer is shown as a web page instead.
+// Fetches the address once and, when the answer is a feed, stores it as the feed's article file as the
+// poll stores it: a listed feed merges by its own archive setting and gets its item count in the list
+// document. Nothing is stored from a request that failed, timed out or was cut, nor in network-client
+// mode. The article file, when there is one, is shown; an HTML answer is shown as a web page instead.
+SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
+                                   xml::TXpDocument& feedList, const FeedDates& dates,
+                                   const SingleFetchSettings& settings);
+
+// "Go": the address moves to the top of the history (saved at once), then is fetched and shown as
+// FetchSingleFeed does.
 SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
                               platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
                               const SingleFetchSettings& settings);

@@ -10,6 +10,8 @@
 
 namespace wendrel::app {
 
+// How the subscribing client introduces itself.
+inline constexpr std::string_view kSubscribeAgent = "Mozilla/3.0 (compatible)";
 inline constexpr std::string_view kNetworkClientAddFeedRefusal =
     "ZaroZuvuraz set up in Enterprise configuration cannot add Feeds.\r"
     "Please contact your network administrator for more information.";

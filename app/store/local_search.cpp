@@ -74,7 +74,7 @@ class Search {
  public:
   Search(const LocalSearchRequest& request, const FeedDates& dates)
       : request_(request), dates_(dates), now_(dates.clock().now()) {
-    if (request.hours.empty())
+    if (!request.phrase.empty())
       phrase_ = PrepareSearchPhrase(request.phrase, request.caseSensitive);
     else
       hours_ = ParseHours(request.hours);
@@ -150,12 +150,12 @@ bool PhraseMatches(const SearchPhrase& phrase, std::string_view text) {
 }
 
 std::string LocalSearchTitle(const LocalSearchRequest& request) {
-  if (!request.hours.empty()) return std::string(kAgeTitleStart) + request.hours + std::string(kAgeTitleEnd);
+  if (request.phrase.empty()) return std::string(kAgeTitleStart) + request.hours + std::string(kAgeTitleEnd);
   return std::string(kPhraseTitle) + PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
 }
 
 std::optional<LocalSearchResult> LocalSearch(const LocalSearchRequest& request, const LocalSearchFolders& folders,
-                                             const FeedDates& dates, const Disk& disk) {
+                                             const FeedDates& dates, const SearchLamp& lamp, const Disk& disk) {
   if (request.hours.empty() && request.phrase.empty()) return std::nullopt;
   Search search(request, dates);
   LocalSearchResult result{LocalSearchTitle(request), folders.appFolder / kLocalSearchFileName, 0};
@@ -176,12 +176,14 @@ std::optional<LocalSearchResult> LocalSearch(const LocalSearchRequest& request, 
     xml::TXpObjModel articles;
     if (!LoadFile(articles, folders.newsFolder / fileName)) continue;  // missing or damaged: nothing to find
     for (xml::TXpElement* item : ArticleItems(articles.Document())) {
+      if (lamp) lamp(false);
       if (!search.Hit(*item)) continue;
       xml::Ref<xml::TXpNode> copy = document.ImportNode(item, true);
       document.ForceOwnerDocument(copy.get());
       channel.AppendChild(copy);
       ++result.hits;
     }
+    if (lamp) lamp(true);
   }
   ReplaceFile(result.page, ArticleFileText(*page.GetDocumentElement()), disk);
   WriteHeadlineSheet(folders, disk);

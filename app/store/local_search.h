@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,8 @@ inline constexpr std::string_view kSearchingCaption = "Searching for ";
 // A phrase is split into at most this many words; the last keeps any further blanks.
 inline constexpr int kMaxSearchWords = 6;
 
-// What to search for; an age search when hours is set, else a phrase search (the phrase wins when
-// both are set). Both empty: no search.
+// What to search for; a phrase search when the phrase is set, else an age search (the phrase wins
+// when both are set). Both empty: no search.
 struct LocalSearchRequest {
   std::string hours;
   std::string phrase;
@@ -57,8 +58,11 @@ struct LocalSearchResult {
 // once, into a results page in the article-file form, saved as localsearch.xml in the program folder,
 // with a headlines.xsl beside it: the news folder's, or the built-in headline sheet when it has none.
 // None when the request names no search. Raises StoreError when the page cannot be written, and
-// std::invalid_argument when the hours are not a number.
+// std::invalid_argument when the hours are not a number. The lamp, when given, is dimmed (false) as
+// each item is searched and lit again (true) after each article file.
+using SearchLamp = std::function<void(bool lit)>;
 std::optional<LocalSearchResult> LocalSearch(const LocalSearchRequest& request, const LocalSearchFolders& folders,
-                                             const FeedDates& dates, const Disk& disk = RealDisk());
+                                             const FeedDates& dates, const SearchLamp& lamp = {},
+                                             const Disk& disk = RealDisk());
 
 }  // namespace wendrel::app

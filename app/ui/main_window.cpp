@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/browse/subscribe.h"
 #include "app/feed/date_time.h"
 #include "app/poll/poll_cycle.h"
 #include "app/settings/start_up_settings.h"
@@ -60,7 +61,7 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
     : QMainWindow(parent),
       dates_(environment.clock, environment.zone),
       loop_(loop),
-      errorLog_(ErrorLog::FileFor(environment.program), environment.clock, environment.zone),
+      errorLog_(ErrorLog::FileFor(environment.appFolder, environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy),
       programFolder_(environment.program.parent_path()) {
   setObjectName("Form1");
@@ -72,6 +73,10 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
     *client = std::make_unique<net::THttpCli>(loop_);
   }
+  // The address bar and subscribing always ask the server itself, never a cache on the way.
+  HttpCli1->Agent = kSingleFetchAgent;
+  HttpAdd->Agent = kSubscribeAgent;
+  HttpCli1->NoCache = HttpAdd->NoCache = true;
 
   BuildWindow();
   BuildMenus();
@@ -146,13 +151,14 @@ void TForm1::BuildWindow() {
   Site->setInsertPolicy(QComboBox::NoInsert);
   addressRow->addWidget(Site, 1);
   BuildBrowseButtons(right, *addressRow);
-  PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Pop-up windows are refused", [] {});
-  PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Pop-up windows are allowed", [] {});
+  PopBtnStop = ToolButton(right, QStyle::SP_BrowserStop, "Popup Windows not allowed", [] {});
+  PopBtnGo = ToolButton(right, QStyle::SP_DialogApplyButton, "Popup Windows Allowed", [] {});
   addressRow->addWidget(PopBtnStop);
   addressRow->addWidget(PopBtnGo);
   ShowTickerBtn =
       ToolButton(right, QStyle::SP_TitleBarShadeButton, "Display News Ticker", [this] { ShowTickerBtnClick(); });
   addressRow->addWidget(ShowTickerBtn);
+  BuildPollButtons(right, *addressRow);
   rightLayout->addLayout(addressRow);
 
   PageControl = new QTabWidget(right);
@@ -177,6 +183,7 @@ void TForm1::BuildWindow() {
 void TForm1::BuildMenus() {
   QMenu* file = menuBar()->addMenu("&File");
   AddOpmlMenus(*file);
+  AddListFileMenus(*file);
   Action(file, "Display News Ticker", [this] { MShowTickerClick(); });
   Action(file, "E&xit Wendrel", [this] { PMExitAppClick(); });
 
@@ -184,6 +191,9 @@ void TForm1::BuildMenus() {
   connect(edit, &QAction::triggered, this, [this] { Guarded([this] { MEditClick(); }); });
   MUpdate = menuBar()->addAction("&Update");
   connect(MUpdate, &QAction::triggered, this, [this] { Guarded([this] { CrawlBtnClick(); }); });
+  QMenu* search = menuBar()->addMenu("Sea&rch");
+  Action(search, "Search Headlines for specific Topic", [this] { LocalSearchBtnClick(); });
+  Action(search, "Search for Feeds on a specific Topic", [this] { SearchTopicBtnClick(); });
   QAction* setup = menuBar()->addAction("&Setup");
   connect(setup, &QAction::triggered, this, [this] { Guarded([this] { MSetupClick(); }); });
   QMenu* help = menuBar()->addMenu("&Help");
@@ -243,7 +253,8 @@ void TForm1::ConnectTree(ListTreeView& tree) {
 
 void TForm1::FormCreate() {
   state.StaleLimitHours = 0;
-  const StartUpSettings settings = ReadStartUpSettings(state.AppFolder, std::nullopt);
+  // The window's handle goes into the settings at every start, as other programs may look for it there.
+  const StartUpSettings settings = ReadStartUpSettings(state.AppFolder, static_cast<std::int64_t>(winId()));
   state.WasMaximized = settings.maximized;
   state.SourceFileName = settings.sourceFile;
   state.TopicFileName = settings.topicFile;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QMainWindow>
@@ -109,7 +110,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   QAction* MPolled = nullptr;
   QAction* MUpdate = nullptr;
   TEditForm* EditForm = nullptr;
-  // The poll lamp and progress (an enclosure download shows its progress on Graph, stopped by StopBtn).
+  // The poll button with its lamp, and the poll's progress (an enclosure download shows its progress on
+  // Graph, stopped by StopBtn).
+  QToolButton* CrawlBtn = nullptr;
   QToolButton* CrawlingLED = nullptr;
   QProgressBar* CrawlProgress = nullptr;
   // The poll cycle with its timers (the automatic poll, the time-out sweep), the direct fetch and the
@@ -162,6 +165,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   void MBugReportClick();
   void MHomePageClick();
   void ApplicationEvents1Exception(const std::string& message);
+  // Logs an error the user is not shown in a box; a log that cannot be written is reported once.
+  void LogError(std::string_view message);
   void Web1StatusTextChange(const QString& text);
   // Another copy of the program asked this one to come forward.
   void RaiseRequest();
@@ -218,6 +223,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   QToolButton* QuoteBtn = nullptr;
   QToolButton* CloseAllTabsBtn = nullptr;
   QToolButton* LocalSearchBtn = nullptr;
+  QToolButton* SearchTopicBtn = nullptr;
+  // Takes the place of the search button that is busy: dimmed while it works, lit between feeds.
+  QToolButton* SearchingLED = nullptr;
   QToolButton* ZoomBtn = nullptr;
   QToolButton* UnZoomBtn = nullptr;
   QLabel* GraphPanel = nullptr;   // the "Pop" flag
@@ -241,6 +249,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   // Local search: the dialog first, then the search, whose results the first tab shows.
   void LocalSearchBtnClick();
   void LocalSearch(const LocalSearchRequest& request);
+  // Feed search: asks for a topic and shows what the selected search service finds for it as a feed.
+  void SearchTopicBtnClick();
+  // Hides the search button that is busy and shows the searching lamp in its place, or the other way.
+  void ShowSearching(QToolButton& button, bool busy);
   void Web1DocumentComplete();
   void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
   // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.
@@ -274,7 +286,15 @@ class TForm1 : public QMainWindow, public PollEvents {
   void MImportOPMLToCategoryClick();
   void MExportOPMLClick();
   void MExportOPMLCategoryClick();
-  // The dialogs an import or export asks for; tests replace them.
+  // The File menu's list files: another feed or topic list in use, or the one in use under another name.
+  void MOpenFileClick();
+  void MSaveAsClick();
+  void MOpenTopicFileClick();
+  void MTopicSaveAsClick();
+  // Makes the file the feed list (or topic list) in use, now and at the next start, and shows it.
+  void UseSourceFile(const std::filesystem::path& list);
+  void UseTopicFile(const std::filesystem::path& list);
+  // The dialogs an import, an export or a list-file command asks for; tests replace them.
   std::function<OpmlUi()> OpmlDialogsSeam;
 
   // The first tab's caption, which tells the commands what is shown.
@@ -293,6 +313,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   void BuildWindow();
   void BuildBrowseButtons(QWidget* parent, QBoxLayout& row);
   void AddOpmlMenus(QMenu& file);
+  void AddListFileMenus(QMenu& file);
   OpmlUi OpmlDialogs();
   void ConnectBrowsers(QWidget* parent, QBoxLayout& layout);
   void ConnectTabBrowser(TWebBrowser& browser);
@@ -309,6 +330,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   ListEdit EditOf(ListTreeView& tree, const ListEditUi& ui);
   void AfterEdit(ListTreeView& tree, const EditOutcome& outcome);
   void ReloadTree(ListTreeView& tree);
+  void BuildPollButtons(QWidget* parent, QBoxLayout& row);
   void BuildPollIndicators();
   // Lights or puts out both lamps and enables or disables both poll buttons.
   void ShowPolling(bool polling);

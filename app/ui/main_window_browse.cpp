@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/browse/address_bar.h"
+#include "app/browse/feed_search.h"
 #include "app/browse/link_probe.h"
 #include "app/browse/link_rules.h"
 #include "app/browse/single_fetch.h"
@@ -100,15 +101,24 @@ void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   LocalSearchBtn =
       ToolButton(parent, QStyle::SP_FileDialogDetailedView, "Search for Topic or Date range on Internal Headlines",
                  [this] { LocalSearchBtnClick(); });
+  SearchTopicBtn = ToolButton(parent, QStyle::SP_FileDialogInfoView, "Click to Search for Feeds on a Topic",
+                              [this] { SearchTopicBtnClick(); });
+  SearchingLED = new QToolButton(parent);
+  SearchingLED->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  SearchingLED->setAutoRaise(true);
+  SearchingLED->hide();
   ZoomBtn = ToolButton(parent, QStyle::SP_TitleBarMaxButton, "Zoom", [this] { ZoomBtnClick(); });
   UnZoomBtn = ToolButton(parent, QStyle::SP_TitleBarNormalButton, "Normal Size", [this] { UnZoomBtnClick(); });
-  for (QToolButton* button :
-       {BackBtn, ForwardBtn, StopBtn, RefreshBtn, ZoomBtn, UnZoomBtn, QuoteBtn, CloseAllTabsBtn, LocalSearchBtn})
+  for (QToolButton* button : {BackBtn, ForwardBtn, StopBtn, RefreshBtn, ZoomBtn, UnZoomBtn, QuoteBtn, CloseAllTabsBtn,
+                              LocalSearchBtn, SearchTopicBtn, SearchingLED})
     row.addWidget(button);
   UnZoomBtn->hide();
   BackBtn->setObjectName("BackBtn");
   ForwardBtn->setObjectName("ForwardBtn");
   StopBtn->setObjectName("StopBtn");
+  LocalSearchBtn->setObjectName("LocalSearchBtn");
+  SearchTopicBtn->setObjectName("SearchTopicBtn");
+  SearchingLED->setObjectName("SearchingLED");
   CloseAllTabsBtn->setObjectName("CloseAllTabsBtn");
   for (QToolButton* button : {BackBtn, ForwardBtn, StopBtn, CloseAllTabsBtn}) button->hide();
 }
@@ -287,10 +297,13 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
       ForwardBtn->show();
       RefreshBtn->setEnabled(true);
       if (ZoomInEffect) tab->SetZoom(state.Setup.ZoomFactor);
+      // Reading pages in a tab counts as browsing, as on the first tab: an automatic poll waits.
+      NoteBrowsing();
       if (IsImageAddress(url)) return;
       Site->setEditText(tab->LocationURL());
       tab->ReadPage([this, tab](bool hasText, bool isXml) {
         if (!tab || tab != &TabBrowser() || !hasText || !isXml) return;
+        AddBtn->setEnabled(true);
         Later(this, [this, tab] {
           if (tab) AskToSubscribe(tab->LocationURL());
         });
@@ -366,6 +379,11 @@ void TForm1::SiteDeleteEntry() {
 }
 
 void TForm1::AddBtnClick() {
+  // The refusals come before the category picker, which would otherwise be asked for in vain.
+  if (state.Setup.NetworkClientMode) return ShowMessage(Q(kNetworkClientAddFeedRefusal), kMbIconExclamation, this);
+  if (Site->currentText().trimmed().isEmpty())
+    Site->setEditText((ExtraTabs() > 0 ? TabBrowser() : *Web1).LocationURL());
+  if (Site->currentText().trimmed().isEmpty()) return ShowMessage(Q(kEnterAddressMessage), kMbIconExclamation, this);
   TAddForm picker(*SourceView, state.AppFolder, this);
   const CategoryPick pick = picker.Execute();
   if (!pick.SubscribeConfirmed) return;
@@ -385,21 +403,62 @@ void TForm1::LocalSearchBtnClick() {
   if (const std::optional<LocalSearchRequest> request = form.Execute()) LocalSearch(*request);
 }
 
+void TForm1::ShowSearching(QToolButton& button, bool busy) {
+  if (busy) {
+    button.hide();
+    SearchingLED->show();
+    return;
+  }
+  SearchingLED->hide();
+  SearchingLED->setEnabled(true);
+  button.show();
+}
+
+void TForm1::SearchTopicBtnClick() {
+  if (state.Setup.FeedEngineTemplate.empty()) {
+    ShowMessage(Q(kNoFeedEngineMessage), kMbIconExclamation, this);
+    return;
+  }
+  const std::optional<QString> topic = InputBox(Q(kFeedSearchCaption), Q(kFeedSearchPrompt), QString(), this);
+  if (!topic) return;
+  SearchingLED->setEnabled(false);
+  ShowSearching(*SearchTopicBtn, true);
+  SingleFetchOutcome outcome;
+  try {
+    outcome = SearchFeedsOnTopic(state.Setup.FeedEngineTemplate, topic->toStdString(), *HttpCli1, loop_,
+                                 state.SourceDom->dom().Document(), dates_, FetchSettings(state));
+  } catch (...) {
+    ShowSearching(*SearchTopicBtn, false);
+    throw;
+  }
+  ShowSearching(*SearchTopicBtn, false);
+  if (outcome.navigate.empty()) return;
+  // The found feeds show on the first tab; a web page answered goes from there into a tab of its own.
+  if (!outcome.webPage) PageControl->setCurrentIndex(0);
+  Web1->Navigate(Q(outcome.navigate));
+}
+
 void TForm1::LocalSearch(const LocalSearchRequest& request) {
   if (request.hours.empty() && request.phrase.empty()) return;
   const QString caption = windowTitle();
   const std::string searched =
       request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
   setWindowTitle(Q(std::string(kSearchingCaption) + searched));
+  ShowSearching(*LocalSearchBtn, true);
   PageControl->setCurrentIndex(0);
   std::optional<LocalSearchResult> result;
-  try {
-    result = app::LocalSearch(request, {state.SourceFileName, state.NewsFolder, state.AppFolder}, dates_);
-  } catch (...) {
+  auto done = [&] {
     setWindowTitle(caption);
+    ShowSearching(*LocalSearchBtn, false);
+  };
+  try {
+    result = app::LocalSearch(request, {state.SourceFileName, state.NewsFolder, state.AppFolder}, dates_,
+                              [this](bool lit) { SearchingLED->setEnabled(lit); });
+  } catch (...) {
+    done();
     throw;
   }
-  setWindowTitle(caption);
+  done();
   Site->setEditText(QString());
   if (!result) return;
   SetFirstTab(Q(result->title), 5);

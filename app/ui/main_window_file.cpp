@@ -1,4 +1,6 @@
-// The File menu's OPML commands: importing subscriptions into the feed list and exporting them.
+// The File menu's list commands: importing subscriptions into the feed list and exporting them as OPML,
+// choosing the feed or topic list file and saving it under another name.
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -6,10 +8,12 @@
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/store/list_file.h"
+#include "app/store/list_file_commands.h"
 #include "app/store/list_views.h"
 #include "app/store/opml_export.h"
 #include "app/store/opml_import.h"
 #include "app/ui/add_form.h"
+#include "app/ui/banner_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/main_window.h"
 #include "app/ui/page_scheme.h"
@@ -63,22 +67,82 @@ void TForm1::AddOpmlMenus(QMenu& file) {
   file.addSeparator();
 }
 
-void TForm1::MImportOPMLClick() {
-  const std::optional<std::filesystem::path> list =
-      ImportOpmlNewFile({state.AppFolder, state.Setup.NetworkClientMode}, OpmlDialogs());
-  if (!list) return;
-  // The new list becomes the feed list, now and at the next start.
+void TForm1::AddListFileMenus(QMenu& file) {
+  auto add = [this, &file](const QString& text, void (TForm1::*handler)()) {
+    connect(file.addAction(text), &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  };
+  add("Select Source File", &TForm1::MOpenFileClick);
+  add("Save Source File As", &TForm1::MSaveAsClick);
+  add("Select Topic File", &TForm1::MOpenTopicFileClick);
+  add("Save Topic File As", &TForm1::MTopicSaveAsClick);
+  file.addSeparator();
+}
+
+void TForm1::UseSourceFile(const std::filesystem::path& list) {
+  // The list becomes the feed list, now and at the next start; its tree starts at the top.
   TIniFile ini(SettingsFileName(state.AppFolder));
-  WriteSetting(ini, Setting::SourceFile, list->string());
+  WriteSetting(ini, Setting::SourceFile, list.string());
   ini.UpdateFile();
-  state.SourceFileName = *list;
-  state.SourceDisplayName = SourceDisplayName(*list);
-  state.SourceDom = std::make_unique<ListFile>(*list);
+  state.SourceFileName = list;
+  state.SourceDisplayName = SourceDisplayName(list);
+  state.SourceDom = std::make_unique<ListFile>(list);
+  state.SelectedSourceIndex = 0;
+  state.OpenSourceNodes.clear();
   TWebBrowser::LocalPages().SetFolders(OwnFolders());
   ProvideListSheet();
   LoadSource();
   SetFirstTab(Q(kFeedsCaption), -1);
-  Web1->Navigate(Q("file://" + list->string()));
+  Web1->Navigate(FileUrl(list));
+}
+
+void TForm1::UseTopicFile(const std::filesystem::path& list) {
+  TIniFile ini(SettingsFileName(state.AppFolder));
+  WriteSetting(ini, Setting::TopicSourceFile, list.string());
+  ini.UpdateFile();
+  state.TopicFileName = list;
+  state.TopicDom = std::make_unique<ListFile>(list);
+  state.SelectedTopicIndex = 0;
+  TWebBrowser::LocalPages().SetFolders(OwnFolders());
+  ProvideListSheet();
+  LoadTopicSource();
+  SetFirstTab(Q(kTopicsCaption), -1);
+  Web1->Navigate(FileUrl(list));
+}
+
+void TForm1::MImportOPMLClick() {
+  const std::optional<std::filesystem::path> list =
+      ImportOpmlNewFile({state.AppFolder, state.Setup.NetworkClientMode}, OpmlDialogs());
+  if (list) UseSourceFile(*list);
+}
+
+void TForm1::MOpenFileClick() {
+  const std::optional<std::filesystem::path> list =
+      SelectListFile(ListKind::Feeds, state.Setup.NetworkClientMode, OpmlDialogs());
+  if (!list) return;
+  ShrinkBtnClick();
+  UseSourceFile(*list);
+  // The ticker's headlines came from the feeds of the list before.
+  if (Banner) Banner->SetTickerItems({});
+}
+
+void TForm1::MSaveAsClick() {
+  const std::optional<std::filesystem::path> list =
+      SaveListFileAs(ListKind::Feeds, *state.SourceDom, state.Setup.NetworkClientMode, OpmlDialogs());
+  if (list) UseSourceFile(*list);
+}
+
+void TForm1::MOpenTopicFileClick() {
+  const std::optional<std::filesystem::path> list =
+      SelectListFile(ListKind::Topics, state.Setup.NetworkClientMode, OpmlDialogs());
+  if (!list) return;
+  Site->setEditText(QString());
+  UseTopicFile(*list);
+}
+
+void TForm1::MTopicSaveAsClick() {
+  const std::optional<std::filesystem::path> list =
+      SaveListFileAs(ListKind::Topics, *state.TopicDom, state.Setup.NetworkClientMode, OpmlDialogs());
+  if (list) UseTopicFile(*list);
 }
 
 void TForm1::MImportOPMLMergeClick() {

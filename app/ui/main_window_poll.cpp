@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include "app/ui/guarded.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
+#include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
 
@@ -32,20 +34,27 @@ constexpr int kGraphSteps = 1000;
 
 }  // namespace
 
-void TForm1::BuildPollIndicators() {
-  CrawlingLED = new QToolButton(this);
+void TForm1::BuildPollButtons(QWidget* parent, QBoxLayout& row) {
+  CrawlBtn = ToolButton(parent, QStyle::SP_DriveNetIcon, "Update Headlines", [this] { CrawlBtnClick(); });
+  CrawlBtn->setObjectName("CrawlBtn");
+  // The lamp beside the button is lit while a poll runs.
+  CrawlingLED = new QToolButton(parent);
   CrawlingLED->setObjectName("CrawlingLED");
   CrawlingLED->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   CrawlingLED->setToolTip("Update Articles");
   CrawlingLED->setAutoRaise(true);
   CrawlingLED->hide();
+  row.addWidget(CrawlBtn);
+  row.addWidget(CrawlingLED);
+}
+
+void TForm1::BuildPollIndicators() {
   CrawlProgress = new QProgressBar(this);
   CrawlProgress->setObjectName("CrawlProgress");
   CrawlProgress->setMaximumWidth(120);
   CrawlProgress->setTextVisible(false);
   CrawlProgress->hide();
-  for (QWidget* part : {static_cast<QWidget*>(CrawlProgress), static_cast<QWidget*>(CrawlingLED)})
-    statusBar()->addPermanentWidget(part);
+  statusBar()->addPermanentWidget(CrawlProgress);
 
   connect(MPolled, &QAction::triggered, this, [this] {
     Guarded([this] {
@@ -107,6 +116,7 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
 void TForm1::ShowPolling(bool polling) {
   CrawlingLED->setVisible(polling);
   CrawlProgress->setVisible(polling);
+  CrawlBtn->setEnabled(!polling);
   MUpdate->setEnabled(!polling);
   MPolled->setEnabled(!polling);
   if (Banner) {
@@ -132,7 +142,7 @@ void TForm1::OnCycleEnded(const CycleResult& result) {
   setWindowTitle("Wendrel ");
   // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
   for (const FeedOutcome& feed : result.feeds)
-    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
+    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) LogError(feed.message);
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   // With the window hidden the ticker stands in for it. One already on screen is left as it is:
@@ -212,7 +222,7 @@ void TForm1::OnDownloadEnded(const DownloadOutcome& outcome) {
     return;
   }
   const std::string message = "The enclosure " + outcome.url + " was not saved: " + outcome.message;
-  errorLog_.Append(message);
+  LogError(message);
   BrowserStatusPanel->setText(QString::fromStdString(message));
 }
 

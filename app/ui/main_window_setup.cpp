@@ -21,7 +21,9 @@ void TForm1::UpdateSetup() {
   MPolled->setText(QString::fromStdString(setup.PolledCaption));
   MPolled->setVisible(!setup.PolledCaption.empty());
   if (!state.StartingUp) {
-    Web1->SetZoom(ZoomInEffect ? setup.ZoomFactor : 0);
+    const double zoom = ZoomInEffect ? setup.ZoomFactor : 0;
+    Web1->SetZoom(zoom);
+    if (PageControl->currentIndex() > 0) TabBrowser().SetZoom(zoom);
     PopBtnStop->setVisible(setup.NoPop);
     PopBtnGo->setVisible(!setup.NoPop);
   }

@@ -107,12 +107,19 @@ void TForm1::MBugReportClick() { Web1->Navigate(kBugReportUrl); }
 void TForm1::MHomePageClick() { Web1->Navigate(kHomePageUrl); }
 
 void TForm1::ApplicationEvents1Exception(const std::string& message) {
-  errorLog_.Append(message);
+  const std::string logProblem = errorLog_.Append(message);
   // One box at a time: an error repeating while its box is open is only logged.
   if (showingError_) return;
   showingError_ = true;
-  ShowButtonMessageBox(QString::fromStdString(message), "Wendrel", {}, kMbOk | kMbIconStop, {}, this);
+  QString text = QString::fromStdString(message);
+  if (!logProblem.empty()) text += "\r\r" + QString::fromStdString(logProblem);
+  ShowButtonMessageBox(text, "Wendrel", {}, kMbOk | kMbIconStop, {}, this);
   showingError_ = false;
+}
+
+void TForm1::LogError(std::string_view message) {
+  const std::string logProblem = errorLog_.Append(message);
+  if (!logProblem.empty()) ShowMessage(QString::fromStdString(logProblem), kMbIconExclamation, this);
 }
 
 }  // namespace wendrel::app

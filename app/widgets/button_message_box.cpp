@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -39,6 +40,7 @@ constexpr unsigned kIconMask = 0xF0;
 constexpr unsigned kDefaultButtonMask = 0xF00;
 
 MessageBoxButtonSize gButtonSize;
+MessageBoxFonts gFonts;
 MessageBoxHook gHook;
 
 std::vector<std::pair<QString, int>> ButtonsFor(QString captions, unsigned flags) {
@@ -91,10 +93,12 @@ class ButtonBox final : public QDialog {
 
 void SetMessageBoxButtonSize(MessageBoxButtonSize size) { gButtonSize = size; }
 
+void SetMessageBoxFonts(MessageBoxFonts fonts) { gFonts = std::move(fonts); }
+
 void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
 
 int ShowButtonMessageBox(const QString& text, const QString& caption, const QString& captions, unsigned flags,
-                         const QString& sound, QWidget* parent) {
+                         const QString& sound, QWidget* parent, const MessageBoxLook& look) {
   const auto buttons = ButtonsFor(captions, flags);
   if (buttons.empty()) return 0;
   if (!parent) parent = QApplication::activeWindow();
@@ -108,6 +112,12 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
                      : parent           ? parent->window()->windowTitle()
                                         : QApplication::applicationName());
   box.setObjectName("ButtonMessageBox");
+  if (look.color.isValid()) {
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Window, look.color);
+    box.setPalette(palette);
+    box.setAutoFillBackground(true);
+  }
 
   auto* layout = new QVBoxLayout(&box);
   auto* row = new QHBoxLayout;
@@ -122,6 +132,7 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
   auto* textLabel = new QLabel(QString(text).replace('\r', '\n'), &box);
   textLabel->setObjectName("MessageText");
   textLabel->setTextFormat(Qt::PlainText);
+  if (gFonts.text) textLabel->setFont(*gFonts.text);
   row->addWidget(textLabel, 1);
 
   auto* buttonRow = new QHBoxLayout;
@@ -133,6 +144,8 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
     auto* button = new QPushButton(buttons[i].first, &box);
     if (gButtonSize.width > 0) button->setFixedWidth(gButtonSize.width);
     if (gButtonSize.height > 0) button->setFixedHeight(gButtonSize.height);
+    if (gFonts.button) button->setFont(*gFonts.button);
+    if (i < look.glyphs.size() && !look.glyphs[i].isNull()) button->setIcon(look.glyphs[i]);
     button->setAutoDefault(false);
     button->setDefault(i == defaultIndex);
     const int result = buttons[i].second;
@@ -141,6 +154,7 @@ int ShowButtonMessageBox(const QString& text, const QString& caption, const QStr
   }
   buttonRow->addStretch();
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  if (look.position) box.move(*look.position);
 
   PlayIconSound(sound.isEmpty() ? SoundFor(flags) : sound.toStdString());
   return ExecWithHook(box);

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPoint>
 #include <QString>
 
 class QDialog;
@@ -26,12 +32,25 @@ struct MessageBoxButtonSize {
 };
 // Applies to every box shown from now on (the feed tree asks for wide buttons).
 void SetMessageBoxButtonSize(MessageBoxButtonSize size);
+// The fonts of every box shown from now on; none: the style's.
+struct MessageBoxFonts {
+  std::optional<QFont> button;
+  std::optional<QFont> text;
+};
+void SetMessageBoxFonts(MessageBoxFonts fonts);
+
+// How one box looks beyond its text and buttons.
+struct MessageBoxLook {
+  std::vector<QIcon> glyphs;       // the buttons' glyphs by position; a missing or null one: none
+  QColor color;                    // the box's background; invalid: the style's
+  std::optional<QPoint> position;  // the box's top left on the screen; none: centred on its parent
+};
 
 // Shows a modal box with the text and a row of buttons and answers the pressed button's value.
 // Captions are separated by "|"; without captions the low flag bits choose a standard button set. A
 // box with no buttons is not shown and answers 0. An empty caption takes the active window's title.
 int ShowButtonMessageBox(const QString& text, const QString& caption, const QString& buttons = {}, unsigned flags = 0,
-                         const QString& sound = {}, QWidget* parent = nullptr);
+                         const QString& sound = {}, QWidget* parent = nullptr, const MessageBoxLook& look = {});
 
 // Shortcuts for the reader's boxes.
 void ShowMessage(const QString& text, unsigned icon = kMbIconInformation, QWidget* parent = nullptr);

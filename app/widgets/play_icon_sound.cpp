@@ -3,29 +3,56 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <QApplication>
+#include <QPointer>
+#include <QSoundEffect>
 
 namespace wendrel::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kBeepNames = {
-    "MB_ICONINFORMATION", "MB_ICONEXCLAMATION", "MB_ICONQUESTION", "MB_ICONERROR", "BEEP", "0", "65535"};
+// The program's own sounds, built into it.
+constexpr std::array<std::pair<std::string_view, const char*>, 6> kProgramSounds = {{
+    {"MB_ICONINFORMATION", "qrc:/sounds/information.wav"},
+    {"MB_ICONEXCLAMATION", "qrc:/sounds/exclamation.wav"},
+    {"MB_ICONQUESTION", "qrc:/sounds/question.wav"},
+    {"MB_ICONERROR", "qrc:/sounds/error.wav"},
+    {"BEEP", "qrc:/sounds/beep.wav"},
+    {"0", "qrc:/sounds/beep.wav"},
+}};
+constexpr std::string_view kSpeakerBeep = "65535";
 
 }  // namespace
 
-IconSound SoundForName(std::string_view name) {
-  if (name.empty()) return IconSound::None;
+IconSoundSource SoundForName(std::string_view name, const QString& programFolder) {
+  if (name.empty()) return {};
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  return std::find(kBeepNames.begin(), kBeepNames.end(), upper) != kBeepNames.end() ? IconSound::Beep
-                                                                                    : IconSound::NamedSound;
+  if (upper == kSpeakerBeep) return {IconSound::SpeakerBeep, {}};
+  for (const auto& [soundName, resource] : kProgramSounds)
+    if (upper == soundName) return {IconSound::Sound, QUrl(resource)};
+  QString file = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).replace('\\', '/');
+  if (!file.contains('/')) file = programFolder + '/' + file;
+  return {IconSound::Sound, QUrl::fromLocalFile(file)};
 }
 
-void PlayIconSound(std::string_view name) {
-  if (SoundForName(name) == IconSound::Beep) QApplication::beep();
+QSoundEffect* PlayIconSound(std::string_view name) {
+  const IconSoundSource sound = SoundForName(name, QCoreApplication::applicationDirPath());
+  if (sound.kind == IconSound::SpeakerBeep) QApplication::beep();
+  if (sound.kind != IconSound::Sound) return nullptr;
+  // One effect per sound, kept loaded: the next box of the same kind plays at once.
+  static std::map<QUrl, QPointer<QSoundEffect>> effects;
+  QPointer<QSoundEffect>& effect = effects[sound.source];
+  if (!effect) {
+    effect = new QSoundEffect(qApp);
+    effect->setSource(sound.source);
+  }
+  effect->play();
+  return effect;
 }
 
 }  // namespace wendrel::app

@@ -58,6 +58,7 @@ TEST(LocalSearchTitleTest, NamesThePhraseAsSearchedOrTheHours) {
   EXPECT_EQ(LocalSearchTitle({"", "\"Free Software\"", false}), "Search Results for: free software");
   EXPECT_EQ(LocalSearchTitle({"", "Free", true}), "Search Results for: Free");
   EXPECT_EQ(LocalSearchTitle({"2", "", false}), "Headlines that are no more than 2 hours old.");
+  EXPECT_EQ(LocalSearchTitle({"2", "Free", false}), "Search Results for: free") << "the phrase wins";
 }
 
 // Now is 3 March 2024 11:00 UTC, 12:00 local time (one hour ahead of UTC). Items are stored in local time.
@@ -149,6 +150,17 @@ TEST_F(LocalSearchTest, PhraseWithMarkupIsSafeOnThePageAndFound) {
   EXPECT_EQ(result->hits, 1);
   EXPECT_EQ(result->page, folder_ / "localsearch.xml");
   EXPECT_EQ(PageTitles(), "Search Results for: at&t <b>|AT&T <b> deal");
+}
+
+TEST_F(LocalSearchTest, ThePhraseWinsOverTheHoursAndTheLampDimsForEachItem) {
+  std::string lamp;
+  std::optional<LocalSearchResult> result =
+      LocalSearch({"1", "two days and", false}, {folder_ / "wendrel.xml", folder_ / "Sites", folder_.path()}, dates_,
+                  [&](bool lit) { lamp += lit ? "|" : "."; });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(PageTitles(), "Search Results for: two days and|Two days and one hour");
+  // Dimmed for each of the six and five items of the two article files, lit again after each file.
+  EXPECT_EQ(lamp, "......|.....|");
 }
 
 TEST_F(LocalSearchTest, HitsAreExactCopiesOfTheStoredItems) {

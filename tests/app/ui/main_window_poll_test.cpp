@@ -129,9 +129,13 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
   Start({"/good", "/gone"});
   const std::filesystem::path news = form->state.NewsFolder;
 
-  form->MUpdate->trigger();
+  // The poll button beside the address box; the Update menu is another way in.
+  ASSERT_TRUE(form->CrawlBtn->isVisibleTo(form.get()));
+  QTest::mouseClick(form->CrawlBtn, Qt::LeftButton);
   EXPECT_TRUE(form->CrawlingLED->isVisibleTo(form.get())) << "the lamp is lit while polling";
+  EXPECT_EQ(form->CrawlingLED->parentWidget(), form->CrawlBtn->parentWidget()) << "the lamp is beside the button";
   EXPECT_TRUE(banner->CrawlingLED->isVisibleTo(banner.get()));
+  EXPECT_FALSE(form->CrawlBtn->isEnabled());
   EXPECT_FALSE(form->MUpdate->isEnabled());
   EXPECT_FALSE(banner->CrawlBtn->isEnabled());
   ASSERT_TRUE(PollEnds());
@@ -145,6 +149,7 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
 
   EXPECT_FALSE(form->CrawlingLED->isVisibleTo(form.get()));
   EXPECT_FALSE(banner->CrawlingLED->isVisibleTo(banner.get()));
+  EXPECT_TRUE(form->CrawlBtn->isEnabled());
   EXPECT_TRUE(form->MUpdate->isEnabled());
   EXPECT_TRUE(banner->CrawlBtn->isEnabled());
   EXPECT_EQ(form->windowTitle(), "Wendrel ");
@@ -174,7 +179,7 @@ TEST_F(MainWindowPoll, WithTheWindowHiddenTheTickerComesUpOnceAndArmsNoEndlessPo
 TEST_F(MainWindowPoll, APollThatStoresNothingKeepsTheLastPolledDate) {
   server.Route("*", peers::Script({peers::Send(Answer("500 Server Error", "broken"))}));
   Start({"/broken"});
-  form->CrawlBtnClick();
+  form->MUpdate->trigger();
   ASSERT_TRUE(PollEnds());
   EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Application", "LastPolled", ""), "");
   EXPECT_FALSE(form->MPolled->isVisible());

@@ -34,6 +34,7 @@ TEST_F(MainWindow, StartsWithBothListsInTheTreesAndWritesTheEngineKeys) {
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), "file://" + (folder / "wendrel.xml").string());
   EXPECT_EQ(form->state.LocalZoneHours, 1);
   EXPECT_NE(Ini().find("Selected=Rssfeeds"), std::string::npos);
+  EXPECT_EQ(Value("Application", "Handle"), std::to_string(form->winId())) << "the window's own handle";
   EXPECT_TRUE(std::filesystem::is_directory(folder / "Sites"));
   EXPECT_EQ(form->Poll->settings().pollIntervalMs, 3600000);
   EXPECT_EQ(form->Poll->settings().responseTimeMs, 30000);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under a virtual display: two executable names run side by side, a second copy
-# under the same name shows its warning (answered with xdotool) and exits 0, and SIGTERM ends the
-# first copy in order, saving the window layout.
+# under the same name shows its warning (answered with xdotool) and exits 0, one whose warning is up
+# ends on SIGTERM, and SIGTERM ends the first copy in order, saving the window layout.
 set -euo pipefail
 binary=$1
 
@@ -82,6 +82,16 @@ xdotool windowfocus --sync "$box" key Return
 await "$second"
 [ "$status" = 0 ] || fail "the second copy exited with $status"
 kill -0 "$first" || fail "the first copy ended with the second"
+
+# SIGTERM ends a copy whose warning is still up.
+"$work/a/wendrel" &
+third=$!
+pids+=($third)
+window_of "$third" >/dev/null || fail "the third copy shows no warning"
+kill -TERM "$third"
+await "$third"
+[ "$status" = 0 ] || fail "SIGTERM ended the waiting copy with $status"
+kill -0 "$first" || fail "the first copy ended with the third"
 
 kill -TERM "$first"
 await "$first"
