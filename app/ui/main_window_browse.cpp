@@ -412,7 +412,7 @@ void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
   ui.editFeed = [this](FeedEditValues& values) { EditForm->Execute(values); };
   const SingleFetchSettings settings = FetchSettings(state);
   const SubscribeOutcome outcome =
-      app::AddBtnClick(*state.SourceDom, SourceView->tree(), target, address, *HttpAdd, loop_, dates_, settings, ui);
+      app::AddBtnClick(state.SourceDom, SourceView->tree(), target, address, *HttpAdd, loop_, dates_, settings, ui);
   if (!outcome.webPage.empty()) Web1->Navigate(Q(outcome.webPage));
   AfterEdit(*SourceView, {outcome.status, target.value_or(-1), true});
 }

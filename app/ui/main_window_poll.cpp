@@ -55,7 +55,7 @@ void TForm1::BuildPollIndicators() {
 }
 
 void TForm1::StartPoll() {
-  Poll = std::make_unique<PollCycle>(loop_, *this, *state.SourceDom, *state.TopicDom, dates_);
+  Poll = std::make_unique<PollCycle>(loop_, *this, state.SourceDom, state.TopicDom, dates_);
   CrawlBtnClickSeam = [this] { CrawlBtnClick(); };
   ShowArticlesSeam = [this](const std::string& url) { ShowArticles(url); };
   ArmNewTickerSeam = [this] {

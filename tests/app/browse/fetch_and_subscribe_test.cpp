@@ -223,18 +223,18 @@ class SubscribeTest : public BrowseFetchTest {
   }
 
   SubscribeOutcome Subscribe(std::optional<int> target, const std::string& address) {
-    ListTree tree = list_.LoadTree(0);
+    ListTree tree = list_->LoadTree(0);
     return AddBtnClick(list_, tree, target, address, client_, platform::MessageLoop::current(), dates_, settings_, ui_);
   }
 
   std::string TreeText() {
-    ListTree tree = list_.LoadTree(0);
+    ListTree tree = list_->LoadTree(0);
     std::string text;
     for (const ListTreeNode& node : tree.nodes()) text += node.IsCategory() ? node.text + ":" : " " + node.text;
     return text;
   }
 
-  ListFile list_{folder_ / "wendrel.xml"};
+  ListSlot list_ = std::make_unique<ListFile>(folder_ / "wendrel.xml");
   SubscribeUi ui_;
   std::string messages_;
   std::string shown_;
