@@ -60,7 +60,8 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   // previous edit.
   ListFile& list = TargetList(feedList, tree, *target);
   list.Backup();
-  StoredArticles stored = StoreFeedResponse(list.dom().Document(), url, *articles, settings.newsFolder, ArticleStore(dates));
+  StoredArticles stored =
+      StoreFeedResponse(list.dom().Document(), url, *articles, settings.newsFolder, ArticleStore(dates));
   FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
                         std::string(address), ParentTitle(tree, *target)};
   if (ui.editFeed) ui.editFeed(values);

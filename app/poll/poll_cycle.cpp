@@ -91,8 +91,8 @@ void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSett
 
 }  // namespace
 
-PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList, const ListSlot& topicList,
-                     const FeedDates& dates, PollTimings timings, const Disk& disk)
+PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList,
+                     const ListSlot& topicList, const FeedDates& dates, PollTimings timings, const Disk& disk)
     : loop_(loop),
       events_(events),
       feedList_(feedList),

@@ -265,6 +265,7 @@ void TForm1::FormCreate() {
   UpdateSetup();
   state.StartingUp = false;
 
+  ProvideStartingLists();
   LoadSource();
   LoadTopicSource();
   if (auto top = TopicView->TopNode()) TopicView->SelectNode(*top);

@@ -120,6 +120,8 @@ class TForm1 : public QMainWindow, public PollEvents {
 
   // Start-up.
   void FormCreate();
+  // A first start: the lists that are absent are made from the starting lists beside the program.
+  void ProvideStartingLists();
   void SetForm();
   void UpdateSetup();
   void GetProxy();

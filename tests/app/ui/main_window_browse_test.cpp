@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -240,6 +242,78 @@ TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
   ASSERT_EQ(answers.shown.size(), 1);
   EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
   EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
+}
+
+// A fresh install: no lists, only the starting lists beside the program. The lists are made from them,
+// and every command then has a place to put what it adds.
+TEST_F(MainWindowBrowse, AFirstStartMakesTheListsSoEveryCommandWorks) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 2))}));
+  server.Route("/other.xml", Script({Send(FeedAnswer("Other", 1))}));
+  for (const char* list : {"wendrel.xml", "topics.xml"}) std::filesystem::remove(folder / list);
+  const std::filesystem::path pages = std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../../app/pages";
+  for (const char* starting : {"wendrel.start.xml", "topics.start.xml"})
+    std::filesystem::copy_file(pages / starting, folder / starting);
+  DialogAnswers answers;
+  auto form = Start();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News");
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Topics");
+  EXPECT_EQ(folder.Read("wendrel.xml"), folder.Read("wendrel.start.xml"));
+
+  form->SourceViewEnter();
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "News"));
+  answers.Then([](QDialog& box) {
+    box.findChild<QLineEdit*>()->setText("Science");
+    ClickMessageBoxButton(box, "OK");
+  });
+  form->NMAddCategory->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science,News");
+
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "News"));
+  answers.Then([&](QDialog& box) {
+    EXPECT_EQ(box.windowTitle(), "Add Feed");
+    box.findChild<QLineEdit*>()->setText(QString::fromStdString(server.Url("/feed.xml")));
+    ClickMessageBoxButton(box, "OK");
+  });
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science,News(Found)");
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/other.xml")));
+  answers.Then([](QDialog& picker) {
+    auto* categories = picker.findChild<QListWidget*>();
+    ASSERT_EQ(categories->count(), 2);
+    categories->setCurrentRow(0);
+    emit categories->itemClicked(categories->item(0));
+  });
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  form->AddBtnClick();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science(Other),News(Found)");
+
+  form->TopicViewEnter();
+  form->TopicView->SelectNode(NodeNamed(form->TopicView->tree(), "Topics"));
+  answers.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("storm");
+    QTest::keyClick(dialog.findChild<QLineEdit*>(), Qt::Key_Return);
+  });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Topics(storm)");
+  EXPECT_NE(folder.Read("topics.xml").find("storm"), std::string::npos);
+  EXPECT_TRUE(answers.shown.filter("Please").isEmpty()) << answers.shown.join("|").toStdString();
+}
+
+// A list that exists is never replaced by a starting list, and a network client writes none.
+TEST_F(MainWindowBrowse, StartingListsNeverReplaceAListNorServeANetworkClient) {
+  for (const char* starting : {"wendrel.start.xml", "topics.start.xml"}) folder.Write(starting, "<rss/>");
+  std::filesystem::remove(folder / "topics.xml");
+  folder.Write("wendrel.ini", "[Application]\r\nNetworkClient=1\r\n");
+  auto form = Start();
+  EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
+  EXPECT_FALSE(std::filesystem::exists(folder / "topics.xml"));
+  Exit(form);
+  folder.Write("wendrel.ini", "");
+  form = Start();
+  EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
+  EXPECT_EQ(folder.Read("topics.xml"), "<rss/>");
 }
 
 // The File menu's export and "Create New File" import, with the file dialogs answered.

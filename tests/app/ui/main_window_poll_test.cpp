@@ -16,6 +16,7 @@
 #include "app/poll/poll_cycle.h"
 #include "app/settings/ini_file.h"
 #include "app/store/feed_response.h"
+#include "app/store/opml_import.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
@@ -219,6 +220,38 @@ TEST_F(MainWindowPoll, ATopicHitMarksTheTrayUntilTheWindowIsShown) {
   ASSERT_TRUE(PollEnds());
   EXPECT_EQ(tray.TaskIcon.ImageIndex(), TMainTrayIcon::kTopicHitImage);
   EXPECT_EQ(TrayMenu().size(), 7u);
+}
+
+// "Create New File" replaces the feed list while the poll's requests are on their way; clicking a feed of
+// the new list that was never fetched then fetches, stores and shows it, and the poll ends into the new list.
+TEST_F(MainWindowPoll, ImportingWhileFeedsAreFetchedThenClickingANewFeedShowsIt) {
+  server.Route("/a", peers::Script({peers::Sleep(400), peers::Send(Answer("200 OK", Feed("Polled")))}));
+  server.Route("/new", peers::Script({peers::Sleep(100), peers::Send(Answer("200 OK", Feed("Clicked")))}));
+  Start({"/a"});
+  folder.Write("in.opml",
+               "<opml version=\"1.0\"><head><title>T</title></head><body><outline text=\"Cat\">"
+               "<outline text=\"New\" xmlUrl=\"" +
+                   server.Url("/new") + "\"/><outline text=\"A\" xmlUrl=\"" + server.Url("/a") +
+                   "\"/></outline></body></opml>");
+  form->OpmlDialogsSeam = [&] {
+    OpmlUi ui;
+    ui.showMessage = [](std::string_view message) { ADD_FAILURE() << message; };
+    ui.openFile = [&](std::string_view) { return std::optional<std::filesystem::path>(folder / "in.opml"); };
+    ui.saveFile = [&](const std::filesystem::path&) {
+      return std::optional<std::filesystem::path>(folder / "new.xml");
+    };
+    return ui;
+  };
+  form->CrawlBtnClick();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form->Poll->inFlight() == 1; }, 5000));
+  form->MImportOPMLClick();
+  form->SelectNamedNode(*form->SourceView, "New");
+
+  const std::filesystem::path stored = form->state.NewsFolder / Strip(server.Url("/new"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(stored); }, 5000));
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(Count("/a"), "(1)") << "the answer is counted in the list in use";
+  EXPECT_NE(platform::ReadFileBytes(folder / "new.xml").find("count=\"(1)\""), std::string::npos);
 }
 
 TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {
