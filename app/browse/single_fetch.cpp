@@ -9,8 +9,8 @@
 namespace wendrel::app {
 
 SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
-                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
-                              const SingleFetchSettings& settings) {
+                              platform::MessageLoop& loop, const std::function<xml::TXpDocument&()>& feedList,
+                              const FeedDates& dates, const SingleFetchSettings& settings) {
   history.Add(address);
   history.Save();
 
@@ -30,7 +30,7 @@ SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, ne
         if (settings.networkClientMode) break;
         if (std::optional<std::string> document =
                 FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
-          StoreFeedResponse(feedList, url, *document, settings.newsFolder, ArticleStore(dates));
+          StoreFeedResponse(feedList(), url, *document, settings.newsFolder, ArticleStore(dates));
           outcome.stored = true;
         }
         break;

@@ -343,8 +343,9 @@ void TForm1::GoBtnClick() {
   history.Load();
   const SingleFetchSettings settings = FetchSettings(state);
   const QString typed = Site->currentText();
-  const SingleFetchOutcome outcome = app::GoBtnClick(typed.toStdString(), history, *HttpCli1, loop_,
-                                                     state.SourceDom->dom().Document(), dates_, settings);
+  const SingleFetchOutcome outcome = app::GoBtnClick(
+      typed.toStdString(), history, *HttpCli1, loop_,
+      [this]() -> xml::TXpDocument& { return state.SourceDom->dom().Document(); }, dates_, settings);
   Site->clear();
   for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
   Site->setEditText(typed);
@@ -431,8 +432,9 @@ void TForm1::ProbeLink(const std::string& url) {
 void TForm1::Web1DocumentComplete() {
   RefreshBtn->setEnabled(true);
   NoteBrowsing();
-  // The subscribe button: never on the feed list, on any other page when it is a feed.
-  if (FirstTabCaption().contains(": Feeds")) {
+  // The subscribe button: never on the feed list, on any other page when it is a feed (also a feed that
+  // "Go" shows while the first tab is still captioned for the feed list).
+  if (Web1->url() == LocalSchemeUrl(state.SourceFileName)) {
     AddBtn->setEnabled(false);
   } else {
     Web1->ReadPage([this, page = QPointer<TWebBrowser>(Web1)](bool, bool isXml) {

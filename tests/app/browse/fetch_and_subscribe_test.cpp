@@ -55,7 +55,9 @@ class BrowseFetchTest : public ::testing::Test {
   }
 
   SingleFetchOutcome Go(const std::string& url, xml::TXpDocument& feedList) {
-    return GoBtnClick(url, history_, client_, platform::MessageLoop::current(), feedList, dates_, settings_);
+    return GoBtnClick(
+        url, history_, client_, platform::MessageLoop::current(), [&]() -> xml::TXpDocument& { return feedList; },
+        dates_, settings_);
   }
 
   TempFolder folder_;

@@ -210,6 +210,7 @@ TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
   // The stored file arrives rendered by the headline sheet.
   EXPECT_TRUE(
       WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
+  EXPECT_TRUE(WaitUntil([&] { return form->AddBtn->isEnabled(); })) << "the feed shown can be subscribed";
   EXPECT_EQ(form->Site->itemText(0).toStdString(), server.Url("/feed.xml")) << "the address heads the history";
   EXPECT_NE(folder.Read("address.log").find(server.Url("/short")), std::string::npos);
 
