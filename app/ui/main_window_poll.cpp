@@ -18,10 +18,12 @@
 #include "app/settings/setting_keys.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/guarded.h"
+#include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
+#include "xml/obj_model.h"
 
 namespace wendrel::app {
 
@@ -130,9 +132,13 @@ void TForm1::OnFeedProgress(const std::string& url, int done, int total) {
 void TForm1::OnCycleEnded(const CycleResult& result) {
   ShowPolling(false);
   setWindowTitle("Wendrel ");
-  // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
-  for (const FeedOutcome& feed : result.feeds)
-    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
+  // A feed list or ticker file that could not be written is logged; the poll goes on. A feed that
+  // fails is marked in the tree and logged when it starts or stops failing.
+  for (const FeedOutcome& feed : result.feeds) {
+    if (feed.url.empty() && !feed.message.empty()) errorLog_.Append(feed.message);
+    if (!feed.url.empty()) NoteFeedOutcome(feed);
+  }
+  ShowFeedFailures();
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   // With the window hidden the ticker stands in for it. One already on screen is left as it is:
@@ -156,6 +162,18 @@ void TForm1::OnDirectFetchFailed(const FeedOutcome& outcome) {
   QString text = "The feed " + QString::fromStdString(outcome.url) + " could not be fetched";
   if (!outcome.message.empty()) text += ": " + QString::fromStdString(outcome.message);
   BrowserStatusPanel->setText(text);
+  NoteFeedOutcome(outcome);
+  ShowFeedFailures();
+}
+
+void TForm1::NoteFeedOutcome(const FeedOutcome& outcome) {
+  const std::string line = feedFailures_.Note(outcome);
+  if (!line.empty()) errorLog_.Append(line);
+}
+
+void TForm1::ShowFeedFailures() {
+  if (!state.SourceDom || !state.SourceDom->loaded()) return;
+  SourceView->listModel().SetMarks(feedFailures_.FailedNodes(state.SourceDom->dom().Document()));
 }
 
 void TForm1::OnNetworkClientReload() {

@@ -18,6 +18,7 @@
 #include "app/store/feed_response.h"
 #include "app/store/opml_import.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/list_tree_model.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
@@ -252,6 +253,46 @@ TEST_F(MainWindowPoll, ImportingWhileFeedsAreFetchedThenClickingANewFeedShowsIt)
   ASSERT_TRUE(PollEnds());
   EXPECT_EQ(Count("/a"), "(1)") << "the answer is counted in the list in use";
   EXPECT_NE(platform::ReadFileBytes(folder / "new.xml").find("count=\"(1)\""), std::string::npos);
+}
+
+// A feed that fails is marked on its node with the reason in its hint, logged once while it keeps
+// failing, and cleared by the next answer that is stored.
+TEST_F(MainWindowPoll, AFailingFeedIsMarkedAndLoggedUntilItWorksAgain) {
+  server.Route("/good", peers::Script({peers::Send(Answer("200 OK", Feed("Fine")))}));
+  server.Route("/flaky", peers::Script({peers::Send(Answer("404 Not Found", "gone"))}));
+  Start({"/good", "/flaky"});
+  ListTreeModel& model = form->SourceView->listModel();
+  auto hint = [&](const char* title) {
+    for (int node = 0; node < model.tree().size(); ++node)
+      if (model.tree().node(node).text == title)
+        return model.data(model.IndexOf(node), Qt::ToolTipRole).toString().toStdString();
+    return std::string("no node");
+  };
+  auto log = [&] {
+    std::error_code missing;
+    return std::filesystem::exists(folder / "wendrel.error.log", missing)
+               ? platform::ReadFileBytes(folder / "wendrel.error.log")
+               : std::string();
+  };
+
+  for (int poll = 0; poll < 2; ++poll) {
+    form->CrawlBtnClick();
+    ASSERT_TRUE(PollEnds());
+    EXPECT_EQ(hint("/flaky"), "/flaky\nThe server answered with an error: 404 Not Found") << "poll " << poll;
+    EXPECT_EQ(hint("/good"), "/good");
+  }
+  const std::string failed = log();
+  EXPECT_NE(failed.find("/flaky fails: The server answered with an error: 404 Not Found"), std::string::npos) << failed;
+  EXPECT_EQ(failed.find("fails", failed.find("fails") + 1), std::string::npos) << "logged twice: " << failed;
+
+  // The mark stays on the node across a reload of the tree, and goes with a stored answer.
+  form->LoadSource();
+  EXPECT_NE(hint("/flaky").find("404"), std::string::npos);
+  server.Route("/flaky", peers::Script({peers::Send(Answer("200 OK", Feed("Back")))}));
+  form->CrawlBtnClick();
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(hint("/flaky"), "/flaky");
+  EXPECT_NE(log().find("/flaky works again"), std::string::npos) << log();
 }
 
 TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {
