@@ -252,7 +252,7 @@ TWebBrowser* TForm1::AddTab(const QString& caption) {
   browser->setObjectName("WebTab");
   browser->Silent = true;
   ConnectTabBrowser(*browser);
-  PageControl->addTab(browser, caption);
+  PageControl->addTab(browser, Caption(caption));
   return browser;
 }
 
@@ -260,7 +260,7 @@ void TForm1::OpenLinkInTab(const QString& url, const QString& caption, bool reus
   TWebBrowser* browser = nullptr;
   if (reuseLastTab && ExtraTabs() > 0) {
     const int last = PageControl->count() - 1;
-    PageControl->setTabText(last, caption);
+    PageControl->setTabText(last, Caption(caption));
     browser = static_cast<TWebBrowser*>(PageControl->widget(last));
   } else {
     browser = AddTab(caption);

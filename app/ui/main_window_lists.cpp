@@ -43,7 +43,7 @@ void TForm1::ProvideStartingLists() {
 void TForm1::LoadSource() {
   SourceView->ShowTree(state.SourceDom->LoadTree(state.SelectedSourceIndex, state.OpenSourceNodes));
   const int feeds = state.SourceDom->loaded() ? ListItemCount(state.SourceDom->dom().Document()) : 0;
-  MFeeds->setText(QString::fromStdString(FeedsMenuCaption(state.SourceDisplayName, feeds)));
+  MFeeds->setText(Caption(Q(FeedsMenuCaption(state.SourceDisplayName, feeds))));
   ShowFeedFailures();
   const std::string page = FeedListPageAfterLoad(SourceView->tree(), state.SourceFileName);
   if (!page.empty()) Web1->Navigate(QString::fromStdString(page));

@@ -195,7 +195,7 @@ void TForm1::OnTopicAlerts(const TopicAlerts& alerts) {
   // The alerts hold every look-up of the hits so far: the menu is rebuilt from them.
   TaskIcon->TrimMenu(kTrayMenuEntries);
   for (const LookUpEntry& entry : alerts.lookUps()) {
-    TaskIcon->AddMenuEntry(QString::fromStdString(entry.caption), QString::fromStdString(entry.hint),
+    TaskIcon->AddMenuEntry(Caption(Q(entry.caption)), QString::fromStdString(entry.hint),
                            [this, entry] { PMSearchClick(entry); });
   }
 }

@@ -245,6 +245,20 @@ TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
   EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
 }
 
+// Qt takes "&" in a caption for a shortcut marker: captions made from feed text keep theirs.
+TEST_F(MainWindowBrowse, CaptionsMadeFromFeedTextShowTheirAmpersands) {
+  folder.Write("wendrel.xml",
+               "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><category><title>News</title><item>"
+               "<title>Caf\u00e9 &amp; Cr\u00e8me</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\">"
+               "http://127.0.0.1:1/rss</xmlurl></item></category></channel></rss>");
+  auto form = Start();
+  form->SelectNamedNode(*form->SourceView, "Caf\u00e9 & Cr\u00e8me");
+  EXPECT_EQ(form->FirstTabCaption(), "Caf\u00e9 & Cr\u00e8me : Articles");
+  EXPECT_EQ(form->PageControl->tabText(0), "Caf\u00e9 && Cr\u00e8me : Articles") << "shown with its \"&\"";
+  form->OpenLinkInTab(FileUrl("clickable.xsl"), "Z\u00fcrich &amp; Malm\u00f6", false);
+  EXPECT_EQ(form->PageControl->tabText(1), "Z\u00fcrich &&amp; Malm\u00f6");
+}
+
 // A fresh install: no lists, only the starting lists beside the program. The lists are made from them,
 // and every command then has a place to put what it adds.
 TEST_F(MainWindowBrowse, AFirstStartMakesTheListsSoEveryCommandWorks) {
