@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   const bool refusedAsRoot = app::WebEngineRefusesRoot(app::ThisProcessStart(argc, argv));
   if (refusedAsRoot) std::cerr << app::kRootStartMessage << std::endl;
   QApplication application(argc, argv);
+  // No display name: Qt would add it to every window title ("Wendrel  — Wendrel"), and the reader's
+  // captions are its own. A window without a title still shows the application name.
   QApplication::setApplicationName("Wendrel");
-  QApplication::setApplicationDisplayName("Wendrel");
   if (refusedAsRoot) {
     app::ShowMessage(QString::fromStdString(std::string(app::kRootStartMessage)), app::kMbIconStop);
     return EXIT_FAILURE;

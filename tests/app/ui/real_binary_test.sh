@@ -61,10 +61,15 @@ await() {
   wait "$1" || status=$?
 }
 
+# The first copy polls right after its start; its caption is then exactly the reader's own.
+printf '[Articles]\nOnStartup=1\n' >"$work/a/wendrel.ini"
 "$work/a/wendrel" &
 first=$!
 pids+=($first)
-window_of "$first" >/dev/null || fail "the first copy shows no window"
+main=$(window_of "$first") || fail "the first copy shows no window"
+[ "$(xdotool getwindowname "$main")" = "Wendrel" ] || fail "the title at start is $(xdotool getwindowname "$main")"
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$main")" = "Wendrel " ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$main")" = "Wendrel " ] || fail "the title after a poll is '$(xdotool getwindowname "$main")'"
 
 "$work/b/wendrel-copy" &
 renamed=$!
