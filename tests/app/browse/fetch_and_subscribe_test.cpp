@@ -5,6 +5,7 @@
 #include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
 #include "app/feed/local_file_names.h"
+#include "app/feed/show_age.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/list_file.h"
@@ -126,6 +127,11 @@ TEST_F(BrowseFetchTest, GoStoresAndShowsAFeedAndKeepsTheHistory) {
   EXPECT_EQ(outcome.navigate, "file://" + (folder_ / ArticleFile(url)).string());
   EXPECT_EQ(StoredLinks(url), "http://site/0 http://site/1 http://site/2 ");
   EXPECT_EQ(folder_.Read("address.log"), url + "\r\n");
+  // The age follows the date with its leading blank, as a poll writes it.
+  xml::TXpObjModel stored;
+  const std::string text = folder_.Read(ArticleFile(url));
+  ASSERT_TRUE(stored.LoadMemory(text.data(), text.size()));
+  EXPECT_EQ(ChildText(*ArticleItems(stored.Document()).at(0), kItemAge), ShowAge(2)) << text;
 }
 
 TEST_F(BrowseFetchTest, GoResolvesRelativeLinksAgainstTheAddressAfterRedirects) {
