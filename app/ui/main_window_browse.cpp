@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWebEngineHistory>
 
 #include "app/browse/address_bar.h"
 #include "app/browse/link_probe.h"
@@ -281,6 +282,14 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
     Guarded([&] { NewWindow(*tab, url, userInitiated, openIn); });
   };
   connect(&browser, &TWebBrowser::NavigateComplete2, this, [this] { NavigatePassThrough = false; });
+  // The caption names the link that opened the tab until the user moves on inside it (or, with no link
+  // title, at once): then it follows the page shown, an error page included.
+  connect(&browser, &QWebEngineView::titleChanged, this, [this, tab](const QString& title) {
+    const int index = PageControl->indexOf(tab);
+    if (title.isEmpty() || index < 0) return;
+    if (tab->history()->count() > 1 || PageControl->tabText(index).isEmpty())
+      PageControl->setTabText(index, Caption(title));
+  });
   connect(&browser, &TWebBrowser::DocumentComplete, this, [this, tab](TWebBrowser*, const QString& url) {
     Guarded([&] {
       BackBtn->show();

@@ -259,6 +259,35 @@ TEST_F(MainWindowBrowse, CaptionsMadeFromFeedTextShowTheirAmpersands) {
   EXPECT_EQ(form->PageControl->tabText(1), "Z\u00fcrich &&amp; Malm\u00f6");
 }
 
+// A page that fails says so in its tab, and the tab's caption follows the pages opened inside it.
+TEST_F(MainWindowBrowse, ATabSaysWhenItsPageFailsAndItsCaptionFollowsTheTab) {
+  server.Route("/gone", Script({Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")}));
+  server.Route("/first",
+               Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>First "
+                            "page</title></head><body><a id=\"next\" href=\"/second\">next</a></body></html>")}));
+  server.Route("/second", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>Second "
+                                       "&amp; last</title></head><body>two</body></html>")}));
+  auto form = Start();
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/";
+  for (const std::string& url : {unreachable, server.Url("/gone")}) {
+    form->OpenLinkInTab(QString::fromStdString(url), "Results", false);
+    TWebBrowser& tab = form->TabBrowser();
+    EXPECT_TRUE(WaitUntil([&] {
+      return !RunScript(tab, "document.body ? document.body.innerText : ''").toString().trimmed().isEmpty();
+    })) << url
+        << " shows a blank page";
+    EXPECT_FALSE(form->PageControl->tabText(form->PageControl->currentIndex()).isEmpty()) << url;
+  }
+
+  form->OpenLinkInTab(QString::fromStdString(server.Url("/first")), "Results", false);
+  TWebBrowser& tab = form->TabBrowser();
+  const int index = form->PageControl->currentIndex();
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(tab, "document.title").toString() == "First page"; }));
+  ClickElement(tab, "next");
+  EXPECT_TRUE(WaitUntil([&] { return form->PageControl->tabText(index) == "Second && last"; }))
+      << form->PageControl->tabText(index).toStdString();
+}
+
 // A fresh install: no lists, only the starting lists beside the program. The lists are made from them,
 // and every command then has a place to put what it adds.
 TEST_F(MainWindowBrowse, AFirstStartMakesTheListsSoEveryCommandWorks) {
@@ -324,7 +353,8 @@ TEST_F(MainWindowBrowse, StartingListsNeverReplaceAListNorServeANetworkClient) {
   auto form = Start();
   EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
   EXPECT_FALSE(std::filesystem::exists(folder / "topics.xml"));
-  Exit(form);
+  sourceTester.reset();
+  form.reset();
   folder.Write("wendrel.ini", "");
   form = Start();
   EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
