@@ -2,6 +2,7 @@
 // message loop running inside Qt's.
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "app/feed/clock.h"
 #include "app/settings/app_folders.h"
+#include "app/settings/root_start.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
@@ -31,9 +33,17 @@ int main(int argc, char** argv) {
   // Under Wayland a window can neither place itself nor stay on top, which the ticker needs; with an X
   // server at hand (XWayland) the reader runs on X unless told otherwise.
   if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 0);
+  // Said before the display is opened, so that it is read even where no window can come.
+  const bool refusedAsRoot = app::WebEngineRefusesRoot(app::ThisProcessStart(argc, argv));
+  if (refusedAsRoot) std::cerr << app::kRootStartMessage << std::endl;
   QApplication application(argc, argv);
+  // No display name: Qt would add it to every window title ("Wendrel  — Wendrel"), and the reader's
+  // captions are its own. A window without a title still shows the application name.
   QApplication::setApplicationName("Wendrel");
-  QApplication::setApplicationDisplayName("Wendrel");
+  if (refusedAsRoot) {
+    app::ShowMessage(QString::fromStdString(std::string(app::kRootStartMessage)), app::kMbIconStop);
+    return EXIT_FAILURE;
+  }
 
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
   QApplication::setWindowIcon(QIcon(QString::fromStdString((program.parent_path() / "WendrelIcon.gif").string())));

@@ -7,8 +7,8 @@
 namespace wendrel::app {
 
 SingleFetchOutcome SearchFeedsOnTopic(std::string_view addressTemplate, std::string_view topic, net::THttpCli& client,
-                                      platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
-                                      const SingleFetchSettings& settings) {
+                                      platform::MessageLoop& loop, const std::function<xml::TXpDocument&()>& feedList,
+                                      const FeedDates& dates, const SingleFetchSettings& settings) {
   const std::string address = FeedSearchAddress(addressTemplate, topic);
   // The article file is named as the fetch names it: by the address with its "%20"s as blanks.
   const std::filesystem::path stored = settings.newsFolder / Strip(RevertSpace(address));

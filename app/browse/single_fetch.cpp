@@ -9,7 +9,7 @@
 namespace wendrel::app {
 
 SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
-                                   xml::TXpDocument& feedList, const FeedDates& dates,
+                                   const std::function<xml::TXpDocument&()>& feedList, const FeedDates& dates,
                                    const SingleFetchSettings& settings) {
   SingleFetchOutcome outcome;
   const std::string url = ConvertSpace(address);
@@ -27,7 +27,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
         if (settings.networkClientMode) break;
         if (std::optional<std::string> document =
                 FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
-          StoreFeedResponse(feedList, url, *document, settings.newsFolder, ArticleStore(dates));
+          StoreFeedResponse(feedList(), url, *document, settings.newsFolder, ArticleStore(dates));
           outcome.stored = true;
         }
         break;
@@ -40,8 +40,8 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
 }
 
 SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
-                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
-                              const SingleFetchSettings& settings) {
+                              platform::MessageLoop& loop, const std::function<xml::TXpDocument&()>& feedList,
+                              const FeedDates& dates, const SingleFetchSettings& settings) {
   history.Add(address);
   history.Save();
   return FetchSingleFeed(address, client, loop, feedList, dates, settings);

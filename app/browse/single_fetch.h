@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,14 +40,16 @@ struct SingleFetchOutcome {
 // poll stores it: a listed feed merges by its own archive setting and gets its item count in the list
 // document. Nothing is stored from a request that failed, timed out or was cut, nor in network-client
 // mode. The article file, when there is one, is shown; an HTML answer is shown as a web page instead.
+// The fetch lets other commands run, which may replace the feed list: feedList gives the list's
+// document in use when the answer is stored.
 SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
-                                   xml::TXpDocument& feedList, const FeedDates& dates,
+                                   const std::function<xml::TXpDocument&()>& feedList, const FeedDates& dates,
                                    const SingleFetchSettings& settings);
 
 // "Go": the address moves to the top of the history (saved at once), then is fetched and shown as
 // FetchSingleFeed does.
 SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, net::THttpCli& client,
-                              platform::MessageLoop& loop, xml::TXpDocument& feedList, const FeedDates& dates,
-                              const SingleFetchSettings& settings);
+                              platform::MessageLoop& loop, const std::function<xml::TXpDocument&()>& feedList,
+                              const FeedDates& dates, const SingleFetchSettings& settings);
 
 }  // namespace wendrel::app

@@ -4,6 +4,7 @@
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"
+#include "app/store/file_replace.h"
 #include "app/store/list_lines.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -18,9 +19,18 @@ std::string ParentTitle(const ListTree& tree, int node) {
   return parent < 0 ? std::string(kTopLevelParentTitle) : tree.node(parent).text;
 }
 
+// The feed list in use now, checked against the tree the target was picked in. The fetch and the feed
+// editor let other commands run, which may replace the list or rebuild the tree, so it is reached
+// again after each; raises when the list is gone or no longer matches.
+ListFile& TargetList(const ListSlot& feedList, const ListTree& tree, int target) {
+  if (!feedList) throw StoreError("The feed list is not loaded; nothing was added");
+  NodeElement(feedList->dom().Document(), tree, target);  // raises when the tree no longer matches the list
+  return *feedList;
+}
+
 }  // namespace
 
-SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::optional<int> target,
+SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std::optional<int> target,
                              std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
                              const FeedDates& dates, const SingleFetchSettings& settings, const SubscribeUi& ui) {
   auto refuse = [&ui](std::string_view message) {
@@ -30,8 +40,7 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
   if (settings.networkClientMode) return refuse(kNetworkClientAddFeedRefusal);
   if (address.empty()) return refuse(kEnterAddressMessage);
   if (!target || *target < 0 || *target >= tree.size()) return refuse(kSelectTargetMessage);
-  xml::TXpDocument& document = feedList.dom().Document();
-  NodeElement(document, tree, *target);  // raises when the tree no longer matches the list
+  TargetList(feedList, tree, *target);
 
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
@@ -49,13 +58,17 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
 
   // The backup is taken only now that the list will change: a failed fetch keeps the undo of the
   // previous edit.
-  feedList.Backup();
-  StoredArticles stored = StoreFeedResponse(document, url, *articles, settings.newsFolder, ArticleStore(dates));
+  ListFile& list = TargetList(feedList, tree, *target);
+  list.Backup();
+  StoredArticles stored =
+      StoreFeedResponse(list.dom().Document(), url, *articles, settings.newsFolder, ArticleStore(dates));
   FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
                         std::string(address), ParentTitle(tree, *target)};
   if (ui.editFeed) ui.editFeed(values);
   FeedEntryValues entry{values.title, stored.itemCount, values.stale, values.period, std::string(address)};
-  feedList.SaveChange([&] { InsertEntry(document, tree, *target, NewFeedEntry(document, entry)); });
+  ListFile& edited = TargetList(feedList, tree, *target);
+  xml::TXpDocument& document = edited.dom().Document();
+  edited.SaveChange([&] { InsertEntry(document, tree, *target, NewFeedEntry(document, entry)); });
   return {EditStatus::Saved, {}};
 }
 

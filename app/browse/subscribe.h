@@ -45,7 +45,7 @@ struct SubscribeOutcome {
 // category, before a target feed. A refusal, a failed fetch, an HTML page or an answer that is no feed
 // says so and adds nothing. When the outcome is Saved the caller remembers the open nodes, reloads the
 // tree, selects the target again and refreshes the first tab.
-SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::optional<int> target,
+SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std::optional<int> target,
                              std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,
                              const FeedDates& dates, const SingleFetchSettings& settings, const SubscribeUi& ui);
 

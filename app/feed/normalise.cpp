@@ -293,13 +293,7 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
 std::optional<int> FeedNormaliser::AppendDates(std::string& children, const ReformattedDate& date) const {
   const ItemDate item = dates_.ItemDateAndAge(date);
   AppendChild(children, "pubDate", item.pubDate);
-  if (!item.ageHours) {
-    AppendChild(children, "age", "");
-  } else if (*item.ageHours < 1) {
-    AppendChild(children, "age", CDataSection(kLessThanAnHourLabel));
-  } else {
-    AppendChild(children, "age", CDataSection(ShowAge(*item.ageHours)));
-  }
+  AppendChild(children, "age", item.ageHours ? CDataSection(AgeLabel(*item.ageHours)) : std::string());
   AppendChild(children, "foundDate", foundDate_.empty() ? dates_.GetLocalTimeNUTC() : foundDate_);
   return item.ageHours;
 }

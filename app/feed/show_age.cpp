@@ -58,4 +58,6 @@ std::string ShowAge(int hours) {
   return Label(kOld, std::to_string(hours) + " hours old");
 }
 
+std::string AgeLabel(int hours) { return hours < 1 ? std::string(kLessThanAnHourLabel) : ShowAge(hours); }
+
 }  // namespace wendrel::app

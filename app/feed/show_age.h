@@ -12,4 +12,7 @@ inline constexpr std::string_view kLessThanAnHourLabel =
 // The coloured age label (an HTML fragment) for an item that is the given number of whole hours old.
 std::string ShowAge(int hours);
 
+// The age label every stored item carries: the less-than-an-hour label below one hour, else ShowAge.
+std::string AgeLabel(int hours);
+
 }  // namespace wendrel::app

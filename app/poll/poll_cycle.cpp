@@ -91,8 +91,8 @@ void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSett
 
 }  // namespace
 
-PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, ListFile& feedList, ListFile& topicList,
-                     const FeedDates& dates, PollTimings timings, const Disk& disk)
+PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList,
+                     const ListSlot& topicList, const FeedDates& dates, PollTimings timings, const Disk& disk)
     : loop_(loop),
       events_(events),
       feedList_(feedList),
@@ -183,7 +183,7 @@ void PollCycle::CrawlBtnClick(PollTrigger trigger) {
 
 void PollCycle::NetworkClientReload() {
   // The feed list and the news folder belong to the machine that polls: read them, write nothing.
-  feedList_.Load();
+  if (feedList_) feedList_->Load();
   if (std::optional<std::vector<TickerItem>> items = LoadNetworkTicker(settings_.newsFolder))
     events_.OnTickerItems(*items);
   events_.OnNetworkClientReload();
@@ -191,13 +191,13 @@ void PollCycle::NetworkClientReload() {
 
 void PollCycle::CrawlSites() {
   Cycle& cycle = cycle_.emplace();
-  if (topicList_.loaded()) cycle.topics = CreateTopicList(topicList_.dom().Document());
+  if (topicList_ && topicList_->loaded()) cycle.topics = CreateTopicList(topicList_->dom().Document());
   cycle.ticker =
       std::make_unique<TickerCycle>(settings_.ticker, [this](const std::string& title, const std::string& description) {
         if (CompareTopic(cycle_->topics, title, description, alerts_)) events_.OnTopicAlerts(alerts_);
       });
-  if (feedList_.loaded()) {
-    auto feeds = feedList_.dom().Document().GetElementsByTagName(u"xmlurl");
+  if (ListFile* feedList = LoadedFeedList()) {
+    auto feeds = feedList->dom().Document().GetElementsByTagName(u"xmlurl");
     int index = 0;
     for (const auto& node : *feeds) {
       std::string url = NodeText(*node);
@@ -378,8 +378,8 @@ void PollCycle::EndCycle() {
   cycle.result.tickerLines = cycle.ticker->lineCount();
   if (cycle.anyStored) cycle.result.polledDate = ShowPolledDate();
   std::optional<std::string> listText;
-  if (cycle.anyStored && feedList_.loaded()) listText = feedList_.Text();
-  std::filesystem::path listFile = feedList_.fileName();
+  if (ListFile* feedList = LoadedFeedList(); feedList && cycle.anyStored) listText = feedList->Text();
+  std::filesystem::path listFile = feedList_ ? feedList_->fileName() : std::filesystem::path();
   std::filesystem::path newsFolder = settings_.newsFolder;
   std::vector<std::string> lines = cycle.ticker->lines();
   // The list's own key keeps this write in order with a direct fetch's.
@@ -411,9 +411,10 @@ void PollCycle::CycleEnded(std::optional<std::vector<TickerItem>> items, std::st
 }
 
 void PollCycle::SaveFeedList() {
-  if (!feedList_.loaded()) return;
-  std::filesystem::path listFile = feedList_.fileName();
-  std::string text = feedList_.Text();
+  ListFile* feedList = LoadedFeedList();
+  if (!feedList) return;
+  std::filesystem::path listFile = feedList->fileName();
+  std::string text = feedList->Text();
   pool_.Submit(listFile.string(), [=, this]() -> StorePool::Completion {
     try {
       ReplaceFile(listFile, text, disk_);
@@ -471,16 +472,19 @@ void PollCycle::Shutdown() {
 
 std::filesystem::path PollCycle::ArticleFile(const std::string& url) const { return settings_.newsFolder / Strip(url); }
 
+ListFile* PollCycle::LoadedFeedList() const { return feedList_ && feedList_->loaded() ? feedList_.get() : nullptr; }
+
 xml::TXpElement* PollCycle::FeedOfRequest(const std::string& url) const {
-  if (!feedList_.loaded()) return nullptr;
+  ListFile* feedList = LoadedFeedList();
+  if (!feedList) return nullptr;
   const std::string requestUrl = ConvertSpace(url);
   if (cycle_) {
     auto found = cycle_->feedElements.find(requestUrl);
     // The list may have been reloaded since the cycle began; then its elements are searched again.
-    if (found != cycle_->feedElements.end() && found->second->GetOwnerDocument() == &feedList_.dom().Document())
+    if (found != cycle_->feedElements.end() && found->second->GetOwnerDocument() == &feedList->dom().Document())
       return found->second.get();
   }
-  return FindFeedOfRequest(feedList_.dom().Document(), requestUrl);
+  return FindFeedOfRequest(feedList->dom().Document(), requestUrl);
 }
 
 std::string PollCycle::ShowPolledDate() const { return FormatArticleDate(dates_.zone().toLocal(dates_.clock().now())); }

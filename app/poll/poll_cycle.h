@@ -79,8 +79,9 @@ enum class PollTrigger { User, CrawlTimer, NewTickerTimer };
 // on the loop's thread, and the window hears of it through PollEvents.
 class PollCycle {
  public:
-  // The lists are the ones the window holds in memory; all references must outlive the cycle.
-  PollCycle(platform::MessageLoop& loop, PollEvents& events, ListFile& feedList, ListFile& topicList,
+  // The lists are reached through the slots their owner keeps them in, so that a list the owner
+  // replaces is never used again; the slots and the other references must outlive the cycle.
+  PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList, const ListSlot& topicList,
             const FeedDates& dates, PollTimings timings = {}, const Disk& disk = RealDisk());
   ~PollCycle();
   PollCycle(const PollCycle&) = delete;
@@ -151,6 +152,8 @@ class PollCycle {
   // Gives up the requests that went too long without a byte or took too long in all.
   void CrawlTimeoutTimer();
   std::filesystem::path ArticleFile(const std::string& url) const;
+  // The feed list in use now; nullptr when the owner holds none or it did not parse.
+  ListFile* LoadedFeedList() const;
   // The feed list's element of a request; nullptr when the list holds no such feed any more.
   xml::TXpElement* FeedOfRequest(const std::string& url) const;
   // The local date and time a cycle ended, as the window shows it and the settings keep it.
@@ -158,8 +161,8 @@ class PollCycle {
 
   platform::MessageLoop& loop_;
   PollEvents& events_;
-  ListFile& feedList_;
-  ListFile& topicList_;
+  const ListSlot& feedList_;
+  const ListSlot& topicList_;
   const FeedDates& dates_;
   PollTimings timings_;
   const Disk& disk_;

@@ -98,9 +98,6 @@ void SetElementText(xml::TXpNode& element, const std::string& text) {
   element.AppendChild(document->CreateTextNode(xml::XpFromUtf8(text)));
 }
 
-// The age label of an item that is this many whole hours old.
-std::string AgeLabel(int hours) { return hours < 1 ? std::string(kLessThanAnHourLabel) : ShowAge(hours); }
-
 class Merge {
  public:
   Merge(const FeedDates& dates, const ArticleLimit& limit) : dates_(dates), limit_(limit), now_(dates.clock().now()) {}
@@ -115,6 +112,11 @@ class Merge {
       if (limit_.staleLimitHours && age > *limit_.staleLimitHours) item->ParentNode()->RemoveChild(item);
     }
     return links;
+  }
+
+  // Gives every item its age label from its date; nothing expires.
+  void AgeItems(xml::TXpDocument& document) const {
+    for (xml::TXpElement* item : ArticleItems(document)) ReplaceAge(document, *item, AgeOf(*item));
   }
 
   // Adds copies of the new items whose links are not stored, in their feed order, before the first
@@ -206,6 +208,9 @@ StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesyste
                                    const ArticleLimit& limit) const {
   if (!ArticleChannel(fresh)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
   NormaliseTexts(fresh);
+  // Read back as text, a label has lost its leading blank: every item is aged here, on every road to
+  // the file, as stored items are at each poll.
+  Merge(dates_, limit).AgeItems(fresh);
 
   xml::TXpObjModel stored;
   std::error_code error;

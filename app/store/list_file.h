@@ -71,4 +71,9 @@ class ListFile {
   std::unique_ptr<xml::TXpObjModel> dom_;
 };
 
+// Where the owner keeps a list that a command can replace (an import, a list-file command, a reload):
+// whoever works with the list across a wait reaches it through this slot each time and keeps no
+// reference to the list itself. Empty while the owner has no list.
+using ListSlot = std::unique_ptr<ListFile>;
+
 }  // namespace wendrel::app

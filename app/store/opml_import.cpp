@@ -89,6 +89,13 @@ class OutlineConverter {
   std::string name_;
 };
 
+// The parser's error line without the name of the source, which a file loaded from memory lacks:
+// "Line: 3 Col: 31 Error: ...".
+std::string ParserErrorText(const std::string& errorLine) {
+  const std::size_t line = errorLine.find("Line: ");
+  return line == std::string::npos ? errorLine : errorLine.substr(line);
+}
+
 OpmlConversion Refused(std::string_view message) {
   OpmlConversion refused;
   refused.error = message;
@@ -118,7 +125,12 @@ std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings,
   if (!chosen) return std::nullopt;
   OpmlConversion conversion = ConvertOpmlFile(*chosen, mergeImport);
   if (!conversion.error.empty()) {
-    show(conversion.error);
+    if (conversion.parserError.empty()) {
+      show(conversion.error);
+    } else {
+      show(conversion.error + "\r" + conversion.parserError);
+      if (ui.logError) ui.logError(chosen->string() + ": " + conversion.error + " " + conversion.parserError);
+    }
     return std::nullopt;
   }
   return conversion;
@@ -137,7 +149,11 @@ OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
   if (text.size() > kMaxOpmlBytes) return Refused(kOpmlImproperMessage);
   xml::TXpObjModel model;
   model.SetLoadExternalEntities(false);
-  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement()) return Refused(kOpmlImproperMessage);
+  if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement()) {
+    OpmlConversion refused = Refused(kOpmlImproperMessage);
+    if (!model.Errors().empty()) refused.parserError = ParserErrorText(xml::XpToUtf8(model.Errors().front()));
+    return refused;
+  }
   model.SetIgnoreCase(true);
   xml::TXpElement& root = *model.GetDocumentElement();
 

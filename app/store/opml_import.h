@@ -41,6 +41,8 @@ struct OpmlConversion {
   // Feeds left out because their address is not an absolute http or https address.
   int skippedAddresses = 0;
   std::string error;  // empty when the file was converted
+  // Why the parser refused a file that is no well-formed XML: its line, column and reason.
+  std::string parserError;
 };
 
 // Converts OPML text. Element and attribute names match in any letter case; no external DTD or entity
@@ -65,6 +67,8 @@ struct OpmlUi {
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path& preset)> saveFile;
   // The category picker: the chosen category's position among all categories; none when cancelled.
   std::function<std::optional<int>()> pickCategory;
+  // A line for the error log: why a file was refused.
+  std::function<void(std::string_view line)> logError;
 };
 
 struct OpmlImportSettings {

@@ -1,5 +1,7 @@
 #include "app/ui/list_tree_model.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QStyle>
 
@@ -16,6 +18,16 @@ void ListTreeModel::Reset(ListTree tree) {
     siblings.push_back(node);
   }
   endResetModel();
+}
+
+void ListTreeModel::SetMarks(std::map<int, std::string> marks) {
+  std::map<int, std::string> before = std::exchange(marks_, std::move(marks));
+  for (const auto* changed : {&before, &marks_}) {
+    for (const auto& [node, reason] : *changed) {
+      const QModelIndex index = IndexOf(node);
+      if (index.isValid()) emit dataChanged(index, index, {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+  }
 }
 
 QModelIndex ListTreeModel::IndexOf(int node) const {
@@ -45,10 +57,13 @@ int ListTreeModel::columnCount(const QModelIndex&) const { return 1; }
 QVariant ListTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const ListTreeNode& node = tree_.node(NodeOf(index));
+  const auto mark = marks_.find(NodeOf(index));
+  const bool marked = mark != marks_.end();
   switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return QString::fromStdString(node.text);
+    case Qt::DisplayRole: return QString::fromStdString(node.text);
+    case Qt::ToolTipRole: return QString::fromStdString(marked ? node.text + "\n" + mark->second : node.text);
     case Qt::DecorationRole:
+      if (marked) return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
       return QApplication::style()->standardIcon(node.IsCategory() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
     case Qt::UserRole: return node.data;
     default: return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <QAbstractItemModel>
@@ -18,6 +20,9 @@ class ListTreeModel : public QAbstractItemModel {
   // Shows another tree (a reload); all indexes handed out before become invalid.
   void Reset(ListTree tree);
   const ListTree& tree() const { return tree_; }
+  // Marks nodes as failing, each with its reason, shown by a warning icon and in the node's hint; the
+  // nodes not named lose their mark. A reset keeps the marks of the nodes at the same indexes.
+  void SetMarks(std::map<int, std::string> marks);
   // Keeps the tree's selection in step with the view's.
   void Select(int node) { tree_.Select(node); }
 
@@ -38,6 +43,7 @@ class ListTreeModel : public QAbstractItemModel {
   ListTree tree_;
   std::vector<std::vector<int>> children_;  // per node + 1 (slot 0: the top level)
   std::vector<int> row_;                    // each node's row under its parent
+  std::map<int, std::string> marks_;        // failing nodes and why
 };
 
 }  // namespace wendrel::app

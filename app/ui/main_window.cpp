@@ -276,6 +276,7 @@ void TForm1::FormCreate() {
   UpdateSetup();
   state.StartingUp = false;
 
+  ProvideStartingLists();
   LoadSource();
   LoadTopicSource();
   if (auto top = TopicView->TopNode()) TopicView->SelectNode(*top);
@@ -324,10 +325,10 @@ void TForm1::SetForm() {
   state.WasMaximized = geometry.maximized;
 }
 
-QString TForm1::FirstTabCaption() const { return PageControl->tabText(0); }
+QString TForm1::FirstTabCaption() const { return CaptionText(PageControl->tabText(0)); }
 
 void TForm1::SetFirstTab(const QString& caption, int image) {
-  PageControl->setTabText(0, caption);
+  PageControl->setTabText(0, Caption(caption));
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
   // The lists have nothing to close back to; an article page or search closes back to the feed list.

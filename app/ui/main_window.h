@@ -12,6 +12,7 @@
 
 #include "app/feed/clock.h"
 #include "app/feed/feed_dates.h"
+#include "app/poll/feed_failures.h"
 #include "app/poll/poll_events.h"
 #include "app/store/list_edit.h"
 #include "app/ui/error_log.h"
@@ -123,6 +124,8 @@ class TForm1 : public QMainWindow, public PollEvents {
 
   // Start-up.
   void FormCreate();
+  // A first start: the lists that are absent are made from the starting lists beside the program.
+  void ProvideStartingLists();
   void SetForm();
   void UpdateSetup();
   void GetProxy();
@@ -334,8 +337,13 @@ class TForm1 : public QMainWindow, public PollEvents {
   void BuildPollIndicators();
   // Lights or puts out both lamps and enables or disables both poll buttons.
   void ShowPolling(bool polling);
+  // Takes a feed's outcome: a change of its state is logged, and the feed tree's marks follow.
+  void NoteFeedOutcome(const FeedOutcome& outcome);
+  // Marks the failing feeds in the feed tree.
+  void ShowFeedFailures();
 
   FeedDates dates_;
+  FeedFailures feedFailures_;
 
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;

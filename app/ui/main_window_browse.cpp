@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWebEngineHistory>
 
 #include "app/browse/address_bar.h"
 #include "app/browse/feed_search.h"
@@ -262,7 +263,7 @@ TWebBrowser* TForm1::AddTab(const QString& caption) {
   browser->setObjectName("WebTab");
   browser->Silent = true;
   ConnectTabBrowser(*browser);
-  PageControl->addTab(browser, caption);
+  PageControl->addTab(browser, Caption(caption));
   return browser;
 }
 
@@ -270,7 +271,7 @@ void TForm1::OpenLinkInTab(const QString& url, const QString& caption, bool reus
   TWebBrowser* browser = nullptr;
   if (reuseLastTab && ExtraTabs() > 0) {
     const int last = PageControl->count() - 1;
-    PageControl->setTabText(last, caption);
+    PageControl->setTabText(last, Caption(caption));
     browser = static_cast<TWebBrowser*>(PageControl->widget(last));
   } else {
     browser = AddTab(caption);
@@ -291,6 +292,14 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
     Guarded([&] { NewWindow(*tab, url, userInitiated, openIn); });
   };
   connect(&browser, &TWebBrowser::NavigateComplete2, this, [this] { NavigatePassThrough = false; });
+  // The caption names the link that opened the tab until the user moves on inside it (or, with no link
+  // title, at once): then it follows the page shown, an error page included.
+  connect(&browser, &QWebEngineView::titleChanged, this, [this, tab](const QString& title) {
+    const int index = PageControl->indexOf(tab);
+    if (title.isEmpty() || index < 0) return;
+    if (tab->history()->count() > 1 || PageControl->tabText(index).isEmpty())
+      PageControl->setTabText(index, Caption(title));
+  });
   connect(&browser, &TWebBrowser::DocumentComplete, this, [this, tab](TWebBrowser*, const QString& url) {
     Guarded([&] {
       BackBtn->show();
@@ -356,8 +365,9 @@ void TForm1::GoBtnClick() {
   history.Load();
   const SingleFetchSettings settings = FetchSettings(state);
   const QString typed = Site->currentText();
-  const SingleFetchOutcome outcome = app::GoBtnClick(typed.toStdString(), history, *HttpCli1, loop_,
-                                                     state.SourceDom->dom().Document(), dates_, settings);
+  const SingleFetchOutcome outcome = app::GoBtnClick(
+      typed.toStdString(), history, *HttpCli1, loop_,
+      [this]() -> xml::TXpDocument& { return state.SourceDom->dom().Document(); }, dates_, settings);
   Site->clear();
   for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
   Site->setEditText(typed);
@@ -425,8 +435,9 @@ void TForm1::SearchTopicBtnClick() {
   ShowSearching(*SearchTopicBtn, true);
   SingleFetchOutcome outcome;
   try {
-    outcome = SearchFeedsOnTopic(state.Setup.FeedEngineTemplate, topic->toStdString(), *HttpCli1, loop_,
-                                 state.SourceDom->dom().Document(), dates_, FetchSettings(state));
+    outcome = SearchFeedsOnTopic(
+        state.Setup.FeedEngineTemplate, topic->toStdString(), *HttpCli1, loop_,
+        [this]() -> xml::TXpDocument& { return state.SourceDom->dom().Document(); }, dates_, FetchSettings(state));
   } catch (...) {
     ShowSearching(*SearchTopicBtn, false);
     throw;
@@ -471,7 +482,7 @@ void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
   ui.editFeed = [this](FeedEditValues& values) { EditForm->Execute(values); };
   const SingleFetchSettings settings = FetchSettings(state);
   const SubscribeOutcome outcome =
-      app::AddBtnClick(*state.SourceDom, SourceView->tree(), target, address, *HttpAdd, loop_, dates_, settings, ui);
+      app::AddBtnClick(state.SourceDom, SourceView->tree(), target, address, *HttpAdd, loop_, dates_, settings, ui);
   if (!outcome.webPage.empty()) Web1->Navigate(Q(outcome.webPage));
   AfterEdit(*SourceView, {outcome.status, target.value_or(-1), true});
 }
@@ -490,8 +501,9 @@ void TForm1::ProbeLink(const std::string& url) {
 void TForm1::Web1DocumentComplete() {
   RefreshBtn->setEnabled(true);
   NoteBrowsing();
-  // The subscribe button: never on the feed list, on any other page when it is a feed.
-  if (FirstTabCaption().contains(": Feeds")) {
+  // The subscribe button: never on the feed list, on any other page when it is a feed (also a feed that
+  // "Go" shows while the first tab is still captioned for the feed list).
+  if (Web1->url() == LocalSchemeUrl(state.SourceFileName)) {
     AddBtn->setEnabled(false);
   } else {
     Web1->ReadPage([this, page = QPointer<TWebBrowser>(Web1)](bool, bool isXml) {

@@ -27,6 +27,7 @@ OpmlUi TForm1::OpmlDialogs() {
   if (OpmlDialogsSeam) return OpmlDialogsSeam();
   OpmlUi ui;
   ui.showMessage = [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); };
+  ui.logError = [this](std::string_view line) { errorLog_.Append(line); };
   ui.openFile = [this](std::string_view filter) -> std::optional<std::filesystem::path> {
     // "OPML|*.opml": the part before the bar names the files the part after it matches.
     const QString text = Q(filter);

@@ -1,4 +1,6 @@
 // The main window's two trees: loading them from the lists, what a click shows, undo, the panels.
+#include <utility>
+
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -7,6 +9,8 @@
 #include "app/feed/local_file_names.h"
 #include "app/store/list_undo.h"
 #include "app/store/list_views.h"
+#include "app/store/starting_lists.h"
+#include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
@@ -25,10 +29,22 @@ void ShowTab(TForm1& form, const TabView& view) {
 
 }  // namespace
 
+void TForm1::ProvideStartingLists() {
+  // A network client's lists belong to the machine that polls: it writes none of its own.
+  if (state.Setup.NetworkClientMode) return;
+  const std::pair<std::filesystem::path, std::string_view> lists[] = {{state.SourceFileName, kStartingFeedList},
+                                                                      {state.TopicFileName, kStartingTopicList}};
+  for (const auto& [list, starting] : lists) {
+    // A list that cannot be made is reported and the other one still made; the tree then stays empty.
+    Guarded([&] { ProvideStartingList(list, programFolder_ / starting); });
+  }
+}
+
 void TForm1::LoadSource() {
   SourceView->ShowTree(state.SourceDom->LoadTree(state.SelectedSourceIndex, state.OpenSourceNodes));
   const int feeds = state.SourceDom->loaded() ? ListItemCount(state.SourceDom->dom().Document()) : 0;
-  MFeeds->setText(QString::fromStdString(FeedsMenuCaption(state.SourceDisplayName, feeds)));
+  MFeeds->setText(Caption(Q(FeedsMenuCaption(state.SourceDisplayName, feeds))));
+  ShowFeedFailures();
   const std::string page = FeedListPageAfterLoad(SourceView->tree(), state.SourceFileName);
   if (!page.empty()) Web1->Navigate(QString::fromStdString(page));
 }

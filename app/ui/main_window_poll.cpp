@@ -19,11 +19,13 @@
 #include "app/settings/setting_keys.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/guarded.h"
+#include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
+#include "xml/obj_model.h"
 
 namespace wendrel::app {
 
@@ -64,7 +66,7 @@ void TForm1::BuildPollIndicators() {
 }
 
 void TForm1::StartPoll() {
-  Poll = std::make_unique<PollCycle>(loop_, *this, *state.SourceDom, *state.TopicDom, dates_);
+  Poll = std::make_unique<PollCycle>(loop_, *this, state.SourceDom, state.TopicDom, dates_);
   CrawlBtnClickSeam = [this] { CrawlBtnClick(); };
   ShowArticlesSeam = [this](const std::string& url) { ShowArticles(url); };
   ArmNewTickerSeam = [this] {
@@ -140,9 +142,13 @@ void TForm1::OnFeedProgress(const std::string& url, int done, int total) {
 void TForm1::OnCycleEnded(const CycleResult& result) {
   ShowPolling(false);
   setWindowTitle("Wendrel ");
-  // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
-  for (const FeedOutcome& feed : result.feeds)
-    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) LogError(feed.message);
+  // A feed list or ticker file that could not be written is logged; the poll goes on. A feed that
+  // fails is marked in the tree and logged when it starts or stops failing.
+  for (const FeedOutcome& feed : result.feeds) {
+    if (feed.url.empty() && !feed.message.empty()) LogError(feed.message);
+    if (!feed.url.empty()) NoteFeedOutcome(feed);
+  }
+  ShowFeedFailures();
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   // With the window hidden the ticker stands in for it. One already on screen is left as it is:
@@ -166,6 +172,18 @@ void TForm1::OnDirectFetchFailed(const FeedOutcome& outcome) {
   QString text = "The feed " + QString::fromStdString(outcome.url) + " could not be fetched";
   if (!outcome.message.empty()) text += ": " + QString::fromStdString(outcome.message);
   BrowserStatusPanel->setText(text);
+  NoteFeedOutcome(outcome);
+  ShowFeedFailures();
+}
+
+void TForm1::NoteFeedOutcome(const FeedOutcome& outcome) {
+  const std::string line = feedFailures_.Note(outcome);
+  if (!line.empty()) LogError(line);
+}
+
+void TForm1::ShowFeedFailures() {
+  if (!state.SourceDom || !state.SourceDom->loaded()) return;
+  SourceView->listModel().SetMarks(feedFailures_.FailedNodes(state.SourceDom->dom().Document()));
 }
 
 void TForm1::OnNetworkClientReload() {
@@ -187,7 +205,7 @@ void TForm1::OnTopicAlerts(const TopicAlerts& alerts) {
   // The alerts hold every look-up of the hits so far: the menu is rebuilt from them.
   TaskIcon->TrimMenu(kTrayMenuEntries);
   for (const LookUpEntry& entry : alerts.lookUps()) {
-    TaskIcon->AddMenuEntry(QString::fromStdString(entry.caption), QString::fromStdString(entry.hint),
+    TaskIcon->AddMenuEntry(Caption(Q(entry.caption)), QString::fromStdString(entry.hint),
                            [this, entry] { PMSearchClick(entry); });
   }
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ class PollWork {
               "]]></xmlurl></item>";
     list += "</category></channel></rss>";
     std::ofstream(folder_ / "wendrel.xml") << list;
-    feedList_.Load();
+    feedList_->Load();
     app::PollSettings settings;
     settings.newsFolder = folder_ / "Sites";
     settings.pollIntervalMs = 0;
@@ -155,8 +156,8 @@ class PollWork {
   app::SystemClock clock_;
   app::SystemTimeZone zone_;
   app::FeedDates dates_{clock_, zone_};
-  app::ListFile feedList_{folder_ / "wendrel.xml"};
-  app::ListFile topicList_{folder_ / "topics.xml"};
+  app::ListSlot feedList_ = std::make_unique<app::ListFile>(folder_ / "wendrel.xml");
+  app::ListSlot topicList_ = std::make_unique<app::ListFile>(folder_ / "topics.xml");
   QuietEvents events_;
   app::PollCycle cycle_{platform::MessageLoop::current(), events_, feedList_, topicList_, dates_};
 };

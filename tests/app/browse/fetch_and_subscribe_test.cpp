@@ -5,6 +5,7 @@
 #include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
 #include "app/feed/local_file_names.h"
+#include "app/feed/show_age.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/list_file.h"
@@ -55,7 +56,9 @@ class BrowseFetchTest : public ::testing::Test {
   }
 
   SingleFetchOutcome Go(const std::string& url, xml::TXpDocument& feedList) {
-    return GoBtnClick(url, history_, client_, platform::MessageLoop::current(), feedList, dates_, settings_);
+    return GoBtnClick(
+        url, history_, client_, platform::MessageLoop::current(), [&]() -> xml::TXpDocument& { return feedList; },
+        dates_, settings_);
   }
 
   TempFolder folder_;
@@ -124,6 +127,11 @@ TEST_F(BrowseFetchTest, GoStoresAndShowsAFeedAndKeepsTheHistory) {
   EXPECT_EQ(outcome.navigate, "file://" + (folder_ / ArticleFile(url)).string());
   EXPECT_EQ(StoredLinks(url), "http://site/0 http://site/1 http://site/2 ");
   EXPECT_EQ(folder_.Read("address.log"), url + "\r\n");
+  // The age follows the date with its leading blank, as a poll writes it.
+  xml::TXpObjModel stored;
+  const std::string text = folder_.Read(ArticleFile(url));
+  ASSERT_TRUE(stored.LoadMemory(text.data(), text.size()));
+  EXPECT_EQ(ChildText(*ArticleItems(stored.Document()).at(0), kItemAge), ShowAge(2)) << text;
 }
 
 TEST_F(BrowseFetchTest, GoResolvesRelativeLinksAgainstTheAddressAfterRedirects) {
@@ -223,18 +231,18 @@ class SubscribeTest : public BrowseFetchTest {
   }
 
   SubscribeOutcome Subscribe(std::optional<int> target, const std::string& address) {
-    ListTree tree = list_.LoadTree(0);
+    ListTree tree = list_->LoadTree(0);
     return AddBtnClick(list_, tree, target, address, client_, platform::MessageLoop::current(), dates_, settings_, ui_);
   }
 
   std::string TreeText() {
-    ListTree tree = list_.LoadTree(0);
+    ListTree tree = list_->LoadTree(0);
     std::string text;
     for (const ListTreeNode& node : tree.nodes()) text += node.IsCategory() ? node.text + ":" : " " + node.text;
     return text;
   }
 
-  ListFile list_{folder_ / "wendrel.xml"};
+  ListSlot list_ = std::make_unique<ListFile>(folder_ / "wendrel.xml");
   SubscribeUi ui_;
   std::string messages_;
   std::string shown_;

@@ -67,7 +67,7 @@ class PollCycleTest : public ::testing::Test {
               feeds[i].stale + "\" period=\"1\"><![CDATA[" + feeds[i].url + "]]></xmlurl></item>\r\n";
     list += "</category>\r\n</channel>\r\n</rss>\r\n";
     folder_.Write("wendrel.xml", list);
-    ASSERT_TRUE(feedList_.Load());
+    ASSERT_TRUE(feedList_->Load());
   }
 
   // An article file stored before the poll, with one item of its own.
@@ -100,7 +100,7 @@ class PollCycleTest : public ::testing::Test {
   }
 
   std::string Count(const std::string& url) const {
-    xml::TXpElement* feed = FindFeedOfRequest(feedList_.dom().Document(), ConvertSpace(url));
+    xml::TXpElement* feed = FindFeedOfRequest(feedList_->dom().Document(), ConvertSpace(url));
     return feed ? xml::XpToUtf8(feed->GetAttribute(u"count")) : "no feed";
   }
 
@@ -130,8 +130,8 @@ class PollCycleTest : public ::testing::Test {
   FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
   FixedTimeZone zone_{std::chrono::hours(1)};
   FeedDates dates_{clock_, zone_};
-  ListFile feedList_{folder_ / "wendrel.xml"};
-  ListFile topicList_{folder_ / "topics.xml"};
+  ListSlot feedList_ = std::make_unique<ListFile>(folder_ / "wendrel.xml");
+  ListSlot topicList_ = std::make_unique<ListFile>(folder_ / "topics.xml");
   RecordingEvents events_;
 };
 
@@ -462,7 +462,7 @@ TEST_F(PollCycleTest, TickerHeadlinesAreMatchedAgainstTheTopics) {
   folder_.Write("topics.xml",
                 "<?xml version=\"1.0\"?><rss><channel><category><title>T</title>"
                 "<item><title>t</title><topic case=\"False\">storm</topic></item></category></channel></rss>");
-  ASSERT_TRUE(topicList_.Load());
+  ASSERT_TRUE(topicList_->Load());
   server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Storm")))}));
   WriteFeedList({{server_.Url("/feed")}});
   auto cycle = NewCycle(Settings());
@@ -478,7 +478,7 @@ TEST_F(PollCycleTest, AFeedGivesTheTickerAndTheTopicsAtMostArticlesPlusOneHeadli
   folder_.Write("topics.xml",
                 "<?xml version=\"1.0\"?><rss><channel><category><title>T</title>"
                 "<item><title>t</title><topic case=\"False\">storm</topic></item></category></channel></rss>");
-  ASSERT_TRUE(topicList_.Load());
+  ASSERT_TRUE(topicList_->Load());
   std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Storms</title>";
   for (int i = 0; i < 5; ++i)
     body += "<item><title>Storm" + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
@@ -497,6 +497,42 @@ TEST_F(PollCycleTest, AFeedGivesTheTickerAndTheTopicsAtMostArticlesPlusOneHeadli
   EXPECT_NE(tickerFile.find("|T1|Storm1|H1|http://example.com/1|"), std::string::npos) << tickerFile;
   EXPECT_EQ(tickerFile.find("Storm2"), std::string::npos) << tickerFile;
   EXPECT_EQ(events_.topicAlerts.size(), 2u);
+}
+
+// An import or a list-file command replaces the lists while feeds are being fetched: the answers
+// that arrive then are stored under the new list, and the old one is never touched again.
+TEST_F(PollCycleTest, ListsReplacedWhileRequestsAreInFlightAreReachedAnew) {
+  server_.Route("/kept", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Kept")))}));
+  server_.Route("/dropped", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Dropped")))}));
+  server_.Route("/direct", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Direct")))}));
+  WriteFeedList({{server_.Url("/kept")}, {server_.Url("/dropped")}});
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  cycle->ShowArticles(server_.Url("/direct"));
+  PumpFor(loop_, 30);
+  ASSERT_EQ(cycle->inFlight(), 2);
+
+  folder_.Write("imported.xml",
+                "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><category><title>New</title>"
+                "<item><title>Kept</title><xmlurl count=\"(0)\" stale=\"0\" period=\"0\">" +
+                    server_.Url("/kept") + "</xmlurl></item></category></channel></rss>");
+  feedList_ = std::make_unique<ListFile>(folder_ / "imported.xml");
+  ASSERT_TRUE(feedList_->Load());
+  topicList_.reset();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.shown.empty(); }, 5000));
+
+  EXPECT_EQ(events_.shown[0], news_ / Strip(server_.Url("/direct")));
+  EXPECT_EQ(Count(server_.Url("/kept")), "(1)");
+  EXPECT_NE(Read(folder_ / "imported.xml").find("count=\"(1)\""), std::string::npos) << Read(folder_ / "imported.xml");
+  EXPECT_NE(Read(folder_ / "wendrel.xml").find("count=\"(7)\""), std::string::npos) << "the old list was rewritten";
+  feedList_.reset();
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return events_.ended.size() == 2; }, 5000));
+  EXPECT_TRUE(events_.ended[1].feeds.empty());
 }
 
 TEST_F(PollCycleTest, ShutdownMidCycleEndsWithoutEvents) {

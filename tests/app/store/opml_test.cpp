@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"OverSizeCap", Opml(std::string(kMaxOpmlBytes, ' ')), false, kOpmlImproperMessage}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A raw "&" is the common fault of real lists: the refusal names where the parser stopped and why.
+TEST(OpmlImportTest, AFileThatIsNoXmlIsRefusedWithTheParsersLineColumnAndReason) {
+  const OpmlConversion conversion = ConvertOpml(Opml("\n<outline text=\"World & Nation\" xmlUrl=\"http://a/\"/>"));
+  EXPECT_EQ(conversion.error, kOpmlImproperMessage);
+  EXPECT_EQ(conversion.parserError, "Line: 3 Col: 31 Error: Invalid character in attribute value: '&'");
+}
+
 TEST(OpmlImportTest, ExternalDtdAndEntitiesAreNeverFetched) {
   net::testpeers::ScriptedHttpServer server;
   server.Route("*", net::testpeers::Script({net::testpeers::Send("HTTP/1.0 200 OK\r\n\r\n<!ENTITY ext \"pwned\">")}));
@@ -203,6 +210,16 @@ TEST_F(OpmlFileTest, NetworkClientAndRefusedFilesWriteNothing) {
   folder_.Write("feeds.opml", "<opml><body/></opml>");
   EXPECT_EQ(ImportOpmlNewFile(settings_, ui_), std::nullopt);
   EXPECT_EQ(messages_, std::string(kNetworkClientImportRefusal) + ";" + std::string(kOpmlNoOutlineMessage) + ";");
+
+  // A file that is no XML: the box keeps its text and adds where and why; the log gets the same.
+  messages_.clear();
+  std::string logged;
+  ui_.logError = [&](std::string_view line) { logged += std::string(line) + ";"; };
+  folder_.Write("feeds.opml", "<opml><body><outline text=\"World & Nation\"/></body></opml>");
+  EXPECT_EQ(ImportOpmlNewFile(settings_, ui_), std::nullopt);
+  const std::string where = "Line: 1 Col: 43 Error: Invalid character in attribute value: '&'";
+  EXPECT_EQ(messages_, std::string(kOpmlImproperMessage) + "\r" + where + ";");
+  EXPECT_EQ(logged, (folder_ / "feeds.opml").string() + ": " + std::string(kOpmlImproperMessage) + " " + where + ";");
   EXPECT_EQ(folder_.Listing(), "feeds.opml;wendrel.xml;");
 }
 

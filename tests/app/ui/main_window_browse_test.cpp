@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -208,6 +210,7 @@ TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {
   // The stored file arrives rendered by the headline sheet.
   EXPECT_TRUE(
       WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("Item 3"); }));
+  EXPECT_TRUE(WaitUntil([&] { return form->AddBtn->isEnabled(); })) << "the feed shown can be subscribed";
   EXPECT_EQ(form->Site->itemText(0).toStdString(), server.Url("/feed.xml")) << "the address heads the history";
   EXPECT_NE(folder.Read("address.log").find(server.Url("/short")), std::string::npos);
 
@@ -240,6 +243,122 @@ TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
   ASSERT_EQ(answers.shown.size(), 1);
   EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
   EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
+}
+
+// Qt takes "&" in a caption for a shortcut marker: captions made from feed text keep theirs.
+TEST_F(MainWindowBrowse, CaptionsMadeFromFeedTextShowTheirAmpersands) {
+  folder.Write("wendrel.xml",
+               "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><category><title>News</title><item>"
+               "<title>Caf\u00e9 &amp; Cr\u00e8me</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\">"
+               "http://127.0.0.1:1/rss</xmlurl></item></category></channel></rss>");
+  auto form = Start();
+  form->SelectNamedNode(*form->SourceView, "Caf\u00e9 & Cr\u00e8me");
+  EXPECT_EQ(form->FirstTabCaption(), "Caf\u00e9 & Cr\u00e8me : Articles");
+  EXPECT_EQ(form->PageControl->tabText(0), "Caf\u00e9 && Cr\u00e8me : Articles") << "shown with its \"&\"";
+  form->OpenLinkInTab(FileUrl("clickable.xsl"), "Z\u00fcrich &amp; Malm\u00f6", false);
+  EXPECT_EQ(form->PageControl->tabText(1), "Z\u00fcrich &&amp; Malm\u00f6");
+}
+
+// A page that fails says so in its tab, and the tab's caption follows the pages opened inside it.
+TEST_F(MainWindowBrowse, ATabSaysWhenItsPageFailsAndItsCaptionFollowsTheTab) {
+  server.Route("/gone", Script({Send("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")}));
+  server.Route("/first",
+               Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>First "
+                            "page</title></head><body><a id=\"next\" href=\"/second\">next</a></body></html>")}));
+  server.Route("/second", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>Second "
+                                       "&amp; last</title></head><body>two</body></html>")}));
+  auto form = Start();
+  const std::string unreachable = "http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/";
+  for (const std::string& url : {unreachable, server.Url("/gone")}) {
+    form->OpenLinkInTab(QString::fromStdString(url), "Results", false);
+    TWebBrowser& tab = form->TabBrowser();
+    EXPECT_TRUE(WaitUntil([&] {
+      return !RunScript(tab, "document.body ? document.body.innerText : ''").toString().trimmed().isEmpty();
+    })) << url
+        << " shows a blank page";
+    EXPECT_FALSE(form->PageControl->tabText(form->PageControl->currentIndex()).isEmpty()) << url;
+  }
+
+  form->OpenLinkInTab(QString::fromStdString(server.Url("/first")), "Results", false);
+  TWebBrowser& tab = form->TabBrowser();
+  const int index = form->PageControl->currentIndex();
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(tab, "document.title").toString() == "First page"; }));
+  ClickElement(tab, "next");
+  EXPECT_TRUE(WaitUntil([&] { return form->PageControl->tabText(index) == "Second && last"; }))
+      << form->PageControl->tabText(index).toStdString();
+}
+
+// A fresh install: no lists, only the starting lists beside the program. The lists are made from them,
+// and every command then has a place to put what it adds.
+TEST_F(MainWindowBrowse, AFirstStartMakesTheListsSoEveryCommandWorks) {
+  server.Route("/feed.xml", Script({Send(FeedAnswer("Found", 2))}));
+  server.Route("/other.xml", Script({Send(FeedAnswer("Other", 1))}));
+  for (const char* list : {"wendrel.xml", "topics.xml"}) std::filesystem::remove(folder / list);
+  const std::filesystem::path pages = std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../../app/pages";
+  for (const char* starting : {"wendrel.start.xml", "topics.start.xml"})
+    std::filesystem::copy_file(pages / starting, folder / starting);
+  DialogAnswers answers;
+  auto form = Start();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News");
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Topics");
+  EXPECT_EQ(folder.Read("wendrel.xml"), folder.Read("wendrel.start.xml"));
+
+  form->SourceViewEnter();
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "News"));
+  answers.Then([](QDialog& box) {
+    box.findChild<QLineEdit*>()->setText("Science");
+    ClickMessageBoxButton(box, "OK");
+  });
+  form->NMAddCategory->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science,News");
+
+  form->SourceView->SelectNode(NodeNamed(form->SourceView->tree(), "News"));
+  answers.Then([&](QDialog& box) {
+    EXPECT_EQ(box.windowTitle(), "Add Feed");
+    box.findChild<QLineEdit*>()->setText(QString::fromStdString(server.Url("/feed.xml")));
+    ClickMessageBoxButton(box, "OK");
+  });
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science,News(Found)");
+
+  form->Site->setEditText(QString::fromStdString(server.Url("/other.xml")));
+  answers.Then([](QDialog& picker) {
+    auto* categories = picker.findChild<QListWidget*>();
+    ASSERT_EQ(categories->count(), 2);
+    categories->setCurrentRow(0);
+    emit categories->itemClicked(categories->item(0));
+  });
+  answers.Then([](QDialog& editor) { editor.accept(); });
+  form->AddBtnClick();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "Science(Other),News(Found)");
+
+  form->TopicViewEnter();
+  form->TopicView->SelectNode(NodeNamed(form->TopicView->tree(), "Topics"));
+  answers.Then([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>()->setText("storm");
+    QTest::keyClick(dialog.findChild<QLineEdit*>(), Qt::Key_Return);
+  });
+  form->NMAddFeed->trigger();
+  EXPECT_EQ(Shape(form->TopicView->tree()), "Topics(storm)");
+  EXPECT_NE(folder.Read("topics.xml").find("storm"), std::string::npos);
+  EXPECT_TRUE(answers.shown.filter("Please").isEmpty()) << answers.shown.join("|").toStdString();
+}
+
+// A list that exists is never replaced by a starting list, and a network client writes none.
+TEST_F(MainWindowBrowse, StartingListsNeverReplaceAListNorServeANetworkClient) {
+  for (const char* starting : {"wendrel.start.xml", "topics.start.xml"}) folder.Write(starting, "<rss/>");
+  std::filesystem::remove(folder / "topics.xml");
+  folder.Write("wendrel.ini", "[Application]\r\nNetworkClient=1\r\n");
+  auto form = Start();
+  EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
+  EXPECT_FALSE(std::filesystem::exists(folder / "topics.xml"));
+  sourceTester.reset();
+  form.reset();
+  folder.Write("wendrel.ini", "");
+  form = Start();
+  EXPECT_EQ(folder.Read("wendrel.xml"), kFeedList);
+  EXPECT_EQ(folder.Read("topics.xml"), "<rss/>");
 }
 
 // The File menu's export and "Create New File" import, with the file dialogs answered.

@@ -16,7 +16,9 @@
 #include "app/poll/poll_cycle.h"
 #include "app/settings/ini_file.h"
 #include "app/store/feed_response.h"
+#include "app/store/opml_import.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/list_tree_model.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
 #include "app/ui/main_window.h"
@@ -224,6 +226,78 @@ TEST_F(MainWindowPoll, ATopicHitMarksTheTrayUntilTheWindowIsShown) {
   ASSERT_TRUE(PollEnds());
   EXPECT_EQ(tray.TaskIcon.ImageIndex(), TMainTrayIcon::kTopicHitImage);
   EXPECT_EQ(TrayMenu().size(), 7u);
+}
+
+// "Create New File" replaces the feed list while the poll's requests are on their way; clicking a feed of
+// the new list that was never fetched then fetches, stores and shows it, and the poll ends into the new list.
+TEST_F(MainWindowPoll, ImportingWhileFeedsAreFetchedThenClickingANewFeedShowsIt) {
+  server.Route("/a", peers::Script({peers::Sleep(400), peers::Send(Answer("200 OK", Feed("Polled")))}));
+  server.Route("/new", peers::Script({peers::Sleep(100), peers::Send(Answer("200 OK", Feed("Clicked")))}));
+  Start({"/a"});
+  folder.Write("in.opml",
+               "<opml version=\"1.0\"><head><title>T</title></head><body><outline text=\"Cat\">"
+               "<outline text=\"New\" xmlUrl=\"" +
+                   server.Url("/new") + "\"/><outline text=\"A\" xmlUrl=\"" + server.Url("/a") +
+                   "\"/></outline></body></opml>");
+  form->OpmlDialogsSeam = [&] {
+    OpmlUi ui;
+    ui.showMessage = [](std::string_view message) { ADD_FAILURE() << message; };
+    ui.openFile = [&](std::string_view) { return std::optional<std::filesystem::path>(folder / "in.opml"); };
+    ui.saveFile = [&](const std::filesystem::path&) {
+      return std::optional<std::filesystem::path>(folder / "new.xml");
+    };
+    return ui;
+  };
+  form->CrawlBtnClick();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form->Poll->inFlight() == 1; }, 5000));
+  form->MImportOPMLClick();
+  form->SelectNamedNode(*form->SourceView, "New");
+
+  const std::filesystem::path stored = form->state.NewsFolder / Strip(server.Url("/new"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(stored); }, 5000));
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(Count("/a"), "(1)") << "the answer is counted in the list in use";
+  EXPECT_NE(platform::ReadFileBytes(folder / "new.xml").find("count=\"(1)\""), std::string::npos);
+}
+
+// A feed that fails is marked on its node with the reason in its hint, logged once while it keeps
+// failing, and cleared by the next answer that is stored.
+TEST_F(MainWindowPoll, AFailingFeedIsMarkedAndLoggedUntilItWorksAgain) {
+  server.Route("/good", peers::Script({peers::Send(Answer("200 OK", Feed("Fine")))}));
+  server.Route("/flaky", peers::Script({peers::Send(Answer("404 Not Found", "gone"))}));
+  Start({"/good", "/flaky"});
+  ListTreeModel& model = form->SourceView->listModel();
+  auto hint = [&](const char* title) {
+    for (int node = 0; node < model.tree().size(); ++node)
+      if (model.tree().node(node).text == title)
+        return model.data(model.IndexOf(node), Qt::ToolTipRole).toString().toStdString();
+    return std::string("no node");
+  };
+  auto log = [&] {
+    std::error_code missing;
+    return std::filesystem::exists(folder / "wendrel.error.log", missing)
+               ? platform::ReadFileBytes(folder / "wendrel.error.log")
+               : std::string();
+  };
+
+  for (int poll = 0; poll < 2; ++poll) {
+    form->CrawlBtnClick();
+    ASSERT_TRUE(PollEnds());
+    EXPECT_EQ(hint("/flaky"), "/flaky\nThe server answered with an error: 404 Not Found") << "poll " << poll;
+    EXPECT_EQ(hint("/good"), "/good");
+  }
+  const std::string failed = log();
+  EXPECT_NE(failed.find("/flaky fails: The server answered with an error: 404 Not Found"), std::string::npos) << failed;
+  EXPECT_EQ(failed.find("fails", failed.find("fails") + 1), std::string::npos) << "logged twice: " << failed;
+
+  // The mark stays on the node across a reload of the tree, and goes with a stored answer.
+  form->LoadSource();
+  EXPECT_NE(hint("/flaky").find("404"), std::string::npos);
+  server.Route("/flaky", peers::Script({peers::Send(Answer("200 OK", Feed("Back")))}));
+  form->CrawlBtnClick();
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(hint("/flaky"), "/flaky");
+  EXPECT_NE(log().find("/flaky works again"), std::string::npos) << log();
 }
 
 TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {

@@ -61,10 +61,15 @@ await() {
   wait "$1" || status=$?
 }
 
+# The first copy polls right after its start; its caption is then exactly the reader's own.
+printf '[Articles]\nOnStartup=1\n' >"$work/a/wendrel.ini"
 "$work/a/wendrel" &
 first=$!
 pids+=($first)
-window_of "$first" >/dev/null || fail "the first copy shows no window"
+main=$(window_of "$first") || fail "the first copy shows no window"
+[ "$(xdotool getwindowname "$main")" = "Wendrel" ] || fail "the title at start is $(xdotool getwindowname "$main")"
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$main")" = "Wendrel " ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$main")" = "Wendrel " ] || fail "the title after a poll is '$(xdotool getwindowname "$main")'"
 
 "$work/b/wendrel-copy" &
 renamed=$!
@@ -103,4 +108,17 @@ kill -TERM "$renamed"
 await "$renamed"
 [ "$status" = 0 ] || fail "SIGTERM ended the renamed copy with $status"
 [ -e "$work/b/wendrel-copy.error.log" ] && fail "errors logged: $(cat "$work/b/wendrel-copy.error.log")"
+# As root without the sandbox switch the web engine would end the program silently: it says why on
+# standard error and in a box, and exits 1 once the box is answered.
+if [ "$(id -u)" = 0 ]; then
+  env -u QTWEBENGINE_DISABLE_SANDBOX "$work/a/wendrel" 2>"$work/root.err" &
+  root=$!
+  pids+=($root)
+  box=$(window_of "$root") || fail "a start as root shows no box"
+  grep -q "cannot start as root" "$work/root.err" || fail "a start as root says nothing on stderr: $(cat "$work/root.err")"
+  grep -q "QTWEBENGINE_DISABLE_SANDBOX=1" "$work/root.err" || fail "the root message does not say how to run"
+  xdotool windowfocus --sync "$box" key Return
+  await "$root"
+  [ "$status" = 1 ] || fail "a start as root exited with $status"
+fi
 echo "passed"
