@@ -5,6 +5,7 @@
 
 #include "xml/exceptions.h"
 #include "xml/obj_model.h"
+#include "xml/xpath_evaluator.h"
 #include "xml/xpath_exception.h"
 #include "xml/xpath_select.h"
 #include "xpath_test_support.h"
@@ -229,6 +230,44 @@ TEST(XPathDocumentOrder, OrderFollowsEditsOfTheTree) {
   EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//a | //b")), "b a");
 }
 
+// A following-sibling step read from one sibling after another starts where the last read found its answer,
+// which must not outlive an edit of the tree: a value, a name or a list.
+TEST(XPathSiblingScans, ReadsFromLaterSiblingsFollowEditsOfTheTree) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder(*doc)
+      .Open(u"channel")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Open(u"item")
+      .Leaf(u"enclosure", {{u"url", u"u5"}})
+      .Close();
+  const std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
+  const TXpExpression hasNext = TXpExpression::Compile(u"following-sibling::item/enclosure/@url != ''");
+  const TXpExpression next = TXpExpression::Compile(u"following-sibling::item/enclosure/@url");
+  auto hasNextFrom = [&](int item) { return XpEvaluateBoolean(hasNext, TXpContext{items->Item(item)}); };
+  auto nextFrom = [&](int item) { return XpToUtf8(XpEvaluateString(next, TXpContext{items->Item(item)})); };
+
+  EXPECT_TRUE(hasNextFrom(0));
+  EXPECT_EQ(nextFrom(0), "u5");
+  TXpNode* url = SelectNodes(*items->Item(4), u"enclosure/@url")->Item(0);
+  url->SetNodeValue(u"");
+  EXPECT_FALSE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(1), "");
+  url->SetNodeValue(u"u5");
+  EXPECT_TRUE(hasNextFrom(1));
+
+  static_cast<TXpElement*>(items->Item(2))->CreateChildElement(u"enclosure")->SetAttribute(u"url", u"u3");
+  EXPECT_TRUE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(1), "u3");
+  items->Item(2)->SetNodeName(u"entry");
+  EXPECT_EQ(nextFrom(1), "u5");
+  items->Item(4)->ParentNode()->RemoveChild(items->Item(4));
+  EXPECT_FALSE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(0), "");
+}
+
 // A feed-like catalogue for predicates, comparisons and the function library.
 class XPathCatalog : public XPathFixture {
  protected:
@@ -336,6 +375,15 @@ TEST_F(XPathCatalog, ComparisonsAreExistentialOverNodeSets) {
       {u"//title != //title", u"true"},
       {u"//item[1]/title != //item[1]/title", u"false"},
       {u"//item/@id = //div", u"false"},
+      {u"//div = //body/div[2]", u"true"},
+      {u"//nothing = //div", u"false"},
+      {u"//div = //nothing", u"false"},
+      {u"//item/title != //item[2]/title", u"true"},
+      {u"//div != //body/div[1]", u"true"},
+      {u"//body/div[1] != //div", u"true"},
+      {u"//body/div[1] != //body/div[1]", u"false"},
+      {u"//nothing != //div", u"false"},
+      {u"//div != //nothing", u"false"},
       {u"//nothing = ''", u"false"},
       {u"//nothing != ''", u"false"},
       {u"//item = true()", u"true"},
@@ -393,6 +441,9 @@ TEST_F(XPathCatalog, StringFunctions) {
       {u"string(//nothing)", u""},
       {u"string((//title)[3])", u"Cherry pie"},
       {u"string(//title)", u"Apple"},
+      {u"string(//div | //title)", u"Apple"},
+      {u"string(//body/div[2] | //item[3]/title)", u"Cherry pie"},
+      {u"concat(//nothing | //qty[. = 'x'], '.')", u"x."},
       {u"boolean('')", u"false"},
       {u"boolean('0')", u"true"},
       {u"boolean(0)", u"false"},
