@@ -60,8 +60,8 @@ void LocalScheme::requestStarted(QWebEngineUrlRequestJob* job) {
   if (!std::filesystem::is_regular_file(*file)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   const std::uint64_t request = nextRequest_++;
   rendering_.emplace(request, job);
-  renderers_.start([this, request, file = *file] {
-    const LocalPage page = RenderLocalPage(file);
+  renderers_.start([this, request, file = *file, folders = folders_] {
+    const LocalPage page = RenderLocalPage(file, folders);
     QMetaObject::invokeMethod(
         this, [this, request, page] { Reply(request, page); }, Qt::QueuedConnection);
   });

@@ -31,7 +31,7 @@ void BM_HeadlinePage(benchmark::State& state) {
       WorkFolder() / ("articles-" + std::to_string(items) + (enclosures ? "-enclosures" : "") + ".xml");
   bench::WriteFile(file, bench::HeadlineArticles(items, "headlines.xsl", enclosures));
   for (auto _ : state) {
-    app::LocalPage page = app::RenderLocalPage(file);
+    app::LocalPage page = app::RenderLocalPage(file, {WorkFolder()});
     if (page.mimeType != "text/html" || page.body.find("Headline 0") == std::string::npos)
       state.SkipWithError("the page did not render");
     benchmark::DoNotOptimize(page);
