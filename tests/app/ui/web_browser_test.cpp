@@ -113,6 +113,20 @@ TEST_F(WebBrowser, ServesNoFileOutsideTheOwnFolders) {
   std::filesystem::remove_all(elsewhere);
 }
 
+// A long page renders beside the window; one the browser has left meanwhile is dropped quietly.
+TEST_F(WebBrowser, APageLeftWhileItRendersIsDropped) {
+  std::string feed =
+      "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\"?>"
+      "<rss version=\"2.0\"><channel><title>Long</title>";
+  for (int i = 0; i < 20000; ++i) feed += "<item><title>t</title><link>http://example.com/</link></item>";
+  own.Write("long.xml", feed + "</channel></rss>");
+  auto browser = Shown(BrowserRole::OwnPages);
+  browser->Navigate(FileUrl("long.xml"));
+  ASSERT_TRUE(NavigateAndWait(*browser, FileUrl("feed.xml")));
+  Settle();
+  EXPECT_EQ(browser->title(), "My Feed");
+}
+
 TEST_F(WebBrowser, AWebPageCannotLoadTheReadersFiles) {
   net::testpeers::ScriptedHttpServer server;
   const std::string icon = LocalSchemeUrl(own / "icon.gif").toString().toStdString();
