@@ -268,6 +268,46 @@ TEST(XPathSiblingScans, ReadsFromLaterSiblingsFollowEditsOfTheTree) {
   EXPECT_EQ(nextFrom(0), "");
 }
 
+// Over a feed whose items lack fields at random and repeat enclosures, the reads of the headline page,
+// made from one item after another as a sheet makes them, agree with the same reads evaluated whole: a
+// union or a filter expression takes the full evaluation.
+TEST(XPathSiblingScans, ReadsAgreeWithWholeEvaluation) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder channel = TreeBuilder(*doc).Open(u"channel");
+  unsigned seed = 7;
+  auto roll = [&seed](unsigned sides) { return (seed = seed * 1103515245 + 12345) / 65536 % sides; };
+  for (int i = 0; i < 80; ++i) {
+    channel.Open(u"item");
+    if (roll(2)) channel.Open(u"title").Text(u"t" + std::u16string(1, u'a' + static_cast<char16_t>(i % 26))).Close();
+    if (roll(3) == 0) channel.Leaf(u"enclosure", {{u"url", roll(2) ? u"" : std::u16string(1, u'a' + roll(3))}});
+    channel.Close();
+  }
+  const std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
+  const struct {
+    std::u16string_view lazy;
+    std::u16string_view whole;
+  } reads[] = {
+      {u"string(following-sibling::item/title)", u"string((following-sibling::item/title)[1])"},
+      {u"string(following-sibling::item/enclosure/@url)", u"string((following-sibling::item/enclosure/@url)[1])"},
+      {u"following-sibling::item/enclosure/@url != ''", u"(following-sibling::item/enclosure/@url | /x) != ''"},
+      {u"following-sibling::item/enclosure/@url = 'b'", u"(following-sibling::item/enclosure/@url | /x) = 'b'"},
+      {u"following-sibling::item/enclosure/@url != enclosure/@url",
+       u"(following-sibling::item/enclosure/@url | /x) != (enclosure/@url | /x)"},
+      {u"following-sibling::item/enclosure/@url = enclosure/@url",
+       u"(following-sibling::item/enclosure/@url | /x) = (enclosure/@url | /x)"},
+      {u"boolean(following-sibling::item/enclosure)", u"boolean(following-sibling::item/enclosure | /x)"},
+  };
+  for (const auto& read : reads) {
+    const TXpExpression lazy = TXpExpression::Compile(read.lazy);
+    const TXpExpression whole = TXpExpression::Compile(read.whole);
+    for (std::int32_t i = 0; i < items->GetLength(); ++i) {
+      const TXpContext at{items->Item(i)};
+      EXPECT_EQ(XpToUtf8(XpEvaluateString(lazy, at)), XpToUtf8(XpEvaluateString(whole, at)))
+          << XpToUtf8(read.lazy) << " from item " << i + 1;
+    }
+  }
+}
+
 // A feed-like catalogue for predicates, comparisons and the function library.
 class XPathCatalog : public XPathFixture {
  protected:
