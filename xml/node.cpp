@@ -157,6 +157,7 @@ void TXpNode::SetOwnerDocument(TXpDocument* document) {
 
 void TXpNode::SetDefaultNamespaceURI(std::u16string uri) {
   if (rare_ || !uri.empty()) Rare().defaultNamespaceURI = std::move(uri);
+  Edited();
   NoteDefaultNamespace();
 }
 

@@ -63,7 +63,11 @@ class DocumentLink {
   bool numbered = false;
   // No two text nodes of the document's trees are adjacent; any edit forgets it.
   bool textsMerged = false;
+  // Counts every edit of the document's trees (lists, names and values), so that what was learnt of them
+  // can be known to still hold.
+  std::uint64_t edits = 0;
   void TreeChanged() {
+    ++edits;
     textsMerged = false;
     if (!numbered) return;
     numbered = false;
@@ -75,6 +79,7 @@ class DocumentLink {
 };
 
 class XpDocumentOrder;
+struct XpSiblingScan;
 
 }  // namespace detail
 
@@ -97,9 +102,15 @@ class TXpNode {
   // Fields.
   int NodeType() const { return nodeType_; }
   const std::u16string& NodeName() const { return name_->Text(); }
-  void SetNodeName(std::u16string_view name) { name_ = detail::SharedName::Of(name); }
+  void SetNodeName(std::u16string_view name) {
+    name_ = detail::SharedName::Of(name);
+    Edited();
+  }
   const std::u16string& NodeValue() const { return nodeValue_; }
-  void SetNodeValue(std::u16string value) { nodeValue_ = std::move(value); }
+  void SetNodeValue(std::u16string value) {
+    nodeValue_ = std::move(value);
+    Edited();
+  }
   TXpNode* ParentNode() const { return parentNode_; }
   const TXpNodeList& ChildNodes() const { return childNodes_; }
   // nullptr until the node gets its first attribute or namespace declaration.
@@ -225,7 +236,10 @@ class TXpNode {
   // One subclass of a library built on this one marks its nodes, so that it tells them from every other
   // node without a cast. Copies are not marked: a copy is of the class its CloneShallow makes.
   void MarkSubclass() { markedSubclass_ = true; }
-  std::u16string& MutableNodeValue() { return nodeValue_; }
+  std::u16string& MutableNodeValue() {
+    Edited();
+    return nodeValue_;
+  }
   // A few flags of a subclass live in the base's spare bits, which keeps its nodes one allocation size
   // smaller.
   bool SubclassFlag(int flag) const { return (subclassFlags_ >> flag & 1) != 0; }
@@ -241,11 +255,16 @@ class TXpNode {
   friend class TXpNodeList;
   friend class TXpNamedNodeMap;
   friend class detail::XpDocumentOrder;
+  friend struct detail::XpSiblingScan;
   friend class TXpObjModel;
 
   // Tells the document that a child list or attribute map of this node changed (its order numbers lapse).
   void TreeChanged() const {
     if (documentLink_) documentLink_->TreeChanged();
+  }
+  // Tells the document that a name or value in its trees changed.
+  void Edited() const {
+    if (documentLink_) ++documentLink_->edits;
   }
 
   // Runs the destructor of a node whose count fell below 1 and gives back its memory.

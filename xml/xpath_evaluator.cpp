@@ -148,6 +148,9 @@ bool NeverNumber(const TXpExprNode& expression) {
   }
 }
 
+// The purpose of walks that want any node at all.
+constexpr char kAnyNode = 0;
+
 // An integer as the quotient operator reads it: a number that is not whole counts as 0.
 std::int64_t WholeOrZero(double value) { return std::trunc(value) == value ? XpFloatToInt64(value) : 0; }
 
@@ -252,7 +255,7 @@ bool XpEvaluator::EvaluateBoolean(const TXpExprNode& expression, const TXpContex
   const auto& operands = expression.Operands;
   switch (expression.Op) {
     case TXpExprOp::Path:
-      if (Walkable(expression)) return WalkPath(expression, context, [](TXpNode*) { return true; });
+      if (Walkable(expression)) return WalkPath(expression, context, &kAnyNode, [](TXpNode*) { return true; });
       break;
     case TXpExprOp::Or: return EvaluateBoolean(*operands[0], context) || EvaluateBoolean(*operands[1], context);
     case TXpExprOp::And: return EvaluateBoolean(*operands[0], context) && EvaluateBoolean(*operands[1], context);
@@ -268,23 +271,72 @@ bool XpEvaluator::EvaluateBoolean(const TXpExprNode& expression, const TXpContex
 }
 
 XpResult XpEvaluator::EvaluateFirst(const TXpExprNode& expression, const TXpContext& context) {
+  if (expression.Op == TXpExprOp::Union) {
+    // The first node of a union is the earlier of the first nodes of its sides.
+    XpResult left = EvaluateFirst(*expression.Operands[0], context);
+    XpResult right = EvaluateFirst(*expression.Operands[1], context);
+    if (left.Kind != vkNodeSet || right.Kind != vkNodeSet) ThrowExpectedNodeSet();
+    XpNodes firsts;
+    if (!left.Nodes.empty()) firsts.push_back(left.Nodes.front());
+    if (!right.Nodes.empty()) firsts.push_back(right.Nodes.front());
+    order_.SortUnique(firsts);
+    firsts.resize(std::min<std::size_t>(firsts.size(), 1));
+    return XpResult::FromNodes(std::move(firsts));
+  }
   if (!Walkable(expression) || !WalkMeetsFirstFirst(expression.Steps)) return Evaluate(expression, context);
   TXpNode* first = nullptr;
-  WalkPath(expression, context, [&first](TXpNode* node) {
+  WalkPath(expression, context, &kAnyNode, [&first](TXpNode* node) {
     first = node;
     return true;
   });
   return XpResult::FromNodes(first ? XpNodes{first} : XpNodes{});
 }
 
+bool XpEvaluator::PathsShareAValue(const TXpExprNode& left, const TXpExprNode& right, const TXpContext& context) {
+  std::unordered_set<std::u16string> rightValues;
+  for (const TXpNode* node : Evaluate(right, context).Nodes) rightValues.insert(XpStringValue(*node));
+  if (rightValues.empty()) return false;
+  return WalkPath(left, context, nullptr,
+                  [&rightValues](TXpNode* node) { return rightValues.contains(XpStringValue(*node)); });
+}
+
+bool XpEvaluator::PathsDifferInAValue(const TXpExprNode& left, const TXpExprNode& right, const TXpContext& context) {
+  // Once one node of the left is known, the right differs from it somewhere, or is empty, or holds only its
+  // value, and then the left must hold another.
+  TXpNode* some = nullptr;
+  WalkPath(left, context, &kAnyNode, [&some](TXpNode* node) {
+    some = node;
+    return true;
+  });
+  if (!some) return false;
+  const std::u16string value = XpStringValue(*some);
+  const auto differs = [&value](TXpNode* node) { return XpStringValue(*node) != value; };
+  bool rightEmpty = true;
+  if (WalkPath(right, context, nullptr, [&](TXpNode* node) {
+        rightEmpty = false;
+        return differs(node);
+      }))
+    return true;
+  return !rightEmpty && WalkPath(left, context, nullptr, differs);
+}
+
 bool XpEvaluator::CompareLazily(const TXpExprNode& comparison, const TXpContext& context, bool& result) {
+  const TXpExprNode& left = *comparison.Operands[0];
+  const TXpExprNode& right = *comparison.Operands[1];
+  if (Walkable(left) && Walkable(right)) {
+    if (IsRelational(comparison.Op)) return false;
+    result = comparison.Op == TXpExprOp::Equal ? PathsShareAValue(left, right, context)
+                                               : PathsDifferInAValue(left, right, context);
+    return true;
+  }
   const bool pathOnLeft = Walkable(*comparison.Operands[0]);
   const TXpExprNode& path = *comparison.Operands[pathOnLeft ? 0 : 1];
   const TXpExprNode& atom = *comparison.Operands[pathOnLeft ? 1 : 0];
   if (!Walkable(path) || (atom.Op != TXpExprOp::Literal && atom.Op != TXpExprOp::Number)) return false;
   const XpResult other = Evaluate(atom, context);
   const TXpExprOp op = pathOnLeft ? comparison.Op : Mirror(comparison.Op);
-  result = WalkPath(path, context, [&](TXpNode* node) {
+  // The comparison with its literal is what the walk wants, the same for a node whenever it is asked.
+  result = WalkPath(path, context, &comparison, [&](TXpNode* node) {
     XpResult value = XpResult::FromString(XpStringValue(*node));
     if (other.Kind == vkNumber) value = XpResult::FromNumber(ToNumber(value));
     return AtomsCompare(op, value, other);
@@ -293,11 +345,11 @@ bool XpEvaluator::CompareLazily(const TXpExprNode& comparison, const TXpContext&
 }
 
 template <class Visit>
-bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit) {
+bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, const void* purpose, Visit&& visit) {
   TXpNode* start = PathStart(path, context.Node);
   const std::vector<TXpStep>& steps = path.Steps;
   // The first step starts from one node, so only later steps can meet a node twice.
-  Walk walk{steps.size(), {}};
+  Walk walk{steps.size(), {}, purpose, steps.size()};
   for (std::size_t i = 1; i + 1 < steps.size(); ++i) {
     if (!FindsFromOneContext(steps[i].Axis)) {
       walk.FirstRepeating = i + 1;
@@ -305,7 +357,27 @@ bool XpEvaluator::WalkPath(const TXpExprNode& path, const TXpContext& context, V
     }
   }
   walk.Walked.resize(steps.size() - walk.FirstRepeating);
+  if (purpose && walk.Walked.empty()) {
+    // Predicates may read variables and the like, which change from one evaluation to the next.
+    walk.FirstRemembering = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      if (!steps[i].Predicates.empty()) walk.FirstRemembering = i + 1;
+  }
   return WalkSteps(steps, 0, start, walk, visit);
+}
+
+template <class Offer>
+bool XpEvaluator::OfferSiblings(const TXpStep& step, const Walk& walk, std::size_t index, bool ignoreCase,
+                                TXpNode& parent, std::int32_t from, Offer& offer) {
+  const TXpNodeList& siblings = parent.ChildNodes();
+  const bool remember = index >= walk.FirstRemembering;
+  std::int32_t i = remember ? step.LastScan.Start(parent, walk.Purpose, ignoreCase, from) : from;
+  for (; i < siblings.GetLength(); ++i) {
+    TXpNode* sibling = siblings.Item(i);
+    if (IsPathNode(*sibling) && offer(sibling)) break;
+  }
+  if (remember) step.LastScan.Remember(parent, walk.Purpose, ignoreCase, from, i);
+  return i < siblings.GetLength();
 }
 
 template <class Visit>
@@ -332,12 +404,7 @@ bool XpEvaluator::WalkSteps(const std::vector<TXpStep>& steps, std::size_t index
       case tkAxisFollowingSibling: {
         const std::int32_t at = node->NodeType() == ATTRIBUTE_NODE ? -1 : node->IndexInParent();
         if (at < 0) return false;
-        const TXpNodeList& siblings = node->ParentNode()->ChildNodes();
-        for (std::int32_t i = at + 1; i < siblings.GetLength(); ++i) {
-          TXpNode* sibling = siblings.Item(i);
-          if (IsPathNode(*sibling) && offer(sibling)) return true;
-        }
-        return false;
+        return OfferSiblings(step, walk, index, ignoreCase, *node->ParentNode(), at + 1, offer);
       }
       case tkAxisDescendantOrSelf:
         if (offer(node)) return true;

@@ -85,16 +85,31 @@ class XpEvaluator {
  private:
   // Calls visit on the nodes of a path without filter expression, stopping as soon as visit answers True;
   // answers whether it stopped. Nodes come depth first, in document order within each step, and may come
-  // more than once.
+  // more than once. purpose names what visit wants when its answer depends on the node alone (the same
+  // purpose, the same answer for a node, from one evaluation to the next), so that following-sibling steps
+  // may reuse what earlier walks learnt; nullptr when it depends on more.
   template <class Visit>
-  bool WalkPath(const TXpExprNode& path, const TXpContext& context, Visit&& visit);
+  bool WalkPath(const TXpExprNode& path, const TXpContext& context, const void* purpose, Visit&& visit);
   // What one walk has seen: from the first step whose context nodes may repeat (a step after one that can
   // find a node from several contexts, as in //a//b), the nodes already walked at each step. A node met
   // again there settles nothing new, and walking it again would make such paths exponential.
   struct Walk {
     std::size_t FirstRepeating;
     std::vector<std::unordered_set<const TXpNode*>> Walked;  // per step from FirstRepeating on
+    const void* Purpose;
+    // The first step from which on what a walk finds from a node depends on that node alone: no step
+    // after it has predicates, and no node is skipped for having been walked.
+    std::size_t FirstRemembering;
   };
+  // Offers the children of parent from index from on, in order, until offer accepts one; answers whether
+  // one was accepted. A step may start where an earlier walk found its answer (see XpSiblingScan).
+  template <class Offer>
+  bool OfferSiblings(const TXpStep& step, const Walk& walk, std::size_t index, bool ignoreCase, TXpNode& parent,
+                     std::int32_t from, Offer& offer);
+  // A comparison of two paths by = or != (some node of each with equal, or with different, string
+  // values), walking the paths only as far as the answer needs.
+  bool PathsShareAValue(const TXpExprNode& left, const TXpExprNode& right, const TXpContext& context);
+  bool PathsDifferInAValue(const TXpExprNode& left, const TXpExprNode& right, const TXpContext& context);
   template <class Visit>
   bool WalkSteps(const std::vector<TXpStep>& steps, std::size_t index, TXpNode* node, Walk& walk, Visit& visit);
   // A node set compared with a literal, settled by the first node that satisfies the comparison. False

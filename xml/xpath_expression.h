@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/xpath_sibling_scan.h"
 #include "xml/xpath_token.h"
 
 namespace wendrel::xml {
@@ -29,6 +30,8 @@ struct TXpStep {
   std::u16string LocalName;
   // No predicate depends on positions, so each node of the axis can be tested on its own.
   bool PositionFree = false;
+  // What the walks of a following-sibling step learnt, kept from one evaluation to the next.
+  mutable detail::XpSiblingScan LastScan;
 };
 
 enum class TXpExprOp {

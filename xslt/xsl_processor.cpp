@@ -194,6 +194,7 @@ std::unique_ptr<xml::TXpObjModel> TXpXSLProcessor::LoadStyleModule(const std::u1
   // Each import or include loads its own copy, so modules that import one module twice, level after level,
   // would load it exponentially often.
   if (++modulesLoaded_ > 1000) throw EXpXSLException(u"The style sheet imports or includes too many modules.");
+  CheckMayRead(location);
   std::unique_ptr<xml::TXpObjModel> model = NewStyleModel();
   model->LoadDataSource(location);
   PrepareStyleModel(*model);
@@ -621,7 +622,14 @@ void TXpXSLProcessor::ResolveDocument(const std::u16string& href, const std::u16
     from = element ? element->ModuleBaseURI() : styleNode->GetBaseURI();
   }
   if (from.empty()) from = styleURL_;
-  root = &documentCache_.GetDocument(ResolveDocumentAddress(href, from)).Document();
+  const std::u16string location = ResolveDocumentAddress(href, from);
+  CheckMayRead(location);
+  root = &documentCache_.GetDocument(location).Document();
+}
+
+void TXpXSLProcessor::CheckMayRead(const std::u16string& location) const {
+  if (MayRead && !MayRead(location))
+    throw EXpXSLException(u"The style sheet may not read " + XslQuote(location) + u".");
 }
 
 void TXpXSLProcessor::BindCallbacks(xml::TXpDocument& document) {

@@ -59,6 +59,10 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   bool LoadExternalEntities() const { return documentCache_.LoadExternalEntities; }
   void SetLoadExternalEntities(bool value) { documentCache_.LoadExternalEntities = value; }
   const std::vector<std::u16string>& Errors() const { return errors_; }
+  // Asked with the resolved address of every document the style sheet reads besides itself (document(),
+  // xsl:import, xsl:include): one it refuses is not read, and loading or transforming fails. Without it
+  // any may be read.
+  std::function<bool(const std::u16string& location)> MayRead;
 
   // Events beside the result: the choice among several xml-stylesheet instructions, extension functions,
   // recoverable errors and xsl:message.
@@ -148,6 +152,8 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   void BindFilterEvents(TXpFilterBase* filter);
   std::u16string FormatNumber(double number, const std::u16string& pattern, const std::u16string& format);
   void ResolveDocument(const std::u16string& href, const std::u16string& base, xml::TXpDocument*& root);
+  // Raises when MayRead refuses the address.
+  void CheckMayRead(const std::u16string& location) const;
 
   // The thirteen result events, bound to the filter's handlers by SetFilter.
   std::function<void(TXpComponent*)> OnApplyStyleEnd, OnApplyStyleStart, OnFormatObjectEnd;

@@ -73,9 +73,15 @@ xml::TXpNode* PreviousElement(xml::TXpNode* node) {
 }  // namespace
 
 bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders) {
-  const std::filesystem::path normal = file.lexically_normal();
-  return std::any_of(folders.begin(), folders.end(),
-                     [&](const std::filesystem::path& folder) { return InsideFolder(normal, folder); });
+  // Links are followed first: a link inside a folder to a file elsewhere does not bring that file in.
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(file, error);
+  if (error) return false;
+  return std::any_of(folders.begin(), folders.end(), [&](const std::filesystem::path& folder) {
+    std::error_code folderError;
+    const std::filesystem::path realFolder = std::filesystem::weakly_canonical(folder, folderError);
+    return !folderError && InsideFolder(real, realFolder);
+  });
 }
 
 std::string PercentDecoded(std::string_view url) {

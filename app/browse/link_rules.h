@@ -55,7 +55,7 @@ bool TabNavigationAllowed(std::string_view url);
 // The address with every "%XX" escape turned into its byte; a malformed escape stays as it is.
 std::string PercentDecoded(std::string_view url);
 
-// Whether a file lies inside one of the folders (after "." and ".." are resolved).
+// Whether a file lies inside one of the folders once "." and ".." and symbolic links are resolved in both.
 bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders);
 
 // The title a new tab gets for a link of the page shown in the first tab (an article file): the title

@@ -1,6 +1,7 @@
 #include "app/ui/page_scheme.h"
 
 #include <QBuffer>
+#include <QMetaObject>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -57,7 +58,21 @@ void LocalScheme::requestStarted(QWebEngineUrlRequestJob* job) {
   if (!fromReader || !file || !InsideAnyFolder(*file, folders_))
     return job->fail(QWebEngineUrlRequestJob::RequestDenied);
   if (!std::filesystem::is_regular_file(*file)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-  LocalPage page = RenderLocalPage(*file);
+  const std::uint64_t request = nextRequest_++;
+  rendering_.emplace(request, job);
+  renderers_.start([this, request, file = *file, folders = folders_] {
+    const LocalPage page = RenderLocalPage(file, folders);
+    QMetaObject::invokeMethod(
+        this, [this, request, page] { Reply(request, page); }, Qt::QueuedConnection);
+  });
+}
+
+void LocalScheme::Reply(std::uint64_t request, const LocalPage& page) {
+  const auto found = rendering_.find(request);
+  if (found == rendering_.end()) return;
+  const QPointer<QWebEngineUrlRequestJob> job = found->second;
+  rendering_.erase(found);
+  if (!job) return;  // the engine no longer wants the page
   auto* body = new QBuffer(job);
   body->setData(QByteArray::fromStdString(page.body));
   const QByteArray type =

@@ -1,14 +1,18 @@
 // From Navigate to the end of loading for an article page of 100 and 1,000 items, rendered by our
 // processor through the local scheme; beside it xsltproc rendering the same file with the same sheet,
-// and the same view loading that ready-made HTML. Runs on Qt's offscreen platform.
+// and the same view loading that ready-made HTML. Then the longest the window waits for its events
+// while the page of 32,000 items loads. Runs on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebEngineProfile>
 
 #include "app/feed/style_sheets.h"
@@ -62,6 +66,29 @@ void BM_NavigateToDocumentComplete(benchmark::State& state) {
   for (auto _ : state) LoadAndWait(browser, file);
 }
 BENCHMARK(BM_NavigateToDocumentComplete)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A timer that should tick every millisecond measures how long the window's thread was held.
+void BM_LongestWindowPause(benchmark::State& state) {
+  const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
+  TWebBrowser browser(BrowserRole::OwnPages);
+  browser.resize(800, 600);
+  browser.show();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration longest{};
+  for (auto _ : state) {
+    Clock::time_point last = Clock::now();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    ticks.start(1);
+    LoadAndWait(browser, file);
+  }
+  state.counters["longest_pause_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+BENCHMARK(BM_LongestWindowPause)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 void BM_XsltprocRender(benchmark::State& state) {
   const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));

@@ -18,16 +18,20 @@ void WriteFile(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string HeadlineArticles(int items) {
-  std::string source =
-      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>"
+std::string HeadlineArticles(int items, std::string_view sheet, bool enclosures) {
+  std::string source = "<?xml version=\"1.0\"?>";
+  if (!sheet.empty()) source += "<?xml-stylesheet type=\"text/xsl\" href=\"" + std::string(sheet) + "\"?>";
+  source +=
+      "<rss version=\"2.0\"><channel><title>Bench</title>"
       "<image><url>http://x/i.gif</url><title>Logo</title><link>http://x/</link></image>";
   for (int i = 0; i < items; ++i) {
     const std::string n = std::to_string(i);
     source += "<item><title>Headline " + n + "</title><description>Story " + n +
               " in some detail, as stories are told.</description><link>http://x/" + n +
               "</link><pubDate>12/12/2026 10:00:00</pubDate><age> (2 hours)</age><foundDate>12/12/2026 10:00:00"
-              "</foundDate></item>";
+              "</foundDate>";
+    if (enclosures) source += "<enclosure url=\"http://x/" + n + ".mp3\" type=\"audio/mpeg\" length=\"" + n + "000\"/>";
+    source += "</item>";
   }
   return source + "</channel></rss>";
 }

@@ -19,7 +19,8 @@ std::filesystem::path WorkFolder(std::string_view prefix);
 
 void WriteFile(const std::filesystem::path& path, std::string_view text);
 
-// An RSS article file of the given number of items, each with the fields the headline sheet shows.
-std::string HeadlineArticles(int items);
+// An RSS article file of the given number of items, each with the fields the headline sheet shows; with a
+// sheet, its xml-stylesheet instruction names that sheet; with enclosures, every item has one.
+std::string HeadlineArticles(int items, std::string_view sheet = {}, bool enclosures = false);
 
 }  // namespace wendrel::bench

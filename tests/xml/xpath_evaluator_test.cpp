@@ -5,6 +5,7 @@
 
 #include "xml/exceptions.h"
 #include "xml/obj_model.h"
+#include "xml/xpath_evaluator.h"
 #include "xml/xpath_exception.h"
 #include "xml/xpath_select.h"
 #include "xpath_test_support.h"
@@ -229,6 +230,84 @@ TEST(XPathDocumentOrder, OrderFollowsEditsOfTheTree) {
   EXPECT_EQ(DescribeNodes(*SelectNodes(*doc, u"//a | //b")), "b a");
 }
 
+// A following-sibling step read from one sibling after another starts where the last read found its answer,
+// which must not outlive an edit of the tree: a value, a name or a list.
+TEST(XPathSiblingScans, ReadsFromLaterSiblingsFollowEditsOfTheTree) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder(*doc)
+      .Open(u"channel")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Leaf(u"item")
+      .Open(u"item")
+      .Leaf(u"enclosure", {{u"url", u"u5"}})
+      .Close();
+  const std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
+  const TXpExpression hasNext = TXpExpression::Compile(u"following-sibling::item/enclosure/@url != ''");
+  const TXpExpression next = TXpExpression::Compile(u"following-sibling::item/enclosure/@url");
+  auto hasNextFrom = [&](int item) { return XpEvaluateBoolean(hasNext, TXpContext{items->Item(item)}); };
+  auto nextFrom = [&](int item) { return XpToUtf8(XpEvaluateString(next, TXpContext{items->Item(item)})); };
+
+  EXPECT_TRUE(hasNextFrom(0));
+  EXPECT_EQ(nextFrom(0), "u5");
+  TXpNode* url = SelectNodes(*items->Item(4), u"enclosure/@url")->Item(0);
+  url->SetNodeValue(u"");
+  EXPECT_FALSE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(1), "");
+  url->SetNodeValue(u"u5");
+  EXPECT_TRUE(hasNextFrom(1));
+
+  static_cast<TXpElement*>(items->Item(2))->CreateChildElement(u"enclosure")->SetAttribute(u"url", u"u3");
+  EXPECT_TRUE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(1), "u3");
+  items->Item(2)->SetNodeName(u"entry");
+  EXPECT_EQ(nextFrom(1), "u5");
+  items->Item(4)->ParentNode()->RemoveChild(items->Item(4));
+  EXPECT_FALSE(hasNextFrom(1));
+  EXPECT_EQ(nextFrom(0), "");
+}
+
+// Over a feed whose items lack fields at random and repeat enclosures, the reads of the headline page,
+// made from one item after another as a sheet makes them, agree with the same reads evaluated whole: a
+// union or a filter expression takes the full evaluation.
+TEST(XPathSiblingScans, ReadsAgreeWithWholeEvaluation) {
+  Ref<TXpDocument> doc = MakeRef<TXpDocument>();
+  TreeBuilder channel = TreeBuilder(*doc).Open(u"channel");
+  unsigned seed = 7;
+  auto roll = [&seed](unsigned sides) { return (seed = seed * 1103515245 + 12345) / 65536 % sides; };
+  for (int i = 0; i < 80; ++i) {
+    channel.Open(u"item");
+    if (roll(2)) channel.Open(u"title").Text(u"t" + std::u16string(1, u'a' + static_cast<char16_t>(i % 26))).Close();
+    if (roll(3) == 0) channel.Leaf(u"enclosure", {{u"url", roll(2) ? u"" : std::u16string(1, u'a' + roll(3))}});
+    channel.Close();
+  }
+  const std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");
+  const struct {
+    std::u16string_view lazy;
+    std::u16string_view whole;
+  } reads[] = {
+      {u"string(following-sibling::item/title)", u"string((following-sibling::item/title)[1])"},
+      {u"string(following-sibling::item/enclosure/@url)", u"string((following-sibling::item/enclosure/@url)[1])"},
+      {u"following-sibling::item/enclosure/@url != ''", u"(following-sibling::item/enclosure/@url | /x) != ''"},
+      {u"following-sibling::item/enclosure/@url = 'b'", u"(following-sibling::item/enclosure/@url | /x) = 'b'"},
+      {u"following-sibling::item/enclosure/@url != enclosure/@url",
+       u"(following-sibling::item/enclosure/@url | /x) != (enclosure/@url | /x)"},
+      {u"following-sibling::item/enclosure/@url = enclosure/@url",
+       u"(following-sibling::item/enclosure/@url | /x) = (enclosure/@url | /x)"},
+      {u"boolean(following-sibling::item/enclosure)", u"boolean(following-sibling::item/enclosure | /x)"},
+  };
+  for (const auto& read : reads) {
+    const TXpExpression lazy = TXpExpression::Compile(read.lazy);
+    const TXpExpression whole = TXpExpression::Compile(read.whole);
+    for (std::int32_t i = 0; i < items->GetLength(); ++i) {
+      const TXpContext at{items->Item(i)};
+      EXPECT_EQ(XpToUtf8(XpEvaluateString(lazy, at)), XpToUtf8(XpEvaluateString(whole, at)))
+          << XpToUtf8(read.lazy) << " from item " << i + 1;
+    }
+  }
+}
+
 // A feed-like catalogue for predicates, comparisons and the function library.
 class XPathCatalog : public XPathFixture {
  protected:
@@ -336,6 +415,15 @@ TEST_F(XPathCatalog, ComparisonsAreExistentialOverNodeSets) {
       {u"//title != //title", u"true"},
       {u"//item[1]/title != //item[1]/title", u"false"},
       {u"//item/@id = //div", u"false"},
+      {u"//div = //body/div[2]", u"true"},
+      {u"//nothing = //div", u"false"},
+      {u"//div = //nothing", u"false"},
+      {u"//item/title != //item[2]/title", u"true"},
+      {u"//div != //body/div[1]", u"true"},
+      {u"//body/div[1] != //div", u"true"},
+      {u"//body/div[1] != //body/div[1]", u"false"},
+      {u"//nothing != //div", u"false"},
+      {u"//div != //nothing", u"false"},
       {u"//nothing = ''", u"false"},
       {u"//nothing != ''", u"false"},
       {u"//item = true()", u"true"},
@@ -393,6 +481,9 @@ TEST_F(XPathCatalog, StringFunctions) {
       {u"string(//nothing)", u""},
       {u"string((//title)[3])", u"Cherry pie"},
       {u"string(//title)", u"Apple"},
+      {u"string(//div | //title)", u"Apple"},
+      {u"string(//body/div[2] | //item[3]/title)", u"Cherry pie"},
+      {u"concat(//nothing | //qty[. = 'x'], '.')", u"x."},
       {u"boolean('')", u"false"},
       {u"boolean('0')", u"true"},
       {u"boolean(0)", u"false"},

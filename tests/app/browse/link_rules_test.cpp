@@ -113,6 +113,35 @@ TEST(LinkRulesTest, TabsGoOnlyToWebAddressesAndAboutBlank) {
     EXPECT_FALSE(TabNavigationAllowed(url)) << url;
 }
 
+// A link is judged by where it leads: into the folders from a link elsewhere, not out of them.
+TEST(LinkRulesTest, FoldersHoldWhatTheirLinksLeadTo) {
+  testing::TempFolder root;
+  std::filesystem::create_directories(root / "own/sub");
+  std::filesystem::create_directories(root / "elsewhere");
+  root.Write("own/page.xml", "<a/>");
+  root.Write("elsewhere/secret.xml", "<a/>");
+  std::filesystem::create_symlink(root / "elsewhere/secret.xml", root / "own/secret.xml");
+  std::filesystem::create_symlink(root / "elsewhere", root / "own/sub/out");
+  std::filesystem::create_symlink(root / "own/page.xml", root / "elsewhere/page.xml");
+  std::filesystem::create_symlink(root / "own", root / "own-link");
+  const std::vector<std::filesystem::path> folders = {root / "own"};
+  const struct {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"own/page.xml", true},
+      {"own/secret.xml", false},
+      {"own/sub/out/secret.xml", false},
+      {"own/sub/out/../page.xml", false},
+      {"elsewhere/page.xml", true},
+      {"own-link/page.xml", true},
+      {"own/missing.xml", true},
+      {"own/sub/out/missing.xml", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InsideAnyFolder(root / c.path, folders), c.inside) << c.path;
+  EXPECT_TRUE(InsideAnyFolder(root / "own/page.xml", {root / "own-link"}));
+}
+
 TEST(LinkRulesTest, PercentDecodingLeavesMalformedEscapes) {
   EXPECT_EQ(PercentDecoded("%7C%7Ca%20b%7c%7c"), "||a b||");
   EXPECT_EQ(PercentDecoded("100% %zz %4"), "100% %zz %4");

@@ -70,8 +70,8 @@ class MainWindowBrowse : public ReaderFixture {
     return QString::fromStdString("file://" + (folder / name).string());
   }
   // Opens an own test page in an extra tab, as a followed link would open a web page.
-  void OpenPageInTab(TForm1& form, const std::string& name) {
-    form.OpenLinkInTab(FileUrl(name), "Page", false);
+  void OpenPageInTab(TForm1& form, const QString& url) {
+    form.OpenLinkInTab(url, "Page", false);
     QSignalSpy tabLoaded(&form.TabBrowser(), &QWebEngineView::loadFinished);
     ASSERT_TRUE(WaitUntil([&] { return !tabLoaded.isEmpty(); }));
   }
@@ -133,10 +133,12 @@ TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTa
 }
 
 TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {
-  folder.Write("popup.html", "<html><body><script>window.open('http://127.0.0.1:9/pop');</script></body></html>");
+  // A web page: the reader's own pages run no script.
+  server.Route("/popup", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><script>"
+                                      "window.open('http://127.0.0.1:9/pop');</script></body></html>")}));
   auto form = Start();
   ASSERT_TRUE(form->PopBtnStop->isVisible()) << "pop-ups are blocked by default";
-  OpenPageInTab(*form, "popup.html");
+  OpenPageInTab(*form, QString::fromStdString(server.Url("/popup")));
   ASSERT_TRUE(WaitUntil([&] { return form->GraphPanel->isVisible(); }));
   EXPECT_EQ(form->GraphPanel->text(), "Pop");
   EXPECT_EQ(form->PageControl->count(), 2) << "no tab for the pop-up";
@@ -149,7 +151,7 @@ TEST_F(MainWindowBrowse, AClickedNewWindowLinkOpensItsPageInATab) {
   folder.Write("links.html", "<html><body><p><a id=\"blank\" target=\"_blank\" href=\"" + server.Url("/page") +
                                  "\">page</a></p></body></html>");
   auto form = Start();
-  OpenPageInTab(*form, "links.html");
+  OpenPageInTab(*form, FileUrl("links.html"));
   ClickElement(form->TabBrowser(), "blank");
   // Probed first (it is no feed), then opened in the one extra tab, as Multiple is off.
   EXPECT_TRUE(
@@ -165,7 +167,7 @@ TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
   DialogAnswers answers;
   answers.Click("No");
   auto form = Start();
-  OpenPageInTab(*form, "links.html");
+  OpenPageInTab(*form, FileUrl("links.html"));
   ClickElement(form->TabBrowser(), "feed");
   ASSERT_TRUE(WaitUntil([&] { return !answers.shown.isEmpty(); }));
   EXPECT_EQ(answers.shown.front(), "Would you like to Subscribe to this Feed?");

@@ -101,11 +101,30 @@ TEST_F(WebBrowser, ServesNoFileOutsideTheOwnFolders) {
   const std::filesystem::path elsewhere = own.path().string() + "-elsewhere";
   std::filesystem::create_directories(elsewhere);
   ReplaceFile(elsewhere / "secret.html", "<html><body>hidden words</body></html>");
+  // A link inside the own folder leads out of it: it serves nothing either.
+  std::filesystem::create_symlink(elsewhere / "secret.html", own / "linked.html");
   auto browser = Shown(BrowserRole::OwnPages);
-  NavigateAndWait(*browser, QString::fromStdString("file://" + (elsewhere / "secret.html").string()));
+  for (const std::filesystem::path& file : {elsewhere / "secret.html", own / "linked.html"}) {
+    SCOPED_TRACE(file.string());
+    NavigateAndWait(*browser, QString::fromStdString("file://" + file.string()));
+    EXPECT_FALSE(
+        RunScript(*browser, "document.body ? document.body.textContent : ''").toString().contains("hidden words"));
+  }
   std::filesystem::remove_all(elsewhere);
-  EXPECT_FALSE(
-      RunScript(*browser, "document.body ? document.body.textContent : ''").toString().contains("hidden words"));
+}
+
+// A long page renders beside the window; one the browser has left meanwhile is dropped quietly.
+TEST_F(WebBrowser, APageLeftWhileItRendersIsDropped) {
+  std::string feed =
+      "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\"?>"
+      "<rss version=\"2.0\"><channel><title>Long</title>";
+  for (int i = 0; i < 20000; ++i) feed += "<item><title>t</title><link>http://example.com/</link></item>";
+  own.Write("long.xml", feed + "</channel></rss>");
+  auto browser = Shown(BrowserRole::OwnPages);
+  browser->Navigate(FileUrl("long.xml"));
+  ASSERT_TRUE(NavigateAndWait(*browser, FileUrl("feed.xml")));
+  Settle();
+  EXPECT_EQ(browser->title(), "My Feed");
 }
 
 TEST_F(WebBrowser, AWebPageCannotLoadTheReadersFiles) {
@@ -166,9 +185,12 @@ TEST_F(WebBrowser, LinksToUnknownSchemesAndLocalFilesReachNeitherTheDesktopNorTh
 }
 
 TEST_F(WebBrowser, NewWindowsTellWhetherTheUserAskedForThem) {
-  own.Write("popups.html",
-            "<html><body><p><a id=\"blank\" href=\"about:blank#clicked\" target=\"_blank\">new</a></p>"
-            "<script>window.open('about:blank#script');</script></body></html>");
+  // A web page: the reader's own pages run no script.
+  net::testpeers::ScriptedHttpServer server;
+  server.Route("/popups", net::testpeers::Script({net::testpeers::Send(
+                              "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                              "<html><body><p><a id=\"blank\" href=\"about:blank#clicked\" target=\"_blank\">new</a>"
+                              "</p><script>window.open('about:blank#script');</script></body></html>")}));
   auto browser = Shown(BrowserRole::WebPages);
   auto tab = Shown(BrowserRole::WebPages);
   std::vector<std::pair<std::string, bool>> asked;
@@ -176,7 +198,7 @@ TEST_F(WebBrowser, NewWindowsTellWhetherTheUserAskedForThem) {
     asked.emplace_back(url.toStdString(), userInitiated);
     if (userInitiated) openIn = tab.get();
   };
-  ASSERT_TRUE(NavigateAndWait(*browser, FileUrl("popups.html")));
+  ASSERT_TRUE(NavigateAndWait(*browser, QString::fromStdString(server.Url("/popups"))));
   ASSERT_TRUE(WaitUntil([&] { return asked.size() == 1; }));
   EXPECT_EQ(asked[0], std::make_pair(std::string("about:blank#script"), false));
   ClickElement(*browser, "blank");
