@@ -146,6 +146,14 @@ bool StartsReference(std::string_view text, std::size_t amp) {
   return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
 }
 
+// An "&" that begins a reference written with its ";" ("&lt;", "&#8211;"): what a title's page would read as
+// one. A bare "&" ("AT&T") reads as itself.
+bool StartsTitleReference(std::string_view text, std::size_t amp) {
+  std::size_t end = amp + 1;
+  while (end < text.size() && (IsAsciiLetterOrDigit(text[end]) || text[end] == '#')) ++end;
+  return end > amp + 1 && end < text.size() && text[end] == ';';
+}
+
 // Text of ASCII characters XML can carry, without markup or references: nothing in it is malformed,
 // left out or escaped.
 bool IsPlainAscii(std::string_view text) {
@@ -353,6 +361,10 @@ class Sanitiser {
     const std::string_view name = TagName(element);
     // A whole subtree that goes leaves the rest of the tree as the parser built it.
     if (Contains(kDroppedWithContent, name)) return false;
+    if (name == "base") {
+      FollowBase(element);
+      return false;
+    }
     // A link inside a link cannot be written so that it reads back inside it: the inner one goes.
     const bool keep = IsAllowedElement(name) && !(name == "a" && openLinks_ > 0);
     if (name == "a" && keep) ++openLinks_;
@@ -395,6 +407,18 @@ class Sanitiser {
     text_.clear();
   }
 
+  // The first base element with a web address becomes the base of the addresses behind it; it is not
+  // written out.
+  void FollowBase(const GumboNode& element) {
+    if (followedBase_) return;
+    const GumboAttribute* href = gumbo_get_attribute(&element.v.element.attributes, "href");
+    if (!href) return;
+    std::string resolved = ResolveUrl(base_, XmlLegal(href->value));
+    if (!IsWebAddress(resolved)) return;
+    base_ = std::move(resolved);
+    followedBase_ = true;
+  }
+
   void AppendAttribute(std::string_view element, const GumboAttribute& attribute) {
     const std::string_view name = attribute.name;
     if (!IsAllowedAttribute(element, name)) return;
@@ -414,6 +438,7 @@ class Sanitiser {
   }
 
   std::string base_;
+  bool followedBase_ = false;
   std::string out_;
   std::string text_;            // text not yet written
   bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
@@ -441,28 +466,34 @@ std::string SanitiseHtml(std::string_view html, std::string_view base) {
   return result;
 }
 
+std::string HtmlText(std::string_view html) {
+  if (html.find_first_of("<&") == std::string_view::npos) return std::string(html);
+  // One parse: what the markup's text holds after its references are decoded ("<blink>" written as
+  // "&lt;blink&gt;") is text, not markup to drop in its turn.
+  const ParsedFragment fragment(html);
+  std::string text;
+  Walk(
+      fragment.nodes(), [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
+      [&text](const GumboNode& node) {
+        if (IsText(node)) text += XmlLegal(node.v.text.text);
+      });
+  return text;
+}
+
 std::string PlainTitle(std::string_view title) {
-  std::string text(title);
-  for (int pass = 0; pass < kMaxPasses && HasMarkup(text); ++pass) {
-    const ParsedFragment fragment(text);
-    std::string content;
-    Walk(
-        fragment.nodes(),
-        [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
-        [&content](const GumboNode& node) {
-          if (IsText(node)) content += XmlLegal(node.v.text.text);
-        });
-    text = std::move(content);
-  }
-  // Markup that survives every pass loses the "<" that opens it; a "<" just before one that goes may
-  // open markup in its turn.
-  for (std::size_t less = text.find('<'); less != std::string::npos; less = text.find('<', less)) {
-    if (StartsMarkup(text, less)) {
-      text.erase(less, 1);
-      if (less > 0) --less;
-    } else {
-      ++less;
-    }
+  if (!HasMarkup(title)) return std::string(title);
+  const std::string content = HtmlText(title);
+  // Written so that the page reads it back as the same text: only a "<" that would open markup and an "&"
+  // that would begin a reference are escaped.
+  std::string text;
+  text.reserve(content.size());
+  for (std::size_t pos = 0; pos < content.size(); ++pos) {
+    if (content[pos] == '<' && StartsMarkup(content, pos))
+      text += "&lt;";
+    else if (content[pos] == '&' && StartsTitleReference(content, pos))
+      text += "&amp;";
+    else
+      text += content[pos];
   }
   return text;
 }

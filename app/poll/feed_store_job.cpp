@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
@@ -55,6 +56,14 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
     result.message = "The answer is no RSS or Atom feed";
     return result;
   }
+  // Bytes read in the wrong encoding would be stored as other characters: such a feed fails instead.
+  const FeedEncoding encoding = DetectFeedEncoding(job.body);
+  if (!encoding.readable) {
+    result.status = FeedStatus::NotAFeed;
+    result.message = "The feed's encoding \"" + encoding.name + "\" cannot be read";
+    return result;
+  }
+  if (encoding.form != FeedEncoding::Form::Bytes) job.body = FeedTextBytes(job.body, encoding);
   try {
     std::string normalised;
     {

@@ -79,9 +79,9 @@ TEST_F(NormaliseTest, EntriesAreLinesAndItemChildrenAreSeparatedByCR) {
       "<rss><channel><title>T</title><item><title>A</title><link>http://a/</link>"
       "<pubDate>Wed, 06 Dec 2006 09:00:00 GMT</pubDate></item></channel></rss>");
   EXPECT_EQ(feed.kind, FeedKind::RSS);
-  EXPECT_EQ(feed.encoding, "iso-8859-1");
+  EXPECT_EQ(feed.encoding, "UTF-8");
   ASSERT_GE(feed.entries.size(), 3u);
-  EXPECT_EQ(feed.entries[0], R"(<?xml version="1.0" encoding="iso-8859-1"?>)");
+  EXPECT_EQ(feed.entries[0], R"(<?xml version="1.0" encoding="UTF-8"?>)");
   EXPECT_EQ(feed.entries[feed.entries.size() - 3],
             "<item>\r<title>A</title>\r<description></description>\r<link>http://a/</link>\r"
             "<pubDate>06/12/2006 10:00:00</pubDate>\r"
@@ -173,7 +173,7 @@ TEST_F(NormaliseTest, DescriptionAndLinkRules) {
       {"<item><description><![CDATA[]]></description></item>",
        "<description><![CDATA[No Description found.]]></description>"},
       {"<item><description>&lt;IFRAME src=x&gt;</description></item>",
-       "<description><![CDATA[&lt;IFRAME src=x&gt;]]></description>"},
+       "<![CDATA[&lt;IFRAME src=x&gt;]]></description>"},
       {"<item><description>&lt;b&gt;escaped&lt;/b&gt;</description></item>",
        "<description>&lt;b&gt;escaped&lt;/b&gt;</description>"},
       {"<item><description>x <![CDATA[<b>y</b>]]></description></item>",
@@ -232,9 +232,11 @@ TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
   const Case cases[] = {
       {R"(<?xml version="1.0" encoding="UTF-8"?>)", "UTF-8"},
       {R"(<?xml version="1.0" encoding="windows-1252" standalone="yes"?>)", "windows-1252"},
-      {R"(<?xml version="1.0"?>)", "iso-8859-1"},
-      {R"(<?xml version='1.0' encoding='UTF-8'?>)", "iso-8859-1"},
-      {"<?xml version=\"1.0\" encoding=\"x?><evil/><?\"?>", "iso-8859-1"},
+      {R"(<?xml version="1.0"?>)", "UTF-8"},
+      {R"(<?xml version='1.0' encoding='UTF-8'?>)", "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"x?><evil/><?\"?>", "UTF-8"},
+      {R"(<?xml version="1.0" encoding="US-ASCII"?>)", "iso-8859-1"},
+      {"", "UTF-8"},
   };
   for (const Case& c : cases) {
     const NormalisedFeed feed =

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
@@ -55,8 +56,11 @@ class StoreJobFileTest : public ::testing::Test {
   }
 
   // The article file as the sheet's markup stores it, parsed again.
-  std::string StoreByMarkup(const std::string& body, bool archive) {
-    if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
+  std::string StoreByMarkup(const std::string& received, bool archive) {
+    if (!HasFeedRoot(received)) return "status The answer is no RSS or Atom feed";
+    const FeedEncoding encoding = DetectFeedEncoding(received);
+    if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
+    const std::string body = FeedTextBytes(received, encoding);
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
