@@ -58,8 +58,8 @@ std::string_view DeclarationAttributes(std::string_view body) {
   if (start == std::string_view::npos || body.compare(start, 5, "<?xml") != 0) return {};
   const std::string_view rest = body.substr(start + 5, kMaxDeclaration);
   const std::size_t end = rest.find("?>");
-  if (end == std::string_view::npos || (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '\r' &&
-                                        rest[0] != '\n')) {
+  if (end == std::string_view::npos ||
+      (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '\r' && rest[0] != '\n')) {
     return {};
   }
   return rest.substr(0, end);
@@ -75,8 +75,8 @@ Form MarkedForm(std::string_view body) {
 
 bool IsUtf32(std::string_view body) {
   return StartsWith(body, std::string_view("\xFF\xFE\0\0", 4)) ||
-         StartsWith(body, std::string_view("\0\0\xFE\xFF", 4)) ||
-         StartsWith(body, std::string_view("\0\0\0<", 4)) || StartsWith(body, std::string_view("<\0\0\0", 4));
+         StartsWith(body, std::string_view("\0\0\xFE\xFF", 4)) || StartsWith(body, std::string_view("\0\0\0<", 4)) ||
+         StartsWith(body, std::string_view("<\0\0\0", 4));
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -130,7 +130,7 @@ FeedEncoding DetectFeedEncoding(std::string_view body) {
   const auto* known = std::find_if(kReadable.begin(), kReadable.end(),
                                    [&lowered](const KnownEncoding& readable) { return readable.name == lowered; });
   encoding.readable = known != kReadable.end();
-  encoding.headerName = !IsWellFormedName(encoding.name) ? std::string("UTF-8")
+  encoding.headerName = !IsWellFormedName(encoding.name)                         ? std::string("UTF-8")
                         : known != kReadable.end() && !known->headerName.empty() ? std::string(known->headerName)
                                                                                  : encoding.name;
   return encoding;

@@ -328,6 +328,7 @@ class Sanitiser {
     out_.reserve(html.size());
     kept_.clear();
     openLinks_ = 0;
+    openPres_ = 0;
     changed_ = false;
     Walk(
         fragment.nodes(),
@@ -381,6 +382,7 @@ class Sanitiser {
       AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
     out_ += '>';
     afterPreStart_ = name == "pre";
+    if (name == "pre") ++openPres_;
     return true;
   }
 
@@ -391,6 +393,7 @@ class Sanitiser {
     if (!kept || Contains(kVoidElements, name)) return;
     if (name == "a") --openLinks_;
     FlushText();
+    if (name == "pre") --openPres_;
     out_ += "</";
     out_ += name;
     out_ += '>';
@@ -401,10 +404,31 @@ class Sanitiser {
   void FlushText() {
     const std::string text = XmlLegal(text_);
     // The parser drops a line feed right after <pre>, so one that belongs to the text needs another.
-    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += '\n';
+    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += openPres_ > 0 ? "&#10;" : "\n";
     afterPreStart_ = false;
-    AppendEscaped(out_, text, false);
+    if (openPres_ > 0) {
+      std::string escaped;
+      AppendEscaped(escaped, text, false);
+      AppendPreformatted(escaped);
+    } else {
+      AppendEscaped(out_, text, false);
+    }
     text_.clear();
+  }
+
+  // Preformatted text keeps its white space where the reader's stored files collapse it: every blank,
+  // tab and line feed is written as a reference, except a single blank between two other characters.
+  void AppendPreformatted(std::string_view escaped) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      const char c = escaped[i];
+      const bool single =
+          c == ' ' && !out_.empty() && !isSpace(out_.back()) && (i + 1 == escaped.size() || !isSpace(escaped[i + 1]));
+      if (!isSpace(c) || single)
+        out_ += c;
+      else
+        out_ += c == ' ' ? "&#32;" : c == '\t' ? "&#9;" : "&#10;";
+    }
   }
 
   // The first base element with a web address becomes the base of the addresses behind it; it is not
@@ -443,6 +467,7 @@ class Sanitiser {
   std::string text_;            // text not yet written
   bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
   int openLinks_ = 0;           // a elements written and not yet closed
+  int openPres_ = 0;            // pre elements written and not yet closed
   std::vector<bool> kept_;      // for each element entered and not yet left: whether it is written out
   bool changed_ = false;
 };

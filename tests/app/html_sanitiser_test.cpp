@@ -64,7 +64,7 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"Tom & Jerry: 1 < 2 > 0", "Tom & Jerry: 1 < 2 > 0"},
       {"<table border=1><tr><td colspan=2 onclick=x>a</td></tr></table>",
        "<table border=\"1\"><tbody><tr><td colspan=\"2\">a</td></tr></tbody></table>"},
-      {"<ul><li>one<li>two</ul><pre>\n\ncode</pre>", "<ul><li>one</li><li>two</li></ul><pre>\n\ncode</pre>"},
+      {"<ul><li>one<li>two</ul><pre>\n\ncode</pre>", "<ul><li>one</li><li>two</li></ul><pre>&#10;&#10;code</pre>"},
       {"<p style=\"color: red; font-weight: bold\">ok</p>", "<p style=\"color: red; font-weight: bold\">ok</p>"},
       {"<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">",
        "<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">"},
@@ -131,6 +131,22 @@ TEST(HtmlSanitiser, BaseElementResolvesTheAddressesBehindIt) {
             R"(<a href="http://a.example/dir/x.html">x</a><img src="http://a.example/p.png" alt="p">)");
   EXPECT_EQ(SanitiseHtml(R"~(<base href="javascript:alert(1)"><a href="x.html">x</a>)~", "http://b.example/"),
             R"(<a href="http://b.example/x.html">x</a>)");
+}
+
+// Stored texts have their white space collapsed: inside pre it is written so that it survives.
+TEST(HtmlSanitiser, PreformattedWhiteSpaceIsKeptAsReferences) {
+  const SanitiseCase cases[] = {
+      {"<pre>a b</pre> x  y", "<pre>a b</pre> x  y"},
+      {"<pre>  if (x)\n\treturn;\n</pre>", "<pre>&#32; if (x)&#10;&#9;return;&#10;</pre>"},
+      {"<pre>\n\nline</pre>", "<pre>&#10;&#10;line</pre>"},
+      {"<pre><code>a  b</code> c</pre>", "<pre><code>a&#32; b</code> c</pre>"},
+      {"<pre>x&#10;&#32; y</pre>", "<pre>x&#10;&#32; y</pre>"},
+  };
+  for (const SanitiseCase& c : cases) {
+    const std::string sanitised = SanitiseHtml(c.html);
+    EXPECT_EQ(sanitised, c.expected) << c.html;
+    EXPECT_EQ(SanitiseHtml(sanitised), sanitised) << c.html;
+  }
 }
 
 TEST(HtmlSanitiser, TitlesBecomePlainText) {

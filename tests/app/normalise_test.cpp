@@ -246,6 +246,25 @@ TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
   }
 }
 
+// White space inside pre is written as references, escaped or in CDATA as the HTML stands, and a pre
+// left open ends with the element that holds it.
+TEST(KeepPreformattedSpace, ReachesOnlyThePreElementsOfDescriptions) {
+  struct Case {
+    const char* body;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"<title>a  b</title>", "<title>a  b</title>"},
+      {"<description>&lt;pre class=\"x\"&gt;a\r\n b&lt;/pre&gt; c  d</description>",
+       "<description>&lt;pre class=\"x\"&gt;a&amp;#10;&amp;#32;b&lt;/pre&gt; c  d</description>"},
+      {"<description><![CDATA[<PRE>\ta</PRE>]]></description>",
+       "<description><![CDATA[<PRE>&#9;a</PRE>]]></description>"},
+      {"<item><description>&lt;pre&gt;open a</description><title>x  y</title></item>",
+       "<item><description>&lt;pre&gt;open&amp;#32;a</description><title>x  y</title></item>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepPreformattedSpace(c.body), c.kept) << c.body;
+}
+
 TEST_F(NormaliseTest, ItemTagsAreMatchedByWholeName) {
   // RSS 1.0 lists its items in <items> and keeps the image between channel and items.
   const std::string text = Text(

@@ -57,14 +57,15 @@ class StoreJobFileTest : public ::testing::Test {
 
   // The article file as the sheet's markup stores it, parsed again.
   std::string StoreByMarkup(const std::string& received, bool archive) {
-    if (!HasFeedRoot(received)) return "status The answer is no RSS or Atom feed";
     const FeedEncoding encoding = DetectFeedEncoding(received);
-    if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
     const std::string body = FeedTextBytes(received, encoding);
+    if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
+    if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
-      document = NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text(), NormaliseBySheet);
+      document = NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(KeepPreformattedSpace(body))).text(),
+                                    NormaliseBySheet);
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }

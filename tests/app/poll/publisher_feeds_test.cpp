@@ -76,7 +76,8 @@ class PublisherFeedTest : public ::testing::Test {
     if (!model.LoadMemory(file.data(), file.size())) return {"unparsable " + file, {}, {}, {}};
     Stored stored;
     xml::TXpElement* channel = ArticleChannel(model.Document());
-    if (xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr) stored.channelTitle = NodeText(*title);
+    if (xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr)
+      stored.channelTitle = NodeText(*title);
     const std::vector<xml::TXpElement*> items = ArticleItems(model.Document());
     if (items.empty()) return stored;
     stored.itemTitle = ChildText(*items.front(), kItemTitle);
@@ -101,7 +102,8 @@ TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {
       {"hosted blog: single quotes, comments and edit links before the page",
        "<?xml version='1.0' encoding='UTF-8'?><?xml-stylesheet href='http://www.blogger.com/styles/atom.css' "
        "type='text/css'?><feed xmlns='http://www.w3.org/2005/Atom' xmlns:thr='http://purl.org/syndication/thread/1.0'>"
-       "<id>tag:blog.example,1999:blog-1</id><title type='text'>\xC3\x9C" "ber Blog</title>"
+       "<id>tag:blog.example,1999:blog-1</id><title type='text'>\xC3\x9C"
+       "ber Blog</title>"
        "<link rel='alternate' type='text/html' href='https://blog.example/'/>"
        "<entry><id>tag:blog.example,1999:post-1</id><published>2026-12-12T09:00:00.000+01:00</published>"
        "<title type='text'>History of the &lt;blink&gt; tag \xE2\x80\x94 part 1</title>"
@@ -110,7 +112,9 @@ TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {
        "<link rel='edit' type='application/atom+xml' href='https://www.blogger.example/feeds/1/posts/default/1'/>"
        "<link rel='alternate' type='text/html' href='https://blog.example/2026/12/blink.html' title='blink'/>"
        "<thr:total>0</thr:total></entry></feed>",
-       {"\xC3\x9C" "ber Blog", "History of the &lt;blink> tag \xE2\x80\x94 part 1", "https://blog.example/2026/12/blink.html",
+       {"\xC3\x9C"
+        "ber Blog",
+        "History of the &lt;blink> tag \xE2\x80\x94 part 1", "https://blog.example/2026/12/blink.html",
         R"(<p>Read <a href="https://blog.example/p/more.html">more</a></p>)"}},
       {"WordPress RSS 2.0",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\" "
@@ -126,14 +130,17 @@ TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {
       {"WordPress Atom: type html title, content under its own xml:base",
        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\" xml:lang=\"en\" "
        "xml:base=\"https://wp.example/wp-atom.php\"><title type=\"text\">Kitchen</title>"
-       "<entry><author><name>cook</name></author><title type=\"html\"><![CDATA[Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
+       "<entry><author><name>cook</name></author><title type=\"html\"><![CDATA[Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+       "e "
        "&#8211; a recipe]]></title><link rel=\"alternate\" type=\"text/html\" href=\"https://wp.example/creme/\" />"
        "<id>https://wp.example/?p=7</id><updated>2026-12-12T08:00:00Z</updated>"
        "<summary type=\"html\"><![CDATA[Short]]></summary><content type=\"html\" "
        "xml:base=\"https://cdn.example/creme/\"><![CDATA[<p><img src=\"pic.jpg\" alt=\"pic\"></p>]]></content>"
        "</entry></feed>",
-       {"Kitchen", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e \xE2\x80\x93 a recipe", "https://wp.example/creme/",
-        R"(<p><img src="https://cdn.example/creme/pic.jpg" alt="pic"></p>)"}},
+       {"Kitchen",
+        "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+        "e \xE2\x80\x93 a recipe",
+        "https://wp.example/creme/", R"(<p><img src="https://cdn.example/creme/pic.jpg" alt="pic"></p>)"}},
       {"static site generator Atom: XHTML content, relative links",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
        "<generator uri=\"https://jekyllrb.com/\">Jekyll</generator><link href=\"https://s.example/feed.xml\" "
@@ -159,11 +166,20 @@ TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {
        "length=\"1234\" type=\"audio/mpeg\"/><itunes:duration>00:30:00</itunes:duration></item></channel></rss>",
        {"Pod cast", "Episode 1", "#", R"(Notes on <a href="https://feeds.example/notes/1">our site</a>)"}},
       {"UTF-16 feed with its byte-order mark",
-       Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel><title>\xC3\x9C" "ber</title>"
+       Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel><title>\xC3\x9C"
+             "ber</title>"
              "<item><title>\xE2\x80\x94 wide \xF0\x9F\x98\x80</title><link>https://w.example/1</link>"
              "<description>Text</description></item></channel></rss>",
              true),
-       {"\xC3\x9C" "ber", "\xE2\x80\x94 wide \xF0\x9F\x98\x80", "https://w.example/1", "Text"}},
+       {"\xC3\x9C"
+        "ber",
+        "\xE2\x80\x94 wide \xF0\x9F\x98\x80", "https://w.example/1", "Text"}},
+      {"code blocks keep their lines and indentation, in CDATA and escaped alike",
+       "<rss version=\"2.0\"><channel><title>Code</title><item><title>C</title><link>https://c.example/c</link>"
+       "<description><![CDATA[<p>Run   it:</p><pre class=\"lang-c\">int main() {\r\n  return 0;\n}</pre>]]>"
+       "&lt;pre&gt;a\n\tb&lt;/pre&gt;</description></item></channel></rss>",
+       {"Code", "C", "https://c.example/c",
+        "<p>Run it:</p><pre>int main() {&#10;&#32; return 0;&#10;}</pre><pre>a&#10;&#9;b</pre>"}},
       {"cut RSS feed without its channel's end",
        "<rss version=\"2.0\"><channel><title>Cut</title><item><title>Kept</title><link>https://c.example/1</link>"
        "</item><item><title>Lost half",
@@ -194,7 +210,9 @@ TEST_F(PublisherFeedTest, EncodingComesFromTheMarkThenTheDeclaration) {
   enum class Mark { None, Utf8, Utf16LE, Utf16BE };
   const std::string item = "<item><title>A</title><link>https://e.example/a</link></item>";
   const std::string feed =
-      "<rss version=\"2.0\"><channel><title>\xC3\x9C" "ber \xC3\xA9t\xC3\xA9</title>" + item + "</channel></rss>";
+      "<rss version=\"2.0\"><channel><title>\xC3\x9C"
+      "ber \xC3\xA9t\xC3\xA9</title>" +
+      item + "</channel></rss>";
   for (const std::string& declaration : declarations) {
     for (Mark mark : {Mark::None, Mark::Utf8, Mark::Utf16LE, Mark::Utf16BE}) {
       const std::string text = declaration + feed;
@@ -205,15 +223,19 @@ TEST_F(PublisherFeedTest, EncodingComesFromTheMarkThenTheDeclaration) {
       switch (mark) {
         case Mark::None:
           // A single-byte encoding holds the Latin-1 bytes of the title; others its UTF-8.
-          body = singleByte ? declaration + "<rss version=\"2.0\"><channel><title>\xDC" "ber \xE9t\xE9</title>" + item +
-                                 "</channel></rss>"
-                           : text;
+          body = singleByte ? declaration +
+                                  "<rss version=\"2.0\"><channel><title>\xDC"
+                                  "ber \xE9t\xE9</title>" +
+                                  item + "</channel></rss>"
+                            : text;
           break;
         case Mark::Utf8: body = "\xEF\xBB\xBF" + text; break;
         case Mark::Utf16LE: body = Utf16(text, true); break;
         case Mark::Utf16BE: body = Utf16(text, false); break;
       }
-      EXPECT_EQ(StoreAndRead(body).channelTitle, "\xC3\x9C" "ber \xC3\xA9t\xC3\xA9")
+      EXPECT_EQ(StoreAndRead(body).channelTitle,
+                "\xC3\x9C"
+                "ber \xC3\xA9t\xC3\xA9")
           << "declaration " << declaration << " mark " << static_cast<int>(mark);
     }
   }
@@ -227,7 +249,8 @@ TEST_F(PublisherFeedTest, AnUnreadableEncodingFailsAndLeavesTheStoredFile) {
             FeedStatus::Stored);
   const std::string before = folder_.Read("feed.xml");
   const std::string unreadable[] = {
-      "<?xml version=\"1.0\" encoding=\"koi8-r\"?><rss><channel><title>\xF0\xD2\xC9\xD7\xC5\xD4</title></channel></rss>",
+      "<?xml version=\"1.0\" "
+      "encoding=\"koi8-r\"?><rss><channel><title>\xF0\xD2\xC9\xD7\xC5\xD4</title></channel></rss>",
       "<?xml version='1.0' encoding='Shift_JIS'?><rss><channel><title>x</title></channel></rss>",
       std::string("\xFF\xFE\0\0<\0\0\0r\0\0\0s\0\0\0s\0\0\0>\0\0\0", 24),
   };
