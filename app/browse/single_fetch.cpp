@@ -2,6 +2,7 @@
 
 #include "app/browse/feed_document.h"
 #include "app/feed/local_file_names.h"
+#include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"
@@ -19,7 +20,7 @@ SingleFetchOutcome GoBtnClick(std::string_view address, HistoryList& history, ne
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
   outcome.fetch = fetched.status;
   if (fetched.status == FetchStatus::Received) {
-    std::string body = TrimDoubleSpace(fetched.body);
+    std::string body = FeedTextOfBody(fetched.body);
     switch (ClassifyBody(body)) {
       case BodyKind::TooShort: break;
       case BodyKind::Html:

@@ -1,6 +1,7 @@
 #include "app/browse/subscribe.h"
 
 #include "app/browse/feed_document.h"
+#include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"
@@ -36,7 +37,7 @@ SubscribeOutcome AddBtnClick(ListFile& feedList, const ListTree& tree, std::opti
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
   if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
-  std::string body = TrimDoubleSpace(fetched.body);
+  std::string body = FeedTextOfBody(fetched.body);
   BodyKind kind = ClassifyBody(body);
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);

@@ -392,6 +392,13 @@ std::string KeepPreformattedSpace(std::string_view body) {
   return kept;
 }
 
+std::string FeedTextOfBody(std::string_view body) {
+  const FeedEncoding encoding = DetectFeedEncoding(body);
+  if (encoding.form != FeedEncoding::Form::Bytes)
+    return TrimDoubleSpace(KeepPreformattedSpace(FeedTextBytes(body, encoding)));
+  return TrimDoubleSpace(KeepPreformattedSpace(body));
+}
+
 std::string NormalisedFeed::text() const& { return JoinEntries(entries); }
 
 std::string NormalisedFeed::text() && {

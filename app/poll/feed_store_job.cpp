@@ -6,7 +6,6 @@
 
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/feed_body.h"
 #include "xml/obj_model.h"
@@ -69,7 +68,7 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
     std::string normalised;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(KeepPreformattedSpace(job.body))).text();
+      normalised = normaliser.NormaliseFeedText(FeedTextOfBody(job.body)).text();
     }
     const ArticleStore store(dates, disk);
     std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes

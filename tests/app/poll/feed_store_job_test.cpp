@@ -7,7 +7,6 @@
 
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
@@ -64,8 +63,7 @@ class StoreJobFileTest : public ::testing::Test {
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
-      document = NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(KeepPreformattedSpace(body))).text(),
-                                    NormaliseBySheet);
+      document = NewArticleDocument(normaliser.NormaliseFeedText(FeedTextOfBody(body)).text(), NormaliseBySheet);
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
