@@ -1,8 +1,8 @@
 #include "app/browse/single_fetch.h"
 
 #include "app/browse/feed_document.h"
+#include "app/feed/feed_body_text.h"
 #include "app/feed/local_file_names.h"
-#include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"

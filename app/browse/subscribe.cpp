@@ -1,7 +1,7 @@
 #include "app/browse/subscribe.h"
 
 #include "app/browse/feed_document.h"
-#include "app/feed/normalise.h"
+#include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"

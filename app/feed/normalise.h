@@ -34,16 +34,6 @@ struct NormalisedFeed {
   std::string text() &&;
 };
 
-// The body with the white space inside the HTML pre elements of its descriptions (in CDATA sections or
-// escaped) written as HTML references, so that the collapsing of blanks before normalising and of white
-// space in stored texts leaves code blocks as written. Runs before TrimDoubleSpace; a body without pre
-// elements comes back as it is.
-std::string KeepPreformattedSpace(std::string_view body);
-
-// A received body as the normaliser's text steps take it: UTF-16 decoded to UTF-8, the white space of pre
-// elements kept (KeepPreformattedSpace), runs of blanks trimmed (TrimDoubleSpace).
-std::string FeedTextOfBody(std::string_view body);
-
 // Rewrites a received RSS (0.9x, 1.0, 2.0) or Atom (0.3, 1.0) body with plain string scanning into
 // one normalised RSS 2.0 text: a fixed header, the entity DTD, the channel title, one image, the skip
 // lists and one item per RSS item or Atom entry with the children title, description, link,

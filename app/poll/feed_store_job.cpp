@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/store/article_file.h"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
 #include "tests/app/test_clock.h"
 

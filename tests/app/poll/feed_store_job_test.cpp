@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/store/article_file.h"
