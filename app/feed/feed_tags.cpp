@@ -29,9 +29,9 @@ std::string_view SkipOpenTagRest(std::string_view text) {
 
 std::optional<TagElement> FindElement(std::string_view text, std::string_view name, std::size_t from) {
   if (name.empty()) return std::nullopt;
-  for (std::size_t less = text.find('<', from); less != std::string_view::npos; less = text.find('<', less + 1)) {
-    if (text.compare(less + 1, name.size(), name) != 0) continue;
-    std::size_t at = less + 1 + name.size();
+  const std::string open = "<" + std::string(name);
+  for (std::size_t less = text.find(open, from); less != std::string_view::npos; less = text.find(open, less + 1)) {
+    std::size_t at = less + open.size();
     if (at < text.size() && std::string_view(" \t\r\n/>").find(text[at]) == std::string_view::npos) continue;
     // The open tag ends at the first ">" outside a quoted attribute value.
     const std::size_t attributesStart = at;
