@@ -1,6 +1,7 @@
 #include "app/browse/single_fetch.h"
 
 #include "app/browse/feed_document.h"
+#include "app/feed/feed_body_text.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
@@ -16,7 +17,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
   outcome.fetch = fetched.status;
   if (fetched.status == FetchStatus::Received) {
-    std::string body = TrimDoubleSpace(fetched.body);
+    std::string body = FeedTextOfBody(fetched.body);
     switch (ClassifyBody(body)) {
       case BodyKind::TooShort: break;
       case BodyKind::Html:

@@ -1,6 +1,7 @@
 #include "app/browse/subscribe.h"
 
 #include "app/browse/feed_document.h"
+#include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"
@@ -45,7 +46,7 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
   if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
-  std::string body = TrimDoubleSpace(fetched.body);
+  std::string body = FeedTextOfBody(fetched.body);
   BodyKind kind = ClassifyBody(body);
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);

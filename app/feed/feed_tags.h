@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,17 @@ std::string FirstTagContents(std::string_view openTag, std::string_view closeTag
 // The text behind the first `">` of text, or text without its first character when there is none:
 // the content of an element whose open tag was cut before its attributes.
 std::string_view SkipOpenTagRest(std::string_view text);
+
+// One element found by its name in raw feed text.
+struct TagElement {
+  std::string_view attributes;  // the text of the open tag behind its name, without the closing ">" or "/>"
+  std::string_view contents;    // empty for an element written as "<name .../>"
+  std::size_t end = 0;          // where the text behind the element starts
+};
+
+// The first element named name (a whole name: "link" finds "<link>" and "<link rel='x'/>", not "<links>")
+// at or after from, with attributes in either quote style; its contents reach to the first "</name>" behind
+// the open tag. None when there is no such element or its contents are never closed.
+std::optional<TagElement> FindElement(std::string_view text, std::string_view name, std::size_t from = 0);
 
 }  // namespace wendrel::app

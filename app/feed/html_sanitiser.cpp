@@ -146,6 +146,14 @@ bool StartsReference(std::string_view text, std::size_t amp) {
   return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
 }
 
+// An "&" that begins a reference written with its ";" ("&lt;", "&#8211;"): what a title's page would read as
+// one. A bare "&" ("AT&T") reads as itself.
+bool StartsTitleReference(std::string_view text, std::size_t amp) {
+  std::size_t end = amp + 1;
+  while (end < text.size() && (IsAsciiLetterOrDigit(text[end]) || text[end] == '#')) ++end;
+  return end > amp + 1 && end < text.size() && text[end] == ';';
+}
+
 // Text of ASCII characters XML can carry, without markup or references: nothing in it is malformed,
 // left out or escaped.
 bool IsPlainAscii(std::string_view text) {
@@ -320,6 +328,7 @@ class Sanitiser {
     out_.reserve(html.size());
     kept_.clear();
     openLinks_ = 0;
+    openPres_ = 0;
     changed_ = false;
     Walk(
         fragment.nodes(),
@@ -353,6 +362,10 @@ class Sanitiser {
     const std::string_view name = TagName(element);
     // A whole subtree that goes leaves the rest of the tree as the parser built it.
     if (Contains(kDroppedWithContent, name)) return false;
+    if (name == "base") {
+      FollowBase(element);
+      return false;
+    }
     // A link inside a link cannot be written so that it reads back inside it: the inner one goes.
     const bool keep = IsAllowedElement(name) && !(name == "a" && openLinks_ > 0);
     if (name == "a" && keep) ++openLinks_;
@@ -369,6 +382,7 @@ class Sanitiser {
       AppendAttribute(name, *static_cast<const GumboAttribute*>(attributes.data[i]));
     out_ += '>';
     afterPreStart_ = name == "pre";
+    if (name == "pre") ++openPres_;
     return true;
   }
 
@@ -379,6 +393,7 @@ class Sanitiser {
     if (!kept || Contains(kVoidElements, name)) return;
     if (name == "a") --openLinks_;
     FlushText();
+    if (name == "pre") --openPres_;
     out_ += "</";
     out_ += name;
     out_ += '>';
@@ -389,10 +404,43 @@ class Sanitiser {
   void FlushText() {
     const std::string text = XmlLegal(text_);
     // The parser drops a line feed right after <pre>, so one that belongs to the text needs another.
-    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += '\n';
+    if (afterPreStart_ && !text.empty() && text.front() == '\n') out_ += openPres_ > 0 ? "&#10;" : "\n";
     afterPreStart_ = false;
-    AppendEscaped(out_, text, false);
+    if (openPres_ > 0) {
+      std::string escaped;
+      AppendEscaped(escaped, text, false);
+      AppendPreformatted(escaped);
+    } else {
+      AppendEscaped(out_, text, false);
+    }
     text_.clear();
+  }
+
+  // Preformatted text keeps its white space where the reader's stored files collapse it: every blank,
+  // tab and line feed is written as a reference, except a single blank between two other characters.
+  void AppendPreformatted(std::string_view escaped) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      const char c = escaped[i];
+      const bool single =
+          c == ' ' && !out_.empty() && !isSpace(out_.back()) && (i + 1 == escaped.size() || !isSpace(escaped[i + 1]));
+      if (!isSpace(c) || single)
+        out_ += c;
+      else
+        out_ += c == ' ' ? "&#32;" : c == '\t' ? "&#9;" : "&#10;";
+    }
+  }
+
+  // The first base element with a web address becomes the base of the addresses behind it; it is not
+  // written out.
+  void FollowBase(const GumboNode& element) {
+    if (followedBase_) return;
+    const GumboAttribute* href = gumbo_get_attribute(&element.v.element.attributes, "href");
+    if (!href) return;
+    std::string resolved = ResolveUrl(base_, XmlLegal(href->value));
+    if (!IsWebAddress(resolved)) return;
+    base_ = std::move(resolved);
+    followedBase_ = true;
   }
 
   void AppendAttribute(std::string_view element, const GumboAttribute& attribute) {
@@ -414,10 +462,12 @@ class Sanitiser {
   }
 
   std::string base_;
+  bool followedBase_ = false;
   std::string out_;
   std::string text_;            // text not yet written
   bool afterPreStart_ = false;  // nothing written yet after a <pre> start tag
   int openLinks_ = 0;           // a elements written and not yet closed
+  int openPres_ = 0;            // pre elements written and not yet closed
   std::vector<bool> kept_;      // for each element entered and not yet left: whether it is written out
   bool changed_ = false;
 };
@@ -441,28 +491,34 @@ std::string SanitiseHtml(std::string_view html, std::string_view base) {
   return result;
 }
 
+std::string HtmlText(std::string_view html) {
+  if (html.find_first_of("<&") == std::string_view::npos) return std::string(html);
+  // One parse: what the markup's text holds after its references are decoded ("<blink>" written as
+  // "&lt;blink&gt;") is text, not markup to drop in its turn.
+  const ParsedFragment fragment(html);
+  std::string text;
+  Walk(
+      fragment.nodes(), [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
+      [&text](const GumboNode& node) {
+        if (IsText(node)) text += XmlLegal(node.v.text.text);
+      });
+  return text;
+}
+
 std::string PlainTitle(std::string_view title) {
-  std::string text(title);
-  for (int pass = 0; pass < kMaxPasses && HasMarkup(text); ++pass) {
-    const ParsedFragment fragment(text);
-    std::string content;
-    Walk(
-        fragment.nodes(),
-        [](const GumboNode& element, bool) { return !Contains(kDroppedWithContent, TagName(element)); },
-        [&content](const GumboNode& node) {
-          if (IsText(node)) content += XmlLegal(node.v.text.text);
-        });
-    text = std::move(content);
-  }
-  // Markup that survives every pass loses the "<" that opens it; a "<" just before one that goes may
-  // open markup in its turn.
-  for (std::size_t less = text.find('<'); less != std::string::npos; less = text.find('<', less)) {
-    if (StartsMarkup(text, less)) {
-      text.erase(less, 1);
-      if (less > 0) --less;
-    } else {
-      ++less;
-    }
+  if (!HasMarkup(title)) return std::string(title);
+  const std::string content = HtmlText(title);
+  // Written so that the page reads it back as the same text: only a "<" that would open markup and an "&"
+  // that would begin a reference are escaped.
+  std::string text;
+  text.reserve(content.size());
+  for (std::size_t pos = 0; pos < content.size(); ++pos) {
+    if (content[pos] == '<' && StartsMarkup(content, pos))
+      text += "&lt;";
+    else if (content[pos] == '&' && StartsTitleReference(content, pos))
+      text += "&amp;";
+    else
+      text += content[pos];
   }
   return text;
 }

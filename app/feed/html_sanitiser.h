@@ -18,9 +18,14 @@ namespace wendrel::app {
 std::string SanitiseHtml(std::string_view html, std::string_view base = {});
 
 // A title as plain text for a page that inserts it as HTML: a title holding markup (tags, end tags,
-// comments) is replaced by its text, so that nothing in it is rendered as an element; a title without
-// markup is returned as it stands.
+// comments) is replaced by its text (HtmlText), in which a "<" that would open markup and an "&" that would
+// begin a reference are escaped, so that nothing in it is rendered as an element and the text shows as
+// it reads; a title without markup is returned as it stands.
 std::string PlainTitle(std::string_view title);
+
+// The text a fragment shows, as plain text for places that never read it as HTML: references decoded,
+// tags left out, and the content of scripts, styles and the other elements that go whole left out too.
+std::string HtmlText(std::string_view html);
 
 // True when html, parsed as browsers parse it, holds nothing outside the allow-list.
 bool HoldsOnlyAllowedMarkup(std::string_view html);

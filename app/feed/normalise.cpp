@@ -5,23 +5,23 @@
 #include <type_traits>
 
 #include "app/feed/entity_dtd.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/feed_links.h"
 #include "app/feed/feed_tags.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/show_age.h"
 #include "app/feed/text_filters.h"
+#include "app/feed/title_markup.h"
 #include "app/feed/web_address.h"
 
 namespace wendrel::app {
 namespace {
 
-constexpr std::string_view kDefaultEncoding = "iso-8859-1";
 constexpr std::string_view kEmptyCData = "<![CDATA[]]>";
 constexpr std::string_view kNoDescription = "<![CDATA[No Description found.]]>";
+constexpr std::string_view kCDataOpen = "<![CDATA[";
+constexpr std::string_view kCDataClose = "]]>";
 constexpr char kChildSeparator = '\r';
-
-// Encoding names are letters, digits and "._-"; anything else would break the header line.
-constexpr std::size_t kMaxEncodingName = 40;
 
 // The position of the first openTag in text that is a whole tag name ("<item" but not "<items").
 std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
@@ -32,17 +32,6 @@ std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
     }
   }
   return std::string_view::npos;
-}
-
-std::string DeclaredEncoding(std::string_view body) {
-  std::string encoding = FirstTagContents(R"(<?xml version="1.0" encoding=")", ">", body);
-  encoding = encoding.substr(0, encoding.find('"'));
-  const bool wellFormed = !encoding.empty() && encoding.size() <= kMaxEncodingName &&
-                          std::all_of(encoding.begin(), encoding.end(), [](char c) {
-                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                                   c == '.' || c == '_' || c == '-';
-                          });
-  return wellFormed ? encoding : std::string(kDefaultEncoding);
 }
 
 void AppendChild(std::string& children, std::string_view tag, std::string_view content) {
@@ -84,18 +73,72 @@ std::string_view OpenTagAttributes(std::string_view text, std::string_view openT
   return rest.substr(0, rest.find('>'));
 }
 
-// The attribute text of the document element: the first open tag that is not a declaration,
-// instruction or comment.
-std::string_view RootAttributes(std::string_view body) {
+// The name (without a prefix) and attribute text of the document element: the first open tag that is no
+// declaration, instruction, comment or document type.
+struct RootElement {
+  std::string_view name;
+  std::string_view attributes;
+};
+RootElement FindRootElement(std::string_view body) {
   for (std::size_t less = body.find('<'); less != std::string_view::npos; less = body.find('<', less + 1)) {
     if (less + 1 < body.size() && body[less + 1] != '?' && body[less + 1] != '!' && body[less + 1] != '/') {
       const std::string_view rest = body.substr(less + 1);
       const std::size_t nameEnd = rest.find_first_of(" \t\r\n/>");
       if (nameEnd == std::string_view::npos) return {};
-      return rest.substr(nameEnd, rest.find('>') - nameEnd);
+      std::string_view name = rest.substr(0, nameEnd);
+      if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+      return {name, rest.substr(nameEnd, rest.find('>') - nameEnd)};
     }
   }
   return {};
+}
+
+// The feed's kind from its document element; a body whose root names neither (cut off, or no feed) is
+// taken as RSS when it has a channel.
+FeedKind KindOfFeed(std::string_view body, std::string_view rootName) {
+  if (rootName == "feed") return FeedKind::Atom;
+  if (rootName == "rss" || rootName == "RDF") return FeedKind::RSS;
+  return ContainsText(body, "</channel>") ? FeedKind::RSS : FeedKind::Atom;
+}
+
+// True when raw XML text holds markup outside its CDATA sections: elements the feed wrote unescaped.
+bool HoldsRawMarkup(std::string_view text) {
+  for (std::size_t less = text.find('<'); less != std::string_view::npos; less = text.find('<', less + 1)) {
+    if (text.compare(less, kCDataOpen.size(), kCDataOpen) != 0) return true;
+    const std::size_t close = text.find(kCDataClose, less);
+    if (close == std::string_view::npos) return false;
+    less = close;
+  }
+  return false;
+}
+
+std::string TypeAttribute(std::string_view attributes) { return LowerCase(AttributeValue(attributes, "type")); }
+
+// Text, HTML or XML content, which can be shown; other media types stand for base64 data.
+bool IsTextType(std::string_view type) {
+  return type.empty() || ContainsText(type, "text") || ContainsText(type, "html") || ContainsText(type, "xml");
+}
+
+bool IsHtmlType(std::string_view type) { return type == "html" || type == "text/html"; }
+
+// A title's contents as the normalised text carries them, as HTML for the page: escaped HTML of a type html
+// title decoded once, markup the feed wrote unescaped kept as the HTML it is (so that sanitising it drops
+// scripts and keeps the text), an Atom text title with its "<" kept as text, any other text with its stray
+// "&" escaped.
+std::string TitleText(const std::optional<TagElement>& title, FeedKind kind) {
+  if (!title) return {};
+  const std::string type = TypeAttribute(title->attributes);
+  if (IsHtmlType(type)) return HtmlTitleXml(HtmlOfXmlText(title->contents));
+  if (HoldsRawMarkup(title->contents)) return CDataSection(title->contents);
+  // An Atom title that says it is plain text is; others are read as the HTML they mostly are.
+  if (kind == FeedKind::Atom && (type == "text" || type == "text/plain")) return TextTitleXml(title->contents);
+  return FixReferences(title->contents);
+}
+
+std::string_view TrimmedText(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
 bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -139,7 +182,6 @@ std::string JoinEntries(Entries& entries) {
 }
 
 }  // namespace
-
 std::string NormalisedFeed::text() const& { return JoinEntries(entries); }
 
 std::string NormalisedFeed::text() && {
@@ -150,8 +192,9 @@ std::string NormalisedFeed::text() && {
 
 NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   NormalisedFeed feed;
-  feed.encoding = DeclaredEncoding(body);
-  feed.kind = ContainsText(body, "</channel>") ? FeedKind::RSS : FeedKind::Atom;
+  feed.encoding = DetectFeedEncoding(body).headerName;
+  const RootElement root = FindRootElement(body);
+  feed.kind = KindOfFeed(body, root.name);
   const bool rss = feed.kind == FeedKind::RSS;
 
   std::vector<std::string>& out = feed.entries;
@@ -160,13 +203,12 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   out.push_back(R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl"?>)");
   out.push_back(R"(<rss version="2.0">)");
   out.push_back("<channel>");
-  const std::string title =
-      "<title>" + FixReferences(FirstTagContents(rss ? "<title>" : "<title", "</title>", body)) + "</title>";
+  const std::string title = "<title>" + TitleText(FindElement(body, "title"), feed.kind) + "</title>";
   out.push_back(title);
 
   channelBuildDate_.clear();
   foundDate_ = dates_.GetLocalTimeNUTC();
-  feedBase_ = ElementBase(ElementBase(settings_.feedAddress, RootAttributes(body)),
+  feedBase_ = ElementBase(ElementBase(settings_.feedAddress, root.attributes),
                           rss ? OpenTagAttributes(body, "<channel") : std::string_view());
   CaptureItems("<channel", "</channel>", body, out);
   if (!CaptureItems("<image", "</image>", body, out)) {
@@ -235,16 +277,18 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
 std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_view attributes) const {
   const std::string base = ElementBase(feedBase_, attributes);
   std::string children(1, kChildSeparator);
-  AppendChild(children, "title", FixReferences(FirstTagContents("<title>", "</title>", section)));
+  AppendChild(children, "title", TitleText(FindElement(section, "title"), FeedKind::RSS));
 
-  std::string description = FirstTagContents("<description>", "</description>", section);
+  const std::optional<TagElement> descriptionElement = FindElement(section, "description");
+  std::string description(descriptionElement ? descriptionElement->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
   if ((ContainsText(LowerCase(description), "&lt;iframe") || ContainsText(description, "<")) &&
       !ContainsText(description, "<![CDATA[")) {
     description = CDataSection(description);
   }
-  AppendChild(children, "description", FixReferences(description));
-  AppendChild(children, "link", RSSLink(section, base));
+  const std::string link = RSSLink(section, base);
+  AppendChild(children, "description", DescriptionBase(base, link, description) + FixReferences(description));
+  AppendChild(children, "link", link);
 
   const std::string dcDate = FirstTagContents("<dc:date>", "</dc:date>", section);
   ReformattedDate date;
@@ -263,19 +307,29 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_vi
 std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string_view attributes) const {
   const std::string base = ElementBase(feedBase_, attributes);
   std::string children(1, kChildSeparator);
-  AppendChild(children, "title", FixReferences(FirstTagContents("<title", "</title>", section)));
+  AppendChild(children, "title", TitleText(FindElement(section, "title"), FeedKind::Atom));
 
-  const std::string content = FirstTagContents("<content", "</content>", section);
-  std::string description(SkipOpenTagRest(content));
+  // An entry without content (or whose content lies elsewhere) is described by its summary.
+  std::optional<TagElement> content = FindElement(section, "content");
+  if (!content || IsBlankText(content->contents)) {
+    std::optional<TagElement> summary = FindElement(section, "summary");
+    if (summary && IsTextType(TypeAttribute(summary->attributes)) &&
+        AttributeValue(summary->attributes, "mode") != "base64")
+      content = summary;
+  }
+  std::string description(content ? content->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
-  if ((ContainsText(description, "<iframe") || ContainsText(description, "&lt;iframe")) &&
-      !ContainsText(description, "<![CDATA[")) {
+  if (content && TypeAttribute(content->attributes) == "xhtml" && HoldsRawMarkup(description)) {
+    // XHTML content is markup of the feed's own document: kept as the HTML it is.
+    description = CDataSection(description);
+  } else if ((ContainsText(description, "<iframe") || ContainsText(description, "&lt;iframe")) &&
+             !ContainsText(description, "<![CDATA[")) {
     description = CDataSection(description);
   }
-  AppendChild(children, "description", FixReferences(description));
-
-  const std::string link = FirstTagContents("<link", "/>", section);
-  AppendChild(children, "link", StoredLink(ElementBase(base, link), AttributeValue(link, "href")));
+  const std::string link = AtomLink(section, base);
+  const std::string contentBase = content ? ElementBase(base, content->attributes) : base;
+  AppendChild(children, "description", DescriptionBase(contentBase, link, description) + FixReferences(description));
+  AppendChild(children, "link", link);
 
   // Atom 0.3 dates its entries with modified and issued, Atom 1.0 with updated and published.
   static constexpr std::array<std::string_view, 4> kDateTags = {"modified", "issued", "updated", "published"};
@@ -288,6 +342,18 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
   const std::optional<int> ageHours = AppendDates(children, dates_.ReformatDCDate(dateText));
 
   return IsStale(ageHours) ? std::string() : children;
+}
+
+std::string FeedNormaliser::DescriptionBase(std::string_view base, std::string_view link,
+                                            std::string_view description) const {
+  // The sanitiser resolves relative addresses against the item's link; an item without one, or whose
+  // description stands under an xml:base of the feed, gets its base named as a base element that the
+  // sanitiser follows and drops.
+  if (IsWebAddress(UrlFromXmlText(link)) && base == settings_.feedAddress) return {};
+  const bool addresses = ContainsText(description, "href") || ContainsText(description, "src") ||
+                         ContainsText(description, "HREF") || ContainsText(description, "SRC");
+  if (base.empty() || !addresses) return {};
+  return "&lt;base href=&quot;" + EscapeXmlText(EscapeXmlText(base)) + "&quot;&gt;";
 }
 
 std::optional<int> FeedNormaliser::AppendDates(std::string& children, const ReformattedDate& date) const {
@@ -303,19 +369,35 @@ bool FeedNormaliser::IsStale(std::optional<int> ageHours) const {
 }
 
 std::string FeedNormaliser::RSSLink(std::string_view section, std::string_view base) const {
-  std::string link = FirstTagContents("<link>", "</link>", section);
-  std::string linkBase(base);
-  // A link element with attributes (an xml:base of its own) and contents.
-  if (IsBlankText(link)) {
-    const std::string_view linkAttributes = OpenTagAttributes(section, "<link");
-    if (!linkAttributes.empty() && linkAttributes.back() != '/') {
-      link = FirstTagContents("<link" + std::string(linkAttributes) + ">", "</link>", section);
-      linkBase = ElementBase(base, linkAttributes);
+  // The first link element with an address, resolved against its own xml:base; else the guid.
+  for (std::optional<TagElement> link = FindElement(section, "link"); link;
+       link = FindElement(section, "link", link->end)) {
+    if (!IsBlankText(UrlFromXmlText(link->contents)))
+      return StoredLink(ElementBase(base, link->attributes), link->contents);
+  }
+  // A guid that says it is no permalink is a link only when it is a whole web address.
+  const std::optional<TagElement> guid = FindElement(section, "guid");
+  if (!guid || IsBlankText(UrlFromXmlText(guid->contents))) return "#";
+  const bool permaLink = AttributeValue(guid->attributes, "isPermaLink") != "false";
+  if (!permaLink && !IsWebAddress(TrimmedText(UrlFromXmlText(guid->contents)))) return "#";
+  return StoredLink(base, guid->contents);
+}
+
+std::string FeedNormaliser::AtomLink(std::string_view section, std::string_view base) const {
+  // The entry's page is its alternate link (a link without rel is one); hosts often list the comments'
+  // and the editing links first. Without an alternate link the first link counts.
+  std::optional<TagElement> chosen;
+  for (std::optional<TagElement> link = FindElement(section, "link"); link;
+       link = FindElement(section, "link", link->end)) {
+    if (!chosen) chosen = link;
+    const std::string rel = LowerCase(AttributeValue(link->attributes, "rel"));
+    if (rel.empty() || rel == "alternate") {
+      chosen = link;
+      break;
     }
   }
-  if (IsBlankText(link)) link = FirstTagContents("<guid>", "</guid>", section);
-  if (IsBlankText(UrlFromXmlText(link))) return "#";
-  return StoredLink(linkBase, link);
+  if (!chosen) return {};
+  return StoredLink(ElementBase(base, chosen->attributes), AttributeValue(chosen->attributes, "href"));
 }
 
 std::string FeedNormaliser::RSSEnclosure(std::string_view section, std::string_view base) const {
@@ -339,7 +421,9 @@ std::string FeedNormaliser::RSSEnclosure(std::string_view section, std::string_v
 
 std::string FeedNormaliser::ImageEntry(std::string_view section) const {
   const auto link = [this](std::string_view raw) { return StoredLink(feedBase_, raw); };
-  return ReplaceElementText(ReplaceElementText(FixReferences(section), "url", link), "link", link);
+  const auto title = [](std::string_view raw) { return HoldsRawMarkup(raw) ? CDataSection(raw) : std::string(raw); };
+  return ReplaceElementText(ReplaceElementText(ReplaceElementText(FixReferences(section), "url", link), "link", link),
+                            "title", title);
 }
 
 }  // namespace wendrel::app

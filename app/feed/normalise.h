@@ -24,7 +24,7 @@ struct NormaliseSettings {
 // its child lines separated by a single CR.
 struct NormalisedFeed {
   std::vector<std::string> entries;
-  std::string encoding;  // as the feed's declaration names it, "iso-8859-1" when it names none
+  std::string encoding;  // the encoding the header names for the text (FeedEncoding::headerName)
   FeedKind kind = FeedKind::RSS;
 
   // The entries joined by CR LF: the text that gets parsed.
@@ -71,6 +71,10 @@ class FeedNormaliser {
   bool IsStale(std::optional<int> ageHours) const;
   std::string RSSEnclosure(std::string_view section, std::string_view base) const;
   std::string RSSLink(std::string_view section, std::string_view base) const;
+  std::string AtomLink(std::string_view section, std::string_view base) const;
+  // What goes before a description so that its relative addresses resolve against base (empty when the
+  // item's link serves as their base).
+  std::string DescriptionBase(std::string_view base, std::string_view link, std::string_view description) const;
   std::string ImageEntry(std::string_view section) const;
 
   const FeedDates& dates_;

@@ -4,8 +4,9 @@
 #include <exception>
 #include <optional>
 
+#include "app/feed/feed_body_text.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/feed_body.h"
 #include "xml/obj_model.h"
@@ -50,16 +51,25 @@ std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const St
 
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk) {
   StoreJobResult result;
+  // UTF-16 is decoded first, so that every later step reads the text, the root element's test included.
+  const FeedEncoding encoding = DetectFeedEncoding(job.body);
+  if (encoding.form != FeedEncoding::Form::Bytes) job.body = FeedTextBytes(job.body, encoding);
   if (!HasFeedRoot(job.body)) {
     result.status = FeedStatus::NotAFeed;
     result.message = "The answer is no RSS or Atom feed";
+    return result;
+  }
+  // Bytes read in the wrong encoding would be stored as other characters: such a feed fails instead.
+  if (!encoding.readable) {
+    result.status = FeedStatus::NotAFeed;
+    result.message = "The feed's encoding \"" + encoding.name + "\" cannot be read";
     return result;
   }
   try {
     std::string normalised;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body)).text();
+      normalised = normaliser.NormaliseFeedText(FeedTextOfBody(job.body)).text();
     }
     const ArticleStore store(dates, disk);
     std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes

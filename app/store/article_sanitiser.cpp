@@ -60,7 +60,11 @@ void SanitiseItem(xml::TXpElement& item) {
 void SanitiseArticleDocument(xml::TXpDocument& document) {
   xml::TXpElement* channel = ArticleChannel(document);
   if (!channel) return;
+  // The channel's and image's titles are shown as text (the page's header, the name subscribing offers):
+  // the text of whatever markup they hold, as item titles have it.
+  if (xml::TXpElement* title = ChildElement(*channel, u"title")) SanitiseText(*title, HtmlText);
   if (xml::TXpElement* image = ChildElement(*channel, u"image")) {
+    if (xml::TXpElement* title = ChildElement(*image, u"title")) SanitiseText(*title, HtmlText);
     SanitiseAddress(ChildElement(*image, u"url"));
     SanitiseAddress(ChildElement(*image, u"link"));
   }

@@ -64,7 +64,7 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"Tom & Jerry: 1 < 2 > 0", "Tom & Jerry: 1 < 2 > 0"},
       {"<table border=1><tr><td colspan=2 onclick=x>a</td></tr></table>",
        "<table border=\"1\"><tbody><tr><td colspan=\"2\">a</td></tr></tbody></table>"},
-      {"<ul><li>one<li>two</ul><pre>\n\ncode</pre>", "<ul><li>one</li><li>two</li></ul><pre>\n\ncode</pre>"},
+      {"<ul><li>one<li>two</ul><pre>\n\ncode</pre>", "<ul><li>one</li><li>two</li></ul><pre>&#10;&#10;code</pre>"},
       {"<p style=\"color: red; font-weight: bold\">ok</p>", "<p style=\"color: red; font-weight: bold\">ok</p>"},
       {"<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">",
        "<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">"},
@@ -115,16 +115,53 @@ TEST(HtmlSanitiser, DeeplyNestedMarkupKeepsItsTextWithinMemory) {
   EXPECT_FALSE(SanitiseHtml(formatting).empty());
 }
 
+TEST(HtmlSanitiser, ShownTextOfMarkup) {
+  const SanitiseCase cases[] = {
+      {"Plain & simple", "Plain & simple"},
+      {"Q&amp;A <b>bold</b>", "Q&A bold"},
+      {"safe<script>location.href='javascript:x'</script> description<style>p{}</style>", "safe description"},
+      {"History of the &lt;blink&gt; tag", "History of the <blink> tag"},
+  };
+  for (const SanitiseCase& c : cases) EXPECT_EQ(HtmlText(c.html), c.expected) << c.html;
+}
+
+// A base element in a description is the base of its relative addresses, and is not written out.
+TEST(HtmlSanitiser, BaseElementResolvesTheAddressesBehindIt) {
+  EXPECT_EQ(SanitiseHtml(R"(<base href="http://a.example/dir/"><a href="x.html">x</a><img src="/p.png" alt="p">)"),
+            R"(<a href="http://a.example/dir/x.html">x</a><img src="http://a.example/p.png" alt="p">)");
+  EXPECT_EQ(SanitiseHtml(R"~(<base href="javascript:alert(1)"><a href="x.html">x</a>)~", "http://b.example/"),
+            R"(<a href="http://b.example/x.html">x</a>)");
+}
+
+// Stored texts have their white space collapsed: inside pre it is written so that it survives.
+TEST(HtmlSanitiser, PreformattedWhiteSpaceIsKeptAsReferences) {
+  const SanitiseCase cases[] = {
+      {"<pre>a b</pre> x  y", "<pre>a b</pre> x  y"},
+      {"<pre>  if (x)\n\treturn;\n</pre>", "<pre>&#32; if (x)&#10;&#9;return;&#10;</pre>"},
+      {"<pre>\n\nline</pre>", "<pre>&#10;&#10;line</pre>"},
+      {"<pre><code>a  b</code> c</pre>", "<pre><code>a&#32; b</code> c</pre>"},
+      {"<pre>x&#10;&#32; y</pre>", "<pre>x&#10;&#32; y</pre>"},
+  };
+  for (const SanitiseCase& c : cases) {
+    const std::string sanitised = SanitiseHtml(c.html);
+    EXPECT_EQ(sanitised, c.expected) << c.html;
+    EXPECT_EQ(SanitiseHtml(sanitised), sanitised) << c.html;
+  }
+}
+
 TEST(HtmlSanitiser, TitlesBecomePlainText) {
   const SanitiseCase cases[] = {
       {"Q&A: \xE2\x80\x9Cquoted\xE2\x80\x9D & done", "Q&A: \xE2\x80\x9Cquoted\xE2\x80\x9D & done"},
       {"1 < 2 and AT&amp;T", "1 < 2 and AT&amp;T"},
       {"History of the <blink> tag", "History of the  tag"},
       {"<b>Bold</b> &amp; <script>alert(1)</script>plain", "Bold & plain"},
-      {"<b>&lt;i&gt;x&lt;/i&gt;</b>", "x"},
+      // Decoded once: escaped markup is text the page shows, not markup to drop in its turn.
+      {"<b>&lt;i&gt;x&lt;/i&gt;</b>", "&lt;i>x&lt;/i>"},
+      {"safe<script>location.href='http://evil/'</script> description", "safe description"},
+      {"<b>AT&amp;T &amp;amp; more</b>", "AT&T &amp;amp; more"},
       {"cut </td></tr></table> short", "cut  short"},
       {"<!-- hidden -->shown<img src=x onerror=alert(1)>", "shown"},
-      {"ends <</", "ends /"},
+      {"ends <</", "ends <&lt;/"},
       {"", ""},
   };
   for (const SanitiseCase& c : cases) {

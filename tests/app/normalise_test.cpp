@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
 #include "tests/app/test_clock.h"
 
@@ -79,9 +80,9 @@ TEST_F(NormaliseTest, EntriesAreLinesAndItemChildrenAreSeparatedByCR) {
       "<rss><channel><title>T</title><item><title>A</title><link>http://a/</link>"
       "<pubDate>Wed, 06 Dec 2006 09:00:00 GMT</pubDate></item></channel></rss>");
   EXPECT_EQ(feed.kind, FeedKind::RSS);
-  EXPECT_EQ(feed.encoding, "iso-8859-1");
+  EXPECT_EQ(feed.encoding, "UTF-8");
   ASSERT_GE(feed.entries.size(), 3u);
-  EXPECT_EQ(feed.entries[0], R"(<?xml version="1.0" encoding="iso-8859-1"?>)");
+  EXPECT_EQ(feed.entries[0], R"(<?xml version="1.0" encoding="UTF-8"?>)");
   EXPECT_EQ(feed.entries[feed.entries.size() - 3],
             "<item>\r<title>A</title>\r<description></description>\r<link>http://a/</link>\r"
             "<pubDate>06/12/2006 10:00:00</pubDate>\r"
@@ -173,7 +174,7 @@ TEST_F(NormaliseTest, DescriptionAndLinkRules) {
       {"<item><description><![CDATA[]]></description></item>",
        "<description><![CDATA[No Description found.]]></description>"},
       {"<item><description>&lt;IFRAME src=x&gt;</description></item>",
-       "<description><![CDATA[&lt;IFRAME src=x&gt;]]></description>"},
+       "<![CDATA[&lt;IFRAME src=x&gt;]]></description>"},
       {"<item><description>&lt;b&gt;escaped&lt;/b&gt;</description></item>",
        "<description>&lt;b&gt;escaped&lt;/b&gt;</description>"},
       {"<item><description>x <![CDATA[<b>y</b>]]></description></item>",
@@ -232,9 +233,11 @@ TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
   const Case cases[] = {
       {R"(<?xml version="1.0" encoding="UTF-8"?>)", "UTF-8"},
       {R"(<?xml version="1.0" encoding="windows-1252" standalone="yes"?>)", "windows-1252"},
-      {R"(<?xml version="1.0"?>)", "iso-8859-1"},
-      {R"(<?xml version='1.0' encoding='UTF-8'?>)", "iso-8859-1"},
-      {"<?xml version=\"1.0\" encoding=\"x?><evil/><?\"?>", "iso-8859-1"},
+      {R"(<?xml version="1.0"?>)", "UTF-8"},
+      {R"(<?xml version='1.0' encoding='UTF-8'?>)", "UTF-8"},
+      {"<?xml version=\"1.0\" encoding=\"x?><evil/><?\"?>", "UTF-8"},
+      {R"(<?xml version="1.0" encoding="US-ASCII"?>)", "iso-8859-1"},
+      {"", "UTF-8"},
   };
   for (const Case& c : cases) {
     const NormalisedFeed feed =
@@ -242,6 +245,25 @@ TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
     EXPECT_EQ(feed.encoding, c.encoding) << c.declaration;
     EXPECT_EQ(feed.entries[0], std::string(R"(<?xml version="1.0" encoding=")") + c.encoding + "\"?>");
   }
+}
+
+// White space inside pre is written as references, escaped or in CDATA as the HTML stands, and a pre
+// left open ends with the element that holds it.
+TEST(KeepPreformattedSpace, ReachesOnlyThePreElementsOfDescriptions) {
+  struct Case {
+    const char* body;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"<title>a  b</title>", "<title>a  b</title>"},
+      {"<description>&lt;pre class=\"x\"&gt;a\r\n b&lt;/pre&gt; c  d</description>",
+       "<description>&lt;pre class=\"x\"&gt;a&amp;#10;&amp;#32;b&lt;/pre&gt; c  d</description>"},
+      {"<description><![CDATA[<PRE>\ta</PRE>]]></description>",
+       "<description><![CDATA[<PRE>&#9;a</PRE>]]></description>"},
+      {"<item><description>&lt;pre&gt;open a</description><title>x  y</title></item>",
+       "<item><description>&lt;pre&gt;open&amp;#32;a</description><title>x  y</title></item>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepPreformattedSpace(c.body), c.kept) << c.body;
 }
 
 TEST_F(NormaliseTest, ItemTagsAreMatchedByWholeName) {

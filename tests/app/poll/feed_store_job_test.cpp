@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/feed/feed_body_text.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
@@ -55,12 +56,15 @@ class StoreJobFileTest : public ::testing::Test {
   }
 
   // The article file as the sheet's markup stores it, parsed again.
-  std::string StoreByMarkup(const std::string& body, bool archive) {
+  std::string StoreByMarkup(const std::string& received, bool archive) {
+    const FeedEncoding encoding = DetectFeedEncoding(received);
+    const std::string body = FeedTextBytes(received, encoding);
     if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
+    if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
-      document = NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text(), NormaliseBySheet);
+      document = NewArticleDocument(normaliser.NormaliseFeedText(FeedTextOfBody(body)).text(), NormaliseBySheet);
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
