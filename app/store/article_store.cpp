@@ -35,6 +35,10 @@ void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 // Collapses every run of white space to one space and drops it at both ends, as parsing with normalised
 // data does.
 void CollapseWhitespace(std::u16string& text) {
@@ -215,8 +219,9 @@ StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesyste
     // An archive that cannot be read is left for the user to mend; the feed fails meanwhile.
     std::string storedText = ReadFileBytes(articleFile);
     merge = LoadArticleText(stored, storedText);
-    // A damaged archive is kept aside rather than lost; one without content or channel holds no items.
-    if (!merge && !storedText.empty() && !stored.GetDocumentElement()) damagedCopy = MoveAside(articleFile);
+    // Whatever the merge cannot read as an article file (damaged, cut, without its channel) is kept aside
+    // rather than lost; only an empty file holds nothing to keep.
+    if (!merge && !IsBlank(storedText)) damagedCopy = MoveAside(articleFile);
   }
 
   xml::TXpDocument& saved = merge ? stored.Document() : fresh;

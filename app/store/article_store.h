@@ -49,9 +49,9 @@ class ArticleStore {
  public:
   explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}
 
-  // newDocument is an article document's text (NewArticleDocument). A stored archive that does not
-  // parse is moved aside as "<name>.damaged" (never over an earlier one) and the fresh items are
-  // stored alone; one that is empty or holds no channel is replaced. Raises StoreError when the new
+  // newDocument is an article document's text (NewArticleDocument). A stored archive that cannot be
+  // read as an article file (it does not parse, or holds no channel) is moved aside as "<name>.damaged"
+  // (never over an earlier one) and the fresh items are stored alone; an empty one is replaced. Raises StoreError when the new
   // document does not parse, the stored archive cannot be read or the file cannot be written; the
   // stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,

@@ -123,7 +123,7 @@ TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists)
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
 }
 
-TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
+TEST_F(ArticleStoreTest, NoArchiveAndEmptyStoredFilesAreReplaced) {
   struct Case {
     const char* name;
     std::string stored;
@@ -131,8 +131,7 @@ TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
   } cases[] = {
       {"stale 0", ArticleDocument(kStoredItems), {false, std::nullopt}},
       {"empty file", "", {true, 48}},
-      {"not XML", "<html><body>502 Bad Gateway", {true, 48}},
-      {"no channel", "<?xml version=\"1.0\"?><rss version=\"2.0\"/>", {true, 48}},
+      {"blank file", " \r\n", {true, 48}},
   };
   const std::string fresh = ArticleDocument({kNewItems[0], kNewItems[1]});
   store_.Store(fresh, folder_ / "first.xml", {true, 48});
@@ -141,7 +140,9 @@ TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
     StoredArticles stored = store_.Store(fresh, file_, c.limit);
     EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "Stored again"})) << c.name;
     EXPECT_EQ(folder_.Read("example_com_feed.xml"), folder_.Read("first.xml")) << c.name;
+    EXPECT_TRUE(stored.damagedCopy.empty()) << c.name;
   }
+  EXPECT_EQ(folder_.Listing(), "example_com_feed.xml;first.xml;");
 }
 
 TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored) {
@@ -153,6 +154,9 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
       {"cut short", archive.substr(0, archive.size() / 2)},
       {"a NUL inside", archive.substr(0, 300) + std::string(1, '\0') + archive.substr(300)},
       {"garbage after the root", archive + "<rss/>"},
+      {"not XML", "<html><body>502 Bad Gateway"},
+      {"well-formed without its channel", "<?xml version=\"1.0\"?><rss version=\"2.0\"><item/></rss>"},
+      {"another root", "<?xml version=\"1.0\"?><opml><body/></opml>"},
   };
   const std::string fresh = ArticleDocument({kNewItems[0]});
   std::string listing = "example_com_feed.xml;";
