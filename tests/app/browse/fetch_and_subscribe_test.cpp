@@ -74,6 +74,8 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>")}));
   server_.Route("/hang", Script({Send("HTTP/1.0 200 OK\r\n\r\npart"), Hang()}));
   server_.Route("/big", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'))}));
+  server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nbody")}));
+  server_.Route("/gzip", Script({Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nbody")}));
   auto& loop = platform::MessageLoop::current();
   FetchLimits limits{std::chrono::milliseconds(300), 1000};
   struct Case {
@@ -85,6 +87,7 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
        {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
         Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
         Case{server_.Url("/hang"), FetchStatus::TimedOut, ""}, Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
+        Case{server_.Url("/cut"), FetchStatus::Truncated, ""}, Case{server_.Url("/gzip"), FetchStatus::Encoded, ""},
         Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
         Case{"nonsense", FetchStatus::Failed, ""}}) {
     FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
@@ -202,6 +205,15 @@ TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   EXPECT_FALSE(timedOut.stored);
   EXPECT_EQ(timedOut.navigate, "");
 
+  // The whole of a shorter feed, where the answer declared more bytes: the end of the feed never came.
+  const std::string whole = RssAnswer("Feed", 2);
+  const std::size_t bodyStart = whole.find("\r\n\r\n") + 4;
+  server_.Route("/feed.xml", Script({Send(whole.substr(0, bodyStart - 2) + "Content-Length: " +
+                                          std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(bodyStart))}));
+  SingleFetchOutcome cut = Go(url, emptyList_.Document());
+  EXPECT_EQ(cut.fetch, FetchStatus::Truncated);
+  EXPECT_FALSE(cut.stored);
+
   settings_.limits.timeout = std::chrono::seconds(5);
   settings_.networkClientMode = true;
   server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2))}));
@@ -272,6 +284,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
   server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<html><body>a page</body></html>")}));
   server_.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss/>")}));
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<rss><channel></channel></rss>")}));
+  server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 999\r\n\r\n<rss><channel></channel></rss>")}));
   const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
   struct Case {
     std::optional<int> target;
@@ -284,6 +297,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
         Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
         Case{2, closedPort, false, kFeedNotFetchedMessage},
         Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
+        Case{2, server_.Url("/cut"), false, kFeedNotFetchedMessage},
         Case{2, server_.Url("/short"), false, kNoFeedMessage},
         Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
     messages_.clear();
@@ -293,7 +307,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
     EXPECT_EQ(messages_, std::string(c.message) + ";") << c.address;
     EXPECT_EQ(folder_.Read("wendrel.xml"), testing::kFeedList) << c.address;
   }
-  EXPECT_EQ(server_.Requests().size(), 3u) << "refused before fetching: network client, no address, no target";
+  EXPECT_EQ(server_.Requests().size(), 4u) << "refused before fetching: network client, no address, no target";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
 }
