@@ -19,14 +19,14 @@ BodyKind ClassifyBody(std::string_view trimmedBody) {
 
 std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
                                                NormaliseSettings settings, std::string_view feedAddress) {
-  // As the poll judges an answer: an error page or junk has no feed root, and a body that yields no
-  // items must parse, or it would replace a stored feed's articles with an empty channel.
-  if (!HasFeedRoot(trimmedBody)) return std::nullopt;
+  // As the poll judges an answer: an error page or junk has no feed root, a cut body is refused, and a
+  // body that yields no items must parse.
+  if (JudgeFeedBody(trimmedBody) != FeedBodyVerdict::Feed) return std::nullopt;
   settings.feedAddress = feedAddress;
   FeedNormaliser normaliser(dates, std::move(settings));
   std::optional<std::string> document =
       NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
-  if (document && document->find("<item") == std::string::npos && !WellFormed(trimmedBody)) return std::nullopt;
+  if (document && !MayStoreArticles(document->find("<item") != std::string::npos, trimmedBody)) return std::nullopt;
   return document;
 }
 

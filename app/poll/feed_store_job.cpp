@@ -20,10 +20,6 @@ namespace {
 // times its size. Smaller bodies hand over the result's tree, which spares parsing it again.
 constexpr std::size_t kStoreAsMarkupBytes = 1 << 20;
 
-// Items cut out of a body that is not well-formed are kept; a body that yields none must parse, or its
-// damage would replace the stored items with an empty channel.
-bool MayStore(bool hasItems, std::string_view body) { return hasItems || WellFormed(body); }
-
 // Stores the sheet's result tree; none when the normalised text does not parse.
 std::optional<StoredArticles> StoreResultTree(std::string normalised, const StoreJob& job, const ArticleStore& store) {
   xslt::TXpFilterXML document;
@@ -34,7 +30,7 @@ std::optional<StoredArticles> StoreResultTree(std::string normalised, const Stor
     if (!parsed) return std::nullopt;
     NormaliseBySheetInto(feed, document);
   }
-  if (!MayStore(!ArticleItems(*document.ResultDocument()).empty(), job.body)) return std::nullopt;
+  if (!MayStoreArticles(!ArticleItems(*document.ResultDocument()).empty(), job.body)) return std::nullopt;
   return store.Store(*document.ResultDocument(), job.articleFile, job.limit);
 }
 
@@ -42,7 +38,7 @@ std::optional<StoredArticles> StoreResultTree(std::string normalised, const Stor
 std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const StoreJob& job,
                                                 const ArticleStore& store) {
   std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
-  if (!document || !MayStore(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
+  if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
   return store.Store(std::move(*document), job.articleFile, job.limit);
 }
 
@@ -50,10 +46,16 @@ std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const St
 
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk) {
   StoreJobResult result;
-  if (!HasFeedRoot(job.body)) {
-    result.status = FeedStatus::NotAFeed;
-    result.message = "The answer is no RSS or Atom feed";
-    return result;
+  switch (JudgeFeedBody(job.body)) {
+    case FeedBodyVerdict::Feed: break;
+    case FeedBodyVerdict::NoFeed:
+      result.status = FeedStatus::NotAFeed;
+      result.message = kNoFeedAnswerText;
+      return result;
+    case FeedBodyVerdict::Cut:
+      result.status = FeedStatus::Truncated;
+      result.message = kCutFeedText;
+      return result;
   }
   try {
     std::string normalised;
@@ -67,7 +69,7 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
                                                : StoreResultMarkup(std::move(normalised), job, store);
     if (!stored) {
       result.status = FeedStatus::NotAFeed;
-      result.message = "The feed does not parse";
+      result.message = kUnparsableFeedText;
       return result;
     }
     result.stored = std::move(*stored);

@@ -175,8 +175,8 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
             u"(2)");
 }
 
-// An answer that is no feed (an error page sent as 200, junk, a cut-off body without items) never
-// replaces what a feed without archive stored.
+// An answer that is no feed (an error page sent as 200, junk, a body cut short, with items or without)
+// never replaces what a feed without archive stored.
 TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   std::string url = server_.Url("/plain.xml");
   std::string list =
@@ -189,7 +189,9 @@ TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   ASSERT_TRUE(Go(url, feedList.Document()).stored);
   const std::string stored = folder_.Read(ArticleFile(url));
   for (const std::string answer : {"Service temporarily unavailable, try later", "{\"error\": \"rate limited\"}",
-                                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut"}) {
+                                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut",
+                                   "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Cut</title><entry><title>One"
+                                   "</title><link href=\"http://site/1\"/></entry><entry><title>Tw"}) {
     server_.Route("/plain.xml", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + answer)}));
     EXPECT_FALSE(Go(url, feedList.Document()).stored) << answer;
     EXPECT_EQ(folder_.Read(ArticleFile(url)), stored) << answer;

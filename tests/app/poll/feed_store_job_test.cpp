@@ -10,7 +10,6 @@
 #include "app/store/article_file.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
-#include "xml/obj_model.h"
 
 namespace wendrel::app {
 namespace {
@@ -56,7 +55,8 @@ class StoreJobFileTest : public ::testing::Test {
 
   // The article file as the sheet's markup stores it, parsed again.
   std::string StoreByMarkup(const std::string& body, bool archive) {
-    if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
+    if (JudgeFeedBody(body) == FeedBodyVerdict::NoFeed) return "status " + std::string(kNoFeedAnswerText);
+    if (JudgeFeedBody(body) == FeedBodyVerdict::Cut) return "status " + std::string(kCutFeedText);
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
@@ -64,12 +64,8 @@ class StoreJobFileTest : public ::testing::Test {
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
-    // A body yielding no items must parse, as the job asks.
-    xml::TXpObjModel model;
-    model.SetLoadExternalEntities(false);
-    if (document && document->find("<item") == std::string::npos && !model.LoadMemory(body.data(), body.size()))
-      document.reset();
-    if (!document) return "status The feed does not parse";
+    if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, body))
+      return "status " + std::string(kUnparsableFeedText);
     ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
     return folder_.Read("markup.xml");
   }
@@ -124,7 +120,10 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   }
   const std::string cutOff =
       "<rss version=\"2.0\"><channel><title>Big</title>" + std::string(1u << 20, 'x') + "<item><title>never closed";
-  EXPECT_EQ(StoreByJob(cutOff, false), "status The feed does not parse");
+  EXPECT_EQ(StoreByJob(cutOff, false), "status " + std::string(kCutFeedText));
+  const std::string noItemsBroken =
+      "<rss version=\"2.0\"><channel><title>Big &undeclared;</title>" + std::string(1u << 20, 'x') + "</channel></rss>";
+  EXPECT_EQ(StoreByJob(noItemsBroken, false), "status " + std::string(kUnparsableFeedText));
 }
 
 }  // namespace

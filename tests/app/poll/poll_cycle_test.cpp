@@ -148,6 +148,8 @@ struct LoopbackCase {
 std::vector<LoopbackCase> LoopbackCases() {
   const std::string rss = FeedBody("FreshRss");
   const std::string big(64 * 1024, 'x');
+  const std::string atom = AtomBody("CutAtom");
+  const std::string cutAtom = atom.substr(0, atom.find("</feed>"));
   return {
       {"rss", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Stored, "", "FreshRss"},
       {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored,
@@ -187,6 +189,11 @@ std::vector<LoopbackCase> LoopbackCases() {
            "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<rss version=\"2\">\r\n0\r\n\r\n")}),
        "0", FeedStatus::Encoded},
       {"malformed", peers::Script({peers::Send(Answer("200 OK", "<rss <<< \x01 garbage"))}), "0", FeedStatus::NotAFeed},
+      // Cut short where no length told: the items read as far as the body goes never replace the feed's.
+      {"cutAtom", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + cutAtom)}), "0", FeedStatus::Truncated, "", "",
+       "cut short"},
+      {"cutRss", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, rss.find("</channel>")))}), "0",
+       FeedStatus::Truncated},
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
