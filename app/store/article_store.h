@@ -30,7 +30,17 @@ struct StoredArticles {
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;
+  // The oldest items the archive's cap dropped, beyond those its age limit expired.
+  int droppedByCap = 0;
 };
+
+// An archive keeps at most this many items, and its file at most this many bytes (as large as the
+// largest feed the reader accepts): past either, the oldest items go first, as its ageing would drop them.
+inline constexpr int kMaxArchiveItems = 10000;
+inline constexpr std::size_t kMaxArchiveBytes = 16u << 20;
+
+// What the poll reports of an archive whose cap bit.
+std::string ArchiveCapText(int droppedItems);
 
 // The suffix of a damaged archive moved aside; later ones get "-2", "-3", ... after it.
 inline constexpr std::string_view kDamagedSuffix = ".damaged";
@@ -44,7 +54,8 @@ void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fre
 
 // Stores a feed's new article document as its article file, or merges it into the stored one: the
 // stored items are re-aged and expired, the new items whose links are not stored yet are added in
-// front of them. The file is replaced only once the new one is completely written.
+// front of them, and an archive is held to its cap. The file is replaced only once the new one is
+// completely written.
 class ArticleStore {
  public:
   explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}

@@ -130,9 +130,11 @@ void TForm1::OnFeedProgress(const std::string& url, int done, int total) {
 void TForm1::OnCycleEnded(const CycleResult& result) {
   ShowPolling(false);
   setWindowTitle("Wendrel ");
-  // A feed list, ticker file or article file that could not be written is logged; the poll goes on.
+  // A feed list, ticker file or article file that could not be written is logged, and so is what became of
+  // a stored archive (moved aside when damaged, cut by its cap); the poll goes on.
   for (const FeedOutcome& feed : result.feeds)
-    if (feed.status == FeedStatus::StoreFailed && !feed.message.empty()) errorLog_.Append(feed.message);
+    if ((feed.status == FeedStatus::StoreFailed || feed.status == FeedStatus::Stored) && !feed.message.empty())
+      errorLog_.Append(feed.message);
   // The page shown (often the feed list with its counts) is read again.
   Web1->Refresh();
   // With the window hidden the ticker stands in for it. One already on screen is left as it is:

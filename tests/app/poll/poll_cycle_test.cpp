@@ -323,6 +323,25 @@ TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   EXPECT_EQ(Count(url), "(1)");
 }
 
+TEST_F(PollCycleTest, ArchiveCapIsReported) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  std::string archive = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Full</title>";
+  for (int i = 0; i < kMaxArchiveItems; ++i)
+    archive += "<item><title>Stored" + std::to_string(i) + "</title><description/><link>http://example.com/s" +
+               std::to_string(i) + "</link><pubDate>03/03/2024 10:00:00</pubDate><age/><foundDate/></item>";
+  folder_.Write("Sites/" + Strip(url), archive + "</channel></rss>");
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 10000));
+  const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
+  EXPECT_EQ(outcome.status, FeedStatus::Stored);
+  EXPECT_EQ(outcome.message, url + ": " + ArchiveCapText(1));
+  EXPECT_EQ(Count(url), "(" + std::to_string(kMaxArchiveItems) + ")");
+}
+
 TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {
   server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
   const std::string url = server_.Url("/feed");

@@ -1,7 +1,9 @@
 #include "app/store/article_store.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
@@ -121,6 +123,51 @@ TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists)
   folder_.Write("example_com_feed.xml", ArticleDocument({}, skipLists));
   StoredArticles stored = store_.Store(ArticleDocument({kNewItems[0], kNewItems[3]}), file_, {true, 48});
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
+}
+
+// An archive holds at most kMaxArchiveItems items and kMaxArchiveBytes of file; the oldest go first, wherever
+// they stand, and of equal ages the one further down the file. A feed without archive is not capped.
+TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
+  std::vector<ItemSpec> items;
+  for (int i = 0; i < kMaxArchiveItems; ++i) {
+    const std::string n = std::to_string(i);
+    // A day old, but for three items two days old in the middle of the file.
+    items.push_back({"Story " + n, "http://example.com/" + n,
+                     i >= 5 && i < 8 ? "01/03/2024 12:00:00" : "02/03/2024 12:00:00"});
+  }
+  folder_.Write("example_com_feed.xml", ArticleDocument(items));
+  const std::vector<ItemSpec> fresh = {{"New 1", "http://example.com/n1", "03/03/2024 11:00:00"},
+                                       {"New 2", "http://example.com/n2", "03/03/2024 11:00:00"},
+                                       {"New 3", "http://example.com/n3", "03/03/2024 11:00:00"},
+                                       {"New 4", "http://example.com/n4", "03/03/2024 11:00:00"}};
+  StoredArticles stored = store_.Store(ArticleDocument(fresh), file_, {true, std::nullopt});
+  EXPECT_EQ(stored.itemCount, kMaxArchiveItems);
+  EXPECT_EQ(stored.droppedByCap, 4);
+  std::vector<std::string> titles = Titles(stored);
+  for (const char* gone : {"Story 5", "Story 6", "Story 7", "Story 9999"})
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), gone), 0) << gone;
+  EXPECT_EQ(titles.front(), "New 1");
+  EXPECT_EQ(titles.back(), "Story 9998");
+
+  // The same items without archive are kept, all of them.
+  StoredArticles plain = store_.Store(ArticleDocument(items), folder_ / "plain.xml", {false, std::nullopt});
+  EXPECT_EQ(plain.itemCount, kMaxArchiveItems);
+  EXPECT_EQ(store_.Store(ArticleDocument(fresh), folder_ / "plain.xml", {false, std::nullopt}).droppedByCap, 0);
+
+  // Twenty items of a megabyte each (the title stands in the description too) pass the byte cap: the oldest
+  // go until the file fits.
+  std::vector<ItemSpec> big;
+  for (int i = 0; i < 20; ++i)
+    big.push_back({std::to_string(i) + std::string(1 << 19, 'x'), "http://example.com/big" + std::to_string(i),
+                   "0" + std::to_string(1 + i % 3) + "/03/2024 0" + std::to_string(i % 10) + ":00:00"});
+  StoredArticles capped = store_.Store(ArticleDocument(big), folder_ / "big.xml", {true, std::nullopt});
+  EXPECT_LE(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes);
+  EXPECT_GT(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes - (2u << 20)) << "dropped too many";
+  EXPECT_EQ(capped.itemCount + capped.droppedByCap, 20);
+  std::set<std::string> keptNumbers;
+  for (const TickerArticle& kept : capped.items) keptNumbers.insert(kept.title.substr(0, kept.title.find('x')));
+  for (int i = 1; i < 20; ++i)
+    EXPECT_TRUE(i % 3 == 0 || keptNumbers.contains(std::to_string(i))) << i << " went before an item of 1 March";
 }
 
 TEST_F(ArticleStoreTest, NoArchiveAndEmptyStoredFilesAreReplaced) {
