@@ -2,6 +2,7 @@
 
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/feed_body.h"
@@ -24,8 +25,9 @@ std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, con
   if (JudgeFeedBody(trimmedBody) != FeedBodyVerdict::Feed) return std::nullopt;
   settings.feedAddress = feedAddress;
   FeedNormaliser normaliser(dates, std::move(settings));
-  std::optional<std::string> document =
-      NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
+  NormalisedFeed feed = normaliser.NormaliseFeedText(trimmedBody);
+  CapNormalisedItems(feed.entries, dates);
+  std::optional<std::string> document = NewArticleDocument(std::move(feed).text(), NormaliseBySheet);
   if (document && !MayStoreArticles(document->find("<item") != std::string::npos, trimmedBody)) return std::nullopt;
   return document;
 }

@@ -6,6 +6,7 @@
 
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/feed_body.h"
 #include "xml/obj_model.h"
@@ -59,9 +60,14 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
   }
   try {
     std::string normalised;
+    int droppedByCap = 0;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(job.body)).text();
+      // The trimmed body stands in for the received one from here on: holding both would double it.
+      job.body = TrimDoubleSpace(job.body);
+      NormalisedFeed feed = normaliser.NormaliseFeedText(job.body);
+      droppedByCap = CapNormalisedItems(feed.entries, dates);
+      normalised = std::move(feed).text();
     }
     const ArticleStore store(dates, disk);
     std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes
@@ -73,6 +79,7 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
       return result;
     }
     result.stored = std::move(*stored);
+    result.stored.droppedByCap += droppedByCap;
   } catch (const StoreError& error) {
     result.status = FeedStatus::StoreFailed;
     result.message = error.what();

@@ -316,7 +316,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
       done.damagedCopy = result.stored.damagedCopy;
       if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
       if (result.stored.droppedByCap > 0)
-        done.message += (done.message.empty() ? "" : "; ") + done.url + ": " + ArchiveCapText(result.stored.droppedByCap);
+        done.message += (done.message.empty() ? "" : "; ") + done.url + ": " + ArticleCapText(result.stored.droppedByCap);
       Stored(done, result.stored, bytes, serial);
     };
   };

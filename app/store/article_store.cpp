@@ -1,7 +1,6 @@
 #include "app/store/article_store.h"
 
 #include <fcntl.h>
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include "app/store/article_file.h"
 #include "app/store/article_sanitiser.h"
 #include "app/store/content_children.h"
-#include "app/store/stored_markup.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -106,81 +104,6 @@ void SetElementText(xml::TXpNode& element, const std::string& text) {
 
 // The age label of an item that is this many whole hours old.
 std::string AgeLabel(int hours) { return hours < 1 ? std::string(kLessThanAnHourLabel) : ShowAge(hours); }
-
-// How long before or after now the local date and time was.
-std::chrono::seconds AgeSpan(const FeedDates& dates, std::chrono::sys_seconds now, const DateTime& date) {
-  std::chrono::seconds span = now - dates.zone().toUtc(date);
-  return span < std::chrono::seconds::zero() ? -span : span;
-}
-
-// When the item was published; else when it was found; none when neither date can be read.
-std::optional<DateTime> ItemDate(const xml::TXpElement& item) {
-  xml::TXpNode* pubDate = ContentChild(item, kItemPubDate);
-  std::optional<DateTime> date = ParseArticleDate(pubDate ? NodeText(*pubDate) : std::string());
-  return date ? date : ParseArticleDate(ChildText(item, kItemFoundDate));
-}
-
-// Holds an archive to kMaxArchiveItems and kMaxArchiveBytes, dropping the oldest items first: the greatest
-// age first (an undated item counts as new), and of equal ages the one further down the file.
-class ArchiveCap {
- public:
-  ArchiveCap(xml::TXpDocument& archive, const FeedDates& dates) : archive_(archive) {
-    const std::chrono::sys_seconds now = dates.clock().now();
-    std::vector<xml::TXpElement*> items = ArticleItems(archive);
-    oldestFirst_.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      std::optional<DateTime> date = ItemDate(*items[i]);
-      oldestFirst_.push_back({items[i], date ? AgeSpan(dates, now, *date) : std::chrono::seconds::zero(), i});
-    }
-    std::sort(oldestFirst_.begin(), oldestFirst_.end(), [](const Aged& a, const Aged& b) {
-      return a.age != b.age ? a.age > b.age : a.position > b.position;
-    });
-  }
-
-  // Drops items until the archive and its file text fit; rewrites the text when it drops any. Answers how
-  // many went.
-  int Apply(std::string& text) {
-    std::size_t dropping = oldestFirst_.size() > static_cast<std::size_t>(kMaxArchiveItems)
-                               ? oldestFirst_.size() - static_cast<std::size_t>(kMaxArchiveItems)
-                               : 0;
-    if (dropping > 0) Drop(dropping, text);
-    while (text.size() > kMaxArchiveBytes && dropped_ < oldestFirst_.size()) {
-      // Enough of the oldest items to bring the text below the cap, measured one by one.
-      std::size_t excess = text.size() - kMaxArchiveBytes;
-      std::size_t count = 0;
-      for (std::size_t i = dropped_; i < oldestFirst_.size() && excess > 0; ++i, ++count)
-        excess -= std::min(excess, FormattedMarkup(*oldestFirst_[i].item).size());
-      Drop(std::max<std::size_t>(count, 1), text);
-    }
-    return static_cast<int>(dropped_);
-  }
-
- private:
-  struct Aged {
-    xml::TXpElement* item;
-    std::chrono::seconds age;
-    std::size_t position;
-  };
-
-  // Removes the next count oldest items in one pass over the channel and writes the text again.
-  void Drop(std::size_t count, std::string& text) {
-    std::unordered_set<const xml::TXpNode*> gone;
-    for (std::size_t i = dropped_; i < dropped_ + count && i < oldestFirst_.size(); ++i) gone.insert(oldestFirst_[i].item);
-    dropped_ += gone.size();
-    xml::TXpElement* channel = ArticleChannel(archive_);
-    std::vector<xml::Ref<xml::TXpNode>> kept;
-    kept.reserve(static_cast<std::size_t>(channel->ChildNodes().GetLength()));
-    for (const auto& child : channel->ChildNodes())
-      if (!gone.contains(child.get())) kept.emplace_back(child.get());
-    channel->ClearChildNodes();
-    for (const xml::Ref<xml::TXpNode>& child : kept) channel->AppendChild(child);
-    text = ArticleFileText(*archive_.GetDocumentElement());
-  }
-
-  xml::TXpDocument& archive_;
-  std::vector<Aged> oldestFirst_;
-  std::size_t dropped_ = 0;
-};
 
 class Merge {
  public:
@@ -305,7 +228,7 @@ StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesyste
   SanitiseArticleDocument(saved);
   std::string text = ArticleFileText(*saved.GetDocumentElement());
   int droppedByCap = 0;
-  if (limit.archive) droppedByCap = ArchiveCap(saved, dates_).Apply(text);
+  if (limit.archive) droppedByCap = CapArchive(saved, text, dates_);
   ReplaceFile(articleFile, text, disk_);
   std::string().swap(text);
 
@@ -315,12 +238,6 @@ StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesyste
   result.damagedCopy = std::move(damagedCopy);
   result.droppedByCap = droppedByCap;
   return result;
-}
-
-std::string ArchiveCapText(int droppedItems) {
-  return "The archive keeps at most " + std::to_string(kMaxArchiveItems) + " items and " +
-         std::to_string(kMaxArchiveBytes >> 20) + " MiB: its " + std::to_string(droppedItems) +
-         " oldest items were dropped";
 }
 
 }  // namespace wendrel::app

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/feed/feed_dates.h"
+#include "app/store/archive_cap.h"
 #include "app/store/file_replace.h"
 #include "app/store/ticker_lines.h"
 
@@ -30,17 +31,11 @@ struct StoredArticles {
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;
-  // The oldest items the archive's cap dropped, beyond those its age limit expired.
+  // The oldest items the cap dropped (ArchiveCap), beyond those the age limit expired.
   int droppedByCap = 0;
 };
 
-// An archive keeps at most this many items, and its file at most this many bytes (as large as the
-// largest feed the reader accepts): past either, the oldest items go first, as its ageing would drop them.
-inline constexpr int kMaxArchiveItems = 10000;
-inline constexpr std::size_t kMaxArchiveBytes = 16u << 20;
 
-// What the poll reports of an archive whose cap bit.
-std::string ArchiveCapText(int droppedItems);
 
 // The suffix of a damaged archive moved aside; later ones get "-2", "-3", ... after it.
 inline constexpr std::string_view kDamagedSuffix = ".damaged";

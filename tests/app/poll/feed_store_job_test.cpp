@@ -126,5 +126,26 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   EXPECT_EQ(StoreByJob(noItemsBroken, false), "status " + std::string(kUnparsableFeedText));
 }
 
+// A feed of more items than an article file keeps loses its oldest before any tree is built, wherever they
+// stand in the feed.
+TEST_F(StoreJobFileTest, AFeedOfTooManyItemsKeepsItsYoungest) {
+  std::string body = "<rss version=\"2.0\"><channel><title>Many</title>";
+  for (int i = 0; i < kMaxArticleItems + 2; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<item><title>Story " + n + "</title><link>http://example.com/" + n + "</link><pubDate>" +
+            (i == 3 || i == 7 ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
+  }
+  body += "</channel></rss>";
+  StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}};
+  const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
+  ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
+  EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);
+  EXPECT_EQ(result.stored.droppedByCap, 2);
+  const std::string file = folder_.Read("job.xml");
+  EXPECT_EQ(file.find("http://example.com/3<"), std::string::npos);
+  EXPECT_EQ(file.find("http://example.com/7<"), std::string::npos);
+  EXPECT_NE(file.find("http://example.com/10001<"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace wendrel::app

@@ -328,7 +328,7 @@ TEST_F(PollCycleTest, ArchiveCapIsReported) {
   const std::string url = server_.Url("/feed");
   WriteFeedList({{url, "2"}});
   std::string archive = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Full</title>";
-  for (int i = 0; i < kMaxArchiveItems; ++i)
+  for (int i = 0; i < kMaxArticleItems; ++i)
     archive += "<item><title>Stored" + std::to_string(i) + "</title><description/><link>http://example.com/s" +
                std::to_string(i) + "</link><pubDate>03/03/2024 10:00:00</pubDate><age/><foundDate/></item>";
   folder_.Write("Sites/" + Strip(url), archive + "</channel></rss>");
@@ -338,8 +338,8 @@ TEST_F(PollCycleTest, ArchiveCapIsReported) {
       loop_, [&] { return !events_.ended.empty(); }, 10000));
   const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
   EXPECT_EQ(outcome.status, FeedStatus::Stored);
-  EXPECT_EQ(outcome.message, url + ": " + ArchiveCapText(1));
-  EXPECT_EQ(Count(url), "(" + std::to_string(kMaxArchiveItems) + ")");
+  EXPECT_EQ(outcome.message, url + ": " + ArticleCapText(1));
+  EXPECT_EQ(Count(url), "(" + std::to_string(kMaxArticleItems) + ")");
 }
 
 TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {

@@ -125,11 +125,11 @@ TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists)
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
 }
 
-// An archive holds at most kMaxArchiveItems items and kMaxArchiveBytes of file; the oldest go first, wherever
+// An archive holds at most kMaxArticleItems items and kMaxArchiveBytes of file; the oldest go first, wherever
 // they stand, and of equal ages the one further down the file. A feed without archive is not capped.
 TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
   std::vector<ItemSpec> items;
-  for (int i = 0; i < kMaxArchiveItems; ++i) {
+  for (int i = 0; i < kMaxArticleItems; ++i) {
     const std::string n = std::to_string(i);
     // A day old, but for three items two days old in the middle of the file.
     items.push_back({"Story " + n, "http://example.com/" + n,
@@ -141,7 +141,7 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
                                        {"New 3", "http://example.com/n3", "03/03/2024 11:00:00"},
                                        {"New 4", "http://example.com/n4", "03/03/2024 11:00:00"}};
   StoredArticles stored = store_.Store(ArticleDocument(fresh), file_, {true, std::nullopt});
-  EXPECT_EQ(stored.itemCount, kMaxArchiveItems);
+  EXPECT_EQ(stored.itemCount, kMaxArticleItems);
   EXPECT_EQ(stored.droppedByCap, 4);
   std::vector<std::string> titles = Titles(stored);
   for (const char* gone : {"Story 5", "Story 6", "Story 7", "Story 9999"})
@@ -151,7 +151,7 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
 
   // The same items without archive are kept, all of them.
   StoredArticles plain = store_.Store(ArticleDocument(items), folder_ / "plain.xml", {false, std::nullopt});
-  EXPECT_EQ(plain.itemCount, kMaxArchiveItems);
+  EXPECT_EQ(plain.itemCount, kMaxArticleItems);
   EXPECT_EQ(store_.Store(ArticleDocument(fresh), folder_ / "plain.xml", {false, std::nullopt}).droppedByCap, 0);
 
   // Twenty items of a megabyte each (the title stands in the description too) pass the byte cap: the oldest
