@@ -79,6 +79,10 @@ std::string ArticleHead(const std::filesystem::path& file) {
   return head;
 }
 
+// A store job is expected to build about this many times the bytes of its body and, when it merges, of
+// the stored archive: the store path of a big body peaks below it for any shape of items.
+constexpr std::size_t kStoreMemoryPerByte = 8;
+
 // Only the stored items that make ticker lines travel back to the loop thread, none for a direct fetch
 // (no ticker); the rest is freed on the worker, where it was made.
 void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSettings>& ticker) {
@@ -300,6 +304,12 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.feedAddress = fetch.finalUrl();
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
+  std::size_t storedBytes = 0;
+  std::error_code error;
+  const bool stored = !cycle_ || cycle_->articleFiles.contains(job.articleFile.filename().string());
+  if (job.limit.archive && stored) storedBytes = static_cast<std::size_t>(std::filesystem::file_size(job.articleFile, error));
+  if (error) storedBytes = 0;
+  const std::size_t memory = kStoreMemoryPerByte * (bytes + storedBytes);
   if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
   std::string key = job.articleFile.string();
   const std::uint64_t serial = directFetchSerial_;
@@ -320,7 +330,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
       Stored(done, result.stored, bytes, serial);
     };
   };
-  pool_.Submit(std::move(key), std::move(work));
+  pool_.Submit(std::move(key), std::move(work), memory);
 }
 
 void PollCycle::Stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
