@@ -1,6 +1,7 @@
 // The memory of the store path (normalising, the normalising sheet, merging and writing the article file) for
-// feeds of every shape, each run in a process of its own so that its high-water mark is its own. The counter
-// peak_per_body_byte is that mark, less what the process held before the feed was made, per byte of the body.
+// feeds of every shape, and of a whole poll of many big feeds; each runs in a process of its own so that its
+// high-water mark is its own. The counter peak_per_body_byte is that mark, less what the process held before
+// the work began, per byte of one feed's body.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,11 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/feed/clock.h"
 #include "app/feed/style_sheets.h"
 #include "app/poll/feed_store_job.h"
+#include "app/poll/poll_cycle.h"
+#include "bench/support/fetch_comparison.h"
 
 namespace {
 
@@ -42,13 +46,14 @@ std::string FeedOfItems(std::size_t bodyBytes, std::size_t itemBytes) {
 }
 
 struct StoreRun {
-  double peakBytes = 0;  // the high-water mark less the resident bytes before the body was made
+  double peakBytes = 0;  // the high-water mark less the resident bytes before the work began
   double seconds = 0;
   bool stored = false;
 };
 
-// Stores the feed in a child process and answers what it cost there.
-StoreRun StoreInChild(std::size_t bodyBytes, std::size_t itemBytes, bool archive) {
+// Runs the work (which answers whether everything was stored) in a child process and answers what it cost
+// there.
+StoreRun RunInChild(const std::function<bool(const fs::path& folder)>& work) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return {};
   const pid_t child = ::fork();
@@ -57,16 +62,8 @@ StoreRun StoreInChild(std::size_t bodyBytes, std::size_t itemBytes, bool archive
     const long before = StatusBytes("VmRSS:");
     const fs::path folder = fs::temp_directory_path() / ("wendrel-store-memory-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    app::SystemClock clock;
-    app::SystemTimeZone zone;
-    app::FeedDates dates(clock, zone);
-    app::StoreJob job;
-    job.body = FeedOfItems(bodyBytes, itemBytes);
-    job.articleFile = folder / "feed.xml";
-    job.limit.archive = archive;
-    job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
     const auto start = std::chrono::steady_clock::now();
-    const bool stored = app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
+    const bool stored = work(folder);
     StoreRun run{static_cast<double>(StatusBytes("VmHWM:") - before),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), stored};
     fs::remove_all(folder);
@@ -88,8 +85,19 @@ void BM_StorePathPeak(benchmark::State& state) {
   app::NormaliseSheet();
   const auto bodyBytes = static_cast<std::size_t>(state.range(0));
   const auto itemBytes = static_cast<std::size_t>(state.range(1));
+  const bool archive = state.range(2) != 0;
   for (auto _ : state) {
-    StoreRun run = StoreInChild(bodyBytes, itemBytes, state.range(2) != 0);
+    StoreRun run = RunInChild([&](const fs::path& folder) {
+      app::SystemClock clock;
+      app::SystemTimeZone zone;
+      app::FeedDates dates(clock, zone);
+      app::StoreJob job;
+      job.body = FeedOfItems(bodyBytes, itemBytes);
+      job.articleFile = folder / "feed.xml";
+      job.limit.archive = archive;
+      job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
+      return app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
+    });
     if (!run.stored) state.SkipWithError("the feed was not stored");
     state.SetIterationTime(run.seconds);
     state.counters["peak_MiB"] = run.peakBytes / (1 << 20);
@@ -108,5 +116,73 @@ BENCHMARK(BM_StorePathPeak)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+class CycleEvents : public app::PollEvents {
+ public:
+  void OnCycleStarted() override {}
+  void OnFeedProgress(const std::string&, int, int) override {}
+  void OnCycleEnded(const app::CycleResult& result) override {
+    ended = true;
+    for (const app::FeedOutcome& feed : result.feeds) failed += feed.status != app::FeedStatus::Stored;
+  }
+  void OnShowFile(const fs::path&) override {}
+  void OnDirectFetchFailed(const app::FeedOutcome&) override {}
+  void OnNetworkClientReload() override {}
+  void OnTickerItems(const std::vector<app::TickerItem>&) override {}
+  void OnTopicAlerts(const app::TopicAlerts&) override {}
+  void OnDownloadStarted(const std::string&, const fs::path&) override {}
+  void OnDownloadProgress(long long, long long) override {}
+  void OnDownloadEnded(const app::DownloadOutcome&) override {}
+  void OpenUrl(const std::string&) override {}
+
+  bool ended = false;
+  int failed = 0;
+};
+
+// One poll cycle of 64 feeds of 15.4 MB of 64-byte items from a loopback server: what all the pool's workers
+// build together. The counter peak_MiB is the process's high-water mark less what it held before the poll.
+void BM_PollOf64FeedsOfTinyItems(benchmark::State& state) {
+  constexpr int kFeeds = 64;
+  const std::string body = FeedOfItems(15'400'000, 64);
+  bench::LocalServer server("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body);
+  for (auto _ : state) {
+    StoreRun run = RunInChild([&](const fs::path& folder) {
+      std::string list =
+          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
+      for (int i = 0; i < kFeeds; ++i)
+        list += "<item><title>F" + std::to_string(i) +
+                "</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\"><![CDATA[" + server.Url(i) +
+                "]]></xmlurl></item>";
+      std::ofstream(folder / "wendrel.xml") << list << "</category></channel></rss>";
+      app::SystemClock clock;
+      app::SystemTimeZone zone;
+      app::FeedDates dates(clock, zone);
+      app::ListFile feedList(folder / "wendrel.xml");
+      app::ListFile topicList(folder / "topics.xml");
+      feedList.Load();
+      CycleEvents events;
+      auto& loop = platform::MessageLoop::current();
+      app::PollCycle cycle(loop, events, feedList, topicList, dates);
+      app::PollSettings settings;
+      settings.newsFolder = folder / "Sites";
+      settings.pollIntervalMs = 0;
+      settings.responseTimeMs = 120000;
+      cycle.UpdateSetup(settings);
+      cycle.CrawlBtnClick();
+      while (!events.ended) {
+        loop.waitForWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        loop.processMessages();
+      }
+      cycle.Shutdown();
+      return events.failed == 0;
+    });
+    if (!run.stored) state.SkipWithError("a feed was not stored");
+    state.SetIterationTime(run.seconds);
+    state.counters["peak_MiB"] = run.peakBytes / (1 << 20);
+    state.counters["peak_per_body_byte"] = run.peakBytes / static_cast<double>(body.size());
+  }
+}
+BENCHMARK(BM_PollOf64FeedsOfTinyItems)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
