@@ -35,9 +35,7 @@ void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Collapses every run of white space to one space and drops it at both ends, as parsing with normalised
 // data does.

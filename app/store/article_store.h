@@ -31,11 +31,9 @@ struct StoredArticles {
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;
-  // The oldest items the cap dropped (ArchiveCap), beyond those the age limit expired.
+  // The oldest items the cap (kMaxArticleItems, kMaxArchiveBytes) dropped, beyond those the age limit expired.
   int droppedByCap = 0;
 };
-
-
 
 // The suffix of a damaged archive moved aside; later ones get "-2", "-3", ... after it.
 inline constexpr std::string_view kDamagedSuffix = ".damaged";
@@ -57,9 +55,9 @@ class ArticleStore {
 
   // newDocument is an article document's text (NewArticleDocument). A stored archive that cannot be
   // read as an article file (it does not parse, or holds no channel) is moved aside as "<name>.damaged"
-  // (never over an earlier one) and the fresh items are stored alone; an empty one is replaced. Raises StoreError when the new
-  // document does not parse, the stored archive cannot be read or the file cannot be written; the
-  // stored file then stays as it was.
+  // (never over an earlier one) and the fresh items are stored alone; an empty one is replaced. Raises
+  // StoreError when the new document does not parse, the stored archive cannot be read or the file
+  // cannot be written; the stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
   // The same for a text the caller is done with: it goes as soon as it is parsed, so that a big feed's text

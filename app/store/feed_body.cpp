@@ -34,7 +34,7 @@ std::string SingleByteText(std::string_view body, std::string_view piece) {
 }
 
 struct RootTag {
-  std::string name;  // qualified; empty when the body's start holds no root element
+  std::string name;    // qualified; empty when the body's start holds no root element
   bool whole = false;  // the start tag ends in the body's start
 };
 

@@ -65,8 +65,7 @@ TEST(StorePoolTest, JobsRunTogetherOnlyWithinTheMemoryBudget) {
           "k" + std::to_string(i),
           [&]() -> StorePool::Completion {
             const int now = ++running;
-            for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
-            }
+            for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {}
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --running;
             return {};

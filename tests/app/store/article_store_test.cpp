@@ -132,8 +132,8 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
   for (int i = 0; i < kMaxArticleItems; ++i) {
     const std::string n = std::to_string(i);
     // A day old, but for three items two days old in the middle of the file.
-    items.push_back({"Story " + n, "http://example.com/" + n,
-                     i >= 5 && i < 8 ? "01/03/2024 12:00:00" : "02/03/2024 12:00:00"});
+    items.push_back(
+        {"Story " + n, "http://example.com/" + n, i >= 5 && i < 8 ? "01/03/2024 12:00:00" : "02/03/2024 12:00:00"});
   }
   folder_.Write("example_com_feed.xml", ArticleDocument(items));
   const std::vector<ItemSpec> fresh = {{"New 1", "http://example.com/n1", "03/03/2024 11:00:00"},
