@@ -94,8 +94,6 @@ bool WellFormed(std::string_view body) {
   return model.LoadMemory(body.data(), body.size());
 }
 
-bool HasFeedRoot(std::string_view body) { return IsFeedRoot(RootOf(body).name); }
-
 FeedBodyVerdict JudgeFeedBody(std::string_view body) {
   const RootTag root = RootOf(body);
   if (!IsFeedRoot(root.name)) return FeedBodyVerdict::NoFeed;

@@ -23,25 +23,33 @@ std::string Utf16Le(std::string_view ascii) {
   return text;
 }
 
-TEST(FeedRootTest, OnlyRssRdfAndFeedRootsAreFeeds) {
+// The one judgement of a body for every road that stores a feed: a feed root that opens and never ends is
+// a body cut short.
+TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
+  using enum FeedBodyVerdict;
   const struct {
     std::string body;
-    bool feed;
+    FeedBodyVerdict verdict;
   } cases[] = {
-      {"<rss version=\"2.0\"><channel/></rss>", true},
-      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<rss>", true},
-      {"<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"<html>\">]><rss>", true},
-      {"<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.xsl\"?><rdf:RDF xmlns:rdf=\"x\">", true},
-      {"<feed xmlns=\"http://www.w3.org/2005/Atom\">", true},
-      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\">"), true},
-      {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>", false},
-      {"<rssfeed><channel/></rssfeed>", false},
-      {"<opml version=\"1.0\"><body/></opml>", false},
-      {"", false},
-      {"Service Unavailable", false},
-      {"<?xml version=\"1.0\"?><!-- never closed <rss>", false},
+      {"<rss version=\"2.0\"><channel/></rss>", Feed},
+      {"<rss/>", Feed},
+      {"<rdf:RDF xmlns:rdf=\"x\"><item/></rdf:RDF >\n<!-- served by x -->", Feed},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a &nbsp; b</title></entry></feed>", Feed},
+      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel/></rss>"), Feed},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<rss>", Cut},
+      {"<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"<html>\">]><rss>", Cut},
+      {"<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.xsl\"?><rdf:RDF xmlns:rdf=\"x\">", Cut},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>One</title></entry><entry><ti", Cut},
+      {"<rss version=\"2.0\"><channel><item><title>x</title></item></channel></rs", Cut},
+      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\">"), Cut},
+      {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>", NoFeed},
+      {"<rssfeed><channel/></rssfeed>", NoFeed},
+      {"<opml version=\"1.0\"><body/></opml>", NoFeed},
+      {"", NoFeed},
+      {"Service Unavailable", NoFeed},
+      {"<?xml version=\"1.0\"?><!-- never closed <rss>", NoFeed},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasFeedRoot(c.body), c.feed) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(JudgeFeedBody(c.body), c.verdict) << c.body;
 }
 
 class StoreJobFileTest : public ::testing::Test {
