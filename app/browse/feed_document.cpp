@@ -1,7 +1,9 @@
 #include "app/browse/feed_document.h"
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/feed_body.h"
@@ -19,14 +21,16 @@ BodyKind ClassifyBody(std::string_view trimmedBody) {
 
 std::optional<std::string> FeedArticleDocument(std::string_view trimmedBody, const FeedDates& dates,
                                                NormaliseSettings settings, std::string_view feedAddress) {
-  // As the poll judges an answer: an error page or junk has no feed root, and a body that yields no
-  // items must parse, or it would replace a stored feed's articles with an empty channel.
-  if (!HasFeedRoot(trimmedBody)) return std::nullopt;
+  // As the poll judges an answer: bytes in an encoding that cannot be read are refused, an error page or
+  // junk has no feed root, a cut body is refused, and a body that yields no items must parse.
+  if (!DetectFeedEncoding(trimmedBody).readable) return std::nullopt;
+  if (JudgeFeedBody(trimmedBody) != FeedBodyVerdict::Feed) return std::nullopt;
   settings.feedAddress = feedAddress;
   FeedNormaliser normaliser(dates, std::move(settings));
-  std::optional<std::string> document =
-      NewArticleDocument(normaliser.NormaliseFeedText(trimmedBody).text(), NormaliseBySheet);
-  if (document && document->find("<item") == std::string::npos && !WellFormed(trimmedBody)) return std::nullopt;
+  NormalisedFeed feed = normaliser.NormaliseFeedText(trimmedBody);
+  CapNormalisedItems(feed.entries, dates);
+  std::optional<std::string> document = NewArticleDocument(std::move(feed).text(), NormaliseBySheet);
+  if (document && !MayStoreArticles(document->find("<item") != std::string::npos, trimmedBody)) return std::nullopt;
   return document;
 }
 

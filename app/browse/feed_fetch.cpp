@@ -1,5 +1,7 @@
 #include "app/browse/feed_fetch.h"
 
+#include "app/store/feed_answer.h"
+
 namespace wendrel::app {
 
 namespace {
@@ -76,15 +78,23 @@ FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platfor
   if (result.status == FetchStatus::TimedOut) return result;
   if (tooLarge) {
     result.status = FetchStatus::TooLarge;
-  } else if (requestError != 0) {
-    result.status = FetchStatus::Failed;
-    if (requestError > 0) result.error = requestError;
-  } else if (result.statusCode < 200 || result.statusCode > 299) {
-    result.status = FetchStatus::HttpError;
-  } else {
-    result.status = FetchStatus::Received;
-    result.body = std::move(body);
-    result.finalUrl = client.Location().empty() ? url : client.Location();
+    return result;
+  }
+  switch (JudgeAnswer({requestError, result.statusCode, client.ReasonPhrase(), client.ContentLength(), body.size(),
+                       client.RcvdHeader()})
+              .fault) {
+    case AnswerFault::None:
+      result.status = FetchStatus::Received;
+      result.body = std::move(body);
+      result.finalUrl = client.Location().empty() ? url : client.Location();
+      break;
+    case AnswerFault::RequestFailed:
+      result.status = FetchStatus::Failed;
+      if (requestError > 0) result.error = requestError;
+      break;
+    case AnswerFault::HttpStatus: result.status = FetchStatus::HttpError; break;
+    case AnswerFault::Truncated: result.status = FetchStatus::Truncated; break;
+    case AnswerFault::Encoded: result.status = FetchStatus::Encoded; break;
   }
   return result;
 }

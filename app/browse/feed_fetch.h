@@ -19,6 +19,8 @@ enum class FetchStatus {
   HttpError,  // the server answered with a status other than 2xx
   TimedOut,   // the time-out ended the request
   TooLarge,   // the body passed the limit and the request was aborted
+  Truncated,  // fewer or more body bytes arrived than the answer declared
+  Encoded,    // the body came compressed or chunked, which is not asked for
 };
 
 struct FetchedBody {
@@ -37,7 +39,7 @@ struct FetchLimits {
 // Fetches an address with a synchronous GET of the client, which pumps the loop until the request is
 // done. A request still running on the client is aborted, and its end awaited, first. The time-out is
 // armed for this request only and stopped when it ends, so it can never cut a later request short.
-// Only the body of a request that ended well is answered.
+// Only the body of a whole answer of a request that ended well (as the poll judges it) is answered.
 FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platform::MessageLoop& loop,
                           const FetchLimits& limits = {});
 

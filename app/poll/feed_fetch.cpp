@@ -1,6 +1,7 @@
 #include "app/poll/feed_fetch.h"
 
 #include "app/feed/text_filters.h"
+#include "app/store/feed_answer.h"
 #include "net/socket_errors.h"
 
 namespace wendrel::app {
@@ -9,12 +10,6 @@ namespace {
 
 // A whole answer may take this many response times before it is given up.
 constexpr int kWholeAnswerResponseTimes = 4;
-
-std::string Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string AbortReason(FeedStatus why) {
   switch (why) {
@@ -84,15 +79,6 @@ std::string FeedFetch::finalUrl() const { return client_->Location().empty() ? c
 
 bool FeedFetch::AnswerIsFinal2xx() const { return client_->StatusCode() >= 200 && client_->StatusCode() < 300; }
 
-std::string FeedFetch::HeaderValue(std::string_view name) const {
-  for (const std::string& line : client_->RcvdHeader()) {
-    std::size_t colon = line.find(':');
-    if (colon != name.size()) continue;
-    if (LowerCase(line.substr(0, colon)) == name) return LowerCase(Trimmed(std::string_view(line).substr(colon + 1)));
-  }
-  return {};
-}
-
 void FeedFetch::HttpCrawlDocData(const char* buffer, int len) {
   lastByte_ = Clock::now();
   if (abortedFor_ || !AnswerIsFinal2xx()) return;
@@ -108,27 +94,17 @@ void FeedFetch::HttpCrawlRequestDone(int error) {
     Finish(*abortedFor_, AbortReason(*abortedFor_));
     return;
   }
-  if (error != 0) {
-    outcome_.error = error;
-    Finish(FeedStatus::NetworkError, RequestErrorText(error));
-    return;
-  }
-  if (!AnswerIsFinal2xx()) {
-    Finish(FeedStatus::HttpError, std::to_string(client_->StatusCode()) + " " + client_->ReasonPhrase());
-    return;
-  }
-  long long declared = client_->ContentLength();
-  if (declared >= 0 && static_cast<long long>(body_.size()) != declared) {
-    Finish(FeedStatus::Truncated,
-           std::to_string(body_.size()) + " of " + std::to_string(declared) + " declared bytes arrived");
-    return;
-  }
-  for (std::string_view field : {"content-encoding", "transfer-encoding"}) {
-    std::string value = HeaderValue(field);
-    if (!value.empty() && value != "identity") {
-      Finish(FeedStatus::Encoded, std::string(field) + ": " + value);
+  const AnswerVerdict verdict = JudgeAnswer({error, client_->StatusCode(), client_->ReasonPhrase(),
+                                             client_->ContentLength(), body_.size(), client_->RcvdHeader()});
+  switch (verdict.fault) {
+    case AnswerFault::None: break;
+    case AnswerFault::RequestFailed:
+      outcome_.error = error;
+      Finish(FeedStatus::NetworkError, RequestErrorText(error));
       return;
-    }
+    case AnswerFault::HttpStatus: Finish(FeedStatus::HttpError, verdict.message); return;
+    case AnswerFault::Truncated: Finish(FeedStatus::Truncated, verdict.message); return;
+    case AnswerFault::Encoded: Finish(FeedStatus::Encoded, verdict.message); return;
   }
   Finish(FeedStatus::Stored);
 }

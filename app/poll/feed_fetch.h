@@ -50,7 +50,6 @@ class FeedFetch {
   void HttpCrawlRequestDone(int error);
   void Finish(FeedStatus status, std::string message = {});
   bool AnswerIsFinal2xx() const;
-  std::string HeaderValue(std::string_view name) const;
 
   std::unique_ptr<net::THttpCli> client_;
   Done done_;

@@ -7,6 +7,7 @@
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/feed_body.h"
 #include "xml/obj_model.h"
@@ -21,10 +22,6 @@ namespace {
 // times its size. Smaller bodies hand over the result's tree, which spares parsing it again.
 constexpr std::size_t kStoreAsMarkupBytes = 1 << 20;
 
-// Items cut out of a body that is not well-formed are kept; a body that yields none must parse, or its
-// damage would replace the stored items with an empty channel.
-bool MayStore(bool hasItems, std::string_view body) { return hasItems || WellFormed(body); }
-
 // Stores the sheet's result tree; none when the normalised text does not parse.
 std::optional<StoredArticles> StoreResultTree(std::string normalised, const StoreJob& job, const ArticleStore& store) {
   xslt::TXpFilterXML document;
@@ -35,7 +32,7 @@ std::optional<StoredArticles> StoreResultTree(std::string normalised, const Stor
     if (!parsed) return std::nullopt;
     NormaliseBySheetInto(feed, document);
   }
-  if (!MayStore(!ArticleItems(*document.ResultDocument()).empty(), job.body)) return std::nullopt;
+  if (!MayStoreArticles(!ArticleItems(*document.ResultDocument()).empty(), job.body)) return std::nullopt;
   return store.Store(*document.ResultDocument(), job.articleFile, job.limit);
 }
 
@@ -43,7 +40,7 @@ std::optional<StoredArticles> StoreResultTree(std::string normalised, const Stor
 std::optional<StoredArticles> StoreResultMarkup(std::string normalised, const StoreJob& job,
                                                 const ArticleStore& store) {
   std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
-  if (!document || !MayStore(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
+  if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, job.body)) return std::nullopt;
   return store.Store(std::move(*document), job.articleFile, job.limit);
 }
 
@@ -54,22 +51,33 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
   // UTF-16 is decoded first, so that every later step reads the text, the root element's test included.
   const FeedEncoding encoding = DetectFeedEncoding(job.body);
   if (encoding.form != FeedEncoding::Form::Bytes) job.body = FeedTextBytes(job.body, encoding);
-  if (!HasFeedRoot(job.body)) {
-    result.status = FeedStatus::NotAFeed;
-    result.message = "The answer is no RSS or Atom feed";
-    return result;
-  }
   // Bytes read in the wrong encoding would be stored as other characters: such a feed fails instead.
   if (!encoding.readable) {
     result.status = FeedStatus::NotAFeed;
     result.message = "The feed's encoding \"" + encoding.name + "\" cannot be read";
     return result;
   }
+  switch (JudgeFeedBody(job.body)) {
+    case FeedBodyVerdict::Feed: break;
+    case FeedBodyVerdict::NoFeed:
+      result.status = FeedStatus::NotAFeed;
+      result.message = kNoFeedAnswerText;
+      return result;
+    case FeedBodyVerdict::Cut:
+      result.status = FeedStatus::Truncated;
+      result.message = kCutFeedText;
+      return result;
+  }
   try {
     std::string normalised;
+    int droppedByCap = 0;
     {
       FeedNormaliser normaliser(dates, std::move(job.normalise));
-      normalised = normaliser.NormaliseFeedText(FeedTextOfBody(job.body)).text();
+      // The prepared body stands in for the received one from here on: holding both would double it.
+      job.body = FeedTextOfBody(job.body);
+      NormalisedFeed feed = normaliser.NormaliseFeedText(job.body);
+      droppedByCap = CapNormalisedItems(feed.entries, dates);
+      normalised = std::move(feed).text();
     }
     const ArticleStore store(dates, disk);
     std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes
@@ -77,10 +85,11 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
                                                : StoreResultMarkup(std::move(normalised), job, store);
     if (!stored) {
       result.status = FeedStatus::NotAFeed;
-      result.message = "The feed does not parse";
+      result.message = kUnparsableFeedText;
       return result;
     }
     result.stored = std::move(*stored);
+    result.stored.droppedByCap += droppedByCap;
   } catch (const StoreError& error) {
     result.status = FeedStatus::StoreFailed;
     result.message = error.what();

@@ -79,6 +79,21 @@ std::string ArticleHead(const std::filesystem::path& file) {
   return head;
 }
 
+// A store job is expected to build about this many times the bytes of its body and, when it merges, of
+// the stored archive: the store path of a big body peaks below it for any shape of items.
+constexpr std::size_t kStoreMemoryPerByte = 8;
+
+// What the store job is expected to build; archiveMayExist is false when the feed is known to have no file.
+std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
+  std::size_t bytes = job.body.size();
+  std::error_code error;
+  if (job.limit.archive && archiveMayExist) {
+    const std::uintmax_t stored = std::filesystem::file_size(job.articleFile, error);
+    if (!error) bytes += static_cast<std::size_t>(stored);
+  }
+  return kStoreMemoryPerByte * bytes;
+}
+
 // Only the stored items that make ticker lines travel back to the loop thread, none for a direct fetch
 // (no ticker); the rest is freed on the worker, where it was made.
 void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSettings>& ticker) {
@@ -300,6 +315,8 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.feedAddress = fetch.finalUrl();
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
+  const std::size_t memory =
+      ExpectedStoreMemory(job, !cycle_ || cycle_->articleFiles.contains(job.articleFile.filename().string()));
   if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
   std::string key = job.articleFile.string();
   const std::uint64_t serial = directFetchSerial_;
@@ -315,10 +332,13 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
       done.itemCount = result.stored.itemCount;
       done.damagedCopy = result.stored.damagedCopy;
       if (!done.damagedCopy.empty()) done.message = "The damaged archive was moved to " + done.damagedCopy.string();
+      if (result.stored.droppedByCap > 0)
+        done.message +=
+            (done.message.empty() ? "" : "; ") + done.url + ": " + ArticleCapText(result.stored.droppedByCap);
       Stored(done, result.stored, bytes, serial);
     };
   };
-  pool_.Submit(std::move(key), std::move(work));
+  pool_.Submit(std::move(key), std::move(work), memory);
 }
 
 void PollCycle::Stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,

@@ -17,7 +17,7 @@ enum class FeedStatus {
   Duplicate,     // another feed of the list has the same address; fetched once
   NetworkError,  // name look-up, connection or transfer failed (error holds the code)
   HttpError,     // the final answer was no 2xx status
-  Truncated,     // fewer body bytes arrived than the answer declared
+  Truncated,     // fewer body bytes arrived than the answer declared, or the feed stops before its end
   Encoded,       // the body came compressed or chunked, which is not asked for
   TooLarge,      // the body passed kMaxFeedBytes
   TimedOut,      // no byte for the response time, or the whole answer took too long

@@ -23,7 +23,8 @@ int StorePool::DefaultThreads() {
   return std::clamp(processors / 2, kMinThreads, kMaxThreads);
 }
 
-StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
+StorePool::StorePool(platform::MessageLoop& loop, int threads, std::size_t memoryBudget)
+    : loop_(loop), memoryBudget_(memoryBudget) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
     if (msg == kCompletionsReady) CompletionsReady();
   });
@@ -32,11 +33,11 @@ StorePool::StorePool(platform::MessageLoop& loop, int threads) : loop_(loop) {
 
 StorePool::~StorePool() { Shutdown(); }
 
-void StorePool::Submit(std::string key, Job job) {
+void StorePool::Submit(std::string key, Job job, std::size_t memory) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) throw std::logic_error("The store pool has shut down");
-    queue_.push_back({std::move(key), std::move(job)});
+    queue_.push_back({std::move(key), std::move(job), memory});
   }
   ++outstanding_;
   wake_.notify_one();
@@ -70,16 +71,19 @@ void StorePool::Work() {
       if (stopping_) return true;
       next = queue_.begin();
       while (next != queue_.end() && runningKeys_.contains(next->key)) ++next;
-      return next != queue_.end();
+      // The next job waits for room rather than let later ones pass it for ever; alone it always runs.
+      return next != queue_.end() && (runningMemory_ == 0 || runningMemory_ + next->memory <= memoryBudget_);
     });
     if (stopping_) return;
     Queued queued = std::move(*next);
     queue_.erase(next);
     runningKeys_.insert(queued.key);
+    runningMemory_ += queued.memory;
     lock.unlock();
     Completion completion = queued.job();
     lock.lock();
     runningKeys_.erase(queued.key);
+    runningMemory_ -= queued.memory;
     if (stopping_) return;
     // One message runs every completion waiting; another is posted only once those are taken.
     const bool messagePending = !done_.empty();

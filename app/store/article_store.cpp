@@ -35,6 +35,8 @@ void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 // Collapses every run of white space to one space and drops it at both ends, as parsing with normalised
 // data does.
 void CollapseWhitespace(std::u16string& text) {
@@ -148,8 +150,7 @@ class Merge {
       if (!date) date = dates_.zone().toLocal(now_);
       if (pubDate && pubDate->NodeType() == xml::ELEMENT_NODE) SetElementText(*pubDate, FormatArticleDate(*date));
     }
-    std::chrono::seconds span = now_ - dates_.zone().toUtc(*date);
-    return WholeHours(span < std::chrono::seconds::zero() ? -span : span);
+    return WholeHours(AgeSpan(dates_, now_, *date));
   }
 
   static void ReplaceAge(xml::TXpDocument& document, xml::TXpElement& item, int hours) {
@@ -220,19 +221,25 @@ StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesyste
     // An archive that cannot be read is left for the user to mend; the feed fails meanwhile.
     std::string storedText = ReadFileBytes(articleFile);
     merge = LoadArticleText(stored, storedText);
-    // A damaged archive is kept aside rather than lost; one without content or channel holds no items.
-    if (!merge && !storedText.empty() && !stored.GetDocumentElement()) damagedCopy = MoveAside(articleFile);
+    // Whatever the merge cannot read as an article file (damaged, cut, without its channel) is kept aside
+    // rather than lost; only an empty file holds nothing to keep.
+    if (!merge && !IsBlank(storedText)) damagedCopy = MoveAside(articleFile);
   }
 
   xml::TXpDocument& saved = merge ? stored.Document() : fresh;
   if (merge) MergeArticleDocuments(stored.Document(), fresh, limit, dates_);
   SanitiseArticleDocument(saved);
-  ReplaceFile(articleFile, ArticleFileText(*saved.GetDocumentElement()), disk_);
+  std::string text = ArticleFileText(*saved.GetDocumentElement());
+  int droppedByCap = 0;
+  if (limit.archive) droppedByCap = CapArchive(saved, text, dates_);
+  ReplaceFile(articleFile, text, disk_);
+  std::string().swap(text);
 
   StoredArticles result;
   result.items = TickerArticles(saved);
   result.itemCount = static_cast<int>(result.items.size());
   result.damagedCopy = std::move(damagedCopy);
+  result.droppedByCap = droppedByCap;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/feed/feed_dates.h"
+#include "app/store/archive_cap.h"
 #include "app/store/file_replace.h"
 #include "app/store/ticker_lines.h"
 
@@ -30,6 +31,8 @@ struct StoredArticles {
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;
+  // The oldest items the cap (kMaxArticleItems, kMaxArchiveBytes) dropped, beyond those the age limit expired.
+  int droppedByCap = 0;
 };
 
 // The suffix of a damaged archive moved aside; later ones get "-2", "-3", ... after it.
@@ -44,16 +47,17 @@ void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fre
 
 // Stores a feed's new article document as its article file, or merges it into the stored one: the
 // stored items are re-aged and expired, the new items whose links are not stored yet are added in
-// front of them. The file is replaced only once the new one is completely written.
+// front of them, and an archive is held to its cap. The file is replaced only once the new one is
+// completely written.
 class ArticleStore {
  public:
   explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}
 
-  // newDocument is an article document's text (NewArticleDocument). A stored archive that does not
-  // parse is moved aside as "<name>.damaged" (never over an earlier one) and the fresh items are
-  // stored alone; one that is empty or holds no channel is replaced. Raises StoreError when the new
-  // document does not parse, the stored archive cannot be read or the file cannot be written; the
-  // stored file then stays as it was.
+  // newDocument is an article document's text (NewArticleDocument). A stored archive that cannot be
+  // read as an article file (it does not parse, or holds no channel) is moved aside as "<name>.damaged"
+  // (never over an earlier one) and the fresh items are stored alone; an empty one is replaced. Raises
+  // StoreError when the new document does not parse, the stored archive cannot be read or the file
+  // cannot be written; the stored file then stays as it was.
   StoredArticles Store(std::string_view newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
   // The same for a text the caller is done with: it goes as soon as it is parsed, so that a big feed's text

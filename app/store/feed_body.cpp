@@ -15,26 +15,32 @@ constexpr std::array<std::string_view, 3> kFeedRoots = {"rss", "RDF", "feed"};
 
 bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>'; }
 
-// The start of the body as single bytes: a UTF-16 body (with its byte-order mark) loses its NULs,
-// which leaves the markup of ASCII names readable.
-std::string RootSearchText(std::string_view body) {
-  std::string text(body.substr(0, kRootSearchBytes));
-  bool utf16 =
-      text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
-  if (utf16) std::erase(text, '\0');
+// The root's end tag is looked for in this much of the body's end.
+constexpr std::size_t kRootEndSearchBytes = 64 * 1024;
+
+// A body in UTF-16 or UTF-32 (with or without its byte-order mark): its ASCII markup has NULs between the
+// characters.
+bool IsWide(std::string_view body) {
+  std::string_view start = body.substr(0, 4);
+  return start.find('\0') != std::string_view::npos || start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+}
+
+// A piece of the body as single bytes: a wide body loses its NULs, which leaves the markup of ASCII names
+// readable.
+std::string SingleByteText(std::string_view body, std::string_view piece) {
+  std::string text(piece);
+  if (IsWide(body)) std::erase(text, '\0');
   return text;
 }
 
-}  // namespace
+struct RootTag {
+  std::string name;    // qualified; empty when the body's start holds no root element
+  bool whole = false;  // the start tag ends in the body's start
+};
 
-bool WellFormed(std::string_view body) {
-  xml::TXpObjModel model;
-  model.SetLoadExternalEntities(false);
-  return model.LoadMemory(body.data(), body.size());
-}
-
-bool HasFeedRoot(std::string_view body) {
-  const std::string text = RootSearchText(body);
+// The document's root element as its start tag reads in the body's start.
+RootTag RootOf(std::string_view body) {
+  const std::string text = SingleByteText(body, body.substr(0, kRootSearchBytes));
   std::size_t at = 0;
   while ((at = text.find('<', at)) != std::string::npos) {
     std::string_view rest = std::string_view(text).substr(at);
@@ -52,15 +58,51 @@ bool HasFeedRoot(std::string_view body) {
     } else {
       std::size_t end = 1;
       while (end < rest.size() && !IsNameEnd(rest[end])) ++end;
-      std::string_view name = rest.substr(1, end - 1);
-      if (std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-      for (std::string_view root : kFeedRoots)
-        if (name == root) return true;
-      return false;
+      return {std::string(rest.substr(1, end - 1)), rest.find('>') != std::string_view::npos};
     }
-    if (skipTo == std::string::npos) return false;
+    if (skipTo == std::string::npos) return {};
     at = skipTo + 1;
+  }
+  return {};
+}
+
+bool IsFeedRoot(std::string_view name) {
+  if (std::size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  for (std::string_view root : kFeedRoots)
+    if (name == root) return true;
+  return false;
+}
+
+// True when the end tag of the root element stands in the body's end (junk after it does not matter here).
+bool HasRootEnd(std::string_view body, std::string_view rootName) {
+  const std::size_t from = body.size() > kRootEndSearchBytes ? body.size() - kRootEndSearchBytes : 0;
+  const std::string text = SingleByteText(body, body.substr(from));
+  const std::string endTag = "</" + std::string(rootName);
+  std::size_t at = text.size();
+  while (at > 0 && (at = text.rfind(endTag, at - 1)) != std::string::npos) {
+    const std::size_t close = text.find_first_not_of(" \t\r\n", at + endTag.size());
+    if (close != std::string::npos && text[close] == '>') return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool WellFormed(std::string_view body) {
+  xml::TXpObjModel model;
+  model.SetLoadExternalEntities(false);
+  return model.LoadMemory(body.data(), body.size());
+}
+
+FeedBodyVerdict JudgeFeedBody(std::string_view body) {
+  const RootTag root = RootOf(body);
+  if (!IsFeedRoot(root.name)) return FeedBodyVerdict::NoFeed;
+  // A root that opens and never ends is cut, unless the document parses after all (an end tag the search
+  // cannot read). Garbage that breaks off inside the root's start tag holds no items and fails to parse.
+  if (root.whole && !HasRootEnd(body, root.name) && !WellFormed(body)) return FeedBodyVerdict::Cut;
+  return FeedBodyVerdict::Feed;
+}
+
+bool MayStoreArticles(bool hasItems, std::string_view body) { return hasItems || WellFormed(body); }
+
 }  // namespace wendrel::app

@@ -4,11 +4,29 @@
 
 namespace wendrel::app {
 
-// True when the document's root element is a feed's: rss, RDF or feed, with any prefix. An answer
-// without one (an error page, junk) is no feed and must never replace stored articles.
-bool HasFeedRoot(std::string_view body);
-
 // True when the body parses as XML (external entities never read).
 bool WellFormed(std::string_view body);
+
+enum class FeedBodyVerdict {
+  Feed,    // a feed's document, ended
+  NoFeed,  // no rss, RDF or feed root: an error page, junk
+  Cut,     // a feed's document that stops before its root element ends
+};
+
+inline constexpr std::string_view kNoFeedAnswerText = "The answer is no RSS or Atom feed";
+inline constexpr std::string_view kCutFeedText = "The feed stops before its end: it arrived cut short";
+inline constexpr std::string_view kUnparsableFeedText = "The feed does not parse";
+
+// The one judgement of a received body for every road that stores a feed (the poll, the address bar,
+// subscribing). A body whose root element is no feed's (rss, RDF or feed, with any prefix) is no feed and
+// never replaces stored articles. A body cut short where no length told (the connection closed early) is
+// refused whatever it is, RSS or Atom: its items, read as far as they go, would replace the whole feed's.
+FeedBodyVerdict JudgeFeedBody(std::string_view body);
+
+// Whether the article document made from a feed body that is no Cut may be stored: one with items
+// always, even from a sloppy feed (a stray ampersand, a wrong byte), as far as its items could be read;
+// one without items only when the body parses, or its damage would replace stored items with an empty
+// channel.
+bool MayStoreArticles(bool hasItems, std::string_view body);
 
 }  // namespace wendrel::app

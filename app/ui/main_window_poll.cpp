@@ -142,10 +142,11 @@ void TForm1::OnFeedProgress(const std::string& url, int done, int total) {
 void TForm1::OnCycleEnded(const CycleResult& result) {
   ShowPolling(false);
   setWindowTitle("Wendrel ");
-  // A feed list or ticker file that could not be written is logged; the poll goes on. A feed that
-  // fails is marked in the tree and logged when it starts or stops failing.
+  // A feed list or ticker file that could not be written is logged, and so is what became of a stored
+  // archive (moved aside when damaged, cut by its cap); the poll goes on. A feed that fails is marked in
+  // the tree and logged when it starts or stops failing.
   for (const FeedOutcome& feed : result.feeds) {
-    if (feed.url.empty() && !feed.message.empty()) LogError(feed.message);
+    if ((feed.url.empty() || feed.status == FeedStatus::Stored) && !feed.message.empty()) LogError(feed.message);
     if (!feed.url.empty()) NoteFeedOutcome(feed);
   }
   ShowFeedFailures();

@@ -77,6 +77,8 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>")}));
   server_.Route("/hang", Script({Send("HTTP/1.0 200 OK\r\n\r\npart"), Hang()}));
   server_.Route("/big", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'))}));
+  server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nbody")}));
+  server_.Route("/gzip", Script({Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nbody")}));
   auto& loop = platform::MessageLoop::current();
   FetchLimits limits{std::chrono::milliseconds(300), 1000};
   struct Case {
@@ -88,6 +90,7 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
        {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
         Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
         Case{server_.Url("/hang"), FetchStatus::TimedOut, ""}, Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
+        Case{server_.Url("/cut"), FetchStatus::Truncated, ""}, Case{server_.Url("/gzip"), FetchStatus::Encoded, ""},
         Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
         Case{"nonsense", FetchStatus::Failed, ""}}) {
     FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
@@ -180,8 +183,8 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
             u"(2)");
 }
 
-// An answer that is no feed (an error page sent as 200, junk, a cut-off body without items) never
-// replaces what a feed without archive stored.
+// An answer that is no feed (an error page sent as 200, junk, a body cut short, with items or without, a
+// feed in an encoding that cannot be read) never replaces what a feed without archive stored.
 TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   std::string url = server_.Url("/plain.xml");
   std::string list =
@@ -194,7 +197,12 @@ TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   ASSERT_TRUE(Go(url, feedList.Document()).stored);
   const std::string stored = folder_.Read(ArticleFile(url));
   for (const std::string answer : {"Service temporarily unavailable, try later", "{\"error\": \"rate limited\"}",
-                                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut"}) {
+                                   "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut",
+                                   "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Cut</title><entry><title>One"
+                                   "</title><link href=\"http://site/1\"/></entry><entry><title>Tw",
+                                   "<?xml version='1.0' encoding='koi8-r'?><rss version=\"2.0\"><channel><title>K"
+                                   "</title><item><title>\xC3\x9C</title><link>http://site/k</link></item>"
+                                   "</channel></rss>"}) {
     server_.Route("/plain.xml", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + answer)}));
     EXPECT_FALSE(Go(url, feedList.Document()).stored) << answer;
     EXPECT_EQ(folder_.Read(ArticleFile(url)), stored) << answer;
@@ -209,6 +217,15 @@ TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   EXPECT_EQ(timedOut.fetch, FetchStatus::TimedOut);
   EXPECT_FALSE(timedOut.stored);
   EXPECT_EQ(timedOut.navigate, "");
+
+  // The whole of a shorter feed, where the answer declared more bytes: the end of the feed never came.
+  const std::string whole = RssAnswer("Feed", 2);
+  const std::size_t bodyStart = whole.find("\r\n\r\n") + 4;
+  server_.Route("/feed.xml", Script({Send(whole.substr(0, bodyStart - 2) + "Content-Length: " +
+                                          std::to_string(whole.size()) + "\r\n\r\n" + whole.substr(bodyStart))}));
+  SingleFetchOutcome cut = Go(url, emptyList_.Document());
+  EXPECT_EQ(cut.fetch, FetchStatus::Truncated);
+  EXPECT_FALSE(cut.stored);
 
   settings_.limits.timeout = std::chrono::seconds(5);
   settings_.networkClientMode = true;
@@ -280,6 +297,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
   server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<html><body>a page</body></html>")}));
   server_.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss/>")}));
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<rss><channel></channel></rss>")}));
+  server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 999\r\n\r\n<rss><channel></channel></rss>")}));
   const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
   struct Case {
     std::optional<int> target;
@@ -292,6 +310,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
         Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
         Case{2, closedPort, false, kFeedNotFetchedMessage},
         Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
+        Case{2, server_.Url("/cut"), false, kFeedNotFetchedMessage},
         Case{2, server_.Url("/short"), false, kNoFeedMessage},
         Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
     messages_.clear();
@@ -301,7 +320,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
     EXPECT_EQ(messages_, std::string(c.message) + ";") << c.address;
     EXPECT_EQ(folder_.Read("wendrel.xml"), testing::kFeedList) << c.address;
   }
-  EXPECT_EQ(server_.Requests().size(), 3u) << "refused before fetching: network client, no address, no target";
+  EXPECT_EQ(server_.Requests().size(), 4u) << "refused before fetching: network client, no address, no target";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
 }

@@ -11,7 +11,6 @@
 #include "app/store/article_file.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
-#include "xml/obj_model.h"
 
 namespace wendrel::app {
 namespace {
@@ -25,25 +24,33 @@ std::string Utf16Le(std::string_view ascii) {
   return text;
 }
 
-TEST(FeedRootTest, OnlyRssRdfAndFeedRootsAreFeeds) {
+// The one judgement of a body for every road that stores a feed: a feed root that opens and never ends is
+// a body cut short.
+TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
+  using enum FeedBodyVerdict;
   const struct {
     std::string body;
-    bool feed;
+    FeedBodyVerdict verdict;
   } cases[] = {
-      {"<rss version=\"2.0\"><channel/></rss>", true},
-      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<rss>", true},
-      {"<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"<html>\">]><rss>", true},
-      {"<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.xsl\"?><rdf:RDF xmlns:rdf=\"x\">", true},
-      {"<feed xmlns=\"http://www.w3.org/2005/Atom\">", true},
-      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\">"), true},
-      {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>", false},
-      {"<rssfeed><channel/></rssfeed>", false},
-      {"<opml version=\"1.0\"><body/></opml>", false},
-      {"", false},
-      {"Service Unavailable", false},
-      {"<?xml version=\"1.0\"?><!-- never closed <rss>", false},
+      {"<rss version=\"2.0\"><channel/></rss>", Feed},
+      {"<rss/>", Feed},
+      {"<rdf:RDF xmlns:rdf=\"x\"><item/></rdf:RDF >\n<!-- served by x -->", Feed},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>a &nbsp; b</title></entry></feed>", Feed},
+      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\"><channel/></rss>"), Feed},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- made by hand -->\n<rss>", Cut},
+      {"<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"<html>\">]><rss>", Cut},
+      {"<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.xsl\"?><rdf:RDF xmlns:rdf=\"x\">", Cut},
+      {"<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><title>One</title></entry><entry><ti", Cut},
+      {"<rss version=\"2.0\"><channel><item><title>x</title></item></channel></rs", Cut},
+      {Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><rss version=\"2.0\">"), Cut},
+      {"<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>", NoFeed},
+      {"<rssfeed><channel/></rssfeed>", NoFeed},
+      {"<opml version=\"1.0\"><body/></opml>", NoFeed},
+      {"", NoFeed},
+      {"Service Unavailable", NoFeed},
+      {"<?xml version=\"1.0\"?><!-- never closed <rss>", NoFeed},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasFeedRoot(c.body), c.feed) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(JudgeFeedBody(c.body), c.verdict) << c.body;
 }
 
 class StoreJobFileTest : public ::testing::Test {
@@ -59,8 +66,9 @@ class StoreJobFileTest : public ::testing::Test {
   std::string StoreByMarkup(const std::string& received, bool archive) {
     const FeedEncoding encoding = DetectFeedEncoding(received);
     const std::string body = FeedTextBytes(received, encoding);
-    if (!HasFeedRoot(body)) return "status The answer is no RSS or Atom feed";
     if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
+    if (JudgeFeedBody(body) == FeedBodyVerdict::NoFeed) return "status " + std::string(kNoFeedAnswerText);
+    if (JudgeFeedBody(body) == FeedBodyVerdict::Cut) return "status " + std::string(kCutFeedText);
     FeedNormaliser normaliser(dates_, {});
     std::optional<std::string> document;
     try {
@@ -68,12 +76,8 @@ class StoreJobFileTest : public ::testing::Test {
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
-    // A body yielding no items must parse, as the job asks.
-    xml::TXpObjModel model;
-    model.SetLoadExternalEntities(false);
-    if (document && document->find("<item") == std::string::npos && !model.LoadMemory(body.data(), body.size()))
-      document.reset();
-    if (!document) return "status The feed does not parse";
+    if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, body))
+      return "status " + std::string(kUnparsableFeedText);
     ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
     return folder_.Read("markup.xml");
   }
@@ -128,7 +132,31 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   }
   const std::string cutOff =
       "<rss version=\"2.0\"><channel><title>Big</title>" + std::string(1u << 20, 'x') + "<item><title>never closed";
-  EXPECT_EQ(StoreByJob(cutOff, false), "status The feed does not parse");
+  EXPECT_EQ(StoreByJob(cutOff, false), "status " + std::string(kCutFeedText));
+  const std::string noItemsBroken =
+      "<rss version=\"2.0\"><channel><title>Big &undeclared;</title>" + std::string(1u << 20, 'x') + "</channel></rss>";
+  EXPECT_EQ(StoreByJob(noItemsBroken, false), "status " + std::string(kUnparsableFeedText));
+}
+
+// A feed of more items than an article file keeps loses its oldest before any tree is built, wherever they
+// stand in the feed.
+TEST_F(StoreJobFileTest, AFeedOfTooManyItemsKeepsItsYoungest) {
+  std::string body = "<rss version=\"2.0\"><channel><title>Many</title>";
+  for (int i = 0; i < kMaxArticleItems + 2; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<item><title>Story " + n + "</title><link>http://example.com/" + n + "</link><pubDate>" +
+            (i == 3 || i == 7 ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
+  }
+  body += "</channel></rss>";
+  StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}};
+  const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
+  ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
+  EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);
+  EXPECT_EQ(result.stored.droppedByCap, 2);
+  const std::string file = folder_.Read("job.xml");
+  EXPECT_EQ(file.find("http://example.com/3<"), std::string::npos);
+  EXPECT_EQ(file.find("http://example.com/7<"), std::string::npos);
+  EXPECT_NE(file.find("http://example.com/10001<"), std::string::npos);
 }
 
 }  // namespace

@@ -148,6 +148,8 @@ struct LoopbackCase {
 std::vector<LoopbackCase> LoopbackCases() {
   const std::string rss = FeedBody("FreshRss");
   const std::string big(64 * 1024, 'x');
+  const std::string atom = AtomBody("CutAtom");
+  const std::string cutAtom = atom.substr(0, atom.find("</feed>"));
   return {
       {"rss", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Stored, "", "FreshRss"},
       {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored,
@@ -187,6 +189,11 @@ std::vector<LoopbackCase> LoopbackCases() {
            "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n<rss version=\"2\">\r\n0\r\n\r\n")}),
        "0", FeedStatus::Encoded},
       {"malformed", peers::Script({peers::Send(Answer("200 OK", "<rss <<< \x01 garbage"))}), "0", FeedStatus::NotAFeed},
+      // Cut short where no length told: the items read as far as the body goes never replace the feed's.
+      {"cutAtom", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + cutAtom)}), "0", FeedStatus::Truncated, "", "",
+       "cut short"},
+      {"cutRss", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, rss.find("</channel>")))}), "0",
+       FeedStatus::Truncated},
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
@@ -314,6 +321,25 @@ TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   EXPECT_NE(outcome.message.find(".damaged"), std::string::npos);
   EXPECT_EQ(Read(outcome.damagedCopy), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
   EXPECT_EQ(Count(url), "(1)");
+}
+
+TEST_F(PollCycleTest, ArchiveCapIsReported) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
+  const std::string url = server_.Url("/feed");
+  WriteFeedList({{url, "2"}});
+  std::string archive = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Full</title>";
+  for (int i = 0; i < kMaxArticleItems; ++i)
+    archive += "<item><title>Stored" + std::to_string(i) + "</title><description/><link>http://example.com/s" +
+               std::to_string(i) + "</link><pubDate>03/03/2024 10:00:00</pubDate><age/><foundDate/></item>";
+  folder_.Write("Sites/" + Strip(url), archive + "</channel></rss>");
+  auto cycle = NewCycle(Settings());
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 10000));
+  const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
+  EXPECT_EQ(outcome.status, FeedStatus::Stored);
+  EXPECT_EQ(outcome.message, url + ": " + ArticleCapText(1));
+  EXPECT_EQ(Count(url), "(" + std::to_string(kMaxArticleItems) + ")");
 }
 
 TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {

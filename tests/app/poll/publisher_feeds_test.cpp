@@ -180,10 +180,10 @@ TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {
        "&lt;pre&gt;a\n\tb&lt;/pre&gt;</description></item></channel></rss>",
        {"Code", "C", "https://c.example/c",
         "<p>Run it:</p><pre>int main() {&#10;&#32; return 0;&#10;}</pre><pre>a&#10;&#9;b</pre>"}},
-      {"cut RSS feed without its channel's end",
-       "<rss version=\"2.0\"><channel><title>Cut</title><item><title>Kept</title><link>https://c.example/1</link>"
-       "</item><item><title>Lost half",
-       {"Cut", "Kept", "https://c.example/1", ""}},
+      {"sloppy RSS feed without its channel's end tag",
+       "<rss version=\"2.0\"><channel><title>Sloppy</title><item><title>Kept</title><link>https://c.example/1</link>"
+       "</item></rss>",
+       {"Sloppy", "Kept", "https://c.example/1", ""}},
   };
   for (const Case& c : cases) {
     const Stored stored = StoreAndRead(c.body);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -44,6 +45,37 @@ TEST(StorePoolTest, JobsOfOneKeyRunOneAtATimeInOrderAndCompleteOnTheLoopThread) 
   for (int i : order) (i % 2 ? odd : even).push_back(i);
   EXPECT_EQ(even, (std::vector<int>{0, 2, 4, 6, 8, 10}));
   EXPECT_EQ(odd, (std::vector<int>{1, 3, 5, 7, 9, 11}));
+}
+
+// Jobs run together only while what they are expected to build fits the budget; one larger than the budget
+// runs alone.
+TEST(StorePoolTest, JobsRunTogetherOnlyWithinTheMemoryBudget) {
+  platform::MessageLoop loop;
+  StorePool pool(loop, 4, 100);
+  const struct {
+    std::size_t memory;
+    int jobs;
+    int mostAtOnce;
+  } cases[] = {{60, 4, 1}, {25, 8, 4}, {500, 2, 1}, {0, 8, 4}};
+  for (const auto& c : cases) {
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    for (int i = 0; i < c.jobs; ++i)
+      pool.Submit(
+          "k" + std::to_string(i),
+          [&]() -> StorePool::Completion {
+            const int now = ++running;
+            for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --running;
+            return {};
+          },
+          c.memory);
+    PumpUntil(loop, [&] { return pool.outstanding() == 0; });
+    EXPECT_EQ(pool.outstanding(), 0u) << c.memory;
+    EXPECT_LE(peak.load(), c.mostAtOnce) << c.memory;
+    EXPECT_GE(peak.load(), std::min(c.mostAtOnce, 2)) << c.memory << ": jobs within the budget ran one by one";
+  }
 }
 
 TEST(StorePoolTest, ShutdownDropsQueuedJobsAndRunsNoCompletion) {

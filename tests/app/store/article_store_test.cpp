@@ -1,7 +1,9 @@
 #include "app/store/article_store.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
@@ -123,7 +125,52 @@ TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists)
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
 }
 
-TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
+// An archive holds at most kMaxArticleItems items and kMaxArchiveBytes of file; the oldest go first, wherever
+// they stand, and of equal ages the one further down the file. A feed without archive is not capped.
+TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
+  std::vector<ItemSpec> items;
+  for (int i = 0; i < kMaxArticleItems; ++i) {
+    const std::string n = std::to_string(i);
+    // A day old, but for three items two days old in the middle of the file.
+    items.push_back(
+        {"Story " + n, "http://example.com/" + n, i >= 5 && i < 8 ? "01/03/2024 12:00:00" : "02/03/2024 12:00:00"});
+  }
+  folder_.Write("example_com_feed.xml", ArticleDocument(items));
+  const std::vector<ItemSpec> fresh = {{"New 1", "http://example.com/n1", "03/03/2024 11:00:00"},
+                                       {"New 2", "http://example.com/n2", "03/03/2024 11:00:00"},
+                                       {"New 3", "http://example.com/n3", "03/03/2024 11:00:00"},
+                                       {"New 4", "http://example.com/n4", "03/03/2024 11:00:00"}};
+  StoredArticles stored = store_.Store(ArticleDocument(fresh), file_, {true, std::nullopt});
+  EXPECT_EQ(stored.itemCount, kMaxArticleItems);
+  EXPECT_EQ(stored.droppedByCap, 4);
+  std::vector<std::string> titles = Titles(stored);
+  for (const char* gone : {"Story 5", "Story 6", "Story 7", "Story 9999"})
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), gone), 0) << gone;
+  EXPECT_EQ(titles.front(), "New 1");
+  EXPECT_EQ(titles.back(), "Story 9998");
+
+  // The same items without archive are kept, all of them.
+  StoredArticles plain = store_.Store(ArticleDocument(items), folder_ / "plain.xml", {false, std::nullopt});
+  EXPECT_EQ(plain.itemCount, kMaxArticleItems);
+  EXPECT_EQ(store_.Store(ArticleDocument(fresh), folder_ / "plain.xml", {false, std::nullopt}).droppedByCap, 0);
+
+  // Twenty items of a megabyte each (the title stands in the description too) pass the byte cap: the oldest
+  // go until the file fits.
+  std::vector<ItemSpec> big;
+  for (int i = 0; i < 20; ++i)
+    big.push_back({std::to_string(i) + std::string(1 << 19, 'x'), "http://example.com/big" + std::to_string(i),
+                   "0" + std::to_string(1 + i % 3) + "/03/2024 0" + std::to_string(i % 10) + ":00:00"});
+  StoredArticles capped = store_.Store(ArticleDocument(big), folder_ / "big.xml", {true, std::nullopt});
+  EXPECT_LE(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes);
+  EXPECT_GT(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes - (2u << 20)) << "dropped too many";
+  EXPECT_EQ(capped.itemCount + capped.droppedByCap, 20);
+  std::set<std::string> keptNumbers;
+  for (const TickerArticle& kept : capped.items) keptNumbers.insert(kept.title.substr(0, kept.title.find('x')));
+  for (int i = 1; i < 20; ++i)
+    EXPECT_TRUE(i % 3 == 0 || keptNumbers.contains(std::to_string(i))) << i << " went before an item of 1 March";
+}
+
+TEST_F(ArticleStoreTest, NoArchiveAndEmptyStoredFilesAreReplaced) {
   struct Case {
     const char* name;
     std::string stored;
@@ -131,8 +178,7 @@ TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
   } cases[] = {
       {"stale 0", ArticleDocument(kStoredItems), {false, std::nullopt}},
       {"empty file", "", {true, 48}},
-      {"not XML", "<html><body>502 Bad Gateway", {true, 48}},
-      {"no channel", "<?xml version=\"1.0\"?><rss version=\"2.0\"/>", {true, 48}},
+      {"blank file", " \r\n", {true, 48}},
   };
   const std::string fresh = ArticleDocument({kNewItems[0], kNewItems[1]});
   store_.Store(fresh, folder_ / "first.xml", {true, 48});
@@ -141,7 +187,9 @@ TEST_F(ArticleStoreTest, NoArchiveAndDamagedStoredFilesAreReplaced) {
     StoredArticles stored = store_.Store(fresh, file_, c.limit);
     EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "Stored again"})) << c.name;
     EXPECT_EQ(folder_.Read("example_com_feed.xml"), folder_.Read("first.xml")) << c.name;
+    EXPECT_TRUE(stored.damagedCopy.empty()) << c.name;
   }
+  EXPECT_EQ(folder_.Listing(), "example_com_feed.xml;first.xml;");
 }
 
 TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored) {
@@ -153,6 +201,9 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
       {"cut short", archive.substr(0, archive.size() / 2)},
       {"a NUL inside", archive.substr(0, 300) + std::string(1, '\0') + archive.substr(300)},
       {"garbage after the root", archive + "<rss/>"},
+      {"not XML", "<html><body>502 Bad Gateway"},
+      {"well-formed without its channel", "<?xml version=\"1.0\"?><rss version=\"2.0\"><item/></rss>"},
+      {"another root", "<?xml version=\"1.0\"?><opml><body/></opml>"},
   };
   const std::string fresh = ArticleDocument({kNewItems[0]});
   std::string listing = "example_com_feed.xml;";
