@@ -1,8 +1,11 @@
 #include "app/poll/enclosure_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <ostream>
 #include <thread>
@@ -145,6 +148,24 @@ TEST_F(EnclosureDownloadTest, HostileAddressesAreSavedInsideThePodFolder) {
   download->Follow(url, kSaveOnly);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  EXPECT_EQ(Listing(), StripPod(url) + ";");
+}
+
+// A download killed with the program leaves its partial file; the next download into the folder removes it.
+TEST_F(EnclosureDownloadTest, PartialFileOfAKilledDownloadIsRemovedByTheNext) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  std::filesystem::create_directories(podFolder_);
+  const std::string partial = "old.mp3.tmp-" + std::to_string(ended) + "-p1";
+  std::ofstream(podFolder_ / partial) << "half an episode";
+  server_.Route("/new.mp3", peers::Script({peers::Send(Answer("200 OK", "episode"))}));
+  auto download = NewDownload();
+  const std::string url = server_.Url("/new.mp3");
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
   EXPECT_EQ(Listing(), StripPod(url) + ";");
 }
 
