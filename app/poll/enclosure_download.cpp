@@ -5,6 +5,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
+#include "net/http_request_error.h"
 #include "platform/replacement_file.h"
 
 namespace wendrel::app {
@@ -134,7 +135,7 @@ void EnclosureDownload::RequestDone(int error) {
     int status = httpPod_ ? httpPod_->StatusCode() : 0;
     long long declared = httpPod_ ? httpPod_->ContentLength() : -1;
     if (error != 0)
-      outcome.message = "Error " + std::to_string(error);
+      outcome.message = net::RequestErrorText(*httpPod_, error);
     else if (status < 200 || status >= 300)
       outcome.message = std::to_string(status) + " " + httpPod_->ReasonPhrase();
     else if (!file_)
