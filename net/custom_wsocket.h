@@ -199,8 +199,9 @@ class TCustomWSocket {
   void TryToSend();
   void PutDataInSendBuffer(const void* Data, int Len);
   void DeleteBufferedData();
-  // Hands out what is waiting to OnDataAvailable (or drops it when nobody listens).
-  void ASyncReceive(Word Error, TWSocketOptions Options);
+  // Hands out what is waiting to OnDataAvailable (or drops it when nobody listens), up to a bound per
+  // dispatch and only while the socket is not paused; true when it stopped with data still waiting.
+  bool ASyncReceive(Word Error, TWSocketOptions Options);
   void SetLingerOption();
   bool Destroying() const { return destroying_; }
 
@@ -228,6 +229,8 @@ class TCustomWSocket {
   void HandleWindowMessage(unsigned Msg, std::uintptr_t WParam, std::intptr_t LParam);
   void HandleSelectEvent(TSocket socket, long event, Word error);
   void HandleLookupDone(std::uintptr_t task, std::intptr_t lparam, bool reverse);
+  // Keeps the one-shot events among event for Resume.
+  void HoldWhilePaused(long event, Word error);
   void FailConnectBeforeSocket(int error, const std::string& text);
   void FailConnectWithSocket(const std::string& funcName);
   void ResolveForConnect();

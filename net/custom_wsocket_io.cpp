@@ -15,6 +15,10 @@ constexpr int kDiscardChunk = 1024;
 constexpr int kDefaultReceiveStr = 255;
 // One-shot events the platform posts only once; a pause holds them for Resume.
 constexpr long kOneShotEvents = ws::FD_CONNECT | ws::FD_WRITE | ws::FD_CLOSE;
+// What one receive loop hands out at most before it gives the loop thread back (it gives it back earlier
+// when the loop's round has taken its slice); the rest follows in a later round, so that large bodies
+// arriving never hold the window.
+constexpr std::uint64_t kReceiveBytesPerDispatch = 1024 * 1024;
 
 bool ClosesConnection(int error) {
   return error == ws::WSAECONNRESET || error == ws::WSAENOTSOCK || error == ws::WSAENOTCONN || error == ws::WSAEINVAL ||
@@ -53,10 +57,7 @@ void TCustomWSocket::WndProc(unsigned Msg, std::uintptr_t WParam, std::intptr_t 
 
 void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
   if (socket != hSocket_) return;  // meant for an earlier connection of this object
-  if (paused_) {
-    if (event & kOneShotEvents) heldWhilePaused_.emplace_back(event & kOneShotEvents, error);
-    return;
-  }
+  if (paused_) return HoldWhilePaused(event, error);
   const AliveToken alive = alive_;
   const auto stillCurrent = [&] { return *alive && socket == hSocket_; };
 
@@ -79,6 +80,8 @@ void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
     }
     ASyncReceive(error, ComponentOptions);
     if (!stillCurrent()) return;
+    // A handler that paused the socket hears nothing more until it resumes.
+    if (paused_) return HoldWhilePaused(event & ~(ws::FD_CONNECT | ws::FD_READ), error);
   }
   if (event & ws::FD_WRITE) {
     TryToSend();
@@ -93,9 +96,16 @@ void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
     if (!stillCurrent()) return;
   }
   if ((event & ws::FD_CLOSE) && state_ != wsConnecting) {
-    // Everything still waiting is handed out before the close is told.
-    ASyncReceive(error, ComponentOptions & ~wsoNoReceiveLoop);
+    // Everything still waiting is handed out before the close is told. What a paused handler leaves, or
+    // what one round does not reach, is read first, when it resumes or in a later round.
+    const bool moreWaits = ASyncReceive(error, ComponentOptions & ~wsoNoReceiveLoop);
     if (!stillCurrent()) return;
+    if (paused_) return HoldWhilePaused(ws::FD_CLOSE, error);
+    if (moreWaits) {
+      loop_.postNextRound(window_, WM_ASYNCSELECT, static_cast<std::uintptr_t>(socket),
+                          ws::WSAMAKESELECTREPLY(ws::FD_CLOSE, error));
+      return;
+    }
     if (!closeInvoked_) {
       closeInvoked_ = true;
       TriggerSessionClosed(error);
@@ -105,47 +115,56 @@ void TCustomWSocket::HandleSelectEvent(TSocket socket, long event, Word error) {
   }
 }
 
-void TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
+void TCustomWSocket::HoldWhilePaused(long event, Word error) {
+  if (event & kOneShotEvents) heldWhilePaused_.emplace_back(event & kOneShotEvents, error);
+}
+
+bool TCustomWSocket::ASyncReceive(Word Error, TWSocketOptions Options) {
   const AliveToken alive = alive_;
   const TSocket socket = hSocket_;
   // Bytes the socket was last seen holding that no pass has taken since: while some are left, the next
   // pass runs without asking the socket again.
   std::uint64_t waiting = 0;
+  std::uint64_t takenInAll = 0;
   for (;;) {
     lastError_ = 0;
     const std::uint64_t takenBefore = bytesTaken_;
     std::uint64_t taken;
     if (TriggerDataAvailable(Error)) {
-      if (!*alive) return;
+      if (!*alive) return false;
       taken = bytesTaken_ - takenBefore;
     } else {
-      if (!*alive) return;
+      if (!*alive) return false;
       char scratch[kDiscardChunk];
       const int got = DoRecv(scratch, sizeof scratch, 0);
       if (got < 0) {
         const int error = ws::WSAGetLastError();
-        if (error == ws::WSAEWOULDBLOCK) return;
+        if (error == ws::WSAEWOULDBLOCK) return false;
         lastError_ = error;
       }
       taken = got > 0 ? static_cast<std::uint64_t>(got) : 0;
     }
-    if (Options & wsoNoReceiveLoop) return;
-    if (lastError_ != 0) return;
+    if (Options & wsoNoReceiveLoop) return false;
+    if (lastError_ != 0) return false;
     // A pass that took nothing would only repeat itself: the handler left the data waiting.
-    if (taken == 0) return;
+    if (taken == 0) return false;
     // A handler that closed the connection, or opened another on this object, ends the loop.
-    if (hSocket_ != socket) return;
+    if (hSocket_ != socket) return false;
+    takenInAll += taken;
     if (waiting > taken) {
       waiting -= taken;
-      continue;
+    } else {
+      unsigned long inSocket = 0;
+      if (ws::ioctlsocket(hSocket_, FIONREAD, &inSocket) != 0) {
+        lastError_ = ws::WSAGetLastError();
+        return false;
+      }
+      if (inSocket == 0) return false;
+      waiting = inSocket;
     }
-    unsigned long inSocket = 0;
-    if (ws::ioctlsocket(hSocket_, FIONREAD, &inSocket) != 0) {
-      lastError_ = ws::WSAGetLastError();
-      return;
-    }
-    if (inSocket == 0) return;
-    waiting = inSocket;
+    // Data still waits. Every read re-armed the socket's readiness, so a read event brings the rest in the
+    // next round; a close that waits for it is told by the caller.
+    if (paused_ || takenInAll >= kReceiveBytesPerDispatch || loop_.roundOverrun()) return true;
   }
 }
 

@@ -56,8 +56,8 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
-// The pid of a name "<file>.tmp-<pid>-<n>" that a save of TemporaryFile's making left behind; 0 for
-// any other name.
+// The pid of a name "<file>.tmp-<pid>-<n>" that a save of TemporaryFile's making left behind, or
+// "<file>.tmp-<pid>-p<n>" of a ReplacementFile's; 0 for any other name.
 pid_t TemporaryFilePid(const std::string& name) {
   const std::size_t mark = name.rfind(".tmp-");
   if (mark == std::string::npos || mark == 0) return 0;
@@ -67,13 +67,15 @@ pid_t TemporaryFilePid(const std::string& name) {
   const char* at = digits;
   for (; at != end && *at >= '0' && *at <= '9' && pid <= 0x7FFFFFFF; ++at) pid = pid * 10 + (*at - '0');
   if (at == digits || at == end || *at != '-' || pid <= 0 || pid > 0x7FFFFFFF) return 0;
-  const char* counter = ++at;
+  ++at;
+  if (at != end && *at == 'p') ++at;
+  const char* counter = at;
   while (at != end && *at >= '0' && *at <= '9') ++at;
   return at != counter && at == end ? static_cast<pid_t>(pid) : 0;
 }
 
-// A save cut short by a crash leaves its temporary file behind. The first write of this process into a
-// folder removes those whose process is gone; a live process may still be writing its own.
+}  // namespace
+
 void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
   static std::mutex mutex;
   static std::set<std::filesystem::path> cleaned;
@@ -92,8 +94,6 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
     std::filesystem::remove(entry->path(), ignored);
   }
 }
-
-}  // namespace
 
 ssize_t Disk::Write(int fd, const char* data, std::size_t size) const { return ::write(fd, data, size); }
 

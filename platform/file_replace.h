@@ -32,6 +32,11 @@ const Disk& RealDisk();
 // folder also removes the temporary files that saves of processes no longer running left there.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk = RealDisk());
 
+// A save cut short by a crash or a kill leaves its temporary file beside the target. The first call of
+// this process for a folder removes those whose process is gone; a live process may still be writing
+// its own. Later calls for the same folder do nothing.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& target);
+
 // The whole file; raises FileError when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

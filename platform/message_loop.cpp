@@ -94,6 +94,14 @@ bool MessageLoop::postMessage(WindowId window, unsigned msg, std::uintptr_t wpar
   return true;
 }
 
+bool MessageLoop::postNextRound(WindowId window, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
+  AssertLoopThread();
+  if (!windows_.count(window)) return false;
+  nextRound_.push_back({window, msg, wparam, lparam});
+  SignalWork();
+  return true;
+}
+
 void MessageLoop::postFromAnyThread(WindowId window, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   {
     std::lock_guard lock(foreignMutex_);
@@ -236,10 +244,13 @@ bool MessageLoop::FireDueTimers() {
 
 void MessageLoop::processMessages() {
   AssertLoopThread();
+  roundStarted_ = Clock::now();
   PollDescriptors(0);
   // Reset the wake-up before taking the foreign posts, so a post racing with us re-arms it.
   ClearWakeups();
   TakeForeignPosts();
+  for (const Message& message : nextRound_) queue_.push_back(message);
+  nextRound_.clear();
   DrainPosted();
   FireDueTimers();
   // A post from another thread during the drain wrote the eventfd after it was read above, so the
@@ -272,7 +283,7 @@ void MessageLoop::RearmTimerFd() {
 }
 
 bool MessageLoop::HasPendingWork() const {
-  if (!queue_.empty()) return true;
+  if (!queue_.empty() || !nextRound_.empty()) return true;
   if (auto earliest = EarliestTimer(); earliest && *earliest <= Clock::now()) return true;
   std::lock_guard lock(foreignMutex_);
   return !foreignQueue_.empty();

@@ -56,6 +56,9 @@ class MessageLoop {
 
   // Queues a message; false when the window does not exist.
   bool postMessage(WindowId window, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
+  // Queues a message for the next processMessages, behind everything waiting when that begins: a handler
+  // that hands control back in the middle of long work goes on there, so that no call holds the loop long.
+  bool postNextRound(WindowId window, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
   // Thread-safe post for worker threads; delivered on the loop's thread in posting order.
   void postFromAnyThread(WindowId window, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
 
@@ -69,6 +72,10 @@ class MessageLoop {
 
   // Handles every pending message (including those posted meanwhile), then due timers; never blocks.
   void processMessages();
+  // True once the running processMessages has taken its slice: a handler in the middle of long work hands
+  // control back now and goes on in a later round (postNextRound, or a descriptor that stays ready).
+  bool roundOverrun() const { return Clock::now() - roundStarted_ >= kRoundSlice; }
+  static constexpr std::chrono::milliseconds kRoundSlice{2};
   // Blocks until work is pending or the deadline passes; true when work is pending.
   bool waitForWork(std::optional<Clock::time_point> deadline = std::nullopt);
   // Pumps (this loop and the pump hook) until done() holds or quit is requested; never spins.
@@ -126,6 +133,8 @@ class MessageLoop {
   WindowId nextWindow_ = 1;
   std::unordered_map<WindowId, std::shared_ptr<MessageHandler>> windows_;
   std::deque<Message> queue_;
+  std::vector<Message> nextRound_;  // joins the queue when the next processMessages begins
+  Clock::time_point roundStarted_;
   std::map<TimerKey, Timer> timers_;
   // The deadline the timerfd is set to; none while it is disarmed.
   std::optional<Clock::time_point> armedDeadline_;

@@ -24,6 +24,7 @@ FileError Failure(const std::string& action, const std::filesystem::path& path, 
 
 ReplacementFile::ReplacementFile(std::filesystem::path target, const Disk& disk)
     : target_(std::move(target)), disk_(disk) {
+  RemoveStaleTemporaryFiles(target_);
   static std::atomic<unsigned> counter = 0;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = target_.string() + ".tmp-" + std::to_string(::getpid()) + "-p" + std::to_string(++counter);

@@ -13,7 +13,8 @@ namespace wendrel::platform {
 // a new file beside the target, which Commit flushes to the disk and renames over the target. Until
 // then, and whenever the object dies without Commit, the target stays as it was and the new file is
 // removed. A large file is handed to the disk piece by piece as it is written, so that Commit waits for
-// little more than its last piece.
+// little more than its last piece. The first new file in a folder also removes the temporary files that
+// processes no longer running left there.
 class ReplacementFile {
  public:
   // Creates the new file; raises FileError when it cannot.

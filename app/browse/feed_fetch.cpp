@@ -60,6 +60,10 @@ FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platfor
     body.append(buffer, static_cast<std::size_t>(length));
   };
   client.OnRequestDone = [&](net::THttpCli&, net::THttpRequest, int error) { requestError = error; };
+  // An abort ends a header still coming with the client's own 404: only a status the server sent counts.
+  client.OnHeaderEnd = [&](net::THttpCli& sender) {
+    if (sender.State() != net::httpAborting) result.statusCode = sender.StatusCode();
+  };
 
   {
     RequestTimeout timeout(loop, client, limits.timeout);
@@ -73,8 +77,8 @@ FetchedBody FetchDocument(net::THttpCli& client, const std::string& url, platfor
   }
   client.OnDocData = nullptr;
   client.OnRequestDone = nullptr;
+  client.OnHeaderEnd = nullptr;
 
-  result.statusCode = client.StatusCode();
   if (result.status == FetchStatus::TimedOut) return result;
   if (tooLarge) {
     result.status = FetchStatus::TooLarge;

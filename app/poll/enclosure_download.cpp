@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
+#include "net/http_request_error.h"
+#include "net/wsocket.h"
 #include "platform/replacement_file.h"
 
 namespace wendrel::app {
@@ -12,11 +15,16 @@ namespace wendrel::app {
 namespace {
 
 constexpr std::uintptr_t kIdleCheckTimer = 1;
-constexpr unsigned kCommitDone = platform::WM_USER + 1;
+constexpr unsigned kWriterNews = platform::WM_USER + 1;
 // The idle check runs this many times per response time.
 constexpr int kIdleChecksPerResponseTime = 4;
 constexpr int kMinIdleCheckMs = 10;
-constexpr std::size_t kWriteBytes = 256 * 1024;
+// The file is written in pieces of this size. Reading pauses while three of them wait for the disk, and goes
+// on once the writer is down to two (so that it never waits for the reading to resume): what the download
+// holds stays within a few pieces.
+constexpr std::size_t kWriteBytes = 128 * 1024;
+constexpr std::size_t kPauseBacklogBytes = 3 * kWriteBytes;
+constexpr std::size_t kResumeBacklogBytes = 2 * kWriteBytes;
 
 bool IsWebAddress(std::string_view url) {
   std::string lower = LowerCase(url.substr(0, 8));
@@ -29,16 +37,14 @@ EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& ev
     : loop_(loop), events_(events), disk_(disk) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) {
     if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) CheckTime();
-    if (msg == kCommitDone) Committed();
+    if (msg == kWriterNews) WriterNews();
   });
 }
 
 EnclosureDownload::~EnclosureDownload() {
-  // A file being put in place is finished first; its end is no longer told.
-  if (committing_.joinable()) committing_.join();
+  // A file being put in place is finished first, a half-written one removed; the end is no longer told.
+  writer_.reset();
   loop_.destroyWindow(window_);
-  // The half-written file goes with its object; the client goes without raising events.
-  file_.reset();
 }
 
 void EnclosureDownload::UpdateSetup(Settings settings) { settings_ = std::move(settings); }
@@ -60,12 +66,15 @@ void EnclosureDownload::Follow(const std::string& url, int podView) {
 }
 
 void EnclosureDownload::Stop() {
-  if (running_ && !committing_.joinable()) Fail("The download was stopped");
+  if (running_ && !requestOutcome_) Fail("The download was stopped");
 }
 
 void EnclosureDownload::Start(const std::string& url) {
   retired_.reset();
+  writer_.reset();
   running_ = true;
+  readingPaused_ = false;
+  requestOutcome_.reset();
   url_ = url;
   path_ = SavePath(url);
   failure_.clear();
@@ -107,7 +116,9 @@ void EnclosureDownload::HeaderEnd() {
     return;
   }
   try {
-    file_ = std::make_unique<platform::ReplacementFile>(path_, disk_);
+    writer_ = std::make_unique<EnclosureWriter>(std::make_unique<platform::ReplacementFile>(path_, disk_), loop_,
+                                                window_, kWriterNews);
+    pending_.reserve(kWriteBytes);
   } catch (const platform::FileError& error) {
     Fail(error.what());
   }
@@ -115,7 +126,7 @@ void EnclosureDownload::HeaderEnd() {
 
 void EnclosureDownload::Data(const char* buffer, int len) {
   lastByte_ = std::chrono::steady_clock::now();
-  if (!file_ || !failure_.empty()) return;
+  if (!writer_ || !failure_.empty()) return;
   received_ += len;
   if (received_ > kMaxEnclosureBytes) {
     Fail("The enclosure is larger than 4 GiB");
@@ -123,8 +134,17 @@ void EnclosureDownload::Data(const char* buffer, int len) {
   }
   // Blocks arrive a few KiB at a time; the file is written in larger pieces.
   pending_.append(buffer, static_cast<std::size_t>(len));
-  if (pending_.size() >= kWriteBytes && !WritePending()) return;
+  if (pending_.size() >= kWriteBytes) HandOverPending();
   events_.OnDownloadProgress(received_, httpPod_->ContentLength());
+}
+
+void EnclosureDownload::HandOverPending() {
+  const std::size_t backlog = writer_->Write(std::exchange(pending_, {}));
+  pending_.reserve(kWriteBytes);
+  if (!readingPaused_ && backlog >= kPauseBacklogBytes && writer_->TellWhenDownTo(kResumeBacklogBytes)) {
+    readingPaused_ = true;
+    httpPod_->CtrlSocket().Pause();
+  }
 }
 
 void EnclosureDownload::RequestDone(int error) {
@@ -134,43 +154,53 @@ void EnclosureDownload::RequestDone(int error) {
     int status = httpPod_ ? httpPod_->StatusCode() : 0;
     long long declared = httpPod_ ? httpPod_->ContentLength() : -1;
     if (error != 0)
-      outcome.message = "Error " + std::to_string(error);
+      outcome.message = net::RequestErrorText(*httpPod_, error);
     else if (status < 200 || status >= 300)
       outcome.message = std::to_string(status) + " " + httpPod_->ReasonPhrase();
-    else if (!file_)
+    else if (!writer_)
       outcome.message = "No enclosure arrived";
     else if (declared >= 0 && received_ != declared)
       outcome.message = std::to_string(received_) + " of " + std::to_string(declared) + " declared bytes arrived";
   }
   // The client raised this event; it is freed when the next download starts or with this object.
   retired_ = std::move(httpPod_);
-  if (outcome.message.empty()) {
-    Commit();
+  readingPaused_ = false;
+  if (!writer_) {
+    pending_.clear();
+    Ended(outcome);
     return;
   }
-  file_.reset();
-  pending_.clear();
-  Ended(outcome);
+  // The download ends once the writer has: the file put in place, or the half-written one removed.
+  requestOutcome_ = outcome;
+  if (outcome.message.empty()) {
+    writer_->Write(std::exchange(pending_, {}));
+    writer_->Commit();
+  } else {
+    writer_->Cancel();
+  }
+  pending_ = {};
+  if (writer_->ended()) WriterNews();  // it failed before: its news has been heard
 }
 
-void EnclosureDownload::Commit() {
-  committing_ = std::thread([this, file = std::move(file_), rest = std::move(pending_)] {
-    std::string failure;
-    try {
-      file->Write(rest);
-      file->Commit();
-    } catch (const platform::FileError& error) {
-      failure = error.what();
+void EnclosureDownload::WriterNews() {
+  if (!writer_) return;
+  if (writer_->ended()) {
+    // Before the request's end only a failure ends the writer: the disk refused a piece.
+    if (!requestOutcome_) return Fail(writer_->failure());
+    DownloadOutcome outcome = *requestOutcome_;
+    if (outcome.message.empty()) {
+      outcome.saved = writer_->committed();
+      outcome.message = writer_->failure();
     }
-    commitFailure_ = std::move(failure);
-    loop_.postFromAnyThread(window_, kCommitDone);
-  });
-  pending_.clear();
-}
-
-void EnclosureDownload::Committed() {
-  committing_.join();
-  Ended({url_, path_, commitFailure_.empty(), commitFailure_});
+    writer_.reset();
+    Ended(outcome);
+    return;
+  }
+  if (readingPaused_) {
+    readingPaused_ = false;
+    lastByte_ = std::chrono::steady_clock::now();  // the time paused was the disk's, not the server's
+    httpPod_->CtrlSocket().Resume();
+  }
 }
 
 void EnclosureDownload::Ended(const DownloadOutcome& outcome) {
@@ -178,26 +208,14 @@ void EnclosureDownload::Ended(const DownloadOutcome& outcome) {
   events_.OnDownloadEnded(outcome);
 }
 
-bool EnclosureDownload::WritePending() {
-  try {
-    file_->Write(pending_);
-    pending_.clear();
-    return true;
-  } catch (const platform::FileError& error) {
-    Fail(error.what());
-    return false;
-  }
-}
-
 void EnclosureDownload::Fail(std::string message) {
   if (failure_.empty()) failure_ = std::move(message);
-  file_.reset();
   pending_.clear();
   if (httpPod_) httpPod_->Abort();
 }
 
 void EnclosureDownload::CheckTime() {
-  if (!running_ || !failure_.empty()) return;
+  if (!running_ || !failure_.empty() || readingPaused_) return;
   if (std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(settings_.responseTimeMs))
     Fail("No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms");
 }

@@ -3,19 +3,16 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "app/poll/enclosure_writer.h"
 #include "app/poll/poll_events.h"
 #include "net/http_cli.h"
 #include "platform/file_replace.h"
 #include "platform/message_loop.h"
-
-namespace wendrel::platform {
-class ReplacementFile;
-}
 
 namespace wendrel::app {
 
@@ -24,7 +21,8 @@ inline constexpr long long kMaxEnclosureBytes = 4LL << 30;
 
 // Enclosure links of article pages: plays them through the desktop, saves them into the enclosure
 // folder, or both. One download at a time, asynchronous, into a new file that replaces an earlier one
-// of the same name only once the whole enclosure has arrived.
+// of the same name only once the whole enclosure has arrived. The file is written beside the loop
+// thread; while the disk lags behind the network, reading pauses.
 class EnclosureDownload {
  public:
   struct Settings {
@@ -57,13 +55,11 @@ class EnclosureDownload {
   void HeaderEnd();
   void Data(const char* buffer, int len);
   void RequestDone(int error);
-  // Writes the rest of the file, flushes it to the disk and puts it in place, beside the loop: the flush of
-  // a large file takes long enough to be seen in the window. Ends the download when that is done.
-  void Commit();
-  void Committed();
+  // The writer has written a piece or has ended.
+  void WriterNews();
   void Ended(const DownloadOutcome& outcome);
-  // Writes the bytes received so far; false, after failing the download, when the disk refuses them.
-  bool WritePending();
+  // Hands the bytes received so far to the writer, and pauses reading while it is behind.
+  void HandOverPending();
   void Fail(std::string message);
   void CheckTime();
 
@@ -73,12 +69,13 @@ class EnclosureDownload {
   Settings settings_;
   platform::WindowId window_ = platform::kNoWindow;
   std::unique_ptr<net::THttpCli> httpPod_;
-  std::unique_ptr<platform::ReplacementFile> file_;
-  std::string pending_;                     // received bytes not yet written
+  std::unique_ptr<EnclosureWriter> writer_;
+  std::string pending_;                     // received bytes not yet handed to the writer
   std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
-  std::thread committing_;
-  std::string commitFailure_;  // written by the committing thread before it posts its end
   bool running_ = false;
+  bool readingPaused_ = false;
+  // The request has ended with this outcome; the download ends once the writer has too.
+  std::optional<DownloadOutcome> requestOutcome_;
   std::string url_;
   std::filesystem::path path_;
   std::string failure_;

@@ -2,7 +2,7 @@
 
 #include "app/feed/text_filters.h"
 #include "app/store/feed_answer.h"
-#include "net/socket_errors.h"
+#include "net/http_request_error.h"
 
 namespace wendrel::app {
 
@@ -19,13 +19,6 @@ std::string AbortReason(FeedStatus why) {
   }
 }
 
-// The client's own codes are small numbers; anything else is a WinSock error number.
-std::string RequestErrorText(int error) {
-  constexpr int kFirstWinSockError = 10000;
-  if (error >= kFirstWinSockError) return "Error " + std::to_string(error) + ": " + net::WSocketErrorDesc(error);
-  return "Error " + std::to_string(error);
-}
-
 }  // namespace
 
 FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done)
@@ -36,6 +29,9 @@ FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Do
   auto noteByte = [this](net::THttpCli&) { lastByte_ = Clock::now(); };
   client_->OnHeaderData = noteByte;
   client_->OnHeaderEnd = [this](net::THttpCli& http) {
+    // An abort ends a header still coming with the client's own 404: only a status the server sent counts.
+    if (http.State() == net::httpAborting) return;
+    outcome_.statusCode = http.StatusCode();
     if (!AnswerIsFinal2xx()) return;
     // A body declared larger than the limit is not waited for; one within it gets its room at once,
     // which spares growing it block by block.
@@ -89,7 +85,6 @@ void FeedFetch::HttpCrawlDocData(const char* buffer, int len) {
 
 void FeedFetch::HttpCrawlRequestDone(int error) {
   if (finished_) return;
-  outcome_.statusCode = client_->StatusCode();
   if (abortedFor_) {
     Finish(*abortedFor_, AbortReason(*abortedFor_));
     return;
@@ -100,7 +95,7 @@ void FeedFetch::HttpCrawlRequestDone(int error) {
     case AnswerFault::None: break;
     case AnswerFault::RequestFailed:
       outcome_.error = error;
-      Finish(FeedStatus::NetworkError, RequestErrorText(error));
+      Finish(FeedStatus::NetworkError, net::RequestErrorText(*client_, error));
       return;
     case AnswerFault::HttpStatus: Finish(FeedStatus::HttpError, verdict.message); return;
     case AnswerFault::Truncated: Finish(FeedStatus::Truncated, verdict.message); return;

@@ -1,6 +1,7 @@
 // A whole poll of 1,000 feeds from a forked loopback server beside curl fetching the same URLs 32 at a
-// time, with the loop thread's longest handling and the memory over repeated polls; and one large
-// enclosure beside curl -o. Reported as counters and ratios (ours / curl).
+// time, with the loop thread's longest handling and the memory over repeated polls; the loop thread while
+// 64 large bodies arrive at once; and one large enclosure beside curl -o. Reported as counters and ratios
+// (ours / curl).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "app/feed/clock.h"
 #include "app/feed/style_sheets.h"
 #include "app/poll/enclosure_download.h"
+#include "app/poll/feed_fetch.h"
 #include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
 #include "bench/support/fetch_comparison.h"
@@ -162,6 +165,12 @@ class PollWork {
   app::PollCycle cycle_{platform::MessageLoop::current(), events_, feedList_, topicList_, dates_};
 };
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -208,6 +217,51 @@ void BM_StoreJobOfOneFeed(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_StoreJobOfOneFeed)->Unit(benchmark::kMillisecond);
+
+// 64 feeds of 16 MiB each, all arriving at once, fetched as a poll fetches them (without storing them): the
+// loop thread's longest handling while they stream in, pumped as the GUI would.
+void BM_LoopWhileLargeBodiesArrive(benchmark::State& state) {
+  constexpr int kLargeFeeds = 64;
+  const std::string answer =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(app::kMaxFeedBytes) +
+      "\r\n\r\n" + std::string(static_cast<std::size_t>(app::kMaxFeedBytes), 'x');
+  LocalServer server(answer, LocalServer::Serving::AllAtOnce);
+  auto& loop = platform::MessageLoop::current();
+  for (auto _ : state) {
+    int finished = 0;
+    int failed = 0;
+    std::vector<std::unique_ptr<app::FeedFetch>> fetches;
+    // The store pool's workers let go of the bodies; here they go once all have come.
+    std::vector<std::string> bodies;
+    for (int i = 0; i < kLargeFeeds; ++i) {
+      fetches.push_back(std::make_unique<app::FeedFetch>(loop, i, server.Url(i), [&](app::FeedFetch& fetch) {
+        ++finished;
+        failed += fetch.outcome().status != app::FeedStatus::Stored;
+        bodies.push_back(fetch.takeBody());
+      }));
+      fetches.back()->Start();
+    }
+    std::vector<double> dispatches;
+    std::vector<double> dispatchCpu;  // the loop thread's own time in each: the wall time less being preempted
+    const auto start = Steady::now();
+    while (finished < kLargeFeeds) {
+      loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
+      const auto before = Steady::now();
+      const double cpuBefore = ThreadCpuSeconds();
+      loop.processMessages();
+      dispatchCpu.push_back(ThreadCpuSeconds() - cpuBefore);
+      dispatches.push_back(std::chrono::duration<double>(Steady::now() - before).count());
+    }
+    const double whole = std::chrono::duration<double>(Steady::now() - start).count();
+    if (failed != 0) state.SkipWithError("a fetch failed");
+    state.SetIterationTime(whole);
+    state.counters["longest_dispatch_ms"] = Percentile(dispatches, 1.0) * 1e3;
+    state.counters["p99_dispatch_ms"] = Percentile(dispatches, 0.99) * 1e3;
+    state.counters["longest_dispatch_cpu_ms"] = Percentile(dispatchCpu, 1.0) * 1e3;
+    state.counters["all_bodies_ms"] = whole * 1e3;
+  }
+}
+BENCHMARK(BM_LoopWhileLargeBodiesArrive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PollMemoryOverFivePolls(benchmark::State& state) {
   LocalServer server(FeedAnswer());

@@ -49,7 +49,7 @@ std::string documentAnswer() {
          "\r\nConnection: close\r\n\r\n" + std::string(kBodyBytes, 'x');
 }
 
-LocalServer::LocalServer(std::string answer) : answer_(std::move(answer)) {
+LocalServer::LocalServer(std::string answer, Serving serving) : answer_(std::move(answer)), serving_(serving) {
   listener_ = listenOnLoopback(port_);
   pid_ = fork();
   if (pid_ == 0) Serve();
@@ -70,26 +70,37 @@ UrlOf LocalServer::Urls() const {
 }
 
 void LocalServer::Serve() {
+  // Children that answered are reaped by the system.
+  if (serving_ == Serving::AllAtOnce) signal(SIGCHLD, SIG_IGN);
   for (;;) {
     const int conn = accept(listener_, nullptr, nullptr);
     if (conn < 0) continue;
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      const ssize_t n = read(conn, buffer, sizeof buffer);
-      if (n <= 0) break;
-      request.append(buffer, static_cast<std::size_t>(n));
+    if (serving_ == Serving::OneAtATime) {
+      Answer(conn);
+    } else if (fork() == 0) {
+      Answer(conn);
+      _exit(0);
     }
-    std::size_t sent = 0;
-    while (sent < answer_.size()) {
-      const ssize_t n = write(conn, answer_.data() + sent, answer_.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    shutdown(conn, SHUT_WR);
-    while (read(conn, buffer, sizeof buffer) > 0) {}
     close(conn);
   }
+}
+
+void LocalServer::Answer(int conn) const {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = read(conn, buffer, sizeof buffer);
+    if (n <= 0) break;
+    request.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::size_t sent = 0;
+  while (sent < answer_.size()) {
+    const ssize_t n = write(conn, answer_.data() + sent, answer_.size() - sent);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  shutdown(conn, SHUT_WR);
+  while (read(conn, buffer, sizeof buffer) > 0) {}
 }
 
 Cost fetchWithClient(const UrlOf& url, int count, int parallel) {

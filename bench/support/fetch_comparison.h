@@ -28,11 +28,13 @@ int listenOnLoopback(int& port);
 // The HTTP/1.0 answer to every request: a kBodyBytes document and a close.
 std::string documentAnswer();
 
-// A forked HTTP/1.0 server answering every request, one after another, with the same answer and a
-// close; it ends with the object.
+// A forked HTTP/1.0 server answering every request with the same answer and a close, one after another
+// or, all at once, each connection by a process of its own; it ends with the object.
 class LocalServer {
  public:
-  explicit LocalServer(std::string answer = documentAnswer());
+  enum class Serving { OneAtATime, AllAtOnce };
+
+  explicit LocalServer(std::string answer = documentAnswer(), Serving serving = Serving::OneAtATime);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -42,8 +44,10 @@ class LocalServer {
 
  private:
   [[noreturn]] void Serve();
+  void Answer(int conn) const;
 
   std::string answer_;
+  Serving serving_;
   int listener_ = -1;
   int port_ = 0;
   pid_t pid_ = -1;

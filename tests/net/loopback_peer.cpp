@@ -44,6 +44,12 @@ void PeerConnection::sendAll(const std::string& data) {
   std::size_t sent = 0;
   while (sent < data.size()) {
     const ssize_t count = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (count < 0 && errno == EAGAIN) {
+      // The connection is full: the reader takes its part first (on another thread).
+      pollfd writable{fd_, POLLOUT, 0};
+      ::poll(&writable, 1, 1000);
+      continue;
+    }
     Check(count > 0, "peer send");
     sent += static_cast<std::size_t>(count);
   }

@@ -17,6 +17,7 @@ class PeerConnection {
   PeerConnection& operator=(PeerConnection&& other) noexcept;
 
   bool valid() const { return fd_ >= 0; }
+  // Waits while the connection is full, so a large send needs a reader on another thread.
   void sendAll(const std::string& data);
   // Sends data and the end of the stream together, in one segment where the kernel allows.
   void sendAndFinish(const std::string& data);

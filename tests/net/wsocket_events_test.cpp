@@ -4,8 +4,10 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -206,6 +208,53 @@ TEST(WSocketPause, NothingArrivesWhilePausedAndAllOfItAfterResume) {
   s.socket->Resume();
   ASSERT_TRUE(s.waitClosed());
   EXPECT_EQ(s.recorder.sequence(), std::string(kOpening) + " | data later | closed 0 | state closed");
+}
+
+// A read that pauses the socket inside the last reads (those of the close) leaves the rest and the close for
+// Resume: nothing is handed out while paused, and the close never comes before the data.
+TEST(WSocketPause, PauseInsideTheReadsOfTheCloseHoldsTheRestAndTheCloseUntilResume) {
+  Scenario s;
+  s.socket->ComponentOptions = wsoNoReceiveLoop;  // the read event takes one block, the close the rest
+  s.recorder.attach(*s.socket, 2);
+  s.connectToPeer();
+  const TDataAvailable record = s.socket->OnDataAvailable;
+  s.socket->OnDataAvailable = [&](TCustomWSocket& sender, Word error) {
+    record(sender, error);
+    if (s.recorder.data == "abcd") sender.Pause();
+  };
+  s.peer.sendAndFinish("abcdefgh");
+  s.waitUnread(8);
+  pumpFor(s.loop, 100);
+  EXPECT_EQ(s.recorder.data, "abcd");
+  EXPECT_FALSE(s.recorder.closed()) << s.recorder.sequence();
+  s.socket->Resume();
+  ASSERT_TRUE(s.waitClosed());
+  EXPECT_EQ(s.recorder.sequence(), std::string(kOpening) + " | data abcdefgh | closed 0 | state closed");
+}
+
+// A large body that keeps arriving, its end behind it, is handed out over many rounds of the loop, each
+// taking a bounded part, and the close comes once, after the last byte.
+TEST(WSocketReceiveLoop, ALargeBodyIsHandedOutABoundedPartPerRoundBeforeItsClose) {
+  // A read event and the reads of the close may meet in one round, each stopping at 1 MiB at the latest.
+  constexpr std::size_t kRoundLimit = 3 << 20;
+  Scenario s;
+  s.recorder.attach(*s.socket, 8192);
+  s.connectToPeer();
+  std::string body(16 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+  std::thread sender([&] { s.peer.sendAndFinish(body); });
+  std::size_t largestRound = 0;
+  const bool closed = pumpUntil(
+      s.loop, [&] { return s.recorder.closed(); }, 10000,
+      [&, before = std::size_t{0}]() mutable {
+        largestRound = std::max(largestRound, s.recorder.data.size() - before);
+        before = s.recorder.data.size();
+      });
+  sender.join();
+  ASSERT_TRUE(closed);
+  EXPECT_LE(largestRound, kRoundLimit);
+  EXPECT_TRUE(s.recorder.data == body) << s.recorder.data.size() << " of " << body.size() << " bytes";
+  EXPECT_TRUE(s.recorder.sequence().ends_with(" | closed 0 | state closed")) << s.recorder.lines.back();
 }
 
 TEST(WSocketReceiveLoop, HandlerThatReadsNothingIsNotCalledAgainAndAgain) {

@@ -55,6 +55,21 @@ const LoopCase kCases[] = {
        loop.processMessages();
      },
      "a1 a2 b9 "},
+    {"PostForTheNextRoundWaitsForTheNextProcessMessagesAndWakesIt",
+     [](MessageLoop& loop, std::string& log) {
+       WindowId b = LoggingWindow(loop, log, 'b');
+       WindowId a = LoggingWindow(loop, log, 'a', [&loop, b](unsigned msg) {
+         if (msg == WM_USER + 1) loop.postNextRound(b, WM_USER + 9);
+       });
+       loop.postMessage(a, WM_USER + 1);
+       loop.postMessage(a, WM_USER + 2);
+       loop.processMessages();
+       log += "| ";
+       log += loop.waitForWork(Clock::now()) ? "woken " : "asleep ";
+       loop.postMessage(a, WM_USER + 3);
+       loop.processMessages();
+     },
+     "a1 a2 | woken a3 b9 "},
     {"DestroyInsideOwnHandlerDropsLaterMessages",
      [](MessageLoop& loop, std::string& log) {
        WindowId a = 0;

@@ -85,17 +85,21 @@ TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
     std::string url;
     FetchStatus status;
     const char* body;
+    int statusCode;  // the server's status; 0 when it sent none
   };
   for (const Case& c :
-       {Case{server_.Url("/ok"), FetchStatus::Received, "body"},
-        Case{server_.Url("/missing"), FetchStatus::HttpError, ""},
-        Case{server_.Url("/hang"), FetchStatus::TimedOut, ""}, Case{server_.Url("/big"), FetchStatus::TooLarge, ""},
-        Case{server_.Url("/cut"), FetchStatus::Truncated, ""}, Case{server_.Url("/gzip"), FetchStatus::Encoded, ""},
-        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, ""},
-        Case{"nonsense", FetchStatus::Failed, ""}}) {
+       {Case{server_.Url("/ok"), FetchStatus::Received, "body", 200},
+        Case{server_.Url("/missing"), FetchStatus::HttpError, "", 404},
+        Case{server_.Url("/hang"), FetchStatus::TimedOut, "", 200},
+        Case{server_.Url("/big"), FetchStatus::TooLarge, "", 200},
+        Case{server_.Url("/cut"), FetchStatus::Truncated, "", 200},
+        Case{server_.Url("/gzip"), FetchStatus::Encoded, "", 200},
+        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, "", 0},
+        Case{"nonsense", FetchStatus::Failed, "", 0}}) {
     FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
     EXPECT_EQ(static_cast<int>(fetched.status), static_cast<int>(c.status)) << c.url;
     EXPECT_EQ(fetched.body, c.body) << c.url;
+    EXPECT_EQ(fetched.statusCode, c.statusCode) << c.url;
   }
 }
 

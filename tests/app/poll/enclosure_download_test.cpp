@@ -1,8 +1,11 @@
 #include "app/poll/enclosure_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <ostream>
 #include <thread>
@@ -126,6 +129,10 @@ const FailureCase kFailures[] = {
      peers::Script(
          {peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
     {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kFirstBytes))}), false, 1000},
+    {"FullDiskWhileArriving",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 9000000\r\n\r\n" + std::string(1 << 20, 'a')),
+                    peers::Hang()}),
+     false, 300000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Enclosures, EnclosureFailureTest, ::testing::ValuesIn(kFailures),
@@ -145,6 +152,24 @@ TEST_F(EnclosureDownloadTest, HostileAddressesAreSavedInsideThePodFolder) {
   download->Follow(url, kSaveOnly);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  EXPECT_EQ(Listing(), StripPod(url) + ";");
+}
+
+// A download killed with the program leaves its partial file; the next download into the folder removes it.
+TEST_F(EnclosureDownloadTest, PartialFileOfAKilledDownloadIsRemovedByTheNext) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  std::filesystem::create_directories(podFolder_);
+  const std::string partial = "old.mp3.tmp-" + std::to_string(ended) + "-p1";
+  std::ofstream(podFolder_ / partial) << "half an episode";
+  server_.Route("/new.mp3", peers::Script({peers::Send(Answer("200 OK", "episode"))}));
+  auto download = NewDownload();
+  const std::string url = server_.Url("/new.mp3");
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
   EXPECT_EQ(Listing(), StripPod(url) + ";");
 }
 
@@ -172,10 +197,13 @@ class HeldDisk : public platform::Disk {
     if (std::this_thread::get_id() != loopThread_) {
       heldBack_ = true;
       release_.wait();
+    } else {
+      ++loopThreadWrites_;
     }
     return platform::RealDisk().Write(fd, data, size);
   }
   bool heldBack() const { return heldBack_; }
+  int loopThreadWrites() const { return loopThreadWrites_; }
   void LetGo() {
     if (!letGone_) letGo_.set_value();
     letGone_ = true;
@@ -185,6 +213,7 @@ class HeldDisk : public platform::Disk {
   bool letGone_ = false;
   std::thread::id loopThread_ = std::this_thread::get_id();
   mutable std::atomic<bool> heldBack_ = false;
+  mutable std::atomic<int> loopThreadWrites_ = 0;
   std::promise<void> letGo_;
   std::shared_future<void> release_ = letGo_.get_future().share();
 };
@@ -215,6 +244,29 @@ TEST_F(EnclosureDownloadTest, TheFileIsPutInPlaceBesideTheLoopAndTheDownloadEnds
   EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
   EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(url)), body);
   EXPECT_FALSE(download->busy());
+}
+
+// While the disk lags behind, reading pauses: the download holds a few pieces at most, it is not given up for
+// the time it waits, and a server that has sent everything and closed meanwhile is read to its last byte
+// once the disk catches up. No piece is ever written on the loop thread.
+TEST_F(EnclosureDownloadTest, ReadingWaitsForASlowDiskAndTheCloseWaitsForTheData) {
+  std::string body(4 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 251);
+  server_.Route("/long.mp3", peers::Script({peers::Send(Answer("200 OK", body))}));
+  HeldDisk disk;
+  auto download = NewDownload(disk);
+  const LetGoAtEnd letGo{disk};
+  const std::string url = server_.Url("/long.mp3");
+  download->Follow(url, kSaveOnly);
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return disk.heldBack(); }));
+  PumpFor(loop_, 2 * kResponseTimeMs);
+  EXPECT_LE(events_.lastProgress.first, 1 << 20) << "reading went on while the disk held its writes";
+  EXPECT_TRUE(events_.downloadsEnded.empty());
+  disk.LetGo();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  EXPECT_TRUE(platform::ReadFileBytes(podFolder_ / StripPod(url)) == body) << "the saved file differs";
+  EXPECT_EQ(disk.loopThreadWrites(), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
 #include "tests/net/peers.h"
+#include "tests/net/tls_test_server.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -143,9 +144,11 @@ struct LoopbackCase {
   std::string url = "";    // the feed's address when it is not on the server
   std::string fresh = "";  // the headline a stored answer brings
   std::string says = "";   // what the outcome's message holds
+  int statusCode = -1;     // the status the outcome reports (0: the server sent none); -1: not checked
 };
 
-std::vector<LoopbackCase> LoopbackCases() {
+// tlsPort: a TLS server whose certificate no authority the client trusts has issued.
+std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
   const std::string rss = FeedBody("FreshRss");
   const std::string big(64 * 1024, 'x');
   const std::string atom = AtomBody("CutAtom");
@@ -170,18 +173,18 @@ std::vector<LoopbackCase> LoopbackCases() {
            {peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
        "2", FeedStatus::NotAFeed},
       {"notFoundWithXml", peers::Script({peers::Send(Answer("404 Not Found", rss))}), "0", FeedStatus::HttpError, "",
-       "", "404 Not Found"},
+       "", "404 Not Found", 404},
       {"serverError", peers::Script({peers::Send(Answer("500 Oops", ""))}), "2", FeedStatus::HttpError},
       {"resetMidBody",
        peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, 100)), peers::Sleep(50), peers::Reset()}),
        "0", FeedStatus::NetworkError},
       {"shortContentLength", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0",
        FeedStatus::Truncated, "", "", "258 of 5000 declared bytes"},
-      {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut},
+      {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut, "", "", "did not answer in time", 0},
       {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2",
        FeedStatus::TimedOut},
       {"twentyMiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n<rss>"), peers::Repeat(big, 320)}), "0",
-       FeedStatus::TooLarge, "", "", "16 MiB"},
+       FeedStatus::TooLarge, "", "", "16 MiB", 200},
       {"gzipNotAsked", peers::Script({peers::Send(Answer("200 OK", rss, "Content-Encoding: gzip\r\n"))}), "0",
        FeedStatus::Encoded},
       {"chunked",
@@ -197,14 +200,19 @@ std::vector<LoopbackCase> LoopbackCases() {
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
-       "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss", "", "Error 10061"},
+       "http://127.0.0.1:" + std::to_string(peers::FreeLoopbackPort()) + "/rss", "", "Error 10061: Connection refused",
+       0},
+      {"untrustedCertificate", "", "0", FeedStatus::NetworkError,
+       "https://localhost:" + std::to_string(tlsPort) + "/rss", "",
+       "Error 12045: Certificate chain check failed for host 'localhost': unable to get local issuer certificate", 0},
       {"notHttp", "", "0", FeedStatus::NetworkError, "ftp://127.0.0.1/feed.xml"},
       {"skipHours", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Skipped},
   };
 }
 
 TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
-  const std::vector<LoopbackCase> cases = LoopbackCases();
+  const peers::TlsTestServer tlsServer;
+  const std::vector<LoopbackCase> cases = LoopbackCases(tlsServer.Port("untrusted"));
   std::vector<FeedSpec> feeds;
   for (const LoopbackCase& c : cases) {
     std::string path = "/" + std::string(c.name);
@@ -244,6 +252,9 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
     ASSERT_NE(outcome, result.feeds.end());
     EXPECT_EQ(outcome->status, c.status) << outcome->message;
     EXPECT_NE(outcome->message.find(c.says), std::string::npos) << outcome->message;
+    if (c.statusCode >= 0) {
+      EXPECT_EQ(outcome->statusCode, c.statusCode);
+    }
     const std::string after = Read(news_ / Strip(feeds[i].url));
     const bool stored = c.status == FeedStatus::Stored;
     EXPECT_EQ(after != before[i], stored) << "article bytes";

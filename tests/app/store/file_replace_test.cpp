@@ -48,8 +48,9 @@ TEST(ReplaceFile, FullDiskHalfWayKeepsOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(folder.Listing(), "a.xml;");
 }
 
-// A save cut short by a crash leaves "<file>.tmp-<pid>-<n>"; the next write into the folder removes such
-// files of processes that are gone, and nothing else.
+// A save cut short by a crash leaves "<file>.tmp-<pid>-<n>" (a file written piece by piece
+// "<file>.tmp-<pid>-p<n>"); the next write into the folder removes such files of processes that are gone,
+// and nothing else.
 TEST(ReplaceFile, FirstWriteIntoAFolderRemovesTemporaryFilesOfEndedProcesses) {
   const pid_t ended = ::fork();
   if (ended == 0) ::_exit(0);
@@ -65,6 +66,8 @@ TEST(ReplaceFile, FirstWriteIntoAFolderRemovesTemporaryFilesOfEndedProcesses) {
       {"a.xml.tmp-" + alive + "-3", false}, {"a.xml.tmp-" + dead + "-x", false},
       {"a.xml.tmp-" + dead, false},         {"a.xml.tmp-" + dead + "-3-old", false},
       {".tmp-" + dead + "-3", false},       {"a.xml", false},
+      {"e.mp3.tmp-" + dead + "-p3", true},  {"e.mp3.tmp-" + alive + "-p3", false},
+      {"e.mp3.tmp-" + dead + "-p", false},  {"e.mp3.tmp-" + dead + "-pp3", false},
   };
   TempFolder folder;
   for (const Case& c : cases) std::ofstream(folder / c.name) << "partial";

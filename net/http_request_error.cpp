@@ -1,0 +1,45 @@
+#include "net/http_request_error.h"
+
+#include <array>
+#include <string_view>
+
+#include "net/http_cli.h"
+#include "net/socket_errors.h"
+#include "net/tls_errors.h"
+
+namespace wendrel::net {
+
+namespace {
+
+struct ClientErrorEntry {
+  int error;
+  std::string_view desc;
+};
+
+constexpr std::array kClientErrors{
+    ClientErrorEntry{httperrBusy, "HTTP component is busy"},
+    ClientErrorEntry{httperrNoData, "HTTP component has nothing to post"},
+    ClientErrorEntry{httperrAborted, "aborted"},
+    ClientErrorEntry{httperrOverflow, "HTTP line too long"},
+    ClientErrorEntry{httperrInvalidHeader, "HTTP request field holds a control character"},
+};
+
+}  // namespace
+
+std::string RequestErrorDesc(int error) {
+  for (const auto& entry : kClientErrors) {
+    if (entry.error == error) return std::string(entry.desc);
+  }
+  if (IsTlsError(error)) return std::string(TlsErrorDesc(error)) + " failed";
+  return WSocketErrorDesc(error);
+}
+
+std::string RequestErrorText(const THttpCli& client, int error) {
+  const std::string text = "Error " + std::to_string(error) + ": ";
+  // Until a header line arrives the reason is the client's own account of the failure.
+  if (IsTlsError(error) && client.RcvdHeader().empty() && !client.ReasonPhrase().empty())
+    return text + client.ReasonPhrase();
+  return text + RequestErrorDesc(error);
+}
+
+}  // namespace wendrel::net
