@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -161,11 +162,16 @@ void TForm1::BuildWindow() {
   BuildPollButtons(right, *addressRow);
   rightLayout->addLayout(addressRow);
 
-  PageControl = new QTabWidget(right);
+  WebPanel = new QFrame(right);
+  WebPanel->setObjectName("WebPanel");
+  auto* webLayout = new QVBoxLayout(WebPanel);
+  webLayout->setContentsMargins(0, 0, 0, 0);
+  PageControl = new QTabWidget(WebPanel);
   PageControl->setObjectName("PageControl");
   Web1 = new TWebBrowser(BrowserRole::OwnPages);
   PageControl->addTab(Web1, Q(kFeedsCaption));
-  rightLayout->addWidget(PageControl, 1);
+  webLayout->addWidget(PageControl);
+  rightLayout->addWidget(WebPanel, 1);
   connect(Web1, &TWebBrowser::StatusTextChange, this,
           [this](const QString& text) { Guarded([&] { Web1StatusTextChange(text); }); });
   ActiveTabBrowser = new TWebBrowser(BrowserRole::WebPages, this);

@@ -456,11 +456,13 @@ void TForm1::LocalSearch(const LocalSearchRequest& request) {
       request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
   setWindowTitle(Q(std::string(kSearchingCaption) + searched));
   ShowSearching(*LocalSearchBtn, true);
+  SetWebPanelBorder(2);
   PageControl->setCurrentIndex(0);
   std::optional<LocalSearchResult> result;
   auto done = [&] {
     setWindowTitle(caption);
     ShowSearching(*LocalSearchBtn, false);
+    SetWebPanelBorder(0);
   };
   try {
     result = app::LocalSearch(request, {state.SourceFileName, state.NewsFolder, state.AppFolder}, dates_,

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -21,6 +22,8 @@
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
+
+#include <QFrame>
 #include "app/ui/qt_text.h"
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
@@ -115,7 +118,13 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
   return true;
 }
 
+void TForm1::SetWebPanelBorder(int width) {
+  WebPanel->setFrameShape(width > 0 ? QFrame::Box : QFrame::NoFrame);
+  WebPanel->setLineWidth(width);
+}
+
 void TForm1::ShowPolling(bool polling) {
+  SetWebPanelBorder(polling ? 2 : 0);
   CrawlingLED->setVisible(polling);
   CrawlProgress->setVisible(polling);
   CrawlBtn->setEnabled(!polling);

@@ -1,11 +1,14 @@
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -61,6 +64,23 @@ class WidgetStates : public QObject {
 
  private:
   std::map<QObject*, std::string> names_;
+};
+
+// Runs a check whenever the widget is enabled or disabled.
+class EnabledProbe : public QObject {
+ public:
+  EnabledProbe(QWidget& widget, std::function<void()> check) : check_(std::move(check)) {
+    widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange) check_();
+    return false;
+  }
+
+ private:
+  std::function<void()> check_;
 };
 
 // Answers an input box with the text.
@@ -144,10 +164,15 @@ TEST_F(MainWindowCommands, TheSearchMenuSearchesTheHeadlinesWithTheLampInTheButt
     search.PhraseEdit->setEditText("kernel");
     search.FilterBtn->click();
   });
+  std::vector<int> borders;
+  EnabledProbe probe(*form->SearchingLED, [&] { borders.push_back(form->WebPanel->lineWidth()); });
   MenuCommand(*form, "Search Headlines for specific Topic")->trigger();
   EXPECT_EQ(form->FirstTabCaption(), "Search Results for: kernel");
   // Dimmed while the file's items are searched, lit again after the file.
   EXPECT_EQ(states.log, "button hidden, lamp shown, lamp dimmed, lamp lit, lamp hidden, button shown, ");
+  // The browser panel's border shows the search at work, and goes with it.
+  EXPECT_EQ(borders, (std::vector<int>{2, 2}));
+  EXPECT_EQ(form->WebPanel->lineWidth(), 0);
 }
 
 TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribedFromTheTabsAddress) {

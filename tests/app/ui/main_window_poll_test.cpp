@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -137,6 +138,7 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
   EXPECT_TRUE(form->CrawlingLED->isVisibleTo(form.get())) << "the lamp is lit while polling";
   EXPECT_EQ(form->CrawlingLED->parentWidget(), form->CrawlBtn->parentWidget()) << "the lamp is beside the button";
   EXPECT_TRUE(banner->CrawlingLED->isVisibleTo(banner.get()));
+  EXPECT_EQ(form->WebPanel->lineWidth(), 2) << "the browser panel's border shows the poll at work";
   EXPECT_FALSE(form->CrawlBtn->isEnabled());
   EXPECT_FALSE(form->MUpdate->isEnabled());
   EXPECT_FALSE(banner->CrawlBtn->isEnabled());
@@ -151,6 +153,8 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
 
   EXPECT_FALSE(form->CrawlingLED->isVisibleTo(form.get()));
   EXPECT_FALSE(banner->CrawlingLED->isVisibleTo(banner.get()));
+  EXPECT_EQ(form->WebPanel->lineWidth(), 0);
+  EXPECT_EQ(form->WebPanel->frameShape(), QFrame::NoFrame);
   EXPECT_TRUE(form->CrawlBtn->isEnabled());
   EXPECT_TRUE(form->MUpdate->isEnabled());
   EXPECT_TRUE(banner->CrawlBtn->isEnabled());
