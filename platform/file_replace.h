@@ -32,7 +32,7 @@ const Disk& RealDisk();
 // folder also removes the temporary files that saves of processes no longer running left there.
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk = RealDisk());
 
-// The whole file; raises FileError when it cannot be read.
+// The whole file; raises FileError when it cannot be read or is not a regular file.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace wendrel::platform
