@@ -6,6 +6,10 @@
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
+#include "xml/exceptions.h"
+#include "xml/messages.h"
+#include "xml/node_walk.h"
+#include "xml/parser.h"
 #include "xslt/fo_object.h"
 
 namespace wendrel::output {
@@ -18,6 +22,16 @@ namespace {
 constexpr xslt::TXpRegion kRegionsInClearOrder[] = {xslt::TXpRegion::Before, xslt::TXpRegion::After,
                                                     xslt::TXpRegion::Body,   xslt::TXpRegion::Start,
                                                     xslt::TXpRegion::End,    xslt::TXpRegion::Title};
+
+// The layout walks the content by recursion; content nested deeper than a parsed document may be is
+// refused before it can run the stack over.
+void RefuseDeepNesting(TXpFilterPrint& filter) {
+  constexpr std::size_t kMaxDepth = xml::TXpParser::kMaxElementDepth;
+  for (auto region : kRegionsInClearOrder)
+    if (filter.HasRegionDoc(region) && xml::NestsDeeperThan(*filter.RegionDoc(region), kMaxDepth))
+      throw xml::EXpException(
+          xml::XpFormat(u"The page content nests too deeply (more than %d levels).", {std::int64_t{kMaxDepth}}));
+}
 
 std::u16string Digits(int32_t number) {
   const std::string text = std::to_string(number);
@@ -124,6 +138,7 @@ void TXpFilterPrint::ApplyStyleEnd(TXpComponent* Sender) {
   TXpFilterBase::ApplyStyleEnd(Sender);
   pageModel_ = std::make_unique<xml::TXpObjModel>();
   ClearDocument(PageDocument(), u"span");
+  RefuseDeepNesting(*this);
   LayoutPages();
   SetPageCurrent(pageCurrent_);
   Resize(controlWidth_, controlHeight_);

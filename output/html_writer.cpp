@@ -8,6 +8,7 @@
 #include "xml/messages.h"
 #include "xml/named_node_map.h"
 #include "xml/node.h"
+#include "xml/parser.h"
 #include "xml/string_utils.h"
 #include "xml/xml_writer.h"
 #include "xslt/fo_object.h"
@@ -271,6 +272,16 @@ void THtmlWriter::WriteAttributes(const xml::TXpElement& element, bool html) {
 
 void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
   if (xslt::XpAsFormattingObject(const_cast<xml::TXpElement*>(&element))) return;  // the layout tree
+  // Elements are written by recursion; a page nested deeper than a parsed document may be is refused
+  // before it can run the stack over.
+  if (elementDepth_ >= xml::TXpParser::kMaxElementDepth)
+    throw xml::EXpException(xml::XpFormat(u"The HTML page nests its elements too deeply (more than %d levels).",
+                                          {std::int64_t{xml::TXpParser::kMaxElementDepth}}));
+  ++elementDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{elementDepth_};
   Scope inner = scope;
   if (const xml::TXpNamedNodeMap* attributes = element.Attributes())
     if (const TXpNode* declaration = attributes->GetNamedItem(u"xmlns"))

@@ -37,7 +37,7 @@ class THtmlWriter {
   // HTML: an element flagged NoEndTag gets a start tag only, one flagged FullEndTag or holding children an end
   // tag, any other the empty-element form. Namespaced elements are written as XML. Formatting objects are
   // left out. A character the encoding cannot carry raises EXpException inside script or style and is a
-  // character reference elsewhere.
+  // character reference elsewhere. Elements nested deeper than a parsed document may nest raise EXpException.
   void Write(const xml::TXpNode& node);
   // The children of node alone.
   void WriteChildren(const xml::TXpNode& node);
@@ -63,6 +63,8 @@ class THtmlWriter {
   std::unordered_map<const std::u16string*, std::uint8_t> elementTraits_, attributeTraits_;
   // Inside pre, textarea, script or style no line break is added.
   int preserveDepth_ = 0;
+  // Elements open in the recursion; limited to the nesting a parsed document may have.
+  int elementDepth_ = 0;
   // Something went to the sink already (a line break may precede the next block).
   bool wroteAny_ = false;
   // What went to the sink ended with a line break.

@@ -7,10 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 namespace wendrel::platform {
 
@@ -122,12 +120,28 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, cons
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(Reason(path, "Cannot read", errno ? errno : ENOENT));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw FileError(Reason(path, "Cannot read", EIO));
-  return std::move(bytes).str();
+  // Opened without waiting, so that a FIFO or device put in a file's place cannot block; only a regular
+  // file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw FileError(Reason(path, "Cannot read", errno));
+  std::string bytes;
+  struct stat info {};
+  int error = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw FileError("Cannot read " + path.string() + ": not a regular file");
+  }
+  char buffer[1 << 16];
+  while (error == 0) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (error != 0) throw FileError(Reason(path, "Cannot read", error));
+  return bytes;
 }
 
 }  // namespace wendrel::platform

@@ -37,7 +37,7 @@ void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, cons
 // its own. Later calls for the same folder do nothing.
 void RemoveStaleTemporaryFiles(const std::filesystem::path& target);
 
-// The whole file; raises FileError when it cannot be read.
+// The whole file; raises FileError when it cannot be read or is not a regular file.
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 }  // namespace wendrel::platform

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "xml/attribute.h"
 #include "xml/character_data.h"
@@ -34,6 +35,12 @@ struct NodeArena::Block {
 };
 
 thread_local NodeArena* NodeArena::current_ = nullptr;
+
+NodeArena::Scope::Scope(NodeArena* arena) : previous_(std::exchange(current_, arena)) {}
+
+NodeArena::Scope::~Scope() { current_ = previous_; }
+
+NodeArena* NodeArena::Current() { return current_; }
 
 namespace {
 

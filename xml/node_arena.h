@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <utility>
 
 namespace wendrel::xml::detail {
 
@@ -43,8 +42,8 @@ class NodeArena {
   // TXpElementFactory::CreateElement), so a document's elements land in its arena whatever its factory.
   class Scope {
    public:
-    explicit Scope(NodeArena* arena) : previous_(std::exchange(current_, arena)) {}
-    ~Scope() { current_ = previous_; }
+    explicit Scope(NodeArena* arena);
+    ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
@@ -52,7 +51,7 @@ class NodeArena {
     NodeArena* previous_;
   };
   // The arena of the innermost Scope of this thread; nullptr outside any.
-  static NodeArena* Current() { return current_; }
+  static NodeArena* Current();
 
  private:
   struct Block;
@@ -70,6 +69,9 @@ class NodeArena {
   void ListFree(Block* block);
   void UnlistFree(Block* block);
 
+  // Reached only from the arena's own source file, where the compiler addresses it directly: reached
+  // from another file, its address came from an add that the linker may turn into a lea, which sets no
+  // flags, and an optimised sanitizer build then took the address for null.
   static thread_local NodeArena* current_;
   Block* carved_ = nullptr;    // the block slots are carved from; nullptr before the first, and once retired
   char* next_ = nullptr;       // the next slot to carve in the carved block's current page

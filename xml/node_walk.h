@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -23,6 +24,23 @@ void WalkDescendants(const TXpNode& root, Visit&& visit) {
     if (!visit(*child)) return;
     if (child->HasChildNodes()) stack.emplace_back(child, 0);
   }
+}
+
+// True when root has descendants more than depth levels below it (its children are one level below);
+// found without recursion.
+inline bool NestsDeeperThan(const TXpNode& root, std::size_t depth) {
+  std::vector<std::pair<const TXpNode*, int32_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto& [parent, next] = stack.back();
+    TXpNode* child = parent->ChildNodes().Item(next++);
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
+    if (stack.size() > depth) return true;
+    if (child->HasChildNodes()) stack.emplace_back(child, 0);
+  }
+  return false;
 }
 
 }  // namespace wendrel::xml

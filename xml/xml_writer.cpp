@@ -1,6 +1,8 @@
 #include "xml/xml_writer.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "xml/attribute.h"
 #include "xml/char_classes.h"
@@ -182,7 +184,8 @@ class Writer {
 
  private:
   void WriteIndent(const TXpNode& node);
-  void WriteElement(const TXpElement& element);
+  void WriteElement(const TXpElement& root);
+  bool WriteStartTag(const TXpElement& element);
   void AppendTranslated(const TXpNode& node, std::u16string_view text);
   void WriteCData(const TXpNode& node);
   void WriteDocumentType(const TXpDocumentType& doctype);
@@ -252,7 +255,52 @@ void Writer::WriteIndent(const TXpNode& node) {
   for (int i = 0; i < depth_; ++i) out_ += u"  ";
 }
 
-void Writer::WriteElement(const TXpElement& element) {
+// Elements are written from a stack of their own rather than by recursion, so that a tree of any depth
+// (one built through the API is not held to the parser's nesting limit) cannot run the stack over.
+void Writer::WriteElement(const TXpElement& root) {
+  struct Open {
+    const TXpElement* element;
+    std::int32_t next;  // the child to write next
+    bool outerMixed;    // inMixedContent_ outside the element
+  };
+  std::vector<Open> open;
+  const TXpElement* element = &root;
+  while (element != nullptr) {
+    if (WriteStartTag(*element)) {
+      open.push_back({element, 0, inMixedContent_});
+      inMixedContent_ = HoldsText(*element);
+      ++depth_;
+    } else if (!open.empty()) {
+      FlushIfFull();
+    }
+    element = nullptr;
+    while (element == nullptr && !open.empty()) {
+      Open& parent = open.back();
+      if (parent.next < parent.element->ChildNodes().GetLength()) {
+        const TXpNode& child = *parent.element->ChildNodes().Item(parent.next++);
+        if (child.NodeType() == ELEMENT_NODE) {
+          element = static_cast<const TXpElement*>(&child);
+        } else {
+          Write(child);
+          FlushIfFull();
+        }
+        continue;
+      }
+      --depth_;
+      if (Breaks(*parent.element)) out_ += kCrLf;
+      inMixedContent_ = parent.outerMixed;
+      out_ += u"</";
+      out_ += parent.element->NodeName();
+      out_ += u'>';
+      open.pop_back();
+      if (!open.empty()) FlushIfFull();
+    }
+  }
+}
+
+// Writes the element's start tag; an element without children is written whole. True when its
+// children and end tag are still to come.
+bool Writer::WriteStartTag(const TXpElement& element) {
   if (Breaks(element) && WroteAnything()) out_ += LineBreakOf(element);
   out_ += u'<';
   out_ += element.NodeName();
@@ -265,32 +313,20 @@ void Writer::WriteElement(const TXpElement& element) {
       out_ += u'"';
     }
   }
-  if (!element.HasChildNodes()) {
-    if (element.NoEndTag()) {
-      out_ += u'>';
-    } else if (element.FullEndTag()) {
-      out_ += u"></";
-      out_ += element.NodeName();
-      out_ += u'>';
-    } else {
-      out_ += u"/>";
-    }
-    return;
+  if (element.HasChildNodes()) {
+    out_ += u'>';
+    return true;
   }
-  out_ += u'>';
-  const bool outerMixed = inMixedContent_;
-  inMixedContent_ = HoldsText(element);
-  ++depth_;
-  for (const auto& child : element.ChildNodes()) {
-    Write(*child);
-    FlushIfFull();
+  if (element.NoEndTag()) {
+    out_ += u'>';
+  } else if (element.FullEndTag()) {
+    out_ += u"></";
+    out_ += element.NodeName();
+    out_ += u'>';
+  } else {
+    out_ += u"/>";
   }
-  --depth_;
-  if (Breaks(element)) out_ += kCrLf;
-  inMixedContent_ = outerMixed;
-  out_ += u"</";
-  out_ += element.NodeName();
-  out_ += u'>';
+  return false;
 }
 
 // Line feeds become the document's line break, unless that is LF.

@@ -8,6 +8,7 @@
 #include "xml/document.h"
 #include "xml/named_node_map.h"
 #include "xml/xpath_evaluator.h"
+#include "xml/xpath_number.h"
 #include "xslt/fo_object.h"
 #include "xslt/fragment_filter.h"
 #include "xslt/namespace_alias_manager.h"
@@ -282,6 +283,17 @@ const xml::TXpExpression& TXpBaseXSLElement::CompileOnce(const std::u16string& t
 
 namespace {
 
+// The longest string an expression of the sheet may give (UTF-16 units): a template that doubles a
+// string on each call stops here with an error long before memory runs out.
+constexpr std::size_t kMaxStringUnits = std::size_t{1} << 24;
+
+const std::u16string& CheckedString(const std::u16string& text) {
+  if (text.size() > kMaxStringUnits)
+    throw EXpXSLException(u"A string is too large: an expression gave more than " +
+                          xml::XpFloatToText(static_cast<double>(kMaxStringUnits)) + u" characters.");
+  return text;
+}
+
 xml::TXpContext ExpressionContext(const TXpXSLContext& context) {
   xml::TXpContext at;
   at.Node = context.CurrentNode;
@@ -297,11 +309,14 @@ std::unique_ptr<xml::TXpValue> TXpBaseXSLElement::Evaluate(TXpXSLContext& contex
   std::unique_ptr<xml::TXpValue> value =
       xml::XpEvaluate(expression, ExpressionContext(context), Runtime().CallbackDocument());
   if (!value) value = std::make_unique<xml::TXpValue>();
+  if (value->Kind() == xml::vkString) CheckedString(value->AsString());
   return value;
 }
 
 std::u16string TXpBaseXSLElement::EvaluateString(TXpXSLContext& context, const xml::TXpExpression& expression) const {
-  return xml::XpEvaluateString(expression, ExpressionContext(context), Runtime().CallbackDocument());
+  std::u16string text = xml::XpEvaluateString(expression, ExpressionContext(context), Runtime().CallbackDocument());
+  CheckedString(text);
+  return text;
 }
 
 bool TXpBaseXSLElement::EvaluateBoolean(TXpXSLContext& context, const xml::TXpExpression& expression) const {

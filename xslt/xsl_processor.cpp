@@ -348,6 +348,7 @@ void TXpXSLProcessor::DoElementStart(const std::u16string& name, const std::u16s
   const std::u16string prefix = uri.empty() ? std::u16string() : XpPrefixOf(name);
   std::u16string local;
   const std::u16string& written = uri.empty() ? WithoutPrefix(name, local) : name;
+  CountResult(written.size());
   if (OnElementStart) OnElementStart(this, written);
   namespaces_.StartElement(written, prefix, uri, writeDeclaration_);
 }
@@ -376,6 +377,7 @@ void TXpXSLProcessor::DoAttributeNS(const std::u16string& name, const std::u16st
 }
 
 void TXpXSLProcessor::DoAttribute(const std::u16string& name, const std::u16string& value) {
+  CountResult(name.size() + value.size());
   if (OnAttribute) OnAttribute(this, name, value);
 }
 
@@ -398,10 +400,12 @@ const TXpLiteralElement& TXpXSLProcessor::Literal(const TXpNode& element) {
 }
 
 void TXpXSLProcessor::DoText(const std::u16string& text) {
+  CountResult(text.size());
   if (OnText) OnText(this, text);
 }
 
 void TXpXSLProcessor::DoTextNode(TXpNode* node) {
+  CountResult(node->NodeValue().size());
   if (OnTextNode)
     OnTextNode(this, node);
   else if (OnText)
@@ -409,23 +413,36 @@ void TXpXSLProcessor::DoTextNode(TXpNode* node) {
 }
 
 void TXpXSLProcessor::DoCDATASection(TXpNode* node) {
+  CountResult(node->NodeValue().size());
   if (OnCDATASection) OnCDATASection(this, node->NodeValue(), false);
 }
 
 void TXpXSLProcessor::DoComment(const std::u16string& text) {
+  CountResult(text.size());
   if (OnComment) OnComment(this, text);
 }
 
 void TXpXSLProcessor::DoProcessingInstruction(const std::u16string& name, const std::u16string& value) {
+  CountResult(name.size() + value.size());
   if (OnProcessingInstruction) OnProcessingInstruction(this, name, value);
 }
 
 void TXpXSLProcessor::DoFormatObject(TXpNode* object) {
+  CountResult(0);
   if (OnFormatObject) OnFormatObject(this, object);
 }
 
 void TXpXSLProcessor::DoFormatObjectEnd() {
   if (OnFormatObjectEnd) OnFormatObjectEnd(this);
+}
+
+void TXpXSLProcessor::CountResult(std::size_t characters) {
+  resultUnits_ += characters + kNodeUnits;
+  if (resultUnits_ > kMaxResultUnits)
+    throw EXpXSLException(u"The result is too large: the transformation wrote more than " +
+                          xml::XpFloatToText(static_cast<double>(kMaxResultUnits)) +
+                          u" characters (a node counting as " + xml::XpFloatToText(static_cast<double>(kNodeUnits)) +
+                          u").");
 }
 
 void TXpXSLProcessor::DoXSLMessage(TXpXSLMessage* element, const std::u16string& text, bool& terminate) {
@@ -700,6 +717,7 @@ void TXpXSLProcessor::ResetTransformationState() {
   for (auto& [name, entry] : globalDefinitions_) entry.Resolving = false;
   keys_.EndTransformation();
   templateDepth_ = 0;
+  resultUnits_ = 0;
   filterStack_.clear();
   contexts_.clear();
   namespaces_.Clear();

@@ -74,6 +74,11 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
  private:
   // Templates may call each other this deep before the transformation stops with an error.
   static constexpr int kMaxTemplateDepth = 1000;
+  // What one transformation may write, over its result and the fragments of its variables, in UTF-16
+  // units: the characters, and kNodeUnits for each node (what a node costs beside its text), so about
+  // 1 GiB. A sheet that doubles its output stops here with an error before memory runs out.
+  static constexpr std::size_t kMaxResultUnits = std::size_t{1} << 29;
+  static constexpr std::size_t kNodeUnits = 64;
 
   // ---- the run time the style sheet's instructions reach ----
   void DoElementStart(const std::u16string& name, const std::u16string& uri) override;
@@ -141,6 +146,9 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   void BindCallbacks(xml::TXpDocument& document);
   void RunBuiltIn(TXpXSLContext& context, TXpBuiltInRule rule, const std::u16string& mode);
   void ResetTransformationState();
+  // Counts a node of so many characters written to the result; raises EXpXSLException once
+  // kMaxResultUnits are passed.
+  void CountResult(std::size_t characters);
   // Frees the style sheet and empties what its preparation registered; the bound filter stays.
   void ReleaseStyle();
   void ReleaseEmbeddedStyle();
@@ -200,6 +208,7 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   int modulesLoaded_ = 0;  // in this transformation
   TXpStackGuard stack_;
   int templateDepth_ = 0;
+  std::size_t resultUnits_ = 0;  // written so far in this transformation, counted as for kMaxResultUnits
 };
 
 }  // namespace wendrel::xslt

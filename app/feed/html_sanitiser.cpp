@@ -89,10 +89,56 @@ bool IsAllowedAttribute(std::string_view element, std::string_view attribute) {
                      });
 }
 
+// Properties that take an element out of its place in the text or lift it over the page, so that a
+// feed could lay its own content and links over the reader's: offsets, stacking, transforms. Their
+// longhands ("inset-block", "offset-path") count as they do.
+constexpr std::string_view kUnsafeStyleProperties[] = {"z-index",   "top",       "right", "bottom", "left", "inset",
+                                                       "transform", "translate", "scale", "rotate", "zoom", "offset"};
+// The places an element may keep: its own in the flow of the text.
+constexpr std::string_view kSafePositions[] = {"static", "relative"};
+
+constexpr std::string_view kCssBlanks = " \t\n\r\f";
+
+std::string_view TrimCss(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kCssBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kCssBlanks) - first + 1);
+}
+
+bool IsUnsafeProperty(std::string_view name) {
+  // A vendor form (-webkit-transform) acts as the property it prefixes.
+  if (name.starts_with('-') && name.find('-', 1) != std::string_view::npos) name.remove_prefix(name.find('-', 1) + 1);
+  return std::any_of(std::begin(kUnsafeStyleProperties), std::end(kUnsafeStyleProperties),
+                     [name](std::string_view unsafe) {
+                       return name.starts_with(unsafe) && (name.size() == unsafe.size() || name[unsafe.size()] == '-');
+                     });
+}
+
+// One declaration "name: value" of a lower-cased style.
+bool IsSafeDeclaration(std::string_view declaration) {
+  const std::size_t colon = declaration.find(':');
+  if (colon == std::string_view::npos) return true;
+  const std::string_view name = TrimCss(declaration.substr(0, colon));
+  if (IsUnsafeProperty(name)) return false;
+  if (name != "position") return true;
+  std::string_view value = declaration.substr(colon + 1);
+  value = TrimCss(value.substr(0, value.find('!')));  // without "!important"
+  return Contains(kSafePositions, value);
+}
+
 bool IsSafeStyle(std::string_view style) {
   const std::string lowered = LowerCase(style);
-  return std::none_of(std::begin(kUnsafeStyleWords), std::end(kUnsafeStyleWords),
-                      [&lowered](std::string_view word) { return ContainsText(lowered, word); });
+  if (std::any_of(std::begin(kUnsafeStyleWords), std::end(kUnsafeStyleWords),
+                  [&lowered](std::string_view word) { return ContainsText(lowered, word); }))
+    return false;
+  // Split at every ";", inside quotes too: that only ever finds more declarations than a browser does.
+  std::string_view rest(lowered);
+  while (true) {
+    const std::size_t end = rest.find(';');
+    if (!IsSafeDeclaration(rest.substr(0, end))) return false;
+    if (end == std::string_view::npos) return true;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 bool IsMailAddress(std::string_view url) { return LowerCase(url.substr(0, 7)) == "mailto:"; }

@@ -156,13 +156,16 @@ std::string LowerCase(std::string_view text) {
 }
 
 std::vector<std::string_view> TextLines(std::string_view text) {
+  // A text with a line feed ends its lines there, and a lone CR in it is part of a line; a text without
+  // one was written with CR line ends.
+  const char lineEnd = text.find('\n') == std::string_view::npos ? '\r' : '\n';
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find(lineEnd, start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (lineEnd == '\n' && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     start = end + 1;
   }

@@ -31,8 +31,8 @@ std::string TrimDoubleSpaceAndAscii(std::string_view text);
 bool ContainsText(std::string_view text, std::string_view part);
 // ASCII letters lower-cased; every other byte unchanged.
 std::string LowerCase(std::string_view text);
-// The lines of a text, each ended by LF or by the end of the text, with one CR before the LF dropped;
-// a final LF starts no further line.
+// The lines of a text, each ended by LF (one CR before it dropped) or by the end of the text; in a text
+// without any LF, by CR. A final line end starts no further line.
 std::vector<std::string_view> TextLines(std::string_view text);
 // The text as one CDATA section, split wherever it holds "]]>" so that it cannot end the section early.
 std::string CDataSection(std::string_view text);

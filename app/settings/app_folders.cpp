@@ -37,18 +37,17 @@ std::filesystem::path ChooseAppFolder(const std::filesystem::path& executableFol
   return folder;
 }
 
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  // Without HOME the account's own home folder, so that data never lands in whatever folder the program
+  // was started from.
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) return account->pw_dir;
+  return {};
+}
+
 std::filesystem::path AppFolder() {
-  auto variable = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string_view(value ? value : "");
-  };
-  std::string home(variable("HOME"));
-  if (home.empty()) {
-    // Without HOME the account's own home folder, so that the data never lands in whatever folder the
-    // program was started from.
-    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) home = account->pw_dir;
-  }
-  return ChooseAppFolder(ExecutableFolder(), variable("XDG_DATA_HOME"), home);
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  return ChooseAppFolder(ExecutableFolder(), dataHome ? dataHome : "", HomeFolder());
 }
 
 std::filesystem::path SettingsFileName(const std::filesystem::path& appFolder) { return appFolder / kSettingsFileName; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace wendrel::app {
@@ -13,6 +14,9 @@ std::filesystem::path ExecutableFolder();
 
 // True when a file can be made in the folder (the folder exists and takes writes).
 bool FolderWritable(const std::filesystem::path& folder);
+
+// The user's home folder: $HOME, or the account's own home folder when HOME is unset or empty.
+std::string HomeFolder();
 
 // The program folder, where the settings file, the lists and the news folder live: the executable's
 // folder when it takes writes, else $XDG_DATA_HOME/wendrel (~/.local/share/wendrel when XDG_DATA_HOME

@@ -61,9 +61,15 @@ struct FileIdentity {
   }
 };
 
-[[noreturn]] void CannotRead(const std::filesystem::path& fileName, int error) {
-  throw StoreError("Cannot read " + fileName.string() + ": " + std::strerror(error));
+[[noreturn]] void CannotRead(const std::filesystem::path& fileName, std::string_view reason) {
+  throw StoreError("Cannot read " + fileName.string() + ": " + std::string(reason));
 }
+
+[[noreturn]] void CannotRead(const std::filesystem::path& fileName, int error) {
+  CannotRead(fileName, std::strerror(error));
+}
+
+constexpr std::string_view kNotARegularFile = "not a regular file";
 
 // The whole of an open regular file.
 std::string ReadOpenFile(int fd, const std::filesystem::path& fileName, std::size_t size) {
@@ -141,14 +147,16 @@ std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::
     if (errno == ENOENT) return std::make_shared<const Sections>(1);
     CannotRead(fileName, errno);
   }
+  // A FIFO or device in its place would block the open or the read; only a regular file is read.
+  if (!S_ISREG(info.st_mode)) CannotRead(fileName, kNotARegularFile);
   if (auto sections = ParsedFiles<Sections>::Find(fileName, FileIdentity(info))) return sections;
-  FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::make_shared<const Sections>(1);
     CannotRead(fileName, errno);
   }
   if (::fstat(fd.get(), &info) != 0) CannotRead(fileName, errno);
-  if (!S_ISREG(info.st_mode)) CannotRead(fileName, EISDIR);
+  if (!S_ISREG(info.st_mode)) CannotRead(fileName, kNotARegularFile);
   auto sections =
       std::make_shared<const Sections>(Parse(ReadOpenFile(fd.get(), fileName, static_cast<std::size_t>(info.st_size))));
   ParsedFiles<Sections>::Keep(fileName, FileIdentity(info), sections);

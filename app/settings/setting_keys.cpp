@@ -1,5 +1,6 @@
 #include "app/settings/setting_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -31,7 +32,10 @@ std::string ReadSetting(const TIniFile& ini, Setting setting, const std::filesys
 
 int ReadIntSetting(const TIniFile& ini, Setting setting, ScreenSize screen) {
   const SettingKey& key = KeyOf(setting);
-  return ini.ReadInteger(key.section, key.key, IntDefault(key, screen));
+  const int value = ini.ReadInteger(key.section, key.key, IntDefault(key, screen));
+  for (const SettingRange& range : kSettingRanges)
+    if (range.setting == setting) return std::clamp(value, range.min, range.max);
+  return value;
 }
 
 bool ReadBoolSetting(const TIniFile& ini, Setting setting) {

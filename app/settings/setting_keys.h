@@ -142,6 +142,39 @@ inline constexpr std::array<SettingKey, static_cast<std::size_t>(Setting::Count)
 
 constexpr const SettingKey& KeyOf(Setting setting) { return kSettingKeys[static_cast<std::size_t>(setting)]; }
 
+// The values the setup dialog can give a key, and for window places and sizes what any screen can
+// show; a value read outside them is taken as the nearest bound, so that no hand-edited number can
+// switch a timer off or overflow the times and sizes made from it.
+struct SettingRange {
+  Setting setting;
+  int min;
+  int max;
+};
+
+inline constexpr int kMaxPixels = 1 << 20;
+
+inline constexpr SettingRange kSettingRanges[] = {
+    {Setting::TabLocation, 0, 1},     // two radio items
+    {Setting::ResponseTime, 2, 240},  // seconds
+    {Setting::PodView, 0, 2},         // three radio items
+    {Setting::TickerHours, 2, 25},
+    {Setting::TickerArticles, 4, 50},
+    {Setting::PollHours, 0, 24},
+    {Setting::PollMinutes, 0, 50},
+    {Setting::FormWidth, 0, kMaxPixels},
+    {Setting::FormHeight, 0, kMaxPixels},
+    {Setting::FormTop, -kMaxPixels, kMaxPixels},
+    {Setting::FormLeft, -kMaxPixels, kMaxPixels},
+    {Setting::FormNavWidth, 0, kMaxPixels},
+    {Setting::FormFeedHeight, 0, kMaxPixels},
+    {Setting::FormTopicHeight, 0, kMaxPixels},
+    {Setting::TickerTop, -kMaxPixels, kMaxPixels},
+    {Setting::TickerLeft, -kMaxPixels, kMaxPixels},
+    {Setting::TickerWidth, 0, kMaxPixels},
+    {Setting::AddFormWidth, 0, kMaxPixels},
+    {Setting::AddFormHeight, 0, kMaxPixels},
+};
+
 // The screen a default may depend on (the ticker window's place).
 struct ScreenSize {
   int width = 0;
@@ -149,7 +182,7 @@ struct ScreenSize {
 };
 
 // A key's value, or its default when the file does not hold it; an int key whose text is not a number
-// also reads as its default.
+// also reads as its default, and one outside its kSettingRanges entry as the nearest bound.
 std::string ReadSetting(const TIniFile& ini, Setting setting, const std::filesystem::path& appFolder);
 int ReadIntSetting(const TIniFile& ini, Setting setting, ScreenSize screen = {});
 bool ReadBoolSetting(const TIniFile& ini, Setting setting);

@@ -1,6 +1,9 @@
 #include "app/settings/setup_values.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 
 #include "app/feed/style_sheets.h"
@@ -14,11 +17,23 @@ namespace wendrel::app {
 
 namespace {
 
-constexpr int kMsPerHour = 3600000;
-constexpr int kMsPerMinute = 60000;
-constexpr int kMsPerSecond = 1000;
+constexpr std::int64_t kMsPerHour = 3600000;
+constexpr std::int64_t kMsPerMinute = 60000;
+constexpr std::int64_t kMsPerSecond = 1000;
+
+// The dialog's two zoom digits give at most 9.9.
+constexpr double kMaxZoomFactor = 9.9;
+
+// A timer interval; the settings it comes from are clamped to their ranges, which keeps it within int.
+int IntervalMs(std::int64_t ms) {
+  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
+}
 
 }  // namespace
+
+int ResponseTimeMsOf(int seconds) { return IntervalMs(seconds * kMsPerSecond); }
+
+int PollIntervalMsOf(int hours, int minutes) { return IntervalMs(hours * kMsPerHour + minutes * kMsPerMinute); }
 
 double ZoomFactorOf(std::string_view zoom) {
   if (zoom.empty()) return 1.0;
@@ -26,7 +41,7 @@ double ZoomFactorOf(std::string_view zoom) {
   double factor = 0;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), factor);
   if (error != std::errc() || end != number.data() + number.size()) return 1.0;
-  return factor;
+  return std::clamp(factor, 0.0, kMaxZoomFactor);
 }
 
 SetupValues ReadSetupValues(const TIniFile& ini, const std::filesystem::path& appFolder) {
@@ -47,14 +62,14 @@ SetupValues ReadSetupValues(const TIniFile& ini, const std::filesystem::path& ap
   values.TickerOnMinimize = ReadBoolSetting(ini, Setting::TickerOnMinimize);
   values.NetworkClientMode = ReadBoolSetting(ini, Setting::NetworkClient);
   values.TabLocation = ReadIntSetting(ini, Setting::TabLocation);
-  values.ResponseTimeMs = ReadIntSetting(ini, Setting::ResponseTime) * kMsPerSecond;
+  values.ResponseTimeMs = ResponseTimeMsOf(ReadIntSetting(ini, Setting::ResponseTime));
   values.NewsFolder = ReadSetting(ini, Setting::NewsFolder, appFolder);
   values.LastPolled = ReadSetting(ini, Setting::LastPolled, appFolder);
   values.PodFolder = ReadSetting(ini, Setting::PodFolder, appFolder);
   values.PodView = ReadIntSetting(ini, Setting::PodView);
 
   values.PolledCaption = values.LastPolled.empty() ? "" : "[ Last Polled on " + values.LastPolled + " ]";
-  values.PollIntervalMs = values.AutoPoll ? values.PollHours * kMsPerHour + values.PollMinutes * kMsPerMinute : 0;
+  values.PollIntervalMs = values.AutoPoll ? PollIntervalMsOf(values.PollHours, values.PollMinutes) : 0;
   values.ZoomFactor = ZoomFactorOf(values.zoom);
   values.CrawlTimeoutMs = values.ResponseTimeMs;
   values.CrawlIntervalMs = values.PollOnStartup ? kPollOnStartupDelayMs : values.PollIntervalMs;

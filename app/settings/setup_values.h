@@ -58,8 +58,13 @@ struct SetupValues {
 };
 
 // "10" is 1.0, "15" is 1.5: the first character is the whole part, the rest the fraction. Read without
-// regard to the locale; text that does not form a number gives 1.0.
+// regard to the locale; text that does not form a number gives 1.0, and a number beyond the dialog's
+// 0.0 to 9.9 the nearest of these.
 double ZoomFactorOf(std::string_view zoom);
+
+// Timer intervals in milliseconds from settings in seconds, and in hours and minutes; reckoned in 64 bits.
+int ResponseTimeMsOf(int seconds);
+int PollIntervalMsOf(int hours, int minutes);
 
 // The values the settings file holds, without touching any folder.
 SetupValues ReadSetupValues(const TIniFile& ini, const std::filesystem::path& appFolder);

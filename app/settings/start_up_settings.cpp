@@ -3,6 +3,7 @@
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
+#include "app/settings/setup_values.h"
 #include "app/store/list_views.h"
 
 namespace wendrel::app {
@@ -17,7 +18,7 @@ StartUpSettings ReadStartUpSettings(const std::filesystem::path& appFolder,
   settings.sourceDisplayName = SourceDisplayName(settings.sourceFile);
   settings.topicFile = ReadSetting(ini, Setting::TopicSourceFile, appFolder);
   settings.minimizeClose = ReadBoolSetting(ini, Setting::MinimizeClose);
-  settings.responseTimeMs = ReadIntSetting(ini, Setting::ResponseTime) * 1000;
+  settings.responseTimeMs = ResponseTimeMsOf(ReadIntSetting(ini, Setting::ResponseTime));
   settings.newsFolder = ReadSetting(ini, Setting::NewsFolder, appFolder);
   settings.noPop = ReadBoolSetting(ini, Setting::NoPop);
   for (const SettingKey& key : kSettingKeys)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/feed/text_filters.h"
 #include "app/store/ticker_lines.h"
 
 namespace wendrel::app {
@@ -25,20 +26,6 @@ std::string_view FirstField(std::string_view line) {
   return rest.substr(0, rest.find('|'));
 }
 
-// Lines as a text file holds them: ended by CR LF, LF or CR.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find_first_of("\r\n");
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    std::size_t next = end + 1;
-    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-    text.remove_prefix(next);
-  }
-  return lines;
-}
-
 // The file's first kMaxNewsTickerBytes, ended after the last whole line when the file is longer;
 // none when it cannot be read.
 std::optional<std::string> ReadWholeLines(const std::filesystem::path& file) {
@@ -51,7 +38,9 @@ std::optional<std::string> ReadWholeLines(const std::filesystem::path& file) {
   if (in.bad()) return std::nullopt;
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxNewsTickerBytes) {
-    std::size_t lastBreak = text.find_last_of("\r\n", kMaxNewsTickerBytes - 1);
+    // At the last line end as TextLines reads them: LF, or CR in a file without LF.
+    std::size_t lastBreak = text.rfind('\n', kMaxNewsTickerBytes - 1);
+    if (text.find('\n') == std::string::npos) lastBreak = text.rfind('\r', kMaxNewsTickerBytes - 1);
     text.resize(lastBreak == std::string::npos ? 0 : lastBreak);
   }
   return text;
@@ -70,6 +59,8 @@ TickerItem ParseTickerLine(std::string_view line, int i) {
   std::string number = std::to_string(i);
   TickerItem item;
   item.text1 = std::string(TickerTitle(Field(line, "|T" + number + "|").value_or(FirstField(line))));
+  // A lone CR inside a line of a file with LF line ends shows as the blank the writer would have made.
+  std::replace(item.text1.begin(), item.text1.end(), '\r', ' ');
   item.hyperlink = TickerLink(Field(line, "|H" + number + "|").value_or(FirstField(line)));
   return item;
 }
@@ -83,7 +74,7 @@ std::optional<std::vector<TickerItem>> LoadNetworkTicker(const std::filesystem::
   if (!text) return std::nullopt;
   std::vector<TickerItem> items;
   int i = 0;
-  for (std::string_view line : SplitLines(*text)) items.push_back(ParseTickerLine(line, i++));
+  for (std::string_view line : TextLines(*text)) items.push_back(ParseTickerLine(line, i++));
   return items;
 }
 

@@ -38,7 +38,7 @@ inline constexpr std::size_t kMaxNewsTickerBytes = 8 << 20;
 
 // The title and link of line i of the ticker file. When the line does not carry its own number i,
 // both are the text between the line's first and second "|". The title is cut as TickerTitle cuts
-// it; a link that TickerLink refuses becomes empty.
+// it, with a CR in it made a blank; a link that TickerLink refuses becomes empty.
 TickerItem ParseTickerLine(std::string_view line, int i);
 
 // The ticker's items read from the news folder's ticker file, from its whole lines within the first

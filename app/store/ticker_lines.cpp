@@ -1,5 +1,6 @@
 #include "app/store/ticker_lines.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "app/feed/text_filters.h"
@@ -52,6 +53,9 @@ bool IsTickerAge(std::string_view ageText, int tickerHours) {
 
 std::string TickerLink(std::string_view link) {
   if (link.size() > kMaxTickerLinkBytes) return {};
+  // A control character (NUL, ESC, a line break) has no place in an address and could cut or hide it.
+  if (std::any_of(link.begin(), link.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return {};
   std::string lower = LowerCase(link.substr(0, 8));
   if (lower.starts_with("http://") || lower.starts_with("https://")) return std::string(link);
   return {};

@@ -38,8 +38,8 @@ int ShownAgeHours(std::string_view ageText);
 // True when an item with this age label is young enough for the ticker.
 bool IsTickerAge(std::string_view ageText, int tickerHours);
 
-// The link as the ticker may follow it: http and https addresses of at most kMaxTickerLinkBytes,
-// else empty.
+// The link as the ticker may follow it: http and https addresses of at most kMaxTickerLinkBytes and
+// without control characters, else empty.
 std::string TickerLink(std::string_view link);
 
 // The title as the ticker shows it: its first kMaxTickerTitleChars characters (UTF-8), never cutting

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include "app/settings/app_folders.h"
 #include "app/widgets/button_message_box.h"
 
 namespace wendrel::app {
@@ -30,15 +31,19 @@ constexpr int kSendTimeoutMs = 2000;
 
 std::string ErrnoText() { return std::strerror(errno); }
 
-// A folder only this user can enter: made with mode 0700 when missing, refused when someone else owns
-// it or others may write or enter it.
-void EnsurePrivateFolder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) RaiseOneInstanceException(kCreateFailed, ErrnoText());
+// A folder only this user can enter: made with mode 0700 when missing. False when it cannot be made,
+// or when someone else owns it or others may write or enter it.
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) RaiseOneInstanceException(kCheckFailed, ErrnoText());
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-    RaiseOneInstanceException(kCheckFailed, folder.string() + " is not a private folder of this user");
-  }
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// The user's own cache folder: $XDG_CACHE_HOME, else ~/.cache.
+std::filesystem::path CacheHome() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+  return std::filesystem::path(HomeFolder()) / ".cache";
 }
 
 std::vector<std::string> SplitArguments(const QByteArray& bytes) {
@@ -75,10 +80,18 @@ std::filesystem::path TOneInstance::DefaultLockFolder() {
     std::error_code error;
     if (std::filesystem::is_directory(runtime, error)) return runtime;
   }
-  const std::filesystem::path fallback =
+  const std::filesystem::path shared =
       std::filesystem::temp_directory_path() / ("wendrel-" + std::to_string(::getuid()));
-  EnsurePrivateFolder(fallback);
-  return fallback;
+  if (MakePrivateFolder(shared)) return shared;
+  // Anyone may make that name first in the shared temporary folder; a folder in the user's own home
+  // cannot be taken that way.
+  const std::filesystem::path cache = CacheHome();
+  std::error_code ignored;  // a cache folder that cannot be made fails the check below
+  std::filesystem::create_directories(cache, ignored);
+  const std::filesystem::path own = cache / "wendrel";
+  if (MakePrivateFolder(own)) return own;
+  RaiseOneInstanceException(kCheckFailed,
+                            shared.string() + " and " + own.string() + " are not private folders of this user");
 }
 
 void TOneInstance::Loaded() {

@@ -52,7 +52,9 @@ class TOneInstance : public QObject {
   // Another copy runs and Terminate asked this one to end.
   bool Terminated() const { return terminated_; }
 
-  // $XDG_RUNTIME_DIR, or a folder of the user's own (mode 0700) under the temporary folder.
+  // $XDG_RUNTIME_DIR, or a folder of the user's own (mode 0700) under the temporary folder, or, when
+  // someone else has taken that name or opened the folder, one in the user's cache folder.
+  // Raises EOneInstance when neither can be made private.
   static std::filesystem::path DefaultLockFolder();
 
  private:

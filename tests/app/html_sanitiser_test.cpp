@@ -58,6 +58,15 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
        "<a href=\"http://a.example/\"></a>"},
       {"<li>a<table><li>b</table>", "<li>a</li><li>b</li><table></table>"},
       {"<p style=\"x: scri\fpt\">s</p>", "<p>s</p>"},
+      // Styles that lay the feed's content over the page lose the style.
+      {"<a href=\"http://evil.example/\" style=\"position:fixed;top:0;left:0;width:100%;height:100%;z-index:99999\">"
+       "o</a>",
+       "<a href=\"http://evil.example/\">o</a>"},
+      {"<div style=\"POSITION : Absolute\">a</div><div style=\"position:sticky !important\">s</div>",
+       "<div>a</div><div>s</div>"},
+      {"<p style=\"color:red;z-index:2\">z</p><p style=\"position:relative;top:-900px\">t</p>", "<p>z</p><p>t</p>"},
+      {"<p style=\"-webkit-transform:scale(50)\">w</p><p style=\"translate:0 -90vh\">v</p>", "<p>w</p><p>v</p>"},
+      {"<p style=\"inset-block-start:0\">i</p><p style='font-family:\"a;position:fixed\"'>q</p>", "<p>i</p><p>q</p>"},
       // What stays as it was written.
       {"<p>Hello <b>world</b> &amp; <a href=\"http://x.example/\">link</a></p>",
        "<p>Hello <b>world</b> & <a href=\"http://x.example/\">link</a></p>"},
@@ -66,6 +75,8 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
        "<table border=\"1\"><tbody><tr><td colspan=\"2\">a</td></tr></tbody></table>"},
       {"<ul><li>one<li>two</ul><pre>\n\ncode</pre>", "<ul><li>one</li><li>two</li></ul><pre>&#10;&#10;code</pre>"},
       {"<p style=\"color: red; font-weight: bold\">ok</p>", "<p style=\"color: red; font-weight: bold\">ok</p>"},
+      {"<p style=\"position: relative; text-align: left; margin-top: 2px\">r</p>",
+       "<p style=\"position: relative; text-align: left; margin-top: 2px\">r</p>"},
       {"<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">",
        "<img src=\"https://cdn.example/i.png\" alt=\"pic\" width=\"10\">"},
       // Characters XML cannot store never reach the article file, nor do malformed UTF-8 bytes that

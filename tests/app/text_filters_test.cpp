@@ -65,7 +65,7 @@ TEST(TextFilters, EmptyTextNeverMatches) {
   EXPECT_FALSE(ContainsText("", "a"));
 }
 
-TEST(TextFilters, TextLinesEndAtLineFeeds) {
+TEST(TextFilters, TextLinesEndAtLineFeedsOrAtCarriageReturnsWithoutThem) {
   using Lines = std::vector<std::string_view>;
   const struct {
     std::string_view text;
@@ -78,6 +78,8 @@ TEST(TextFilters, TextLinesEndAtLineFeeds) {
       {"a\n\n\r\nb", {"a", "", "", "b"}},
       {"a\rb\r\r\n", {"a\rb\r"}},
       {"\r", {""}},
+      {"a\rb\r\rc\r", {"a", "b", "", "c"}},
+      {"[A]\rk=1\r", {"[A]", "k=1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.lines) << "text \"" << c.text << "\"";
 }

@@ -161,6 +161,26 @@ TEST(HtmlFilter, OutputMethodAppliesEncodingIndentAndDocumentType) {
             "</table>\r\n</body>\r\n</html>");
 }
 
+// The page is written by recursion: one nested deeper than a parsed document may be is refused with an
+// error rather than running the stack over.
+TEST(HtmlFilter, PagesNestedDeeperThanAParsedDocumentAreRefused) {
+  const std::string nest =
+      "<xsl:template name='nest'><xsl:param name='n'/><div><div><xsl:if test='$n &gt; 1'><xsl:call-template "
+      "name='nest'><xsl:with-param name='n' select='$n - 1'/></xsl:call-template></xsl:if></div></div>"
+      "</xsl:template>";
+  auto page = [&](int pairs) {
+    HtmlTransformation t;
+    return t.Run(RootTemplate("<xsl:call-template name='nest'><xsl:with-param name='n' select='" +
+                                  std::to_string(pairs) + "'/></xsl:call-template>",
+                              nest));
+  };
+  std::string within;
+  for (int i = 0; i < 1000; ++i) within += "<div>";
+  for (int i = 0; i < 1000; ++i) within += "</div>";
+  EXPECT_EQ(page(500), within);
+  EXPECT_EQ(page(501), "ERROR: The HTML page nests its elements too deeply (more than 1000 levels).");
+}
+
 TEST(HtmlFilter, ModesShapeAPlainResult) {
   HtmlTransformation t;
   ASSERT_TRUE(t.Apply(RootTemplate("<Html><p>x</p></Html>")));

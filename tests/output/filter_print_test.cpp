@@ -9,6 +9,7 @@
 #include "tests/output/print_support.h"
 #include "xml/document.h"
 #include "xml/element.h"
+#include "xml/exceptions.h"
 #include "xslt/output_manager.h"
 
 namespace wendrel::output {
@@ -287,6 +288,25 @@ TEST(PrintLayout, LongCdataSectionFirstOnItsPageIsSplitNotLost) {
   ASSERT_TRUE(doc.Print()) << doc.Error;
   EXPECT_GE(doc.PageCount, 2);
   EXPECT_EQ(doc.Text(), NumberedWords(2500));
+}
+
+// The layout walks the content by recursion: content nested deeper than a parsed document may be is
+// refused with an error rather than running the stack over; content within the limit prints.
+TEST(PrintLayout, ContentNestedDeeperThanAParsedDocumentIsRefused) {
+  for (const int depth : {998, 3000}) {
+    PrintedDocument doc;
+    doc.Filter.ApplyStyleStart(nullptr);
+    for (int i = 0; i < depth; ++i) doc.Filter.ElementStart(nullptr, u"span");
+    doc.Filter.Text(nullptr, u"deep");
+    for (int i = 0; i < depth; ++i) doc.Filter.ElementEnd(nullptr, u"span");
+    if (depth > 1000) {
+      EXPECT_THROW(doc.Filter.ApplyStyleEnd(nullptr), xml::EXpException);
+      continue;
+    }
+    doc.Filter.ApplyStyleEnd(nullptr);
+    ASSERT_TRUE(doc.Print()) << doc.Error;
+    EXPECT_EQ(doc.Text(), "deep");
+  }
 }
 
 TEST(PrintLayout, PlainResultUsesTheMadeUpPageInsetBy94Pixels) {

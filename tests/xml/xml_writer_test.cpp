@@ -104,6 +104,25 @@ TEST(XmlWriter, LongDocumentsWriteTheSameInPieces) {
   }
 }
 
+// A tree built through the API is not held to the parser's nesting limit; writing it must not run the
+// stack over however deep it is.
+TEST(XmlWriter, TreesOfAnyDepthAreWritten) {
+  constexpr int kDepth = 80000;
+  TXpObjModel model;
+  TXpDocument& document = model.Document();
+  TXpNode* parent = &document;
+  for (int i = 0; i < kDepth; ++i) parent = parent->AppendChild(document.CreateElement(u"e"));
+  parent->AppendChild(document.CreateTextNode(u"x"));
+  std::u16string expected;
+  for (int i = 0; i < kDepth; ++i) expected += u"<e>";
+  expected += u"x";
+  for (int i = 0; i < kDepth; ++i) expected += u"</e>";
+  EXPECT_EQ(XpGetXmlText(document), expected);
+  std::u16string streamed;
+  XpStreamXmlText(document, ceUTF8, [&streamed](std::u16string_view piece) { streamed += piece; });
+  EXPECT_EQ(streamed, expected);
+}
+
 TEST(XmlWriter, EntityValuesReadBackAsTheSameReplacementText) {
   const char* values[] = {
       "&e; and &e;",               // general references stay references

@@ -170,6 +170,12 @@ const Case kCases[] = {
            "<xsl:call-template name='r'/></xsl:template>"),
      "ERROR: Templates call each other too deeply (more than 1000 levels); the style sheet probably recurses "
      "without end."},
+    // A template that doubles a string on each call stops with an error long before memory runs out.
+    {"StringsHaveALimit", "<a/>",
+     Sheet("<xsl:template match='/'><xsl:call-template name='d'><xsl:with-param name='s' select='\"x\"'/>"
+           "</xsl:call-template></xsl:template><xsl:template name='d'><xsl:param name='s'/><xsl:call-template "
+           "name='d'><xsl:with-param name='s' select='concat($s, $s)'/></xsl:call-template></xsl:template>"),
+     "ERROR: A string is too large: an expression gave more than 16777216 characters."},
     // Text made of white space alone is stripped, however it was written.
     {"CDataJoinsTheTextBesideItBeforeStripping", "<a/>",
      Sheet("<xsl:template match='/'><r><out> <![CDATA[x<]]> </out><o2>\n  <![CDATA[]]>\n</o2><o3><xsl:text>a"
@@ -241,6 +247,30 @@ TEST(InstructionNesting, NestingBeyondTheStackFailsCleanly) {
   EXPECT_EQ(t.Run(style),
             "ERROR: Instructions nest too deeply; the style sheet probably nests or recurses without end.");
   EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><done/></xsl:template>")), "<done/>");
+}
+
+// Writing has a limit too, over the result and every variable's fragment together; a filter that keeps
+// nothing shows that the count, not the memory of the test, ends the run.
+TEST(ResultSize, WritingMoreThanTheLimitFailsCleanly) {
+  struct Discard : TXpFilterBase {
+    void ElementStart(xml::TXpComponent*, const std::u16string&) override {}
+    void ElementEnd(xml::TXpComponent*, const std::u16string&) override {}
+    void Text(xml::TXpComponent*, const std::u16string&) override {}
+  } discard;
+  constexpr std::size_t kText = std::size_t{1} << 20;
+  constexpr std::size_t kCopies = (std::size_t{1} << 29) / kText + 1;  // one copy beyond the limit
+  std::string source = "<a><t>" + std::string(kText, 'x') + "</t>";
+  for (std::size_t i = 0; i < kCopies; ++i) source += "<i/>";
+  source += "</a>";
+  Transformation t;
+  t.LoadSource(source);
+  t.Processor.SetFilter(&discard);
+  EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><xsl:for-each select='//i'><xsl:value-of select='/a/t'/>"
+                        "</xsl:for-each></xsl:template>")),
+            "ERROR: The result is too large: the transformation wrote more than 536870912 characters (a node "
+            "counting as 64).");
+  t.Processor.SetFilter(&t.Filter);
+  EXPECT_EQ(t.Run(Sheet("<xsl:template match='/'><done/></xsl:template>")), "<done/>") << "the next run is whole";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/settings/ini_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -137,12 +139,17 @@ TEST(IniFile, FullDiskKeepsTheOldFile) {
 
 TEST(IniFile, FileThatCannotBeReadIsNeverWrittenOver) {
   TempFolder folder;
-  std::filesystem::create_directory(folder / "wendrel.ini");
-  TIniFile ini(folder / "wendrel.ini");
-  EXPECT_EQ(ini.ReadInteger("Form", "Width", 800), 800);
-  ini.WriteInteger("Form", "Width", 900);
-  EXPECT_THROW(ini.UpdateFile(), StoreError);
-  EXPECT_TRUE(std::filesystem::is_directory(folder / "wendrel.ini"));
+  std::filesystem::create_directory(folder / "folder.ini");
+  // A FIFO would block an open for reading until a writer came; it reads as a file that cannot be read.
+  ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+  for (const char* name : {"folder.ini", "fifo.ini"}) {
+    const auto type = std::filesystem::status(folder / name).type();
+    TIniFile ini(folder / name);
+    EXPECT_EQ(ini.ReadInteger("Form", "Width", 800), 800) << name;
+    ini.WriteInteger("Form", "Width", 900);
+    EXPECT_THROW(ini.UpdateFile(), StoreError) << name;
+    EXPECT_EQ(std::filesystem::status(folder / name).type(), type) << name;
+  }
 }
 
 }  // namespace

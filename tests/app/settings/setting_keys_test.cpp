@@ -47,5 +47,21 @@ TEST(SettingKeys, DefaultsFollowTheProgramFolderAndTheScreen) {
   EXPECT_EQ(ReadSetting(ini, Setting::Zoom, app.path()), "10");
 }
 
+// A hand-edited window size or place beyond any screen would overflow the arithmetic that lays the
+// window out.
+TEST(SettingKeys, WindowPlacesAndSizesStayWithinAnyScreen) {
+  TempFolder app;
+  app.Write("wendrel.ini",
+            "[Form]\nWidth=2147483647\nNavWidth=-2147483648\nTop=-2147483648\nLeft=1024\n"
+            "[Ticker]\nWidth=-1\nTop=2000000000\n");
+  TIniFile ini(app / "wendrel.ini");
+  EXPECT_EQ(ReadIntSetting(ini, Setting::FormWidth), kMaxPixels);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::FormNavWidth), 0);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::FormTop), -kMaxPixels);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::FormLeft), 1024);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::TickerWidth, {1920, 1080}), 0);
+  EXPECT_EQ(ReadIntSetting(ini, Setting::TickerTop, {1920, 1080}), kMaxPixels);
+}
+
 }  // namespace
 }  // namespace wendrel::app

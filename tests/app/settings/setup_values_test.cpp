@@ -49,8 +49,37 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{"HoursAndMinutes", "[Articles]\nPollHours=2\nPollMinutes=30", 1.0, 9000000, 9000000},
                       SetupCase{"AutoOff", "[Articles]\nAuto=0\nPollHours=3", 1.0, 0, 0},
                       SetupCase{"AutoOffPollsOnceAtStart", "[Articles]\nAuto=0\nOnStartup=1", 1.0, 0, 2000},
-                      SetupCase{"ZeroInterval", "[Articles]\nPollHours=0\nPollMinutes=0", 1.0, 0, 0}),
+                      SetupCase{"ZeroInterval", "[Articles]\nPollHours=0\nPollMinutes=0", 1.0, 0, 0},
+                      // Numbers beyond the dialog's ranges take the nearest bound.
+                      SetupCase{"ZoomBeyondTheDigits", "[Browser]\nZoom=1e5", 9.9, 3600000, 3600000},
+                      SetupCase{"ZoomBelowZero", "[Browser]\nZoom=-5", 0.0, 3600000, 3600000},
+                      SetupCase{"HoursBeyondADay", "[Articles]\nPollHours=1000\nPollMinutes=999", 1.0, 89400000,
+                                89400000},
+                      SetupCase{"NegativeInterval", "[Articles]\nPollHours=-1\nPollMinutes=-30", 1.0, 0, 0}),
     [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
+
+TEST(UpdateSetup, NumbersOutsideTheDialogsRangesTakeTheNearestBound) {
+  struct Case {
+    const char* ini;
+    int responseTimeMs, tickerHours, tickerArticles, tabLocation, podView;
+  } cases[] = {
+      {"ResponseTime=3000000\nTabLocation=7\nPodView=9\n[Ticker]\nHours=100000\nArticles=99999", 240000, 25, 50, 1, 2},
+      {"ResponseTime=0\nTabLocation=-1\nPodView=-1\n[Ticker]\nHours=0\nArticles=1", 2000, 2, 4, 0, 0},
+      {"ResponseTime=-5\n[Ticker]\nHours=-2147483648\nArticles=-7", 2000, 2, 4, 0, 0},
+      {"ResponseTime=99999999999999", 30000, 5, 10, 0, 0},  // not an int: the default
+  };
+  TempFolder app;
+  for (const Case& c : cases) {
+    app.Write("wendrel.ini", std::string("[Application]\n") + c.ini + "\n");
+    SetupValues setup = ReadSetupValues(TIniFile(app / "wendrel.ini"), app.path());
+    EXPECT_EQ(setup.ResponseTimeMs, c.responseTimeMs) << c.ini;
+    EXPECT_EQ(setup.CrawlTimeoutMs, c.responseTimeMs) << c.ini;
+    EXPECT_EQ(setup.TickerHours, c.tickerHours) << c.ini;
+    EXPECT_EQ(setup.TickerArticles, c.tickerArticles) << c.ini;
+    EXPECT_EQ(setup.TabLocation, c.tabLocation) << c.ini;
+    EXPECT_EQ(setup.PodView, c.podView) << c.ini;
+  }
+}
 
 TEST(UpdateSetup, PodFolderThatCannotBeMadeIsReportedAndTheRestStillRuns) {
   TempFolder app;

@@ -78,6 +78,21 @@ TEST(StartUp, SecondStartChangesNothing) {
   EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), sheet);
 }
 
+TEST(StartUp, SettingsWithCarriageReturnLineEndsSurviveAStart) {
+  TempFolder app;
+  const std::string news = (app / "news").string();
+  app.Write("wendrel.ini", "[Application]\rResponseTime=45\rNewsFolder=" + news + "\r[Articles]\rPollHours=3\r");
+  StartUpSettings start = ReadStartUpSettings(app.path(), 7);
+  SetupValues setup = UpdateSetup(app.path());
+  EXPECT_EQ(start.newsFolder, news);
+  EXPECT_EQ(start.responseTimeMs, 45000);
+  EXPECT_EQ(setup.PollIntervalMs, 3 * 3600000);
+  TIniFile ini(app / "wendrel.ini");
+  EXPECT_EQ(ini.ReadString("Application", "ResponseTime", ""), "45");
+  EXPECT_EQ(ini.ReadString("Application", "NewsFolder", ""), news);
+  EXPECT_EQ(ini.ReadString("Articles", "PollHours", ""), "3");
+}
+
 TEST(StartUp, EmptyEngineKeysAreFilledAndChosenOnesKept) {
   TempFolder app;
   app.Write("wendrel.ini", "[FeedEngines]\nsyndic8=\nFeed24=http://mine/?q=|||\n[FeedEngine]\nSelected=Feed24\n");

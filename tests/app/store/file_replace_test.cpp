@@ -1,6 +1,7 @@
 #include "app/store/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,16 @@ TEST(ReplaceFile, MissingFolderRaisesAndReadOfMissingFileRaises) {
   TempFolder folder;
   EXPECT_THROW(ReplaceFile(folder / "no/such/folder.xml", "x"), StoreError);
   EXPECT_THROW(ReadFileBytes(folder / "absent.xml"), StoreError);
+}
+
+TEST(ReadFileBytes, OnlyRegularFilesAreReadAndAFifoNeverBlocks) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "list.xml").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder.xml");
+  EXPECT_THROW(ReadFileBytes(folder / "list.xml"), StoreError);
+  EXPECT_THROW(ReadFileBytes(folder / "folder.xml"), StoreError);
+  folder.Write("big.xml", std::string(200000, 'b'));
+  EXPECT_EQ(ReadFileBytes(folder / "big.xml"), std::string(200000, 'b'));
 }
 
 }  // namespace

@@ -79,13 +79,31 @@ TEST(NewsTicker, ForeignLinesAreReadAsTheyStand) {
   }
 }
 
-TEST(NewsTicker, LinesEndedByLfOrCrAlsoRead) {
+TEST(NewsTicker, LinesEndedByCrLfLfOrCrAreReadAndAStrayCrShiftsNothing) {
+  using namespace std::string_view_literals;
+  const std::vector<TickerItem> three = {Item("One", "http://1.example/"), Item("Two", "http://2.example/"),
+                                         Item("Three", "")};
+  struct Case {
+    std::string_view text;
+    std::vector<TickerItem> items;
+  } cases[] = {
+      {"|T0|One|H0|http://1.example/|\r\n|T1|Two|H1|http://2.example/|\r\n|T2|Three|H2||\r\n", three},
+      {"|T0|One|H0|http://1.example/|\n|T1|Two|H1|http://2.example/|\n|T2|Three|H2||", three},
+      {"|T0|One|H0|http://1.example/|\r|T1|Two|H1|http://2.example/|\r|T2|Three|H2||\r", three},
+      // A CR inside a line of a CR LF file belongs to the line; the lines after it keep their numbers.
+      {"|T0|O\rne|H0|http://1.example/|\r\n|T1|Two|H1|http://2.example/|\r\n|T2|Three|H2||\r\n",
+       {Item("O ne", "http://1.example/"), three[1], three[2]}},
+      // A control character in a link drops the link.
+      {"|T0|One|H0|http://1.ex\rample/|\r\n|T1|Two|H1|http://2.example/\x1B[2J|\r\n|T2|Three|H2|http://3.e\0x/|"sv,
+       {Item("One", ""), Item("Two", ""), Item("Three", "")}},
+  };
   TempFolder folder;
-  folder.Write("newsticker.txt", "|T0|One|H0|http://1.example/|\n|T1|Two|H1|http://2.example/|\r|T2|Three|H2||");
-  auto items = LoadNetworkTicker(folder.path());
-  ASSERT_TRUE(items);
-  EXPECT_EQ(*items, (std::vector<TickerItem>{Item("One", "http://1.example/"), Item("Two", "http://2.example/"),
-                                             Item("Three", "")}));
+  for (const Case& c : cases) {
+    folder.Write("newsticker.txt", std::string(c.text));
+    auto items = LoadNetworkTicker(folder.path());
+    ASSERT_TRUE(items) << c.text;
+    EXPECT_EQ(*items, c.items) << c.text;
+  }
 }
 
 TEST(NewsTicker, HugeTitlesAndLinksFromAnotherMachineAreCut) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -103,36 +105,49 @@ TEST_F(OneInstance, AnOversizedRequestIsRefused) {
 class LockFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntime_ = runtime;
-    if (const char* tmp = std::getenv("TMPDIR")) savedTmp_ = tmp;
+    for (const char* name : kVariables)
+      if (const char* value = std::getenv(name)) saved_[name] = value;
     ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_CACHE_HOME");
     ::setenv("TMPDIR", folder.path().c_str(), 1);
+    ::setenv("HOME", (folder / "home").c_str(), 1);
   }
   void TearDown() override {
-    if (savedRuntime_) ::setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
-    if (savedTmp_) {
-      ::setenv("TMPDIR", savedTmp_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
+    for (const char* name : kVariables) {
+      if (auto found = saved_.find(name); found != saved_.end()) {
+        ::setenv(name, found->second.c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
     }
   }
   TempFolder folder;
 
  private:
-  std::optional<std::string> savedRuntime_, savedTmp_;
+  static constexpr const char* kVariables[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR", "HOME"};
+  std::map<std::string, std::string> saved_;
 };
 
-TEST_F(LockFolder, WithoutRuntimeFolderAPrivateFolderIsMadeAndAnOpenOneRefused) {
+mode_t Mode(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+TEST_F(LockFolder, WithoutRuntimeFolderAPrivateFolderIsMadeAndATakenOneGivesWayToTheHomeCache) {
   const auto made = TOneInstance::DefaultLockFolder();
   EXPECT_EQ(made.parent_path(), folder.path());
-  struct stat info {};
-  ASSERT_EQ(::stat(made.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(Mode(made), 0700u);
 
+  // Opened to others, or a link to somewhere else, as another user could have made the name first.
+  const auto own = folder / "home" / ".cache" / "wendrel";
   ::chmod(made.c_str(), 0777);
-  EXPECT_THROW(TOneInstance::DefaultLockFolder(), EOneInstance);
+  EXPECT_EQ(TOneInstance::DefaultLockFolder(), own);
+  EXPECT_EQ(Mode(own), 0700u);
   std::filesystem::remove(made);
   std::filesystem::create_symlink(folder.path(), made);
+  EXPECT_EQ(TOneInstance::DefaultLockFolder(), own);
+
+  ::chmod(own.c_str(), 0755);
   EXPECT_THROW(TOneInstance::DefaultLockFolder(), EOneInstance);
 }
 
