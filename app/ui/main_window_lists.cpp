@@ -34,9 +34,9 @@ void TForm1::ProvideStartingLists() {
   if (state.Setup.NetworkClientMode) return;
   const std::pair<std::filesystem::path, std::string_view> lists[] = {{state.SourceFileName, kStartingFeedList},
                                                                       {state.TopicFileName, kStartingTopicList}};
-  for (const auto& [list, starting] : lists) {
+  for (const auto& list : lists) {
     // A list that cannot be made is reported and the other one still made; the tree then stays empty.
-    Guarded([&] { ProvideStartingList(list, programFolder_ / starting); });
+    Guarded([&] { ProvideStartingList(list.first, programFolder_ / list.second); });
   }
 }
 
