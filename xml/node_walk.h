@@ -9,10 +9,11 @@
 
 namespace wendrel::xml {
 
-// Calls visit(node) for every descendant of root in document order, root excluded, without recursion so
-// that a deep tree cannot exhaust the stack. visit answers false to end the walk early.
+// Calls visit(node, level) for every descendant of root in document order, root excluded (its children
+// are at level 1), without recursion so that a deep tree cannot exhaust the stack. visit answers false to
+// end the walk early.
 template <class Visit>
-void WalkDescendants(const TXpNode& root, Visit&& visit) {
+void WalkDescendantLevels(const TXpNode& root, Visit&& visit) {
   std::vector<std::pair<const TXpNode*, int32_t>> stack{{&root, 0}};
   while (!stack.empty()) {
     auto& [parent, next] = stack.back();
@@ -21,26 +22,25 @@ void WalkDescendants(const TXpNode& root, Visit&& visit) {
       stack.pop_back();
       continue;
     }
-    if (!visit(*child)) return;
+    if (!visit(*child, stack.size())) return;
     if (child->HasChildNodes()) stack.emplace_back(child, 0);
   }
 }
 
-// True when root has descendants more than depth levels below it (its children are one level below);
-// found without recursion.
+// Calls visit(node) for every descendant of root in document order, as WalkDescendantLevels does.
+template <class Visit>
+void WalkDescendants(const TXpNode& root, Visit&& visit) {
+  WalkDescendantLevels(root, [&visit](TXpNode& node, std::size_t) { return visit(node); });
+}
+
+// True when root has descendants more than depth levels below it; found without recursion.
 inline bool NestsDeeperThan(const TXpNode& root, std::size_t depth) {
-  std::vector<std::pair<const TXpNode*, int32_t>> stack{{&root, 0}};
-  while (!stack.empty()) {
-    auto& [parent, next] = stack.back();
-    TXpNode* child = parent->ChildNodes().Item(next++);
-    if (!child) {
-      stack.pop_back();
-      continue;
-    }
-    if (stack.size() > depth) return true;
-    if (child->HasChildNodes()) stack.emplace_back(child, 0);
-  }
-  return false;
+  bool deeper = false;
+  WalkDescendantLevels(root, [&](TXpNode&, std::size_t level) {
+    deeper = level > depth;
+    return !deeper;
+  });
+  return deeper;
 }
 
 }  // namespace wendrel::xml

@@ -6,6 +6,7 @@
 
 #include "app/feed/feed_links.h"
 #include "app/feed/text_filters.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::app {
 namespace {
@@ -79,24 +80,6 @@ bool IsUtf32(std::string_view body) {
          StartsWith(body, std::string_view("<\0\0\0", 4));
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
 FeedEncoding DetectFeedEncoding(std::string_view body) {
@@ -140,23 +123,15 @@ std::string FeedTextBytes(std::string_view body, const FeedEncoding& encoding) {
   if (encoding.form == Form::Bytes) return std::string(body);
   const bool little = encoding.form == Form::Utf16LE;
   if (StartsWith(body, little ? "\xFF\xFE" : "\xFE\xFF")) body.remove_prefix(2);
-  std::string text;
-  text.reserve(body.size() / 2 + 64);
-  const auto unit = [&](std::size_t at) -> char32_t {
+  std::u16string units;
+  units.reserve(body.size() / 2);
+  for (std::size_t at = 0; at + 1 < body.size(); at += 2) {
     const auto first = static_cast<unsigned char>(body[at]);
     const auto second = static_cast<unsigned char>(body[at + 1]);
-    return little ? (second << 8 | first) : (first << 8 | second);
-  };
-  for (std::size_t at = 0; at + 1 < body.size(); at += 2) {
-    char32_t code = unit(at);
-    if (code >= 0xD800 && code < 0xDC00 && at + 3 < body.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
-      at += 2;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;  // a lone surrogate stands for no character
-    }
-    AppendUtf8(text, code);
+    units += static_cast<char16_t>(little ? (second << 8 | first) : (first << 8 | second));
   }
+  // A lone surrogate stands for no character: it becomes U+FFFD.
+  std::string text = xml::XpToUtf8(units);
   // The declaration still names UTF-16; the text now is UTF-8.
   if (text.starts_with("<?xml")) {
     const std::size_t end = text.find("?>");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/app/store/list_samples.h"
+#include "tests/app/store/recording_opml_ui.h"
 #include "tests/app/store/temp_folder.h"
 
 namespace wendrel::app {
@@ -13,26 +14,7 @@ namespace {
 
 using testing::TempFolder;
 
-// Dialogs answered with a chosen file (none: cancelled); what they were asked and said is recorded.
-struct Answers {
-  std::optional<std::filesystem::path> chosen;
-  std::vector<std::string> said;
-  std::string asked;  // the open dialog's filter or the save dialog's preset
-
-  OpmlUi Ui() {
-    OpmlUi ui;
-    ui.showMessage = [this](std::string_view message) { said.emplace_back(message); };
-    ui.openFile = [this](std::string_view filter) {
-      asked = filter;
-      return chosen;
-    };
-    ui.saveFile = [this](const std::filesystem::path& preset) {
-      asked = preset.string();
-      return chosen;
-    };
-    return ui;
-  }
-};
+using Answers = testing::RecordingOpmlUi;
 
 class ListFileCommands : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "app/ui/local_search_form.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
+#include "tests/app/store/recording_opml_ui.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
 #include "tests/net/peers.h"
@@ -259,26 +260,11 @@ TEST_F(MainWindowCommands, TheErrorLogIsKeptWithTheSettingsAndALogThatCannotBeWr
 }
 
 // The File menu's list files, with the dialogs answered.
-class ListFileMenus : public MainWindowCommands {
+class ListFileMenus : public MainWindowCommands, public testing::RecordingOpmlUi {
  protected:
   void Answer(TForm1& form) {
-    form.OpmlDialogsSeam = [this] {
-      OpmlUi ui;
-      ui.showMessage = [this](std::string_view message) { said.emplace_back(message); };
-      ui.openFile = [this](std::string_view filter) {
-        asked = filter;
-        return chosen;
-      };
-      ui.saveFile = [this](const std::filesystem::path& preset) {
-        asked = preset.string();
-        return chosen;
-      };
-      return ui;
-    };
+    form.OpmlDialogsSeam = [this] { return Ui(); };
   }
-  std::optional<std::filesystem::path> chosen;
-  std::vector<std::string> said;
-  std::string asked;
 };
 
 TEST_F(ListFileMenus, SelectingASourceFileTakesOnlyAValidOneAndMakesItTheFeedList) {
