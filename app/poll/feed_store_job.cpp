@@ -1,5 +1,6 @@
 #include "app/poll/feed_store_job.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -17,9 +18,11 @@ namespace wendrel::app {
 
 namespace {
 
-// From this size on, a body's sheet result goes to the store as markup that is parsed again, so that the
-// feed's tree and the result's never stand side by side: a big feed then peaks at about 12 rather than 19
-// times its size. Smaller bodies hand over the result's tree, which spares parsing it again.
+// From this size on, of the body or of its normalised text, the sheet's result goes to the store as markup
+// that is parsed again, so that the feed's tree and the result's never stand side by side: a big feed then
+// peaks at about 12 rather than 19 times its size. The trees follow the normalised text, which for tiny
+// items is several times the body (a 1 MB body of 64-byte items normalises to 2.8 MB). Smaller feeds hand
+// over the result's tree, which spares parsing it again.
 constexpr std::size_t kStoreAsMarkupBytes = 1 << 20;
 
 // Stores the sheet's result tree; none when the normalised text does not parse.
@@ -80,7 +83,7 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
       normalised = std::move(feed).text();
     }
     const ArticleStore store(dates, disk);
-    std::optional<StoredArticles> stored = job.body.size() < kStoreAsMarkupBytes
+    std::optional<StoredArticles> stored = std::max(job.body.size(), normalised.size()) < kStoreAsMarkupBytes
                                                ? StoreResultTree(std::move(normalised), job, store)
                                                : StoreResultMarkup(std::move(normalised), job, store);
     if (!stored) {

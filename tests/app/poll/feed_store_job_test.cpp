@@ -8,6 +8,7 @@
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
@@ -114,8 +115,9 @@ TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
   }
 }
 
-// A body of a megabyte or more goes to the store as the sheet's markup; its file must be the one a small
-// body's tree gives, fresh and merged, and one without items must still parse.
+// A body of a megabyte or more, or a smaller one of tiny items that normalises to a megabyte or more, goes to
+// the store as the sheet's markup; its file must be the one a small body's tree gives, fresh and merged, and
+// one without items must still parse.
 TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   std::string items;
   for (int i = 0; items.size() < (1u << 20); ++i) {
@@ -125,10 +127,15 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
              "&lt;/p&gt;</description>"
              "<pubDate>Tue, 05 Dec 2006 10:03:07 GMT</pubDate></item>";
   }
-  const std::string body = "<rss version=\"2.0\"><channel><title>Big</title>" + items + "</channel></rss>";
-  for (bool archive : {false, true}) {
-    for (int store = 0; store < (archive ? 2 : 1); ++store)
-      EXPECT_EQ(StoreByJob(body, archive), StoreByMarkup(body, archive)) << "archive " << archive;
+  std::string tinyItems;
+  for (int i = 0; i < kMaxArticleItems; ++i) tinyItems += "<item><title>" + std::to_string(i) + "</title></item>";
+  for (const std::string& shape : {items, tinyItems}) {
+    const std::string body = "<rss version=\"2.0\"><channel><title>Big</title>" + shape + "</channel></rss>";
+    for (bool archive : {false, true}) {
+      for (int store = 0; store < (archive ? 2 : 1); ++store)
+        EXPECT_EQ(StoreByJob(body, archive), StoreByMarkup(body, archive))
+            << "archive " << archive << " body " << body.size();
+    }
   }
   const std::string cutOff =
       "<rss version=\"2.0\"><channel><title>Big</title>" + std::string(1u << 20, 'x') + "<item><title>never closed";
