@@ -1,7 +1,9 @@
 // The memory of the store path (normalising, the normalising sheet, merging and writing the article file) for
 // feeds of every shape, and of a whole poll of many big feeds; each runs in a process of its own so that its
 // high-water mark is its own. The counter peak_per_body_byte is that mark, less what the process held before
-// the work began, per byte of one feed's body.
+// the work began, per byte of one feed's body. Before a feed's work the process stores a small feed, as a
+// polling process has, so that the pages of code and data that any store touches are not taken for the
+// feed's cost.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,17 +53,19 @@ struct StoreRun {
   bool stored = false;
 };
 
-// Runs the work (which answers whether everything was stored) in a child process and answers what it cost
-// there.
-StoreRun RunInChild(const std::function<bool(const fs::path& folder)>& work) {
+// Runs the work (which answers whether everything was stored) in a child process, after the warm-up there if
+// any, and answers what the work cost.
+StoreRun RunInChild(const std::function<bool(const fs::path& folder)>& work,
+                    const std::function<bool(const fs::path& folder)>& warmUp = nullptr) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeEnds[0]);
-    const long before = StatusBytes("VmRSS:");
     const fs::path folder = fs::temp_directory_path() / ("wendrel-store-memory-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
+    if (warmUp) warmUp(folder);
+    const long before = StatusBytes("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     const bool stored = work(folder);
     StoreRun run{static_cast<double>(StatusBytes("VmHWM:") - before),
@@ -86,18 +90,20 @@ void BM_StorePathPeak(benchmark::State& state) {
   const auto bodyBytes = static_cast<std::size_t>(state.range(0));
   const auto itemBytes = static_cast<std::size_t>(state.range(1));
   const bool archive = state.range(2) != 0;
+  const auto store = [&](std::size_t bytes, const fs::path& articleFile) {
+    app::SystemClock clock;
+    app::SystemTimeZone zone;
+    app::FeedDates dates(clock, zone);
+    app::StoreJob job;
+    job.body = FeedOfItems(bytes, itemBytes);
+    job.articleFile = articleFile;
+    job.limit.archive = archive;
+    job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
+    return app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
+  };
   for (auto _ : state) {
-    StoreRun run = RunInChild([&](const fs::path& folder) {
-      app::SystemClock clock;
-      app::SystemTimeZone zone;
-      app::FeedDates dates(clock, zone);
-      app::StoreJob job;
-      job.body = FeedOfItems(bodyBytes, itemBytes);
-      job.articleFile = folder / "feed.xml";
-      job.limit.archive = archive;
-      job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
-      return app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
-    });
+    StoreRun run = RunInChild([&](const fs::path& folder) { return store(bodyBytes, folder / "feed.xml"); },
+                              [&](const fs::path& folder) { return store(4096, folder / "warm-up.xml"); });
     if (!run.stored) state.SkipWithError("the feed was not stored");
     state.SetIterationTime(run.seconds);
     state.counters["peak_MiB"] = run.peakBytes / (1 << 20);
