@@ -24,6 +24,7 @@
 #include "app/poll/feed_fetch.h"
 #include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
+#include "bench/app/counting_poll_events.h"
 #include "bench/support/fetch_comparison.h"
 
 namespace {
@@ -65,20 +66,8 @@ long ResidentBytes() {
 
 long OpenDescriptors() { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); }
 
-class QuietEvents : public app::PollEvents {
+class QuietEvents : public CountingPollEvents {
  public:
-  void OnCycleStarted() override {}
-  void OnFeedProgress(const std::string&, int, int) override {}
-  void OnCycleEnded(const app::CycleResult& result) override {
-    ++ended;
-    for (const app::FeedOutcome& feed : result.feeds) failed += feed.status != app::FeedStatus::Stored;
-  }
-  void OnShowFile(const fs::path&) override {}
-  void OnDirectFetchFailed(const app::FeedOutcome&) override {}
-  void OnNetworkClientReload() override {}
-  void OnTickerItems(const std::vector<app::TickerItem>&) override {}
-  void OnTopicAlerts(const app::TopicAlerts&) override {}
-  void OnDownloadStarted(const std::string&, const fs::path&) override {}
   void OnDownloadProgress(long long, long long) override {
     if (++progress % 256 == 0) peakResident = std::max(peakResident, ResidentBytes());
   }
@@ -86,10 +75,7 @@ class QuietEvents : public app::PollEvents {
     ++downloads;
     saved = outcome.saved;
   }
-  void OpenUrl(const std::string&) override {}
 
-  int ended = 0;
-  int failed = 0;
   long progress = 0;
   long peakResident = 0;
   int downloads = 0;

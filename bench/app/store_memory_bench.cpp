@@ -19,6 +19,7 @@
 #include "app/feed/style_sheets.h"
 #include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
+#include "bench/app/counting_poll_events.h"
 #include "bench/support/fetch_comparison.h"
 
 namespace {
@@ -123,28 +124,6 @@ BENCHMARK(BM_StorePathPeak)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-class CycleEvents : public app::PollEvents {
- public:
-  void OnCycleStarted() override {}
-  void OnFeedProgress(const std::string&, int, int) override {}
-  void OnCycleEnded(const app::CycleResult& result) override {
-    ended = true;
-    for (const app::FeedOutcome& feed : result.feeds) failed += feed.status != app::FeedStatus::Stored;
-  }
-  void OnShowFile(const fs::path&) override {}
-  void OnDirectFetchFailed(const app::FeedOutcome&) override {}
-  void OnNetworkClientReload() override {}
-  void OnTickerItems(const std::vector<app::TickerItem>&) override {}
-  void OnTopicAlerts(const app::TopicAlerts&) override {}
-  void OnDownloadStarted(const std::string&, const fs::path&) override {}
-  void OnDownloadProgress(long long, long long) override {}
-  void OnDownloadEnded(const app::DownloadOutcome&) override {}
-  void OpenUrl(const std::string&) override {}
-
-  bool ended = false;
-  int failed = 0;
-};
-
 // One poll cycle of 64 feeds of 15.4 MB of 64-byte items from a loopback server: what all the pool's workers
 // build together. The counter peak_MiB is the process's high-water mark less what it held before the poll.
 void BM_PollOf64FeedsOfTinyItems(benchmark::State& state) {
@@ -167,7 +146,7 @@ void BM_PollOf64FeedsOfTinyItems(benchmark::State& state) {
       app::ListSlot feedList = std::make_unique<app::ListFile>(folder / "wendrel.xml");
       app::ListSlot topicList = std::make_unique<app::ListFile>(folder / "topics.xml");
       feedList->Load();
-      CycleEvents events;
+      bench::CountingPollEvents events;
       auto& loop = platform::MessageLoop::current();
       app::PollCycle cycle(loop, events, feedList, topicList, dates);
       app::PollSettings settings;
