@@ -5,6 +5,7 @@
 #include "output/fo_object.h"
 #include "output/rtf_text.h"
 #include "platform/file_replace.h"
+#include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/streams.h"
 #include "xml/string_utils.h"
@@ -79,7 +80,7 @@ void TXpFilterRTF::ApplyStyleEnd(TXpComponent* Sender) {
 }
 
 void TXpFilterRTF::Attribute(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
-  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(RtfLowerAscii(Name), Value);
+  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(platform::LowerCase(Name), Value);
 }
 
 void TXpFilterRTF::CDATASection(TXpComponent*, const std::u16string& Text, bool) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/text_kit.h"
 #include "xml/attribute.h"
 #include "xml/char_classes.h"
 #include "xml/document.h"
@@ -123,12 +124,10 @@ double RoundHalfUp(double value) {
   return std::floor(value + 0.5);
 }
 
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
 bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (platform::LowerAscii(a[i]) != platform::LowerAscii(b[i])) return false;
   }
   return true;
 }

@@ -6,9 +6,9 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
+#include "platform/text_kit.h"
 #include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
 #include "xml/element.h"
@@ -35,7 +35,7 @@ class SearchPhraseTest : public ::testing::TestWithParam<PhraseCase> {};
 TEST_P(SearchPhraseTest, MatchesAsExpected) {
   const PhraseCase& c = GetParam();
   SearchPhrase phrase = PrepareSearchPhrase(c.phrase, c.caseSensitive);
-  std::string text = c.caseSensitive ? c.text : LowerCase(c.text);
+  std::string text = c.caseSensitive ? c.text : platform::LowerCase(c.text);
   EXPECT_EQ(PhraseMatches(phrase, text), c.hit) << "phrase '" << c.phrase << "' in '" << c.text << "'";
 }
 
