@@ -157,23 +157,15 @@ void TXpFilterRTF::FormatObjectEnd(TXpComponent* Sender) {
 }
 
 bool TXpFilterRTF::RenderFile(const std::u16string& fileName) {
-  const bool rendered = TXpFilterBase::RenderFile(fileName);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderFile(fileName); });
 }
 
 bool TXpFilterRTF::RenderMemory(const void* buffer, std::size_t size) {
-  Reset();
-  const bool rendered = TXpFilterBase::RenderMemory(buffer, size);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderMemory(buffer, size); });
 }
 
 bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
-  Reset();
-  const bool rendered = TXpFilterBase::RenderStream(stream);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderStream(stream); });
 }
 
 // ---- fonts, colours and text ------------------------------------------------------------------------------
