@@ -7,12 +7,12 @@
 
 #include "app/settings/ini_file.h"
 #include "platform/text_kit.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TEST(SettingKeys, EachKeyOnceWithADefaultOfItsType) {
   std::set<std::string> seen;

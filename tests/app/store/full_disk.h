@@ -1,45 +1,12 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
-#include <string_view>
-
-#include <gtest/gtest.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 
 #include "app/store/file_replace.h"
 
 namespace wendrel::app::testing {
-
-// A fresh folder per test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("wendrel-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  void Write(std::string_view name, std::string_view bytes) const { ReplaceFile(path_ / name, bytes); }
-  std::string Read(std::string_view name) const { return ReadFileBytes(path_ / name); }
-  // The names of the folder's files, sorted.
-  std::string Listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    std::string listing;
-    for (const auto& name : names) listing += name + ";";
-    return listing;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A disk that takes only so many bytes and then reports that it is full.
 class FullDisk final : public Disk {

@@ -9,8 +9,8 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "platform/text_kit.h"
-#include "tests/app/store/temp_folder.h"
 #include "tests/app/test_clock.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -18,7 +18,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 struct PhraseCase {
   const char* name;
