@@ -11,7 +11,7 @@
 #include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/file_replace.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {

@@ -7,7 +7,7 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/file_replace.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"

@@ -7,8 +7,8 @@
 
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/full_disk.h"
-#include "tests/app/test_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {

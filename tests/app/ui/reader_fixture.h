@@ -17,8 +17,8 @@
 #include "app/ui/main_window.h"
 #include "app/widgets/button_message_box.h"
 #include "platform/message_loop.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/test_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app::testing {
