@@ -25,7 +25,7 @@ template <typename Char, typename Blank>
 std::basic_string_view<Char> TrimEndIf(std::basic_string_view<Char> text, Blank blank) {
   std::size_t last = text.size();
   while (last > 0 && blank(text[last - 1])) --last;
-  // An all-blank text has already lost everything to TrimStartIf, keeping its place at the end.
+  // An all-blank text gives the empty part at its end, as TrimStartIf does.
   return last == 0 ? text.substr(text.size()) : text.substr(0, last);
 }
 
@@ -47,6 +47,14 @@ std::basic_string<Char> LowerCaseOf(std::basic_string_view<Char> text) {
   std::basic_string<Char> lower(text);
   for (Char& c : lower) c = LowerAscii(c);
   return lower;
+}
+
+template <typename Char>
+bool EqualsIgnoringCaseOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
 }
 
 template <typename Char>
@@ -104,12 +112,8 @@ char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<ch
 std::string LowerCase(std::string_view text) { return LowerCaseOf(text); }
 std::u16string LowerCase(std::u16string_view text) { return LowerCaseOf(text); }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) { return EqualsIgnoringCaseOf(a, b); }
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) { return EqualsIgnoringCaseOf(a, b); }
 
 std::string EscapeMarkup(std::string_view text, std::string_view markup) { return EscapeMarkupOf(text, markup); }
 std::u16string EscapeMarkup(std::u16string_view text, std::string_view markup) { return EscapeMarkupOf(text, markup); }

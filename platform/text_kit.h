@@ -35,6 +35,7 @@ std::string LowerCase(std::string_view text);
 std::u16string LowerCase(std::u16string_view text);
 // True when a and b differ only in the case of ASCII letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // Which markup characters EscapeMarkup writes as references. "&" and "<" always are.
 inline constexpr std::string_view kTextMarkup = "&<";

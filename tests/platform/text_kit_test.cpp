@@ -103,6 +103,9 @@ TEST(TextKit, EqualsIgnoringCaseComparesAsciiLettersOnly) {
   EXPECT_FALSE(EqualsIgnoringCase("key", "keys"));
   EXPECT_FALSE(EqualsIgnoringCase("\xC3\x89", "\xC3\xA9"));
   EXPECT_FALSE(EqualsIgnoringCase("[", "{"));
+  EXPECT_TRUE(EqualsIgnoringCase(u"xml:Lang", u"XML:LANG"));
+  EXPECT_FALSE(EqualsIgnoringCase(u"\u00C9t\u00E9", u"\u00E9t\u00E9"));
+  EXPECT_FALSE(EqualsIgnoringCase(u"@", u"`"));
 }
 
 struct EscapeCase {
