@@ -37,7 +37,8 @@ std::u16string LowerCase(std::u16string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
 
-// Which markup characters EscapeMarkup writes as references. "&" and "<" always are.
+// The markup characters EscapeMarkup writes as references: the least for text content, text with ">" as
+// well, the least for a double-quoted attribute value, and all five.
 inline constexpr std::string_view kTextMarkup = "&<";
 inline constexpr std::string_view kTextMarkupAndGt = "&<>";
 inline constexpr std::string_view kAttributeMarkup = "&<\"";
