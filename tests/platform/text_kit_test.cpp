@@ -25,6 +25,8 @@ struct TrimCase {
 constexpr TrimCase kTrimCases[] = {
     {TrimKind::Both, kXmlSpace, " \t\r\nword word\n\r\t ", "word word"},
     {TrimKind::Both, kXmlSpace, "\fword\v", "\fword\v"},
+    {TrimKind::Both, kAsciiSpace, "\f\v \t\r\nword\n\v", "word"},
+    {TrimKind::Start, kAsciiSpace, "\v\f <!doctype html> ", "<!doctype html> "},
     {TrimKind::Both, kXmlSpace, "", ""},
     {TrimKind::Both, kXmlSpace, " \n\t ", ""},
     {TrimKind::Both, " \t", "\r\t value \t\r", "\r\t value \t\r"},
