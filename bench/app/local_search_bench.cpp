@@ -37,6 +37,12 @@ constexpr std::string_view kXsltSearch =
 </xsl:stylesheet>
 )~";
 
+// The bench's files, removed when it ends.
+const std::filesystem::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-search-bench");
+  return folder.Path();
+}
+
 struct Files {
   std::filesystem::path folder, feedList, news, fileList, sheet;
 };
@@ -44,7 +50,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = bench::WorkFolder("wendrel-search-bench");
+    f.folder = Folder();
     f.news = f.folder / "Sites";
     std::filesystem::create_directories(f.news);
     f.feedList = f.folder / "wendrel.xml";

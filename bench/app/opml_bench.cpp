@@ -40,6 +40,12 @@ constexpr std::string_view kImportSheet =
 </xsl:stylesheet>
 )~";
 
+// The bench's files, removed when it ends.
+const std::filesystem::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-opml-bench");
+  return folder.Path();
+}
+
 struct Files {
   std::filesystem::path folder, opml, feedList, importSheet, opmlSheet;
 };
@@ -47,7 +53,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = bench::WorkFolder("wendrel-opml-bench");
+    f.folder = Folder();
     f.opml = f.folder / "feeds.opml";
     f.feedList = f.folder / "wendrel.xml";
     f.importSheet = f.folder / "import.xsl";

@@ -47,7 +47,7 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
+  const bench::WorkFolder folder("wendrel-store-bench");
   const auto file = folder / "big_feed.xml";
   // Half of the new items are stored already, half are new.
   const std::string stored = ArticleDocument(1000, 0);
@@ -60,7 +60,6 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 2000);
   ReportPeakMemory(state);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(Merge1000ItemFeedInto1000ItemFile)->Unit(benchmark::kMillisecond);
 
@@ -88,7 +87,7 @@ void StoreOneBigFeed(benchmark::State& state) {
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
+  const bench::WorkFolder folder("wendrel-store-bench");
   const std::string received = BigReceivedFeed();
   for (auto _ : state) {
     std::optional<std::string> document;
@@ -104,18 +103,16 @@ void StoreOneBigFeed(benchmark::State& state) {
   ReportPeakMemory(state);
   state.counters["peak_per_input_byte"] =
       state.counters["peak_rss_MiB"] * 1024.0 * 1024.0 / static_cast<double>(received.size());
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(StoreOneBigFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LoadFeedListOf5000FeedsIntoTree(benchmark::State& state) {
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
+  const bench::WorkFolder folder("wendrel-store-bench");
   ReplaceFile(folder / "wendrel.xml", bench::FeedListText(100, 50));
   ListFile list(folder / "wendrel.xml");
   for (auto _ : state) benchmark::DoNotOptimize(list.LoadTree(0).size());
   state.SetItemsProcessed(state.iterations() * 5000);
   ReportPeakMemory(state);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(LoadFeedListOf5000FeedsIntoTree)->Unit(benchmark::kMillisecond);
 

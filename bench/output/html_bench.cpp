@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 using bench::Workload;
 using bench::WriteFile;
 
-const fs::path& WorkFolder() {
-  static const fs::path folder = bench::WorkFolder("wendrel-html-bench");
-  return folder;
+// The bench's files, removed when it ends.
+const fs::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-html-bench");
+  return folder.Path();
 }
 
 const Workload& Headlines() {
@@ -37,7 +38,7 @@ const Workload& Headlines() {
     std::string style = app::StyleSheetText(app::HeadlineSheet());
     const std::string open = "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
     style.insert(style.find(open) + open.size(), "<xsl:output method=\"html\"/>");
-    Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
+    Workload w{Folder() / "headlines.xsl", Folder() / "articles.xml"};
     WriteFile(w.Style, style);
     WriteFile(w.Source, bench::HeadlineArticles(1000));
     return w;
@@ -54,7 +55,7 @@ const Workload& TablePage() {
                 "</value><link>page" + n + ".html?a=1&amp;b=2</link></record>\n";
     }
     source += "</data>";
-    Workload w{WorkFolder() / "table.xsl", WorkFolder() / "table.xml"};
+    Workload w{Folder() / "table.xsl", Folder() / "table.xml"};
     WriteFile(w.Style,
               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
               "<xsl:output method=\"html\"/>"
@@ -91,7 +92,7 @@ std::size_t TransformAndSave(const Workload& w) {
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
   // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
   // file replacement adds.
-  const fs::path page = WorkFolder() / "page.html";
+  const fs::path page = Folder() / "page.html";
   {
     xml::TFileStream stream(xml::XpFromUtf8(page.string()), xml::fmCreate);
     processor.Filter()->SaveToStream(stream);
@@ -102,7 +103,7 @@ std::size_t TransformAndSave(const Workload& w) {
 void RunOurs(benchmark::State& state, const Workload& w) {
   bench::RunBesideXsltproc(
       state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
-      WorkFolder() / "xsltproc.html");
+      Folder() / "xsltproc.html");
 }
 
 void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }

@@ -29,14 +29,15 @@ namespace fs = std::filesystem;
 using bench::Workload;
 using bench::WriteFile;
 
-const fs::path& WorkFolder() {
-  static const fs::path folder = bench::WorkFolder("wendrel-xslt-bench");
-  return folder;
+// The bench's files, removed when it ends.
+const fs::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-xslt-bench");
+  return folder.Path();
 }
 
 const Workload& Headlines() {
   static const Workload workload = [] {
-    Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
+    Workload w{Folder() / "headlines.xsl", Folder() / "articles.xml"};
     WriteFile(w.Style, app::StyleSheetText(app::HeadlineSheet()));
     WriteFile(w.Source, bench::HeadlineArticles(1000));
     return w;
@@ -53,7 +54,7 @@ const Workload& Identity() {
                 std::to_string(i * 37 % 1000) + "</value><!-- note --></record>\n";
     }
     source += "</data>";
-    Workload w{WorkFolder() / "identity.xsl", WorkFolder() / "data.xml"};
+    Workload w{Folder() / "identity.xsl", Folder() / "data.xml"};
     WriteFile(w.Style,
               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
               "<xsl:template match=\"@*|node()\"><xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
@@ -70,7 +71,7 @@ const Workload& Grouping() {
     for (int i = 0; i < 20000; ++i)
       source += "<item group=\"g" + std::to_string(i * 7919 % 200) + "\">" + std::to_string(i) + "</item>";
     source += "</items>";
-    Workload w{WorkFolder() / "grouping.xsl", WorkFolder() / "items.xml"};
+    Workload w{Folder() / "grouping.xsl", Folder() / "items.xml"};
     WriteFile(w.Style,
               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
               "<xsl:key name=\"g\" match=\"item\" use=\"@group\"/>"
