@@ -1,8 +1,8 @@
-// The html output method beside xsltproc on the same inputs in the same run: the headline sheet with
-// method="html" over a 1,000-item article file, and a 10 MB table page. Each of our runs loads the source and
-// the style sheet, transforms and saves the page, as an xsltproc process does; the Ratio counter is our time
-// over xsltproc's (below 1: faster). A third benchmark writes one result through the HTML filter and through
-// the XML filter; its Ratio is the HTML writer's time over the XML writer's.
+// The html output method beside libxslt on the same inputs in the same run: the headline sheet with
+// method="html" over a 1,000-item article file, and a 10 MB table page. Each run of either side loads the
+// source and the style sheet, transforms and saves the page; libxslt runs in this process, taking turns with
+// ours. The Ratio counter is our time over libxslt's (below 1: faster). A third benchmark writes one result through the
+// HTML filter and through the XML filter; its Ratio is the HTML writer's time over the XML writer's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/feed/style_sheets.h"
+#include "bench/support/libxslt_comparison.h"
 #include "bench/support/work_files.h"
-#include "bench/support/xsltproc_comparison.h"
 #include "output/filter_html.h"
 #include "output/register.h"
 #include "xml/obj_model.h"
@@ -90,7 +90,7 @@ std::size_t TransformAndSave(const Workload& w) {
   Transformation run(w);
   xslt::TXpXSLProcessor& processor = run.processor;
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
-  // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
+  // Written as libxslt writes it: straight into the file, without the flush to the disk that the reader's
   // file replacement adds.
   const fs::path page = Folder() / "page.html";
   {
@@ -101,9 +101,9 @@ std::size_t TransformAndSave(const Workload& w) {
 }
 
 void RunOurs(benchmark::State& state, const Workload& w) {
-  bench::RunBesideXsltproc(
+  bench::RunBesideLibxslt(
       state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
-      Folder() / "xsltproc.html");
+      Folder() / "libxslt.html");
 }
 
 void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }
