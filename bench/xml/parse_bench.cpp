@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "bench/support/child_run.h"
 #include "bench/support/memory_in_use.h"
 #include "xml/node_walk.h"
 #include "xml/obj_model.h"
@@ -244,22 +244,11 @@ BENCHMARK_CAPTURE(BM_ParseRatio, NonLatin_BlanksKept, NonLatinFeed, Blanks::Kept
 // Seconds the work takes in a child process forked for it. Each library meets the same fresh heap that way,
 // the first touch of its memory included; in one process the second would reuse what the first freed.
 double SecondsInChild(const std::function<void()>& work) {
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    const auto start = std::chrono::steady_clock::now();
+  const bench::ChildRun run = bench::RunInChild("wendrel-parse-bench", [&work](const std::filesystem::path&) {
     work();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    [[maybe_unused]] const auto written = write(channel[1], &seconds, sizeof seconds);
-    _exit(0);
-  }
-  close(channel[1]);
-  double seconds = -1;
-  if (child < 0 || read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-  close(channel[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
-  return seconds;
+    return true;
+  });
+  return run.done ? run.seconds : -1;
 }
 
 // A single parse and free of the feed in each library, each in a fresh process, blanks dropped.
