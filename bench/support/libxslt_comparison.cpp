@@ -18,23 +18,29 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-std::size_t RunLibxslt(const std::filesystem::path& sheet, const std::filesystem::path& source,
-                       const std::filesystem::path& output) {
+LibxsltResult RunLibxslt(const std::filesystem::path& sheet, const std::filesystem::path& source,
+                         const LibxsltOutput& output) {
   xsltStylesheetPtr style = xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(sheet.c_str()));
+  if (style && !output.indent) style->indent = 0;
   xmlDocPtr document = xmlReadFile(source.c_str(), nullptr, XSLT_PARSE_OPTIONS);
   xmlDocPtr result = style && document ? xsltApplyStylesheet(style, document, nullptr) : nullptr;
+  LibxsltResult run;
   int length = 0;
-  if (result && output.empty()) {
+  if (result && output.file.empty()) {
     xmlChar* text = nullptr;
     if (xsltSaveResultToString(&text, &length, result, style) != 0) length = 0;
     xmlFree(text);
   } else if (result) {
-    length = xsltSaveResultToFilename(output.c_str(), result, style, 0);
+    length = xsltSaveResultToFilename(output.file.c_str(), result, style, 0);
   }
-  if (result) xmlFreeDoc(result);
+  if (result) {
+    run.html = result->type == XML_HTML_DOCUMENT_NODE;
+    xmlFreeDoc(result);
+  }
   if (document) xmlFreeDoc(document);
   if (style) xsltFreeStylesheet(style);
-  return length > 0 ? static_cast<std::size_t>(length) : 0;
+  run.length = length > 0 ? static_cast<std::size_t>(length) : 0;
+  return run;
 }
 
 std::size_t RunBesideLibxslt(benchmark::State& state, const std::function<std::size_t()>& work,
@@ -50,7 +56,7 @@ std::size_t RunBesideLibxslt(benchmark::State& state, const std::function<std::s
     ours += SecondsSince(start);
     state.PauseTiming();
     start = std::chrono::steady_clock::now();
-    peerProduced = RunLibxslt(sheet, source, output);
+    peerProduced = RunLibxslt(sheet, source, {output}).length;
     theirs += SecondsSince(start);
     state.ResumeTiming();
   }

@@ -10,11 +10,23 @@
 
 namespace wendrel::bench {
 
-// One libxslt run of sheet over source with xsltproc's parse options: the result is written to the output
-// file, or into memory when output is empty, and everything freed. The length of the result; 0 when the run
-// fails.
-std::size_t RunLibxslt(const std::filesystem::path& sheet, const std::filesystem::path& source,
-                       const std::filesystem::path& output = {});
+// How RunLibxslt writes the result: into the file, or into memory when it is empty; unindented when indent is
+// false, whatever the sheet says.
+struct LibxsltOutput {
+  std::filesystem::path file;
+  bool indent = true;
+};
+
+// What one libxslt run gave.
+struct LibxsltResult {
+  std::size_t length = 0;  // of the result written; 0 when the run failed
+  bool html = false;       // written by the html output method
+};
+
+// One libxslt run of sheet over source with xsltproc's parse options, the result written as output says and
+// everything freed.
+LibxsltResult RunLibxslt(const std::filesystem::path& sheet, const std::filesystem::path& source,
+                         const LibxsltOutput& output = {});
 
 // Runs work and RunLibxslt in turns over the state's iterations, only work's turns timed as the iteration;
 // sets the Ratio counter (our time over libxslt's, below 1: faster) and libxslt_ms. Skips with failure when

@@ -9,16 +9,12 @@
 // benchmarks time a single run each, the first touch of fresh memory included.
 #include <benchmark/benchmark.h>
 
-#include <libxml/parser.h>
-#include <libxslt/transform.h>
-#include <libxslt/xsltInternals.h>
-#include <libxslt/xsltutils.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "app/feed/style_sheets.h"
+#include "bench/support/libxslt_comparison.h"
 #include "bench/support/work_files.h"
 #include "output/filter_html.h"
 #include "output/register.h"
@@ -116,27 +112,11 @@ std::size_t Transform(const Workload& w, Method method) {
   return method == Method::Html ? htmlFilter.HTMLText().size() : xmlFilter.GetResultText().size();
 }
 
-// The length of the result text; 0 when the transformation fails or libxslt writes in another method.
+// The length of the result text, written unindented as ours; 0 when the transformation fails or libxslt
+// writes in another method.
 std::size_t TransformWithLibxslt(const Workload& w, Method method) {
-  xsltStylesheetPtr style = xsltParseStylesheetFile(reinterpret_cast<const xmlChar*>(w.Style.c_str()));
-  xmlDocPtr source = xmlReadFile(w.Source.c_str(), nullptr, 0);
-  std::size_t produced = 0;
-  if (style && source) {
-    // Unindented, as ours writes; the html method indents unless the sheet says otherwise.
-    style->indent = 0;
-    if (xmlDocPtr result = xsltApplyStylesheet(style, source, nullptr)) {
-      const Method written = result->type == XML_HTML_DOCUMENT_NODE ? Method::Html : Method::Xml;
-      xmlChar* text = nullptr;
-      int length = 0;
-      xsltSaveResultToString(&text, &length, result, style);
-      if (written == method) produced = static_cast<std::size_t>(length);
-      xmlFree(text);
-      xmlFreeDoc(result);
-    }
-  }
-  if (source) xmlFreeDoc(source);
-  if (style) xsltFreeStylesheet(style);
-  return produced;
+  const bench::LibxsltResult run = bench::RunLibxslt(w.Style, w.Source, {.file = {}, .indent = false});
+  return run.html == (method == Method::Html) ? run.length : 0;
 }
 
 using Runner = std::size_t (*)(const Workload&, Method);
