@@ -244,7 +244,8 @@ class TXpNode {
   // smaller.
   bool SubclassFlag(int flag) const { return (subclassFlags_ >> flag & 1) != 0; }
   void SetSubclassFlag(int flag, bool on) {
-    subclassFlags_ = (on ? subclassFlags_ | 1u << flag : subclassFlags_ & ~(1u << flag)) & kSubclassFlagMask;
+    const unsigned bit = 1u << flag;
+    subclassFlags_ = (on ? subclassFlags_ | bit : subclassFlags_ & ~bit) & kSubclassFlagMask;
   }
   // Document creation: the document is its own owner.
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
