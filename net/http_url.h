@@ -22,7 +22,4 @@ std::string EncodeRequestPath(std::string_view path);
 // another control byte; a tab is allowed).
 bool HasHeaderControlBytes(std::string_view value);
 
-// ASCII lower-case copy.
-std::string LowerCase(std::string_view text);
-
 }  // namespace wendrel::net

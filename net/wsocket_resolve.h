@@ -14,7 +14,4 @@ std::uint16_t WSocketResolvePort(const std::string& port, const std::string& pro
 // A protocol number or name ("tcp", "udp") to its number.
 int WSocketResolveProto(const std::string& proto);
 
-// Text without leading and trailing blanks and control characters.
-std::string TrimText(const std::string& text);
-
 }  // namespace wendrel::net

@@ -14,44 +14,8 @@ namespace wendrel::output {
 
 using xslt::TXpXSLContext;
 
-// Kind numbers of the formatting objects: 100 to 131 in the alphabetical order of their names, then the
-// objects that are recognised but not laid out.
-enum TXpFOKindNumber : int {
-  foBasicLink = 100,
-  foBlock = 101,
-  foPageRefCondition = 102,
-  foExternalGraphic = 103,
-  foFlow = 104,
-  foInline = 105,
-  foLayoutMaster = 106,
-  foLeader = 107,
-  foListBlock = 108,
-  foListItem = 109,
-  foListItemBody = 110,
-  foListItemLabel = 111,
-  foPageNumber = 112,
-  foPageSequence = 113,
-  foPageSeqMaster = 114,
-  foRegionAfter = 115,
-  foRegionBefore = 116,
-  foRegionBody = 117,
-  foRegionEnd = 118,
-  foRegionStart = 119,
-  foAlternatingPageRef = 120,
-  foRepeatingPageRef = 121,
-  foRoot = 122,
-  foSimplePageMaster = 123,
-  foSinglePageRef = 124,
-  foStaticContent = 125,
-  foTable = 126,
-  foTableBody = 127,
-  foTableCell = 128,
-  foTableColumn = 129,
-  foTableRow = 130,
-  foTitle = 131,
-  foFirstKind = 100,
-  foLastKind = 155,
-};
+// The kind numbers of the formatting objects are those the filter base knows them by.
+using enum xslt::TXpFOKind;
 
 // A formatting object ("fo:" element) of a style sheet or of an XSL-FO result tree. In a style sheet it is
 // an instruction: it hands a copy of itself, its attribute value templates expanded, to the output filter,

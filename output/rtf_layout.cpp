@@ -13,6 +13,7 @@
 #include "output/page_cut.h"
 #include "output/rtf_literals.h"
 #include "output/rtf_text.h"
+#include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
@@ -64,7 +65,7 @@ void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& elem
   if (!element.Attributes()) return;
   for (const auto& attribute : *element.Attributes())
     if (attribute->NodeName() != kSequenceAttribute)
-      properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
+      properties.Set(platform::LowerCase(attribute->NodeName()), attribute->NodeValue());
 }
 
 TXpElement* RegionOf(TXpElement* master, const char16_t* regionName) {

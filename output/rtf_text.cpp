@@ -121,12 +121,6 @@ void RtfAppendDecimal(std::string& out, int64_t value) {
   out.append(digits, end);
 }
 
-std::u16string RtfLowerAscii(std::u16string text) {
-  for (char16_t& unit : text)
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  return text;
-}
-
 int32_t ScaleValue(int32_t n) {
   // Whole units of 1/100 keep 16 x 1.15 = 18.4 exact; halves (n x 115 ending in 50) go to the even side.
   const int64_t hundredths = static_cast<int64_t>(n) * 115;

@@ -27,8 +27,6 @@ std::u16string_view RtfFontFamily(std::u16string_view typeface);
 // A whole number in decimal, as control words and table numbers carry it.
 std::u16string RtfDecimal(int64_t value);
 void RtfAppendDecimal(std::string& out, int64_t value);
-// ASCII letters in lower case; result element and property names are matched that way.
-std::u16string RtfLowerAscii(std::u16string text);
 // A vertical advance: n x 1.15 rounded to the nearest integer, halves to even.
 int32_t ScaleValue(int32_t n);
 

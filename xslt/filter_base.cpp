@@ -112,6 +112,13 @@ bool TXpFilterBase::RenderStream(xml::TStream& stream) {
   return RenderLoaded(*model, model->LoadStream(stream));
 }
 
+bool TXpFilterBase::RenderAsOwnRun(const std::function<bool()>& render) {
+  Reset();
+  const bool built = render();
+  ApplyStyleEnd(nullptr);
+  return built;
+}
+
 bool TXpFilterBase::SaveToFile(const std::u16string& /*fileName*/) { return false; }
 
 bool TXpFilterBase::SaveToStream(xml::TStream& /*stream*/) { return false; }

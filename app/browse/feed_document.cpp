@@ -7,6 +7,7 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/feed_body.h"
+#include "platform/text_kit.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -14,7 +15,7 @@ namespace wendrel::app {
 
 BodyKind ClassifyBody(std::string_view trimmedBody) {
   if (trimmedBody.size() < kMinFeedBodyBytes) return BodyKind::TooShort;
-  std::string lower = LowerCase(trimmedBody);
+  std::string lower = platform::LowerCase(trimmedBody);
   if (ContainsText(lower, "<html") || ContainsText(lower, "<meta ")) return BodyKind::Html;
   return BodyKind::Feed;
 }

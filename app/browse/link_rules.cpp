@@ -8,6 +8,7 @@
 #include "app/store/content_children.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_views.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/node_list.h"
@@ -35,7 +36,7 @@ LinkDecision Act(LinkAction action, std::string url = {}) { return {action, std:
 
 // The path of a local address: "file://" and a path, or a bare absolute path; none for anything else.
 std::optional<std::filesystem::path> LocalPath(std::string_view decoded) {
-  std::string lower = LowerCase(decoded.substr(0, 7));
+  std::string lower = platform::LowerCase(decoded.substr(0, 7));
   if (lower.starts_with("file://"))
     decoded.remove_prefix(7);
   else if (lower.starts_with("file:"))
@@ -100,16 +101,16 @@ std::string PercentDecoded(std::string_view url) {
   return decoded;
 }
 
-bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || LowerCase(url) == kAboutBlank; }
+bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || platform::LowerCase(url) == kAboutBlank; }
 
 LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url) {
   const std::string decoded = PercentDecoded(url);
-  const std::string lower = LowerCase(decoded);
+  const std::string lower = platform::LowerCase(decoded);
   const bool www = StartsWithWww(lower);
   const bool web = www || IsWebAddress(decoded);
   const std::string target = www ? "http://" + std::string(url) : std::string(url);
 
-  std::string extension = LowerCase(UrlFileExtension(decoded));
+  std::string extension = platform::LowerCase(UrlFileExtension(decoded));
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
     return Act(LinkAction::Refuse);
   if (context.extraTabActive && !context.navigatePassThrough && web) return Act(LinkAction::Probe, target);

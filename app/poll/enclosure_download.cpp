@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "app/feed/local_file_names.h"
-#include "app/feed/text_filters.h"
 #include "net/http_request_error.h"
 #include "net/wsocket.h"
 #include "platform/replacement_file.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -27,7 +27,7 @@ constexpr std::size_t kPauseBacklogBytes = 3 * kWriteBytes;
 constexpr std::size_t kResumeBacklogBytes = 2 * kWriteBytes;
 
 bool IsWebAddress(std::string_view url) {
-  std::string lower = LowerCase(url.substr(0, 8));
+  std::string lower = platform::LowerCase(url.substr(0, 8));
   return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
@@ -50,7 +50,7 @@ EnclosureDownload::~EnclosureDownload() {
 void EnclosureDownload::UpdateSetup(Settings settings) { settings_ = std::move(settings); }
 
 bool EnclosureDownload::IsEnclosureLink(std::string_view url) const {
-  std::string extension = LowerCase(UrlFileExtension(url));
+  std::string extension = platform::LowerCase(UrlFileExtension(url));
   if (extension.empty()) return false;
   return std::find(settings_.podTypes.begin(), settings_.podTypes.end(), extension) != settings_.podTypes.end();
 }

@@ -9,10 +9,10 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/list_file.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 using namespace net::testpeers;
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // An RSS answer with the channel title and items dated 3 March 2024, a few hours before the test's now.
 std::string RssAnswer(const std::string& title, int items, int firstLink = 0) {

@@ -7,7 +7,7 @@
 
 #include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 
 namespace wendrel::app {
 namespace {

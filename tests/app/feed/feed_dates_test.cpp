@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 
 namespace wendrel::app {
 namespace {

@@ -1,4 +1,5 @@
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(TextFilters, RewriteTextAsDocumented) {
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "a\t  b\r\n", "a b"},
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "caf\xC3\xA9 \xC2\xA9 \xC2\xAE", "caf \xC2\xA9 "},
       {TrimDoubleSpaceAndAscii, "TrimDoubleSpaceAndAscii", "x\xFF\xC3y", "xy"},
-      {LowerCase, "LowerCase", "&LT;IFrame \xC3\x89", "&lt;iframe \xC3\x89"},
+      {platform::LowerCase, "LowerCase", "&LT;IFrame \xC3\x89", "&lt;iframe \xC3\x89"},
       {CDataSection, "CDataSection", "a<b>", "<![CDATA[a<b>]]>"},
       {CDataSection, "CDataSection", "x]]>y]]>", "<![CDATA[x]]]]><![CDATA[>y]]]]><![CDATA[>]]>"},
   };

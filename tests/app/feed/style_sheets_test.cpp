@@ -12,7 +12,7 @@
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/file_replace.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {

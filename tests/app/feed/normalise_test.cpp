@@ -9,7 +9,7 @@
 
 #include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
 
 namespace wendrel::app {
 namespace {
@@ -57,10 +57,10 @@ class NormaliseTest : public ::testing::Test {
 TEST_F(NormaliseTest, SampleFeedsOfEveryKindMatchTheirGoldenText) {
   const char* samples[] = {"rss091.xml", "rss10.rdf", "rss20.xml", "atom03.xml", "atom10.xml"};
   for (const char* sample : samples) {
-    const std::string input = ReadFile(std::string(WENDREL_TEST_SOURCE_DIR) + "/feeds/" + sample);
+    const std::string input = ReadFile(std::string(WENDREL_TEST_SOURCE_DIR) + "/feed/feeds/" + sample);
     ASSERT_FALSE(input.empty()) << sample;
     const std::string actual = Readable(Text(input));
-    const std::string goldenPath = std::string(WENDREL_TEST_SOURCE_DIR) + "/golden/" + sample + ".txt";
+    const std::string goldenPath = std::string(WENDREL_TEST_SOURCE_DIR) + "/feed/golden/" + sample + ".txt";
     if (std::getenv("WENDREL_UPDATE_GOLDEN") != nullptr) std::ofstream(goldenPath, std::ios::binary) << actual;
     std::istringstream actualLines(actual);
     std::istringstream goldenLines(ReadFile(goldenPath));
