@@ -18,17 +18,16 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST(TreeDragPayload, IsLaidOutAsQtsDataStreamLaysItOut) {
-  EXPECT_EQ(Hex(EncodeDragPayload({"Tv", 0x0102030405060708, 7})), "00000004005400760102030405060708" "00000007");
+  EXPECT_EQ(Hex(EncodeDragPayload({"Tv", 0x0102030405060708, 7})), "0000000400540076010203040506070800000007");
   EXPECT_EQ(Hex(EncodeDragPayload({"", -2, -1})), "00000000FFFFFFFFFFFFFFFEFFFFFFFF");
   // A name beyond the basic plane takes a surrogate pair.
-  EXPECT_EQ(Hex(EncodeDragPayload({"\xC3\xA9\xF0\x9F\x93\xB0", 1, 0})),
-            "0000000600E9D83DDCF00000000000000001" "00000000");
+  EXPECT_EQ(Hex(EncodeDragPayload({"\xC3\xA9\xF0\x9F\x93\xB0", 1, 0})), "0000000600E9D83DDCF0000000000000000100000000");
 }
 
 TEST(TreeDragPayload, DecodesWhatWasEncoded) {
-  for (const TreeDragPayload& sent : {TreeDragPayload{"SourceView", 4242, 3}, TreeDragPayload{"TopicView", 1, 0},
-                                      TreeDragPayload{"Th\xC3\xA8mes \xF0\x9F\x93\xB0", -7, -1},
-                                      TreeDragPayload{"", INT64_MAX, INT32_MAX}}) {
+  for (const TreeDragPayload& sent :
+       {TreeDragPayload{"SourceView", 4242, 3}, TreeDragPayload{"TopicView", 1, 0},
+        TreeDragPayload{"Th\xC3\xA8mes \xF0\x9F\x93\xB0", -7, -1}, TreeDragPayload{"", INT64_MAX, INT32_MAX}}) {
     const auto received = DecodeDragPayload(EncodeDragPayload(sent));
     ASSERT_TRUE(received) << sent.tree;
     EXPECT_EQ(received->tree, sent.tree);
@@ -57,12 +56,9 @@ TEST(TreeDragPayload, ATreeTakesOnlyItsOwnNodesFromThisProcess) {
     TreeDragPayload payload;
     bool accepted;
   } cases[] = {
-      {"own node", {"SourceView", 100, 4}, true},
-      {"first node", {"SourceView", 100, 0}, true},
-      {"other tree", {"TopicView", 100, 4}, false},
-      {"other process", {"SourceView", 101, 4}, false},
-      {"no node", {"SourceView", 100, -1}, false},
-      {"past the last node", {"SourceView", 100, 5}, false},
+      {"own node", {"SourceView", 100, 4}, true},   {"first node", {"SourceView", 100, 0}, true},
+      {"other tree", {"TopicView", 100, 4}, false}, {"other process", {"SourceView", 101, 4}, false},
+      {"no node", {"SourceView", 100, -1}, false},  {"past the last node", {"SourceView", 100, 5}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(AcceptsTreeDrop(c.payload, "SourceView", 100, 5), c.accepted) << c.what;
 }
