@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
