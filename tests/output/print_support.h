@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/canvas.h"
+#include "output/canvas_detail.h"
 #include "output/filter_print.h"
 #include "output/register.h"
 #include "xml/utf8_text.h"
