@@ -102,20 +102,20 @@ void ListTreeView::startDrag(Qt::DropActions) {
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
     draggedNode_ = ListTreeModel::NodeOf(current);
-    auto* data = new QMimeData;
-    data->setData(kTreeNodeMimeType,
+    auto* mime = new QMimeData;
+    mime->setData(kTreeNodeMimeType,
                   QByteArray::fromStdString(EncodeDragPayload({treeName_.toStdString(), ::getpid(), *draggedNode_})));
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     if (OnDragging) OnDragging(true);
     drag->exec(Qt::MoveAction);
     if (OnDragging) OnDragging(false);
   });
 }
 
-std::optional<int> ListTreeView::AcceptedNode(const QMimeData* data) const {
-  if (!data || !data->hasFormat(kTreeNodeMimeType)) return std::nullopt;
-  const QByteArray bytes = data->data(kTreeNodeMimeType);
+std::optional<int> ListTreeView::AcceptedNode(const QMimeData* mime) const {
+  if (!mime || !mime->hasFormat(kTreeNodeMimeType)) return std::nullopt;
+  const QByteArray bytes = mime->data(kTreeNodeMimeType);
   const auto payload = DecodeDragPayload(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   if (!payload || !AcceptsTreeDrop(*payload, treeName_.toStdString(), ::getpid(), model_.tree().size()))
     return std::nullopt;

@@ -54,7 +54,7 @@ class ListTreeView : public QTreeView {
 
  private:
   // The node a drag over this tree carries, when the tree takes its drop.
-  std::optional<int> AcceptedNode(const QMimeData* data) const;
+  std::optional<int> AcceptedNode(const QMimeData* mime) const;
 
   QString treeName_;
   ListTreeModel model_;
