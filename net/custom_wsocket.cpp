@@ -1,11 +1,11 @@
-#include "net/custom_wsocket.h"
+#include "net/custom_wsocket_detail.h"
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 
-#include "net/socket_errors.h"
-#include "net/wsocket_library.h"
-#include "net/wsocket_resolve.h"
+#include "net/socket_errors_detail.h"
+#include "net/wsocket_library_detail.h"
+#include "net/wsocket_resolve_detail.h"
 #include "platform/text_kit.h"
 
 namespace wendrel::net {

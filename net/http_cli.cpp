@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstring>
 
-#include "net/base64.h"
-#include "net/http_request_text.h"
-#include "net/http_url.h"
-#include "net/socket_errors.h"
+#include "net/base64_detail.h"
+#include "net/http_request_text_detail.h"
+#include "net/http_url_detail.h"
+#include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
 #include "platform/text_kit.h"
 

@@ -1,12 +1,12 @@
-#include "net/socks_wsocket.h"
+#include "net/socks_wsocket_detail.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "net/http_url.h"
-#include "net/wsocket_resolve.h"
+#include "net/http_url_detail.h"
+#include "net/wsocket_resolve_detail.h"
 #include "platform/text_kit.h"
 
 namespace wendrel::net {

@@ -1,9 +1,9 @@
-#include "net/wsocket_resolve.h"
+#include "net/wsocket_resolve_detail.h"
 
 #include <cctype>
 
-#include "net/socket_errors.h"
-#include "net/wsocket_library.h"
+#include "net/socket_errors_detail.h"
+#include "net/wsocket_library_detail.h"
 #include "platform/text_kit.h"
 #include "platform/winsock.h"
 

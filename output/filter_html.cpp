@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "platform/file_replace.h"
 #include "platform/text_kit.h"
 #include "xml/char_filters.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"

@@ -1,9 +1,9 @@
-#include "output/filter_rtf.h"
+#include "output/filter_rtf_detail.h"
 
 #include <string>
 
-#include "output/fo_object.h"
-#include "output/rtf_text.h"
+#include "output/fo_object_detail.h"
+#include "output/rtf_text_detail.h"
 #include "platform/file_replace.h"
 #include "platform/text_kit.h"
 #include "xml/character_data.h"

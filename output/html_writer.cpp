@@ -1,4 +1,4 @@
-#include "output/html_writer.h"
+#include "output/html_writer_detail.h"
 
 #include <algorithm>
 #include <array>

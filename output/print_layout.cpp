@@ -5,11 +5,11 @@
 #include <string>
 
 #include "output/filter_print.h"
-#include "output/flow_words.h"
-#include "output/fo_object.h"
-#include "output/fo_property.h"
-#include "output/page_cut.h"
-#include "output/page_master_choice.h"
+#include "output/flow_words_detail.h"
+#include "output/fo_object_detail.h"
+#include "output/fo_property_detail.h"
+#include "output/page_cut_detail.h"
+#include "output/page_master_choice_detail.h"
 #include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/colors.h"

@@ -1,4 +1,4 @@
-#include "output/rtf_text.h"
+#include "output/rtf_text_detail.h"
 
 #include <array>
 #include <charconv>

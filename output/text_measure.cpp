@@ -1,4 +1,4 @@
-#include "output/text_measure.h"
+#include "output/text_measure_detail.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

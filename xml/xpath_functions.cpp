@@ -9,21 +9,21 @@
 
 #include "platform/text_kit.h"
 #include "xml/attribute.h"
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 #include "xml/document.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/element.h"
 #include "xml/messages.h"
 #include "xml/node.h"
 #include "xml/node_walk.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_evaluator.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_number.h"
-#include "xml/xpath_string_value.h"
-#include "xml/xpath_unparsed_entity.h"
+#include "xml/xpath_string_value_detail.h"
+#include "xml/xpath_unparsed_entity_detail.h"
 
 namespace wendrel::xml::detail {
 namespace {

@@ -4,7 +4,7 @@
 #include "xml/named_node_map.h"
 #include "xslt/filter_base.h"
 #include "xslt/fo_object.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

@@ -1,4 +1,4 @@
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 
 #include <cstdio>
 #include <functional>

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "output/filter_print.h"
-#include "output/flow_words.h"
+#include "output/flow_words_detail.h"
 #include "output/printer_info.h"
 #include "output/register.h"
-#include "output/text_measure.h"
+#include "output/text_measure_detail.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::output {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "output/rtf_text.h"
+#include "output/rtf_text_detail.h"
 #include "platform/file_replace.h"
 #include "tests/output/rtf_support.h"
 #include "tests/support/rtf_check.h"

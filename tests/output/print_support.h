@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "output/canvas.h"
+#include "output/canvas_detail.h"
 #include "output/filter_print.h"
 #include "output/register.h"
 #include "tests/support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"

@@ -7,8 +7,8 @@
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_base.h"
-#include "xslt/layout_areas.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/layout_areas_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {

@@ -12,7 +12,7 @@
 #include "xml/exceptions.h"
 #include "xml/streams.h"
 #include "xml/utf8_text.h"
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 #include "xslt/filter_xml.h"
 
 namespace wendrel::xslt {

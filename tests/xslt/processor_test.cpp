@@ -10,8 +10,8 @@
 #include "tests/xslt/transform_support.h"
 #include "xml/character_data.h"
 #include "xml/streams.h"
-#include "xslt/fragment_filter.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/fragment_filter_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {

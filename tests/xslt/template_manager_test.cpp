@@ -11,13 +11,13 @@
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_evaluator.h"
-#include "xslt/document_cache.h"
-#include "xslt/filter_text.h"
+#include "xslt/document_cache_detail.h"
+#include "xslt/filter_text_detail.h"
 #include "xslt/filter_xml.h"
 #include "xslt/output_manager.h"
-#include "xslt/strip_manager.h"
-#include "xslt/template_manager.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/strip_manager_detail.h"
+#include "xslt/template_manager_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "xslt/decimal_format_manager.h"
+#include "xslt/decimal_format_manager_detail.h"
 
 namespace wendrel::xslt {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "xml/node_sorter.h"
-#include "xslt/pattern.h"
+#include "xslt/pattern_detail.h"
 #include "xslt/xsl_element.h"
 
 namespace wendrel::xslt {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "output/fo_property.h"
-#include "output/page_master_choice.h"
-#include "output/text_measure.h"
+#include "output/fo_property_detail.h"
+#include "output/page_master_choice_detail.h"
+#include "output/text_measure_detail.h"
 #include "xml/obj_model.h"
 #include "xml/ref.h"
 #include "xslt/filter_base.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "net/custom_wsocket.h"
-#include "net/socks_handshake.h"
+#include "net/custom_wsocket_detail.h"
+#include "net/socks_handshake_detail.h"
 
 namespace wendrel::net {
 

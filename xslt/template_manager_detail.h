@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "xml/node.h"
-#include "xslt/conflict_event.h"
-#include "xslt/pattern.h"
+#include "xslt/conflict_event_detail.h"
+#include "xslt/pattern_detail.h"
 
 namespace wendrel::xslt {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "net/http_transport.h"
-#include "net/tls_engine.h"
+#include "net/http_transport_detail.h"
+#include "net/tls_engine_detail.h"
 
 namespace wendrel::net {
 

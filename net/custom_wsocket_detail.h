@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/buffer.h"
+#include "net/buffer_detail.h"
 #include "platform/message_loop.h"
 #include "platform/winsock.h"
 

@@ -1,4 +1,4 @@
-#include "app/widgets/ticker_place.h"
+#include "app/browse/ticker_place.h"
 
 #include <gtest/gtest.h>
 

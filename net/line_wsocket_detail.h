@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "net/line_buffer.h"
-#include "net/socks_wsocket.h"
+#include "net/line_buffer_detail.h"
+#include "net/socks_wsocket_detail.h"
 
 namespace wendrel::net {
 

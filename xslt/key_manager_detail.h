@@ -11,7 +11,7 @@
 #include "xml/node_list.h"
 #include "xml/ref.h"
 #include "xml/xpath_expression.h"
-#include "xslt/pattern.h"
+#include "xslt/pattern_detail.h"
 
 namespace wendrel::xslt {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/text_measure.h"
+#include "output/text_measure_detail.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

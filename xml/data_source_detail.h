@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/dir_context.h"
+#include "xml/dir_context_detail.h"
 
 namespace wendrel::xml {
 

@@ -6,8 +6,8 @@
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/ref.h"
-#include "xslt/conflict_event.h"
-#include "xslt/pattern.h"
+#include "xslt/conflict_event_detail.h"
+#include "xslt/pattern_detail.h"
 
 namespace wendrel::xslt {
 

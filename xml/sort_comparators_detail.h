@@ -6,7 +6,7 @@
 #include <string_view>
 #include <typeindex>
 
-#include "xml/sort_key.h"
+#include "xml/sort_key_detail.h"
 
 namespace wendrel::xml {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/fo_property.h"
+#include "output/fo_property_detail.h"
 #include "xml/ref.h"
 #include "xslt/fo_object.h"
 #include "xslt/xsl_element.h"

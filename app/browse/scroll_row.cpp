@@ -1,4 +1,4 @@
-#include "app/widgets/scroll_row.h"
+#include "app/browse/scroll_row.h"
 
 #include <algorithm>
 #include <array>
