@@ -13,7 +13,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
                                    const SingleFetchSettings& settings) {
   SingleFetchOutcome outcome;
   const std::string url = ConvertSpace(address);
-  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits, kSingleFetchRequest);
   outcome.fetch = fetched.status;
   if (fetched.status == FetchStatus::Received) {
     switch (ClassifyBody(FeedTextOfBody(fetched.body))) {

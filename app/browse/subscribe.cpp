@@ -43,7 +43,7 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   TargetList(feedList, tree, *target);
 
   const std::string url = ConvertSpace(address);
-  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits, kSubscribeRequest);
   if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
   BodyKind kind = ClassifyBody(FeedTextOfBody(fetched.body));
   if (kind == BodyKind::Html) {
