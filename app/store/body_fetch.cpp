@@ -135,9 +135,9 @@ void BodyFetch::RequestDone(int error) {
     Finish(*abortedFor_, std::move(abortText_));
     return;
   }
-  const AnswerVerdict verdict = JudgeAnswer({error, client_.StatusCode(), client_.ReasonPhrase(),
-                                             client_.ContentLength(), static_cast<std::size_t>(received_),
-                                             client_.RcvdHeader()});
+  const AnswerVerdict verdict =
+      JudgeAnswer({error, client_.StatusCode(), client_.ReasonPhrase(), client_.ContentLength(),
+                   static_cast<std::size_t>(received_), client_.RcvdHeader()});
   switch (verdict.fault) {
     case AnswerFault::None: break;
     case AnswerFault::RequestFailed:

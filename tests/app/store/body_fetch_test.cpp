@@ -24,6 +24,9 @@ TEST_F(BodyFetchTest, FetchEndsEachWayWithTheRightStatus) {
   server_.Route("/big", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'))}));
   server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nbody")}));
   server_.Route("/gzip", Script({Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nbody")}));
+  // A body declared beyond the limit is not waited for; the body of an error page is never kept, whatever its size.
+  server_.Route("/declaredBig", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nxx"), Hang()}));
+  server_.Route("/missingBig", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n" + std::string(5000, 'x'))}));
   auto& loop = platform::MessageLoop::current();
   FetchLimits limits{std::chrono::milliseconds(300), 1000};
   struct Case {
@@ -39,6 +42,8 @@ TEST_F(BodyFetchTest, FetchEndsEachWayWithTheRightStatus) {
         Case{server_.Url("/big"), FetchStatus::TooLarge, "", 200},
         Case{server_.Url("/cut"), FetchStatus::Truncated, "", 200},
         Case{server_.Url("/gzip"), FetchStatus::Encoded, "", 200},
+        Case{server_.Url("/declaredBig"), FetchStatus::TooLarge, "", 200},
+        Case{server_.Url("/missingBig"), FetchStatus::HttpError, "", 404},
         Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, "", 0},
         Case{"nonsense", FetchStatus::Failed, "", 0}}) {
     FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
