@@ -75,10 +75,11 @@ void EnclosureDownload::Start(const std::string& url) {
   pending_.clear();
   events_.OnDownloadStarted(url_, path_);
 
-  std::error_code error;
-  std::filesystem::create_directories(settings_.podFolder, error);
-  if (error) {
-    Ended({url_, path_, false, "Cannot create the folder " + settings_.podFolder.string() + ": " + error.message()});
+  std::error_code folderError;
+  std::filesystem::create_directories(settings_.podFolder, folderError);
+  if (folderError) {
+    Ended({url_, path_, false,
+           "Cannot create the folder " + settings_.podFolder.string() + ": " + folderError.message()});
     return;
   }
 
