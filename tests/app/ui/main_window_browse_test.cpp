@@ -194,20 +194,20 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
 // A news folder whose name holds what an address reserves shows its own article file, not the one its
 // name would name with "%25" read as an escape.
 TEST_F(MainWindowBrowse, ANewsFolderNamedLikeAnEscapeShowsItsOwnArticles) {
-  const std::filesystem::path news = folder / "100%25 #1";
+  const std::filesystem::path news = folder / "100%25 #1 Z\xC3\xBCrich?";
+  const std::filesystem::path decoy = folder / "100% #1 Z\xC3\xBCrich?";
   const std::string file = Strip("http://daily.example/rss");
   std::filesystem::create_directories(news);
+  std::filesystem::create_directories(decoy);
   ReplaceFile(news / "clickable.xsl", kClickableSheet);
   ReplaceFile(news / file, ArticleFile("http://example.com/story"));
-  std::filesystem::create_directories(folder / "100% #1");
-  ReplaceFile(folder / "100% #1" / file, "<decoy>the wrong file</decoy>");
+  ReplaceFile(decoy / file, "<decoy>the wrong file</decoy>");
   folder.Write("wendrel.ini", "[Application]\r\nNewsFolder=" + news.string() + "\r\n");
   auto form = Start();
   ASSERT_EQ(form->state.NewsFolder, news);
   form->SelectNamedNode(*form->SourceView, "Daily");
-  EXPECT_TRUE(WaitUntil([&] {
-    return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long");
-  })) << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
+  auto shown = [&] { return RunScript(*form->Web1, "document.body.innerText").toString(); };
+  EXPECT_TRUE(WaitUntil([&] { return shown().contains("rather long"); })) << shown().toStdString();
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), LocalAddress(news / file).Text());
 }
 
