@@ -100,7 +100,10 @@ void TlsEngine::CheckHost() {
     ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host_.c_str()) == 1;
   } else {
     SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    ok = SSL_set_tlsext_host_name(ssl, host_.c_str()) == 1 && SSL_set1_host(ssl, host_.c_str()) == 1;
+    // SSL_set_tlsext_host_name is this call behind a macro with a C cast; OpenSSL only reads the name.
+    ok =
+        SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(host_.c_str())) == 1 &&
+        SSL_set1_host(ssl, host_.c_str()) == 1;
   }
   if (!ok) Fail(tlserrCertHost, "the host name cannot be checked (" + OpenSslReason() + ")");
 }
@@ -152,7 +155,7 @@ std::string TlsEngine::TakeToSend() {
   bytes.resize(BIO_ctrl_pending(toSend_));
   if (!bytes.empty()) {
     const int count = BIO_read(toSend_, bytes.data(), static_cast<int>(bytes.size()));
-    bytes.resize(count > 0 ? count : 0);
+    bytes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
   }
   return bytes;
 }

@@ -250,13 +250,15 @@ void TXpFilterHTML::FormatObjectEnd(TXpComponent* Sender) {
 
 std::u16string TXpFilterHTML::PixelsOf(const std::u16string& length) {
   std::u16string result;
-  ParseLength(length, xslt::luPx, result, static_cast<int32_t>(pageWidth_ * HorizontalResolution() / 72));
+  ParseLength(length, xslt::luPx, result,
+              static_cast<int32_t>(pageWidth_ * static_cast<float>(HorizontalResolution()) / 72));
   return result;
 }
 
 std::u16string TXpFilterHTML::PointsOf(const std::u16string& length) {
   std::u16string result;
-  ParseLength(length, xslt::luPt, result, static_cast<int32_t>(pageWidth_ * HorizontalResolution() / 72));
+  ParseLength(length, xslt::luPt, result,
+              static_cast<int32_t>(pageWidth_ * static_cast<float>(HorizontalResolution()) / 72));
   return result;
 }
 
@@ -441,10 +443,10 @@ void TXpFilterHTML::WriteRegionTable(THtmlWriter& writer) {
     writer.WriteRaw(u"</tr>\r\n");
   };
   const std::u16string top = Quoted(u"valign", u"top");
-  writer.WriteRaw(
-      u"<table" + Quoted(u"border", u"0") +
-      Quoted(u"width", xml::XpFromUtf8(std::to_string(std::lround(pageWidth_ * HorizontalResolution() / 72.0)))) +
-      u">\r\n");
+  writer.WriteRaw(u"<table" + Quoted(u"border", u"0") +
+                  Quoted(u"width", xml::XpFromUtf8(std::to_string(
+                                       std::lround(pageWidth_ * static_cast<float>(HorizontalResolution()) / 72.0)))) +
+                  u">\r\n");
   if (beforeFirst) {
     row({{TXpRegion::Before, top + Quoted(u"colspan", u"3") + beforeAttributes}});
     row({{TXpRegion::Start, sideAttributes(start)},

@@ -200,7 +200,8 @@ const std::u16string* TXpFilterRTF::KnownFontNumber(const std::u16string& name) 
   const std::u16string key = xml::XpUpperCase(name);
   if (const auto known = fontNumbers_.find(key); known != fontNumbers_.end()) return &known->second;
   for (std::size_t i = 0; i < fonts_.size(); ++i)
-    if (xml::XpUpperCase(fonts_[i]) == key) return &fontNumbers_.emplace(key, RtfDecimal(i)).first->second;
+    if (xml::XpUpperCase(fonts_[i]) == key)
+      return &fontNumbers_.emplace(key, RtfDecimal(static_cast<std::int64_t>(i))).first->second;
   return nullptr;
 }
 
@@ -210,7 +211,8 @@ const std::u16string& TXpFilterRTF::FontIndex(const std::u16string& name) {
   const std::u16string* number = KnownFontNumber(name);
   if (!number) {
     fonts_.push_back(name);
-    number = &fontNumbers_.emplace(xml::XpUpperCase(name), RtfDecimal(fonts_.size() - 1)).first->second;
+    number = &fontNumbers_.emplace(xml::XpUpperCase(name), RtfDecimal(static_cast<std::int64_t>(fonts_.size()) - 1))
+                  .first->second;
   }
   lastFont_ = name;
   lastFontNumber_ = number;
@@ -221,14 +223,15 @@ const std::u16string* TXpFilterRTF::KnownColorNumber(const std::u16string& value
   if (const auto known = colorNumbers_.find(value); known != colorNumbers_.end()) return &known->second;
   const std::u16string entry = ColorToRTF(value);
   for (std::size_t i = 0; i < colors_.size(); ++i)
-    if (colors_[i] == entry) return &colorNumbers_.emplace(value, RtfDecimal(i)).first->second;
+    if (colors_[i] == entry)
+      return &colorNumbers_.emplace(value, RtfDecimal(static_cast<std::int64_t>(i))).first->second;
   return nullptr;
 }
 
 const std::u16string& TXpFilterRTF::ColorIndex(const std::u16string& value) {
   if (const std::u16string* number = KnownColorNumber(value)) return *number;
   colors_.push_back(ColorToRTF(value));
-  return colorNumbers_.emplace(value, RtfDecimal(colors_.size() - 1)).first->second;
+  return colorNumbers_.emplace(value, RtfDecimal(static_cast<std::int64_t>(colors_.size()) - 1)).first->second;
 }
 
 void TXpFilterRTF::WriteTableNumber(TableKind kind, const std::u16string& value) {

@@ -6,7 +6,10 @@
 namespace wendrel::output {
 
 // XML white space: blank, tab, carriage return and line feed. Any run of it separates words.
-constexpr bool IsXmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+template <class Char>
+constexpr bool IsXmlSpace(Char c) {
+  return c == Char{' '} || c == Char{'\t'} || c == Char{'\r'} || c == Char{'\n'};
+}
 
 // One word of a text run and whether white space comes before it.
 struct TXpWord {

@@ -50,7 +50,7 @@ TXpRGB ColorOf(const std::u16string& name) {
 }
 
 bool IsBlank(const std::u16string& text) {
-  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 128 && IsXmlSpace(static_cast<char>(c)); });
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return IsXmlSpace(c); });
 }
 
 // The UTF-16 offset of a byte offset into the UTF-8 form of the same text.

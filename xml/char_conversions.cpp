@@ -100,7 +100,7 @@ bool XpUcs4ToUtf8(char32_t ch, TXpUtf8Buffer& buffer) {
     buffer[1] = static_cast<std::uint8_t>(ch);
     return true;
   }
-  for (int i = count; i > 1; --i) {
+  for (auto i = static_cast<std::size_t>(count); i > 1; --i) {
     buffer[i] = static_cast<std::uint8_t>(0x80 | (ch & 0x3F));
     ch >>= 6;
   }
@@ -130,7 +130,7 @@ bool XpUtf8ToUcs4(const TXpUtf8Buffer& buffer, int count, char32_t& ch) {
   }
   if (XpUtf8SequenceLength(buffer[1]) != count) return false;
   char32_t value = buffer[1] & (0x7F >> count);
-  for (int i = 2; i <= count; ++i) {
+  for (std::size_t i = 2; i <= static_cast<std::size_t>(count); ++i) {
     if ((buffer[i] & 0xC0) != 0x80) return false;
     value = (value << 6) | (buffer[i] & 0x3F);
   }

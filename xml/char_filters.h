@@ -43,6 +43,8 @@ class TXpBaseCharFilter {
   std::vector<std::uint8_t> ownBuffer_;
   std::vector<std::uint8_t>& buffer_;
   std::int32_t bufferPos_ = 0;  // next byte to read, or bytes held for writing
+  // The buffered byte at a position the filter counts (never negative).
+  std::uint8_t& BufferByte(std::int32_t pos) { return buffer_[static_cast<std::size_t>(pos)]; }
   TXpStreamFormat format_ = sfUTF8;
   std::int64_t startPos_;  // the stream's position when the filter was made
   std::int64_t streamSize_;

@@ -25,7 +25,8 @@ uint32_t XpElfHash(const void* buffer, int32_t length) {
 
 template <class Key>
 TXpHashTable<Key>::TXpHashTable(int sizeIndex)
-    : sizeIndex_(std::clamp(sizeIndex, 0, detail::kMaxHashSizeIndex)), initialSizeIndex_(sizeIndex_) {
+    : sizeIndex_(std::min(static_cast<std::size_t>(std::max(sizeIndex, 0)), detail::kMaxHashSizeIndex)),
+      initialSizeIndex_(sizeIndex_) {
   buckets_.resize(detail::kHashSizes[sizeIndex_]);
 }
 

@@ -19,7 +19,7 @@ namespace detail {
 // Bucket counts by size index; past the last index the table keeps doubling.
 inline constexpr std::array<uint32_t, 16> kHashSizes = {59,    127,   257,   521,    1049,   2099,   4201,    8419,
                                                         16843, 33703, 67409, 134837, 269683, 539389, 1078787, 2157587};
-inline constexpr int kMaxHashSizeIndex = 15;
+inline constexpr std::size_t kMaxHashSizeIndex = kHashSizes.size() - 1;
 inline constexpr uint32_t kHashLoadFactor = 4;  // entries per bucket before the table grows
 inline constexpr int32_t kShrinkMinCount = 11;
 inline constexpr uint32_t kShrinkSparseness = 6;  // buckets per entry above which AutoShrink shrinks
@@ -73,8 +73,8 @@ class TXpHashTable {
 
   std::vector<std::unique_ptr<Node>> buckets_;
   int32_t count_ = 0;
-  int sizeIndex_;
-  int initialSizeIndex_;
+  std::size_t sizeIndex_;
+  std::size_t initialSizeIndex_;
   bool atMinimum_ = false;
 };
 

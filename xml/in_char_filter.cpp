@@ -87,7 +87,8 @@ void TXpInCharFilter::EnsureAhead(std::int32_t wanted) {
 void TXpInCharFilter::Refill() {
   // The unread bytes move to the front, so none is lost however small the buffer is.
   const std::int32_t unread = Unread();
-  if (bufferPos_ > 0 && unread > 0) std::memmove(buffer_.data(), buffer_.data() + bufferPos_, unread);
+  if (bufferPos_ > 0 && unread > 0)
+    std::memmove(buffer_.data(), buffer_.data() + bufferPos_, static_cast<std::size_t>(unread));
   bufferStreamPos_ += bufferPos_;
   bufferPos_ = 0;
   const std::int64_t read = stream_.Read(buffer_.data() + unread, static_cast<std::int64_t>(buffer_.size()) - unread);
@@ -104,7 +105,7 @@ char32_t TXpInCharFilter::DecodeBytes(std::int32_t& byteLength) {
   byteLength = 0;
   EnsureAhead(kRefillMargin + 1);
   if (Unread() == 0) return kXpEndOfInput;
-  const std::uint8_t byte = buffer_[bufferPos_];
+  const std::uint8_t byte = BufferByte(bufferPos_);
   char32_t ch = 0;
   switch (format_) {
     case sfUTF8: return DecodeUtf8(byteLength);
@@ -119,7 +120,7 @@ char32_t TXpInCharFilter::DecodeBytes(std::int32_t& byteLength) {
 }
 
 char32_t TXpInCharFilter::DecodeUtf8(std::int32_t& byteLength) {
-  const int length = XpUtf8SequenceLength(buffer_[bufferPos_]);
+  const int length = XpUtf8SequenceLength(BufferByte(bufferPos_));
   if (length == 0) RaiseDecodeError(65209);
   if (Unread() < length) {
     // The input ends inside the sequence (or, during a keyword try, the bytes are not buffered).
@@ -139,8 +140,8 @@ char32_t TXpInCharFilter::DecodeUtf8(std::int32_t& byteLength) {
 char32_t TXpInCharFilter::DecodeUtf16(std::int32_t& byteLength) {
   const bool littleEndian = format_ == sfUTF16LE;
   const auto unitAt = [&](std::int32_t offset) {
-    const std::uint8_t first = buffer_[bufferPos_ + offset];
-    const std::uint8_t second = buffer_[bufferPos_ + offset + 1];
+    const std::uint8_t first = BufferByte(bufferPos_ + offset);
+    const std::uint8_t second = BufferByte(bufferPos_ + offset + 1);
     return static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second);
   };
   const auto endInside = [&] {
@@ -308,7 +309,7 @@ void TXpInCharFilter::Restore(const Position& position) {
 bool TXpInCharFilter::TryRead(std::u32string_view chars) {
   // Everything the try may look at is buffered first: no refill may move the bytes under it.
   const auto keywordBytes = static_cast<std::int64_t>(chars.size() + 1) * kMaxCharBytes;
-  EnsureAhead(static_cast<std::int32_t>(std::min<std::int64_t>(keywordBytes, buffer_.size())));
+  EnsureAhead(static_cast<std::int32_t>(std::min(keywordBytes, static_cast<std::int64_t>(buffer_.size()))));
   const Position saved = Save();
   bool matched = true;
   inKeywordTry_ = true;

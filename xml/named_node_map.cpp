@@ -44,7 +44,7 @@ void TXpNamedNodeMap::ReleaseAll() {
 }
 
 TXpNode* TXpNamedNodeMap::Item(int32_t index) const {
-  return index >= 0 && index < GetLength() ? nodes_[index].get() : nullptr;
+  return index >= 0 && index < GetLength() ? nodes_[static_cast<uint32_t>(index)].get() : nullptr;
 }
 
 int32_t TXpNamedNodeMap::IndexOf(const TXpNode* node) const {

@@ -244,7 +244,8 @@ class TXpNode {
   // smaller.
   bool SubclassFlag(int flag) const { return (subclassFlags_ >> flag & 1) != 0; }
   void SetSubclassFlag(int flag, bool on) {
-    subclassFlags_ = static_cast<std::uint8_t>(on ? subclassFlags_ | 1 << flag : subclassFlags_ & ~(1 << flag));
+    const unsigned bit = 1u << flag;
+    subclassFlags_ = (on ? subclassFlags_ | bit : subclassFlags_ & ~bit) & kSubclassFlagMask;
   }
   // Document creation: the document is its own owner.
   void SetDocumentLink(Ref<detail::DocumentLink> link) { documentLink_ = std::move(link); }
@@ -302,7 +303,9 @@ class TXpNode {
   bool undeclaresDefaultNamespace_ : 1 = false;  // the element carries xmlns=""
   bool markedSubclass_ : 1 = false;
   bool inArena_ : 1 = false;  // made in a document's NodeArena, not by new
-  std::uint8_t subclassFlags_ : 3 = 0;
+  static constexpr int kSubclassFlagBits = 3;
+  static constexpr unsigned kSubclassFlagMask = (1u << kSubclassFlagBits) - 1;
+  std::uint8_t subclassFlags_ : kSubclassFlagBits = 0;
   // Place in document order (see DocumentLink): 48 bits, never reused within a document; 0 for never.
   mutable std::uint16_t orderHigh_ = 0;
   mutable std::uint32_t orderLow_ = 0;

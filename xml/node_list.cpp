@@ -48,7 +48,7 @@ void TXpNodeList::Delete(int32_t index) {
 void TXpNodeList::Replace(int32_t index, TXpNode* node) {
   if (index < 0 || index >= GetLength()) return;
   // The new node is held before the old one is let go, so replacing a node by itself is harmless.
-  Ref<TXpNode> old = std::exchange(nodes_[index], Ref<TXpNode>(node));
+  Ref<TXpNode> old = std::exchange(nodes_[static_cast<uint32_t>(index)], Ref<TXpNode>(node));
   if (old.get() == node) return;
   Left(old.get());
   if (owner_) owner_->TreeChanged();
@@ -73,7 +73,7 @@ int32_t TXpNodeList::IndexOf(const TXpNode* node) const {
 }
 
 TXpNode* TXpNodeList::Item(int32_t index) const {
-  return index >= 0 && index < GetLength() ? nodes_[index].get() : nullptr;
+  return index >= 0 && index < GetLength() ? nodes_[static_cast<uint32_t>(index)].get() : nullptr;
 }
 
 TXpNode* TXpNodeList::GetLastItem() const { return nodes_.empty() ? nullptr : nodes_[nodes_.size() - 1].get(); }

@@ -101,7 +101,7 @@ void TXpOutCharFilter::WriteChar(char32_t ch) {
       if (IsSurrogateValue(ch) || ch > kMaxUnicode) RaiseEncodeError(65212);
       TXpUtf8Buffer bytes{};
       XpUcs4ToUtf8(ch, bytes);
-      for (int i = 1; i <= bytes[0]; ++i) PutByte(bytes[i]);
+      for (std::size_t i = 1; i <= bytes[0]; ++i) PutByte(bytes[i]);
       return;
     }
   }
@@ -191,7 +191,7 @@ void TXpOutCharFilter::Flush() {
 
 void TXpOutCharFilter::PutByte(std::uint8_t byte) {
   if (bufferPos_ == static_cast<std::int32_t>(buffer_.size())) Flush();
-  buffer_[bufferPos_++] = byte;
+  BufferByte(bufferPos_++) = byte;
 }
 
 void TXpOutCharFilter::PutUtf16Unit(char16_t unit) {

@@ -445,7 +445,7 @@ void ParseRun::ParseElement() {
     Fail(std::u16string(kElementsTooDeep) + XpFormat(u"%d", {std::int64_t{TXpParser::kMaxElementDepth}}));
   const Source* start = cur_;
   if (elementNames_.size() < static_cast<std::size_t>(depth_)) elementNames_.emplace_back();
-  std::u16string& name = elementNames_[depth_ - 1];
+  std::u16string& name = elementNames_[static_cast<std::size_t>(depth_ - 1)];
   RequireName(MessageId::InvalidElementName, name);
   const int parentContentType = contentType_;
   const bool parentPreserve = preserveSpace_;

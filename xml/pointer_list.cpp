@@ -8,7 +8,7 @@ TXpPointerList::TXpPointerList() : slots_(kGrowBy, nullptr) {}
 
 int32_t TXpPointerList::Add(void* pointer) {
   if (count_ == GetCapacity()) Grow();
-  slots_[count_] = pointer;
+  slots_[Slot(count_)] = pointer;
   return count_++;
 }
 
@@ -26,14 +26,14 @@ void TXpPointerList::Insert(void* pointer, int32_t index) {
   }
   if (count_ == GetCapacity()) Grow();
   std::move_backward(slots_.begin() + index, slots_.begin() + count_, slots_.begin() + count_ + 1);
-  slots_[index] = pointer;
+  slots_[Slot(index)] = pointer;
   ++count_;
 }
 
 void TXpPointerList::Delete(int32_t index) {
   if (!InRange(index)) return;
   std::move(slots_.begin() + index + 1, slots_.begin() + count_, slots_.begin() + index);
-  slots_[--count_] = nullptr;
+  slots_[Slot(--count_)] = nullptr;
 }
 
 void TXpPointerList::Clear() {
@@ -43,10 +43,10 @@ void TXpPointerList::Clear() {
 
 void TXpPointerList::Grow() { SetCapacity(GetCapacity() + kGrowBy); }
 
-void* TXpPointerList::GetPointer(int32_t index) const { return InRange(index) ? slots_[index] : nullptr; }
+void* TXpPointerList::GetPointer(int32_t index) const { return InRange(index) ? slots_[Slot(index)] : nullptr; }
 
 void TXpPointerList::SetPointer(int32_t index, void* pointer) {
-  if (InRange(index)) slots_[index] = pointer;
+  if (InRange(index)) slots_[Slot(index)] = pointer;
 }
 
 void TXpPointerList::SetCount(int32_t count) {
@@ -59,7 +59,7 @@ void TXpPointerList::SetCount(int32_t count) {
 
 void TXpPointerList::SetCapacity(int32_t capacity) {
   if (capacity < count_ || capacity == GetCapacity()) return;
-  slots_.resize(capacity, nullptr);
+  slots_.resize(Slot(capacity), nullptr);
 }
 
 void TXpPointerList::Assign(const TXpPointerList& source) {

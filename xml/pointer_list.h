@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ class TXpPointerList {
 
  private:
   bool InRange(int32_t index) const { return index >= 0 && index < count_; }
+  // The position in slots_ of an index already checked to be in range.
+  static std::size_t Slot(int32_t index) { return static_cast<std::size_t>(index); }
 
   std::vector<void*> slots_;  // size() is the capacity; slots at and beyond count_ hold nullptr
   int32_t count_ = 0;

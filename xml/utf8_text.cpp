@@ -41,7 +41,8 @@ std::size_t XpDecodeUtf8At(std::string_view text, std::size_t pos, char32_t& ch)
   if (length == 0 || text.size() - pos < static_cast<std::size_t>(length)) return 0;
   TXpUtf8Buffer bytes{};
   bytes[0] = static_cast<std::uint8_t>(length);
-  for (int k = 0; k < length; ++k) bytes[k + 1] = static_cast<std::uint8_t>(text[pos + k]);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(length); ++k)
+    bytes[k + 1] = static_cast<std::uint8_t>(text[pos + k]);
   return XpUtf8ToUcs4(bytes, length, ch) ? static_cast<std::size_t>(length) : 0;
 }
 

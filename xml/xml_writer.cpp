@@ -163,7 +163,9 @@ bool Formatted(const TXpNode& node) {
 }
 
 std::u16string_view OccurrenceMark(int occurrence) {
-  return occurrence >= 0 && occurrence < static_cast<int>(kOccurrenceMarks.size()) ? kOccurrenceMarks[occurrence] : u"";
+  return occurrence >= 0 && occurrence < static_cast<int>(kOccurrenceMarks.size())
+             ? kOccurrenceMarks[static_cast<std::size_t>(occurrence)]
+             : u"";
 }
 
 class Writer {
@@ -585,10 +587,11 @@ void Writer::WriteAttDefinition(const TXpDTDAttDefinition& definition) {
     }
     out_ += u')';
   } else if (type >= atCDATA && type <= atNMTOKENS) {
-    out_ += kAttributeTypeNames[type - atCDATA];
+    out_ += kAttributeTypeNames[static_cast<std::size_t>(type - atCDATA)];
   }
   const int kind = definition.ValueType;
-  if (kind > 1 && kind < static_cast<int>(kDefaultKeywords.size())) out_ += kDefaultKeywords[kind];
+  if (kind > 1 && kind < static_cast<int>(kDefaultKeywords.size()))
+    out_ += kDefaultKeywords[static_cast<std::size_t>(kind)];
   if (kind != 2 && kind != 3) {
     out_ += u' ';
     WriteQuoted(definition.NodeValue());

@@ -22,7 +22,7 @@ std::u16string XpFloatToText(double value) {
   // exponent; they are then laid out in plain decimal notation.
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-  std::string_view scientific(buffer, result.ptr - buffer);
+  std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t ePos = scientific.find('e');
   std::string digits;
   for (char c : scientific.substr(0, ePos)) {
@@ -39,13 +39,13 @@ std::u16string XpFloatToText(double value) {
     text += "0.";
     text.append(static_cast<std::size_t>(-integerDigits), '0');
     text += digits;
-  } else if (static_cast<std::size_t>(integerDigits) >= digits.size()) {
+  } else if (const auto wholeDigits = static_cast<std::size_t>(integerDigits); wholeDigits >= digits.size()) {
     text += digits;
-    text.append(integerDigits - digits.size(), '0');
+    text.append(wholeDigits - digits.size(), '0');
   } else {
-    text += digits.substr(0, integerDigits);
+    text += digits.substr(0, wholeDigits);
     text += '.';
-    text += digits.substr(integerDigits);
+    text += digits.substr(wholeDigits);
   }
   return Widen(text);
 }

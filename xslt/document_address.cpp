@@ -73,9 +73,10 @@ int HexValue(char16_t c) {
 std::u16string DecodePath(std::u16string_view path) {
   std::string bytes;
   const std::string utf8 = xml::XpToUtf8(path);
+  const auto hexAt = [&utf8](std::size_t k) { return HexValue(static_cast<unsigned char>(utf8[k])); };
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '%' && i + 2 < utf8.size() && HexValue(utf8[i + 1]) >= 0 && HexValue(utf8[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexValue(utf8[i + 1]) * 16 + HexValue(utf8[i + 2]));
+    if (utf8[i] == '%' && i + 2 < utf8.size() && hexAt(i + 1) >= 0 && hexAt(i + 2) >= 0) {
+      bytes += static_cast<char>(hexAt(i + 1) * 16 + hexAt(i + 2));
       i += 2;
     } else {
       bytes += utf8[i];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +22,9 @@ struct TXpTableRowArea {
 
   // nullptr past the end.
   TXpTableCellArea* GetCurrentCell() const {
-    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Cells.size()) ? Cells[CurrentIndex].get() : nullptr;
+    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Cells.size())
+               ? Cells[static_cast<std::size_t>(CurrentIndex)].get()
+               : nullptr;
   }
 };
 
@@ -31,7 +34,9 @@ struct TXpTableArea {
   void* References[4] = {};
 
   TXpTableRowArea* GetCurrentRow() const {
-    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Rows.size()) ? Rows[CurrentIndex].get() : nullptr;
+    return CurrentIndex >= 0 && CurrentIndex < static_cast<int32_t>(Rows.size())
+               ? Rows[static_cast<std::size_t>(CurrentIndex)].get()
+               : nullptr;
   }
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 
 #include "xml/node_list.h"
 #include "xml/xpath_evaluator.h"
@@ -160,7 +161,8 @@ bool TXpLocationPathPattern::MatchesBefore(std::size_t stepCount, TXpNode* node,
     return parent && matchesAt(parent);
   }
   const bool retried =
-      stepCount > 0 && std::count(DescendantBefore.begin(), DescendantBefore.begin() + stepCount, true) > 0;
+      stepCount > 0 &&
+      std::count(DescendantBefore.begin(), DescendantBefore.begin() + static_cast<std::ptrdiff_t>(stepCount), true) > 0;
   for (TXpNode* ancestor = node->ParentNode(); ancestor; ancestor = ancestor->ParentNode()) {
     if (!retried) {
       if (matchesAt(ancestor)) return true;
@@ -218,7 +220,7 @@ TXpNodeTypes TXpPattern::NodeTypes() const {
 
 double TXpPattern::DefaultPriority() const {
   if (alternatives_.size() == 1) return alternatives_[0].DefaultPriority();
-  if (matchedLast_ >= 0) return alternatives_[matchedLast_].DefaultPriority();
+  if (matchedLast_ >= 0) return alternatives_[static_cast<std::size_t>(matchedLast_)].DefaultPriority();
   double best = kPriorityNodeType;
   for (const TXpLocationPathPattern& alternative : alternatives_) best = std::max(best, alternative.DefaultPriority());
   return best;

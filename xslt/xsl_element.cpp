@@ -298,7 +298,9 @@ xml::TXpContext ExpressionContext(const TXpXSLContext& context) {
   xml::TXpContext at;
   at.Node = context.CurrentNode;
   at.Position = context.CurrentPosition;
-  at.Size = context.CurrentNodeList ? std::max<std::size_t>(context.CurrentNodeList->GetLength(), 1) : 1;
+  at.Size = context.CurrentNodeList
+                ? std::max<std::size_t>(static_cast<std::size_t>(context.CurrentNodeList->GetLength()), 1)
+                : 1;
   return at;
 }
 

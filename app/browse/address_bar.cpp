@@ -30,9 +30,10 @@ bool SiteLooksLikeFeed(std::string_view text) {
 std::string FeedSearchAddress(std::string_view addressTemplate, std::string_view topic) {
   constexpr char kHex[] = "0123456789ABCDEF";
   std::string encoded;
-  for (unsigned char c : topic) {
+  for (const char ch : topic) {
+    const auto c = static_cast<unsigned char>(ch);
     if (Unreserved(c)) {
-      encoded += static_cast<char>(c);
+      encoded += ch;
     } else {
       encoded += '%';
       encoded += kHex[c >> 4];

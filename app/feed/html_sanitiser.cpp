@@ -399,7 +399,8 @@ class Sanitiser {
   void NoteRestructuring(const GumboNode& node) {
     constexpr unsigned kRestructured = GUMBO_INSERTION_ADOPTION_AGENCY_CLONED | GUMBO_INSERTION_ADOPTION_AGENCY_MOVED |
                                        GUMBO_INSERTION_FOSTER_PARENTED;
-    if ((node.parse_flags & kRestructured) || (IsElement(node) && node.v.element.tag == GUMBO_TAG_TABLE))
+    if ((static_cast<unsigned>(node.parse_flags) & kRestructured) ||
+        (IsElement(node) && node.v.element.tag == GUMBO_TAG_TABLE))
       changed_ = true;
   }
 

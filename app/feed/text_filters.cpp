@@ -34,7 +34,7 @@ std::size_t DecodeCharacter(std::string_view text, std::size_t pos, char32_t& co
     code = lead;
     return 1;
   }
-  code = length == 1 ? lead : lead & (0x7F >> length);
+  code = length == 1 ? lead : lead & (0x7Fu >> length);
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(pos + i) & 0xC0) != 0x80) {
       code = lead;

@@ -82,10 +82,10 @@ void EnclosureDownload::Start(const std::string& url) {
   received_ = 0;
   events_.OnDownloadStarted(url_, path_);
 
-  std::error_code error;
-  std::filesystem::create_directories(settings_.podFolder, error);
-  if (error) {
-    failure_ = "Cannot create the folder " + settings_.podFolder.string() + ": " + error.message();
+  std::error_code folderError;
+  std::filesystem::create_directories(settings_.podFolder, folderError);
+  if (folderError) {
+    failure_ = "Cannot create the folder " + settings_.podFolder.string() + ": " + folderError.message();
     RequestDone(0);
     return;
   }

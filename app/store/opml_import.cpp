@@ -47,8 +47,8 @@ std::string FeedAddress(std::string_view value) {
   std::string lower = LowerCase(address);
   std::size_t hostStart = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
   if (hostStart == 0 || hostStart >= address.size() || address[hostStart] == '/') return {};
-  for (unsigned char c : address)
-    if (c < 0x20 || c == 0x7f) return {};
+  for (const char ch : address)
+    if (const auto c = static_cast<unsigned char>(ch); c < 0x20 || c == 0x7f) return {};
   return address;
 }
 

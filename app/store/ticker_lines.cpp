@@ -14,8 +14,8 @@ constexpr int kNoShownAge = 100;
 // Characters, not bytes, of UTF-8 text: continuation bytes are not counted.
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   return count;
 }
 

@@ -121,19 +121,19 @@ void ListTreeView::startDrag(Qt::DropActions) {
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
     draggedNode_ = ListTreeModel::NodeOf(current);
-    auto* data = new QMimeData;
-    data->setData(kTreeNodeMimeType, EncodeDragPayload({treeName_, static_cast<qint64>(::getpid()), *draggedNode_}));
+    auto* mime = new QMimeData;
+    mime->setData(kTreeNodeMimeType, EncodeDragPayload({treeName_, static_cast<qint64>(::getpid()), *draggedNode_}));
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(mime);
     if (OnDragging) OnDragging(true);
     drag->exec(Qt::MoveAction);
     if (OnDragging) OnDragging(false);
   });
 }
 
-bool ListTreeView::AcceptsPayload(const QMimeData* data) const {
-  if (!data) return false;
-  const auto payload = DecodeDragPayload(*data);
+bool ListTreeView::AcceptsPayload(const QMimeData* mime) const {
+  if (!mime) return false;
+  const auto payload = DecodeDragPayload(*mime);
   return payload && payload->tree == treeName_ && payload->process == static_cast<qint64>(::getpid()) &&
          payload->node >= 0 && payload->node < model_.tree().size();
 }

@@ -63,7 +63,7 @@ class ListTreeView : public QTreeView {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  bool AcceptsPayload(const QMimeData* data) const;
+  bool AcceptsPayload(const QMimeData* mime) const;
 
   QString treeName_;
   ListTreeModel model_;

@@ -324,8 +324,8 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
   connect(&browser, &TWebBrowser::CommandStateChange, this, [this, tab, isCurrent](int command, bool enable) {
     if (!isCurrent()) return;
     (command == 1 ? ForwardBtn : BackBtn)->setEnabled(enable);
-    const int state = (BackBtn->isEnabled() ? 1 : 0) | (ForwardBtn->isEnabled() ? 2 : 0);
-    if (state != 0) tab->Tag = state;
+    const int history = (BackBtn->isEnabled() ? 1 : 0) | (ForwardBtn->isEnabled() ? 2 : 0);
+    if (history != 0) tab->Tag = history;
   });
   connect(&browser, &TWebBrowser::ProgressChange, this, [this, isCurrent](int progress) {
     if (isCurrent()) ShowProgress(progress);

@@ -134,14 +134,16 @@ void TScrollerItem::Paint(QPainter& painter, int x, int height) const {
   painter.setFont(font_);
   painter.setPen(fontColor_);
   QRect text(x + margin_, 0, width - 2 * margin_, height);
-  Qt::Alignment horizontal = HorizontalFlag(alignment_);
+  const Qt::Alignment horizontal = HorizontalFlag(alignment_);
+  const auto lineFlags = [horizontal](Qt::AlignmentFlag vertical) {
+    return static_cast<int>((horizontal | vertical).toInt()) | Qt::TextSingleLine;
+  };
   if (!shown1_.isEmpty() && !shown2_.isEmpty()) {
-    painter.drawText(text, horizontal | Qt::AlignTop | Qt::TextSingleLine, shown1_);
-    painter.drawText(text.translated(0, QFontMetrics(font_).height()), horizontal | Qt::AlignTop | Qt::TextSingleLine,
-                     shown2_);
+    painter.drawText(text, lineFlags(Qt::AlignTop), shown1_);
+    painter.drawText(text.translated(0, QFontMetrics(font_).height()), lineFlags(Qt::AlignTop), shown2_);
     return;
   }
-  painter.drawText(text, horizontal | Qt::AlignVCenter | Qt::TextSingleLine, shown1_.isEmpty() ? shown2_ : shown1_);
+  painter.drawText(text, lineFlags(Qt::AlignVCenter), shown1_.isEmpty() ? shown2_ : shown1_);
 }
 
 // ---- TScrollerCollection

@@ -321,8 +321,8 @@ void BM_Enclosure500MiB(benchmark::State& state) {
     QuietEvents events;
     app::EnclosureDownload download(loop, events);
     download.UpdateSetup({{".mp3"}, folder, 30000});
-    const long before = ResidentBytes();
-    events.peakResident = before;
+    const long residentBefore = ResidentBytes();
+    events.peakResident = residentBefore;
     const auto start = Steady::now();
     download.Follow(server.Url(), 1);
     std::vector<double> dispatches;
@@ -333,7 +333,7 @@ void BM_Enclosure500MiB(benchmark::State& state) {
       dispatches.push_back(std::chrono::duration<double>(Steady::now() - before).count());
     }
     const double ours = std::chrono::duration<double>(Steady::now() - start).count();
-    const long growth = std::max(events.peakResident, ResidentBytes()) - before;
+    const long growth = std::max(events.peakResident, ResidentBytes()) - residentBefore;
     fs::remove_all(folder);
 
     const fs::path curlFile = fs::temp_directory_path() / ("wendrel-enclosure-curl-" + std::to_string(getpid()));

@@ -108,7 +108,7 @@ std::u16string FoDocument(int paragraphs) {
       "margin-bottom='20mm' margin-left='20mm' margin-right='20mm'><fo:region-body/></fo:simple-page-master>"
       "</fo:layout-master-set><fo:page-sequence master-name='A4'><fo:flow flow-name='xsl-region-body'>";
   for (int i = 0; i < paragraphs; ++i)
-    document += "<fo:block space-after='4pt'>" + Paragraphs()[i % 500] + "</fo:block>";
+    document += "<fo:block space-after='4pt'>" + Paragraphs()[static_cast<std::size_t>(i % 500)] + "</fo:block>";
   document += "</fo:flow></fo:page-sequence></fo:root>";
   return u"\uFEFF" + xml::XpFromUtf8(document);
 }

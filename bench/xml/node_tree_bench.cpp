@@ -22,7 +22,7 @@ const xmlChar* Name(const char* text) { return reinterpret_cast<const xmlChar*>(
 
 void Report(benchmark::State& state, size_t peakBytes) {
   state.counters["bytes_per_node"] = static_cast<double>(peakBytes) / kNodes;
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kNodes));
+  state.SetItemsProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * kNodes));
 }
 
 void BM_WendrelTreeBuildAndDestroy(benchmark::State& state) {

@@ -86,7 +86,7 @@ void ParseWendrel(benchmark::State& state, const std::string& input) {
     TXpObjModel model;
     if (!model.LoadMemory(input.data(), input.size())) state.SkipWithError("parse failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
   state.counters["heap_per_input"] = OurHeap(input) / static_cast<double>(input.size());
 }
 
@@ -96,7 +96,7 @@ void ParseLibxml2(benchmark::State& state, const std::string& input) {
     if (doc == nullptr) state.SkipWithError("parse failed");
     xmlFreeDoc(doc);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
   state.counters["heap_per_input"] = TheirHeap(input) / static_cast<double>(input.size());
 }
 
@@ -134,7 +134,7 @@ void WriteRatio(benchmark::State& state, const std::string& input) {
   }
   xmlFreeDoc(doc);
   state.counters["time_ratio"] = ours / theirs;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
 }
 void BM_WriteRssRatio(benchmark::State& state) { WriteRatio(state, RssFeed()); }
 void BM_WriteNonLatinRatio(benchmark::State& state) { WriteRatio(state, NonLatinFeed()); }

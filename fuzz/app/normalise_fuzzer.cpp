@@ -14,8 +14,8 @@ namespace {
 
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name.find("..") != std::string::npos) return false;
-  for (unsigned char c : name) {
-    if (c == '/' || c < 0x20 || c == 0x7F) return false;
+  for (const char ch : name) {
+    if (const auto c = static_cast<unsigned char>(ch); c == '/' || c < 0x20 || c == 0x7F) return false;
   }
   return true;
 }

@@ -51,8 +51,8 @@ TEST(LocalFileNames, StripPodEndsInTheEnclosureExtension) {
 
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
-  for (unsigned char c : name) {
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+  for (const char ch : name) {
+    if (const auto c = static_cast<unsigned char>(ch); c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
   return name.find("..") == std::string::npos;
 }

@@ -11,6 +11,8 @@ struct Recorder : HttpResponseReader::Sink {
   std::string events;
   std::string body;
 
+  virtual ~Recorder() = default;
+
   void HeaderLine(std::string_view line, std::string_view lineEnd) override {
     events += "[" + std::string(line) + "|" + (lineEnd == "\r\n" ? "CRLF" : "LF") + "]";
     if (line.empty()) reader.StartBody();

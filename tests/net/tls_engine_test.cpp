@@ -51,7 +51,8 @@ class BlockingTlsClient {
     Flush();
     char buffer[4096];
     for (;;) {
-      while (const int count = engine_.Read(buffer, sizeof buffer)) answer.append(buffer, count);
+      while (const int count = engine_.Read(buffer, sizeof buffer))
+        answer.append(buffer, static_cast<std::size_t>(count));
       if (engine_.State() != Status::Established || !Receive()) break;
     }
     return answer;

@@ -138,7 +138,7 @@ TEST_P(EventSequence, MatchesExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, EventSequence, ::testing::ValuesIn(kSequences),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Posts a marker to a window of its own, so that a test acts between the platform posting a
 // socket's events and their dispatch (a processMessages call polls first, then drains in order).
@@ -346,7 +346,7 @@ TEST_P(FreedInsideOwnEvent, IsNeverTouchedAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FreedInsideOwnEvent, ::testing::ValuesIn(kFreeInEvent),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace wendrel::net

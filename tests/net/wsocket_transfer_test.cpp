@@ -74,7 +74,8 @@ TEST(WSocketTransfer, MoreThanTwoGiBOnOneConnectionAreCountedWhole) {
     const int peer = ::accept(listener, nullptr, nullptr);
     const std::string block(1 << 20, 'b');
     for (long long sent = 0; sent < kTotal;) {
-      ssize_t n = ::write(peer, block.data(), std::min<long long>(block.size(), kTotal - sent));
+      ssize_t n = ::write(peer, block.data(),
+                          static_cast<std::size_t>(std::min(static_cast<long long>(block.size()), kTotal - sent)));
       if (n <= 0) break;
       sent += n;
     }
@@ -160,7 +161,9 @@ TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
     socket->OnSessionConnected = [i](TCustomWSocket& sender, Word error) {
       if (error == 0) sender.SendStr("client " + std::to_string(i) + "\n");
     };
-    socket->OnDataAvailable = [&received, i](TCustomWSocket& sender, Word) { received[i] += sender.ReceiveStr(); };
+    socket->OnDataAvailable = [&received, i](TCustomWSocket& sender, Word) {
+      received[static_cast<std::size_t>(i)] += sender.ReceiveStr();
+    };
     socket->OnSessionClosed = [&closedCount](TCustomWSocket&, Word) { ++closedCount; };
     socket->Connect();
     sockets.push_back(std::move(socket));
@@ -185,7 +188,7 @@ TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
   ASSERT_TRUE(pumpUntil(
       loop, [&] { return closedCount == kConnections; }, 20000, echo))
       << closedCount << " of " << kConnections << " closed";
-  for (int i = 0; i < kConnections; ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
+  for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
 }
 
 TEST(WSocketDatagram, ListenAndConnectExchangeDatagrams) {

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"PlainResultIsNotWrapped", "<div>x</div>", false, false, "<div>x</div>"},
         HtmlCase{"CommentBeforeHtmlDoesNotNest", "<xsl:comment>c</xsl:comment><HTML/>", false, false,
                  "<!--c--><HTML></HTML>"}),
-    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HtmlCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     FormattingObjects, HtmlFilterCases,
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ObjectFromAVariableIsLaidOut",
             "FO:<xsl:variable name='v'><fo:block color='red'>v</fo:block></xsl:variable><xsl:copy-of select='$v'/>",
             false, false, "<div color=\"red\">v</div>"}),
-    [](const ::testing::TestParamInfo<HtmlCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HtmlCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(HtmlFilter, OutputMethodAppliesEncodingIndentAndDocumentType) {
   HtmlTransformation t;

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "</fo:static-content>")},
         LayoutCase{"ImageDrawsNothing", "<fo:block>before <fo:external-graphic src='x.png'/> after</fo:block>",
                    "before after", 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(PrintLayout, RowTallerThanAPageContinuesEveryCellSideBySide) {
   // A narrow label of one word a line needs many pages; the wide body beside it needs few.
@@ -154,8 +154,9 @@ TEST(PrintLayout, RowTallerThanAPageContinuesEveryCellSideBySide) {
   ASSERT_EQ(label.size(), std::size_t(kWords)) << Describe(doc);
   ASSERT_EQ(body.size(), std::size_t(kWords)) << Describe(doc);
   for (int i = 0; i < kWords; ++i) {
-    EXPECT_EQ(label[i]->Text, "w" + std::to_string(i + 1));
-    EXPECT_EQ(body[i]->Text, "w" + std::to_string(kBodyFirst + i));
+    const auto at = static_cast<std::size_t>(i);
+    EXPECT_EQ(label[at]->Text, "w" + std::to_string(i + 1));
+    EXPECT_EQ(body[at]->Text, "w" + std::to_string(kBodyFirst + i));
   }
   EXPECT_GT(label.back()->Page, 10);
   EXPECT_EQ(body.front()->Page, 1);

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<fo:flow><fo:block/></fo:flow></fo:page-sequence>",
                   "Formatting object fo:page-sequence names the master 'Letter', which no fo:layout-master-set "
                   "child defines."}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CheckCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(FormattingObjects, MasterLookupsFollowNamesAndConditions) {
   TXpFormattingObject* root = Load(std::string("<fo:root ") + kFoNamespace +

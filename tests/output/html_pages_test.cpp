@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "TITLE1 START1 BEFORE1 END1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST AFTER1"},
                       PageCase{true, xphomFull, "full",
                                "TITLE1 BEFORE1 START1 BODY1 LINK AFTERLINK ITEM1 ITEM2 AFTERLIST END1 AFTER1"}),
-    [](const ::testing::TestParamInfo<PageCase>& info) {
-      return std::string(info.param.modeName) + (info.param.precedence ? "Precedence" : "");
+    [](const ::testing::TestParamInfo<PageCase>& paramInfo) {
+      return std::string(paramInfo.param.modeName) + (paramInfo.param.precedence ? "Precedence" : "");
     });
 
 }  // namespace

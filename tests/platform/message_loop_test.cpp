@@ -221,7 +221,7 @@ TEST_P(MessageLoopCases, LogsExpectedSequence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loop, MessageLoopCases, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A spinning wait burns about as much CPU as the wall time it waits; a sleeping one next to nothing.
 // The bound leaves room for scheduling noise on a loaded machine.
@@ -231,7 +231,8 @@ constexpr double kSpinBoundSeconds = 0.1;
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {

@@ -230,7 +230,8 @@ TEST_F(NodeEditing, EditsBetweenOneAndSeveralChildrenKeepOrderAndParents) {
 TEST_F(NodeEditing, EveryNodeKeepsItsNameAmongManyAndThroughRenames) {
   std::vector<Ref<TXpElement>> elements;
   for (int i = 0; i < 3000; ++i) elements.push_back(doc->CreateElement(u"element-" + XpFromUtf8(std::to_string(i))));
-  for (int i = 0; i < 3000; ++i) ASSERT_EQ(XpToUtf8(elements[i]->NodeName()), "element-" + std::to_string(i));
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    ASSERT_EQ(XpToUtf8(elements[i]->NodeName()), "element-" + std::to_string(i));
   Ref<TXpNode> copy = a->CloneNode(false);
   copy->SetNodeName(u"renamed");
   EXPECT_EQ(a->NodeName(), u"a");

@@ -19,7 +19,8 @@ namespace {
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  for (const unsigned char byte : bytes) {
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
     if (!text.empty()) text += ' ';
     text += kDigits[byte >> 4];
     text += kDigits[byte & 15];

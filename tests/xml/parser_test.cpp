@@ -126,9 +126,10 @@ TEST(XmlParser, TextStopsAtEachSpecialCharacterWhereverItStands) {
                 cdata ? "<a> CDATA[" + read + "] </a>" : "<a> '" + read + "' </a>")
           << text;
       // The column after "</b" of a wrong end tag.
-      const std::size_t column = special.columns < 0
-                                     ? tail.size() + close.size() + 4
-                                     : open.size() + before + special.columns + tail.size() + close.size() + 4;
+      const std::size_t column =
+          special.columns < 0
+              ? tail.size() + close.size() + 4
+              : open.size() + before + static_cast<std::size_t>(special.columns) + tail.size() + close.size() + 4;
       EXPECT_EQ(ParseEvents(open + text + close + "</b>", false),
                 "ERROR: File: . Line: " + std::string(special.columns < 0 ? "2" : "1") +
                     " Col: " + std::to_string(column) + " Error: Mismatched end tag: Start tag = \"a\" End tag = \"b\"")

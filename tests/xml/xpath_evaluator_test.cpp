@@ -279,7 +279,8 @@ TEST(XPathSiblingScans, ReadsAgreeWithWholeEvaluation) {
   for (int i = 0; i < 80; ++i) {
     channel.Open(u"item");
     if (roll(2)) channel.Open(u"title").Text(u"t" + std::u16string(1, u'a' + static_cast<char16_t>(i % 26))).Close();
-    if (roll(3) == 0) channel.Leaf(u"enclosure", {{u"url", roll(2) ? u"" : std::u16string(1, u'a' + roll(3))}});
+    if (roll(3) == 0)
+      channel.Leaf(u"enclosure", {{u"url", roll(2) ? u"" : std::u16string(1, static_cast<char16_t>(u'a' + roll(3)))}});
     channel.Close();
   }
   const std::unique_ptr<TXpNodeList> items = SelectNodes(*doc, u"//item");

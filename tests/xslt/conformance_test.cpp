@@ -105,7 +105,7 @@ std::string GoldAsUtf8(const std::string& bytes) {
   const std::u16string decoded = xml::XpFromUtf8(bytes);
   if (xml::XpToUtf8(decoded) == bytes) return bytes;
   std::string out;
-  for (const unsigned char c : bytes) out += xml::XpToUtf8(std::u16string(1, static_cast<char16_t>(c)));
+  for (const char c : bytes) out += xml::XpToUtf8(std::u16string(1, static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -251,9 +251,9 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
     // and with ">" and its escaped form taken as one (serialisers differ in escaping it).
     const std::string got = StripDeclaration(xml::XpToUtf8(markup));
     const std::string want = StripDeclaration(expected);
-    auto comparable = [](const std::string& text) {
+    auto comparable = [](const std::string& written) {
       std::string out;
-      for (char c : text)
+      for (char c : written)
         if (!std::isspace(static_cast<unsigned char>(c))) out.push_back(c);
       for (std::size_t at = out.find("&gt;"); at != std::string::npos; at = out.find("&gt;", at + 1))
         out.replace(at, 4, ">");

@@ -225,7 +225,7 @@ TEST_P(Instructions, GiveTheStandardResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Instructions, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 // Recursion within the template limit, each level nested a few hundred elements deep, would run the stack
 // over; the transformation fails with an error instead, and the processor serves the next one.

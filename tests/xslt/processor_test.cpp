@@ -111,7 +111,7 @@ TEST_P(Validation, ReportsTheRuleThatIsBroken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Validation, ::testing::ValuesIn(kValidation),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.Name); });
 
 TEST(Processor, ApplyStyleWithoutSourceAnswersFalseAndRaisesWhenAsked) {
   TXpXSLProcessor processor;
@@ -222,7 +222,7 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
     for (char c : ascii) bytes += std::string{c, '\0'};
     return bytes;
   };
-  struct Case {
+  struct EncodingCase {
     const char* output;
     const char* body;
     std::string bytes;
@@ -242,7 +242,7 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
       {"cdata-section-elements='e'/><xsl:output cdata-section-elements='f'", "<r><e>1</e><f>2</f><g>3</g></r>",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<r><e><![CDATA[1]]></e><f><![CDATA[2]]></f><g>3</g></r>"},
   };
-  for (const Case& c : cases) {
+  for (const EncodingCase& c : cases) {
     Transformation t;
     t.LoadSource("<doc/>");
     t.Processor.OverrideFilter = true;
@@ -258,7 +258,7 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
 // The XML filter the caller binds writes the result as the sheet's xsl:output asks wherever the sheet names a
 // setting, and keeps its own value for the rest.
 TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
-  struct Case {
+  struct FilterCase {
     const char* output;
     const char* result;
   } const cases[] = {
@@ -270,7 +270,7 @@ TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
        "<!DOCTYPE a PUBLIC \"-//W//X\" \"a.dtd\">\r\n<a><b>&#233;</b></a>"},
   };
-  for (const Case& c : cases) {
+  for (const FilterCase& c : cases) {
     Transformation t;
     t.Filter.OmitXMLDeclaration = false;
     t.Filter.SetFormattedOutput(true);
@@ -286,7 +286,7 @@ TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
   t.Filter.OmitXMLDeclaration = false;
   t.Filter.SetFormattedOutput(true);
   t.LoadSource("<doc/>");
-  for (const Case& c : {cases[1], cases[2], cases[0], cases[3], cases[0]}) {
+  for (const FilterCase& c : {cases[1], cases[2], cases[0], cases[3], cases[0]}) {
     EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
               c.result)
         << "in turn: " << c.output;

@@ -150,7 +150,9 @@ TEST_P(ResultNamespaces, TransformWritesTheExpectedMarkup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultNamespaces, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<Case>& paramInfo) {
+                           return std::string(paramInfo.param.Name);
+                         });
 
 TEST(ResultNamespaceErrors, EqualWhitespaceRulesForOneExpandedNameConflict) {
   Transformation t;

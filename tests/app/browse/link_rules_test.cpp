@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"UnknownSchemeIsRefused", State::FirstTab, "foo:bar", "Refuse"},
         LinkCase{"DataIsRefused", State::FirstTab, "data:text/html,<script>x</script>", "Refuse"},
         LinkCase{"AboutBlankPasses", State::FirstTab, "about:blank", "Pass about:blank"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(LinkRulesTest, TabsGoOnlyToWebAddressesAndAboutBlank) {
   for (const char* url : {"http://a/", "HTTPS://a/b", "about:blank"}) EXPECT_TRUE(TabNavigationAllowed(url)) << url;

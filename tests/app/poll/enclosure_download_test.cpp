@@ -136,7 +136,7 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Enclosures, EnclosureFailureTest, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(EnclosureDownloadTest, HostileAddressesAreSavedInsideThePodFolder) {
   auto download = NewDownload();

@@ -92,7 +92,7 @@ const MatchCase kMatchCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Topics, TopicMatchTest, ::testing::ValuesIn(kMatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(TopicAlertsTest, ResetAnnouncesTheSameTopicAfresh) {
   TopicAlerts alerts;

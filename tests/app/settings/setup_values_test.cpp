@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetupCase{"HoursBeyondADay", "[Articles]\nPollHours=1000\nPollMinutes=999", 1.0, 89400000,
                                 89400000},
                       SetupCase{"NegativeInterval", "[Articles]\nPollHours=-1\nPollMinutes=-30", 1.0, 0, 0}),
-    [](const ::testing::TestParamInfo<SetupCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SetupCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(UpdateSetup, NumbersOutsideTheDialogsRangesTakeTheNearestBound) {
   struct Case {

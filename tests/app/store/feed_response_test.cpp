@@ -116,7 +116,7 @@ TEST_F(FeedResponseTest, FeedBytesNormalisedParsedStoredAndMergedWithASecondBody
             "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\r\n"
             "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\r\n");
   EXPECT_NE(file.find("caf&#233;"), std::string::npos) << file;
-  for (unsigned char c : file) ASSERT_LT(c, 0x80) << file;
+  for (const char c : file) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << file;
 }
 
 TEST_F(FeedResponseTest, NormalisedTextThatDoesNotParseStoresNothing) {

@@ -111,7 +111,8 @@ TEST_F(TopicEditTest, PhrasesWithCDataEndAndAccentsSurviveARoundTrip) {
     folder_.Write("topics.xml", testing::kTopicList);
     ASSERT_EQ(Add(0, {phrase, true, false}).status, EditStatus::Saved) << phrase;
     std::string text = folder_.Read("topics.xml");
-    for (unsigned char c : text) ASSERT_LT(c, 0x80) << phrase << " written as ASCII:\n" << text;
+    for (const char c : text)
+      ASSERT_LT(static_cast<unsigned char>(c), 0x80) << phrase << " written as ASCII:\n" << text;
     EXPECT_TRUE(ValidTopicSource(folder_ / "topics.xml")) << text;
     EXPECT_EQ(Topics().substr(0, 8 + 2 * phrase.size() + 6), "Watch: " + phrase + "~True:" + phrase + " ") << text;
   }

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhraseCase{"TrailingBlankMatchesWithABlank", "linux ", false, "linux kernel", true},
         PhraseCase{"CaseSensitiveKeepsCase", "Linux", true, "linux kernel", false},
         PhraseCase{"MarkupCharactersAreText", "AT&T <b>", false, "at&t <b>bold</b>", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(LocalSearchTitleTest, NamesThePhraseAsSearchedOrTheHours) {
   EXPECT_EQ(LocalSearchTitle({"", "\"Free Software\"", false}), "Search Results for: free software");

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
             Opml(
                 R"(<outline text="A &amp; B ]]&gt; &#233;"><outline text="&lt;b&gt;" xmlUrl="http://a/?x=1&amp;y=2"/></outline>)"),
             "A & B ]]> \xC3\xA9[<b>=http://a/?x=1&y=2,] skipped 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RefusalCase {
   const char* name;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"NoUsableAddress", Opml(R"(<outline text="J" xmlUrl="javascript:x"/>)"), false,
                                   kOpmlNoOutlineMessage},
                       RefusalCase{"OverSizeCap", Opml(std::string(kMaxOpmlBytes, ' ')), false, kOpmlImproperMessage}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A raw "&" is the common fault of real lists: the refusal names where the parser stopped and why.
 TEST(OpmlImportTest, AFileThatIsNoXmlIsRefusedWithTheParsersLineColumnAndReason) {
