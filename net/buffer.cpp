@@ -1,4 +1,4 @@
-#include "net/buffer.h"
+#include "net/buffer_detail.h"
 
 #include <algorithm>
 #include <cstring>

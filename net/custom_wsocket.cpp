@@ -1,11 +1,12 @@
-#include "net/custom_wsocket.h"
+#include "net/custom_wsocket_detail.h"
 
 #include <arpa/inet.h>
 #include <netinet/tcp.h>
 
-#include "net/socket_errors.h"
-#include "net/wsocket_library.h"
-#include "net/wsocket_resolve.h"
+#include "net/socket_errors_detail.h"
+#include "net/wsocket_library_detail.h"
+#include "net/wsocket_resolve_detail.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::net {
 
@@ -86,7 +87,7 @@ void TCustomWSocket::AssignDefaultValue() {
 void TCustomWSocket::SetAddr(const std::string& value) {
   if (addrAssigned_ && value == addrStr_) return;
   if (state_ != wsClosed) return RaiseException("Cannot change Addr if not closed");
-  addrStr_ = TrimText(value);
+  addrStr_ = platform::TrimControls(value);
   addrAssigned_ = !addrStr_.empty();
   addrResolved_ = false;
 }
@@ -94,7 +95,7 @@ void TCustomWSocket::SetAddr(const std::string& value) {
 void TCustomWSocket::SetRemotePort(const std::string& value) {
   if (portAssigned_ && value == portStr_) return;
   if (state_ != wsClosed) return RaiseException("Cannot change Port if not closed");
-  portStr_ = TrimText(value);
+  portStr_ = platform::TrimControls(value);
   portAssigned_ = !portStr_.empty();
   portResolved_ = false;
 }
@@ -102,20 +103,21 @@ void TCustomWSocket::SetRemotePort(const std::string& value) {
 void TCustomWSocket::SetProto(const std::string& value) {
   if (protoAssigned_ && value == protoStr_) return;
   if (state_ != wsClosed) return RaiseException("Cannot change Proto if not closed");
-  protoStr_ = TrimText(value);
+  protoStr_ = platform::TrimControls(value);
   protoAssigned_ = !protoStr_.empty();
   protoResolved_ = false;
 }
 
 void TCustomWSocket::SetLocalPort(const std::string& value) {
   if (state_ != wsClosed) return RaiseException("Cannot change LocalPort if not closed");
-  localPortStr_ = TrimText(value);
+  localPortStr_ = platform::TrimControls(value);
   localPortResolved_ = false;
 }
 
 void TCustomWSocket::SetLocalAddr(const std::string& value) {
   if (state_ != wsClosed) return RaiseException("Cannot change LocalAddr if not closed");
-  localAddr_ = TrimText(value).empty() ? kAnyAddress : TrimText(value);
+  const std::string_view trimmed = platform::TrimControls(value);
+  localAddr_ = trimmed.empty() ? kAnyAddress : trimmed;
 }
 
 int TCustomWSocket::SendFlags() const { return sendFlags_; }

@@ -1,7 +1,7 @@
 // Name look-ups of TCustomWSocket: answered on the look-up pool and delivered as window messages.
 
-#include "net/custom_wsocket.h"
-#include "net/wsocket_library.h"
+#include "net/custom_wsocket_detail.h"
+#include "net/wsocket_library_detail.h"
 
 namespace wendrel::net {
 

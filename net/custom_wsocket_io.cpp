@@ -1,7 +1,7 @@
 // The message side of TCustomWSocket: window messages, network events, receiving and the send queue.
 
-#include "net/custom_wsocket.h"
-#include "net/socket_errors.h"
+#include "net/custom_wsocket_detail.h"
+#include "net/socket_errors_detail.h"
 
 namespace wendrel::net {
 

@@ -4,11 +4,12 @@
 #include <charconv>
 #include <cstring>
 
-#include "net/base64.h"
-#include "net/http_request_text.h"
-#include "net/http_url.h"
-#include "net/socket_errors.h"
+#include "net/base64_detail.h"
+#include "net/http_request_text_detail.h"
+#include "net/http_url_detail.h"
+#include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::net {
 
@@ -29,16 +30,9 @@ void Fire(const THttpCli::TNotifyEvent& event, THttpCli& sender) {
   if (event) event(sender);
 }
 
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // A decimal number, or fallback when the text is none.
 long long number(std::string_view text, long long fallback) {
-  const std::string clean = Trimmed(text);
+  const std::string_view clean = platform::Trim(text, " \t");
   long long value = 0;
   const auto [end, error] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
   return error == std::errc{} && end == clean.data() + clean.size() && !clean.empty() ? value : fallback;
@@ -405,7 +399,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     Fire(OnHeaderBegin, *this);
     if (Superseded(serial)) return;
   }
-  if (line.size() >= 6 && LowerCase(line.substr(0, 6)) == "<html>") {
+  if (line.size() >= 6 && platform::LowerCase(line.substr(0, 6)) == "<html>") {
     // No header at all: the answer is the document, this line included with its line end.
     if (contentType_.empty()) contentType_ = "text/html";
     StateChange(httpWaitingBody);
@@ -425,11 +419,11 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     statusCode_ = static_cast<int>(number(line.substr(std::min<std::size_t>(9, line.size()), 3), 0));
     reasonPhrase_ = line.size() > 13 ? std::string(line.substr(13)) : "";
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    const std::string name = LowerCase(line.substr(0, colon));
+    const std::string name = platform::LowerCase(line.substr(0, colon));
     std::string_view value = line.substr(colon + 1);
     value.remove_prefix(std::min(value.size(), value.find_first_not_of(' ')));
     if (name == "location") {
-      locationValue_ = Trimmed(value);
+      locationValue_ = platform::Trim(value, " \t");
     } else if (name == "content-length") {
       // A malformed length is ignored: the body ends with the connection anyway.
       contentLength_ = number(value, contentLength_);
@@ -445,7 +439,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
     } else if (name == "accept-ranges") {
       acceptRanges_ = std::string(value);
     } else if (name == "content-type") {
-      contentType_ = LowerCase(value);
+      contentType_ = platform::LowerCase(value);
     } else if (name == "www-authenticate") {
       authorizationRequest_.emplace_back(value);
     } else if (name == "set-cookie") {
@@ -484,7 +478,8 @@ bool THttpCli::FollowLocation() {
     return false;
 
   ++redirects_;
-  const bool sameHost = LowerCase(next.host) == LowerCase(target_.host) && OriginPort(next) == OriginPort(target_);
+  const bool sameHost =
+      platform::LowerCase(next.host) == platform::LowerCase(target_.host) && OriginPort(next) == OriginPort(target_);
   if (!next.user.empty()) {
     requestUser_ = next.user;
     requestPass_ = next.pass;
@@ -508,7 +503,7 @@ void THttpCli::HeaderEnd() {
   }
   if (contentLength_ != 0) {
     const auto dot = docName_.rfind('.');
-    const std::string extension = dot == std::string::npos ? "" : LowerCase(docName_.substr(dot));
+    const std::string extension = dot == std::string::npos ? "" : platform::LowerCase(docName_.substr(dot));
     if ((extension == ".exe" || extension.empty()) && contentType_ == "text/html")
       docName_ = (dot == std::string::npos ? docName_ : docName_.substr(0, dot)) + ".htm";
     StateChange(httpWaitingBody);

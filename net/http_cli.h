@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "net/http_response_reader.h"
-#include "net/http_transport.h"
-#include "net/socks_handshake.h"
+#include "net/http_response_reader_detail.h"
+#include "net/http_transport_detail.h"
+#include "net/socks_handshake_detail.h"
 #include "platform/message_loop.h"
 
 namespace wendrel::net {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "net/http_cli.h"
-#include "net/socket_errors.h"
-#include "net/tls_errors.h"
+#include "net/socket_errors_detail.h"
+#include "net/tls_errors_detail.h"
 
 namespace wendrel::net {
 

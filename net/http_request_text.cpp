@@ -1,9 +1,9 @@
-#include "net/http_request_text.h"
+#include "net/http_request_text_detail.h"
 
 #include <cstdio>
 
-#include "net/base64.h"
-#include "net/http_url.h"
+#include "net/base64_detail.h"
+#include "net/http_url_detail.h"
 
 namespace wendrel::net {
 

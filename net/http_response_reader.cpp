@@ -1,4 +1,4 @@
-#include "net/http_response_reader.h"
+#include "net/http_response_reader_detail.h"
 
 #include <algorithm>
 #include <cstring>

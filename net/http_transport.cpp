@@ -1,6 +1,6 @@
-#include "net/http_transport.h"
+#include "net/http_transport_detail.h"
 
-#include "net/tls_transport.h"
+#include "net/tls_transport_detail.h"
 #include "net/wsocket.h"
 
 namespace wendrel::net {

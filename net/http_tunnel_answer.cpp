@@ -1,4 +1,4 @@
-#include "net/http_tunnel_answer.h"
+#include "net/http_tunnel_answer_detail.h"
 
 namespace wendrel::net {
 

@@ -1,7 +1,9 @@
-#include "net/http_url.h"
+#include "net/http_url_detail.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include "platform/text_kit.h"
 
 namespace wendrel::net {
 
@@ -16,7 +18,7 @@ bool IsSchemeChar(char c) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && LowerCase(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && platform::LowerCase(text.substr(0, prefix.size())) == prefix;
 }
 
 // The folder part of a base path: up to and including its last '/', "/" when it has none.
@@ -54,12 +56,6 @@ void SplitAuthority(std::string_view authority, std::string& User, std::string& 
 
 }  // namespace
 
-std::string LowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass, std::string& Host,
               std::string& Port, std::string& Path) {
   const std::string base = Path;
@@ -85,7 +81,7 @@ void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std
   if (schemeEnd != std::string::npos && schemeEnd > 0 &&
       std::all_of(URL.begin(), URL.begin() + static_cast<std::ptrdiff_t>(schemeEnd), IsSchemeChar)) {
     // Schemes are case-insensitive: "HTTP://host/" names the same document as "http://host/".
-    Proto = LowerCase(URL.substr(0, schemeEnd));
+    Proto = platform::LowerCase(URL.substr(0, schemeEnd));
     rest.remove_prefix(schemeEnd + 3);
   } else if (URL[0] == '/') {
     Proto = "http";

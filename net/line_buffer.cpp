@@ -1,4 +1,4 @@
-#include "net/line_buffer.h"
+#include "net/line_buffer_detail.h"
 
 namespace wendrel::net {
 

@@ -1,4 +1,4 @@
-#include "net/line_wsocket.h"
+#include "net/line_wsocket_detail.h"
 
 #include <algorithm>
 #include <cstring>

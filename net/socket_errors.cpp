@@ -1,4 +1,4 @@
-#include "net/socket_errors.h"
+#include "net/socket_errors_detail.h"
 
 #include <utility>
 

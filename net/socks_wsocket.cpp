@@ -1,23 +1,24 @@
-#include "net/socks_wsocket.h"
+#include "net/socks_wsocket_detail.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "net/http_url.h"
-#include "net/wsocket_resolve.h"
+#include "net/http_url_detail.h"
+#include "net/wsocket_resolve_detail.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::net {
 
 void TCustomSocksWSocket::SetSocksServer(const std::string& value) {
   if (State() != wsClosed) return RaiseException("Can't change socks server if not closed");
-  socksServer_ = TrimText(value);
+  socksServer_ = platform::TrimControls(value);
 }
 
 void TCustomSocksWSocket::SetSocksPort(const std::string& value) {
   if (State() != wsClosed) return RaiseException("Can't change socks port if not closed");
-  socksPort_ = TrimText(value);
+  socksPort_ = platform::TrimControls(value);
 }
 
 void TCustomSocksWSocket::SetSocksLevel(const std::string& value) {
@@ -38,7 +39,8 @@ void TCustomSocksWSocket::Connect() {
     resolvedForSocks_ = false;
     return TCustomWSocket::Connect();
   }
-  if (LowerCase(Proto()) != "tcp") return RaiseException("tcp is the only protocol supported thru socks server");
+  if (platform::LowerCase(Proto()) != "tcp")
+    return RaiseException("tcp is the only protocol supported thru socks server");
   targetPort_ = WSocketResolvePort(Port(), "tcp");
   targetAddr_ = Addr();
   // The plain connect goes to the SOCKS server; the target travels inside the handshake.

@@ -1,4 +1,4 @@
-#include "net/tls_client_context.h"
+#include "net/tls_client_context_detail.h"
 
 #include <openssl/ssl.h>
 

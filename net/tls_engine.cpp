@@ -1,4 +1,4 @@
-#include "net/tls_engine.h"
+#include "net/tls_engine_detail.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -8,8 +8,8 @@
 #include <array>
 #include <string_view>
 
-#include "net/tls_client_context.h"
-#include "net/tls_errors.h"
+#include "net/tls_client_context_detail.h"
+#include "net/tls_errors_detail.h"
 
 namespace wendrel::net {
 

@@ -1,4 +1,4 @@
-#include "net/tls_errors.h"
+#include "net/tls_errors_detail.h"
 
 #include <array>
 

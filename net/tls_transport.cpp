@@ -1,7 +1,7 @@
-#include "net/tls_transport.h"
+#include "net/tls_transport_detail.h"
 
-#include "net/http_tunnel_answer.h"
-#include "net/tls_errors.h"
+#include "net/http_tunnel_answer_detail.h"
+#include "net/tls_errors_detail.h"
 #include "net/wsocket.h"
 
 namespace wendrel::net {

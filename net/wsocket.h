@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/line_wsocket.h"
+#include "net/line_wsocket_detail.h"
 
 namespace wendrel::net {
 

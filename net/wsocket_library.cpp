@@ -1,9 +1,9 @@
-#include "net/wsocket_library.h"
+#include "net/wsocket_library_detail.h"
 
 #include <mutex>
 #include <string>
 
-#include "net/socket_errors.h"
+#include "net/socket_errors_detail.h"
 #include "platform/winsock.h"
 
 namespace wendrel::net {

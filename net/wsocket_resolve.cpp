@@ -1,9 +1,10 @@
-#include "net/wsocket_resolve.h"
+#include "net/wsocket_resolve_detail.h"
 
 #include <cctype>
 
-#include "net/socket_errors.h"
-#include "net/wsocket_library.h"
+#include "net/socket_errors_detail.h"
+#include "net/wsocket_library_detail.h"
+#include "platform/text_kit.h"
 #include "platform/winsock.h"
 
 namespace wendrel::net {
@@ -41,19 +42,11 @@ bool IsDottedQuad(const std::string& text) {
 
 }  // namespace
 
-std::string TrimText(const std::string& text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
 std::uint32_t WSocketResolveHost(const std::string& host) {
   if (host.empty() || host.size() > kMaxHostLength)
     throw ESocketException("WSocketResolveHost: '" + host + "' Invalid Hostname.");
   WSocketLoadWinsock();
-  const std::string trimmed = TrimText(host);
+  const std::string trimmed(platform::TrimControls(host));
   if (IsDottedQuad(trimmed)) {
     const std::uint32_t address = platform::inet_addr(trimmed);
     if (address == INADDR_NONE && trimmed != "255.255.255.255")
@@ -83,7 +76,8 @@ std::uint16_t WSocketResolvePort(const std::string& port, const std::string& pro
     return static_cast<std::uint16_t>(value);
   }
   WSocketLoadWinsock();
-  const auto found = platform::getservbyname(TrimText(port), TrimText(proto));
+  const auto found =
+      platform::getservbyname(std::string(platform::TrimControls(port)), std::string(platform::TrimControls(proto)));
   if (!found)
     throw ESocketException("WSocketResolvePort: Cannot convert port '" + port + "', Error #" +
                            std::to_string(platform::WSAGetLastError()));
@@ -102,7 +96,7 @@ int WSocketResolveProto(const std::string& proto) {
     return value;
   }
   WSocketLoadWinsock();
-  const auto found = platform::getprotobyname(TrimText(proto));
+  const auto found = platform::getprotobyname(std::string(platform::TrimControls(proto)));
   if (!found)
     throw ESocketException("WSocketResolveProto: Cannot convert protocol '" + proto + "', Error #" +
                            std::to_string(platform::WSAGetLastError()));

@@ -1,4 +1,4 @@
-#include "output/canvas.h"
+#include "output/canvas_detail.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>

@@ -5,8 +5,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "platform/file_replace.h"
+#include "platform/text_kit.h"
 #include "xml/char_filters.h"
 #include "xml/character_data.h"
 #include "xml/named_node_map.h"
@@ -44,8 +45,7 @@ std::u16string AttributeOf(const TXpNode* node, const std::u16string& name) {
 
 // A value for a double-quoted attribute the filter writes itself.
 std::u16string Quoted(const std::u16string& name, const std::u16string& value) {
-  std::u16string escaped = xml::XpReplaceAll(xml::XpReplaceAll(value, u"&", u"&amp;"), u"\"", u"&quot;");
-  return u" " + name + u"=\"" + xml::XpReplaceAll(escaped, u"<", u"&lt;") + u"\"";
+  return u" " + name + u"=\"" + platform::EscapeMarkup(value, platform::kAttributeMarkup) + u"\"";
 }
 
 // A value inside the style block: "<" would let it close the block, so it is written as a CSS escape.
@@ -193,7 +193,7 @@ void TXpFilterHTML::ProcessingInstruction(TXpComponent* /*Sender*/, const std::u
 void TXpFilterHTML::CDATASection(TXpComponent* Sender, const std::u16string& Text, bool Escape) {
   FlushPendingObject();
   if (!Escape) return this->Text(Sender, Text);
-  this->Text(Sender, xml::XpReplaceAll(xml::XpReplaceAll(Text, u"&", u"&amp;"), u"<", u"&lt;"));
+  this->Text(Sender, platform::EscapeMarkup(Text, platform::kTextMarkup));
 }
 
 // ---- formatting objects -------------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output/html_writer.h"
+#include "output/html_writer_detail.h"
 #include "xml/ref.h"
 #include "xslt/filter_base.h"
 #include "xslt/output_manager.h"

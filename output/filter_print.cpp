@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -144,26 +144,16 @@ void TXpFilterPrint::ApplyStyleEnd(TXpComponent* Sender) {
   Resize(controlWidth_, controlHeight_);
 }
 
-// A second document must not meet the first one's fo:root, so every render starts afresh.
 bool TXpFilterPrint::RenderFile(const std::u16string& fileName) {
-  Reset();
-  const bool built = TXpFilterBase::RenderFile(fileName);
-  ApplyStyleEnd(nullptr);
-  return built;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderFile(fileName); });
 }
 
 bool TXpFilterPrint::RenderMemory(const void* buffer, std::size_t size) {
-  Reset();
-  const bool built = TXpFilterBase::RenderMemory(buffer, size);
-  ApplyStyleEnd(nullptr);
-  return built;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderMemory(buffer, size); });
 }
 
 bool TXpFilterPrint::RenderStream(xml::TStream& stream) {
-  Reset();
-  const bool built = TXpFilterBase::RenderStream(stream);
-  ApplyStyleEnd(nullptr);
-  return built;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderStream(stream); });
 }
 
 void TXpFilterPrint::Attribute(TXpComponent* /*Sender*/, const std::u16string& Name, const std::u16string& Value) {

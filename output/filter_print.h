@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "output/canvas.h"
+#include "output/canvas_detail.h"
 #include "output/printer_info.h"
 #include "xml/obj_model.h"
 #include "xml/ref.h"

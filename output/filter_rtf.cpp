@@ -1,10 +1,11 @@
-#include "output/filter_rtf.h"
+#include "output/filter_rtf_detail.h"
 
 #include <string>
 
-#include "output/fo_object.h"
-#include "output/rtf_text.h"
+#include "output/fo_object_detail.h"
+#include "output/rtf_text_detail.h"
 #include "platform/file_replace.h"
+#include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/streams.h"
 #include "xml/string_utils.h"
@@ -79,7 +80,7 @@ void TXpFilterRTF::ApplyStyleEnd(TXpComponent* Sender) {
 }
 
 void TXpFilterRTF::Attribute(TXpComponent*, const std::u16string& Name, const std::u16string& Value) {
-  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(RtfLowerAscii(Name), Value);
+  if (AttributeTarget() && !Value.empty()) AttributeTarget()->SetAttribute(platform::LowerCase(Name), Value);
 }
 
 void TXpFilterRTF::CDATASection(TXpComponent*, const std::u16string& Text, bool) {
@@ -156,23 +157,15 @@ void TXpFilterRTF::FormatObjectEnd(TXpComponent* Sender) {
 }
 
 bool TXpFilterRTF::RenderFile(const std::u16string& fileName) {
-  const bool rendered = TXpFilterBase::RenderFile(fileName);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderFile(fileName); });
 }
 
 bool TXpFilterRTF::RenderMemory(const void* buffer, std::size_t size) {
-  Reset();
-  const bool rendered = TXpFilterBase::RenderMemory(buffer, size);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderMemory(buffer, size); });
 }
 
 bool TXpFilterRTF::RenderStream(xml::TStream& stream) {
-  Reset();
-  const bool rendered = TXpFilterBase::RenderStream(stream);
-  ApplyStyleEnd(nullptr);
-  return rendered;
+  return RenderAsOwnRun([&] { return TXpFilterBase::RenderStream(stream); });
 }
 
 // ---- fonts, colours and text ------------------------------------------------------------------------------

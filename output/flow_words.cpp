@@ -1,4 +1,4 @@
-#include "output/flow_words.h"
+#include "output/flow_words_detail.h"
 
 namespace wendrel::output {
 

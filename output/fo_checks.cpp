@@ -1,6 +1,6 @@
-#include "output/fo_checks.h"
+#include "output/fo_checks_detail.h"
 
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "xml/messages.h"
 #include "xslt/xsl_messages.h"
 

@@ -1,8 +1,8 @@
 // The one table of the formatting objects: element name, kind, class and structure check.
 #include <array>
 
-#include "output/fo_checks.h"
-#include "output/fo_object.h"
+#include "output/fo_checks_detail.h"
+#include "output/fo_object_detail.h"
 
 namespace wendrel::output {
 

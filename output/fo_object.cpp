@@ -1,8 +1,8 @@
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 
 #include <charconv>
 
-#include "output/fo_checks.h"
+#include "output/fo_checks_detail.h"
 #include "xml/named_node_map.h"
 #include "xslt/xsl_runtime.h"
 

@@ -1,4 +1,4 @@
-#include "output/fo_property.h"
+#include "output/fo_property_detail.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,9 @@
-#include "output/html_writer.h"
+#include "output/html_writer_detail.h"
 
 #include <algorithm>
 #include <array>
 
+#include "platform/text_kit.h"
 #include "xml/element.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
@@ -46,10 +47,6 @@ constexpr std::array<std::u16string_view, 12> kUriAttributes = {
 template <std::size_t N>
 bool In(const std::array<std::u16string_view, N>& names, std::u16string_view upper) {
   return std::find(names.begin(), names.end(), upper) != names.end();
-}
-
-bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && xml::XpUpperCase(a) == xml::XpUpperCase(b);
 }
 
 // The character at text[i] with its surrogate partner; step tells how many units it takes.
@@ -249,7 +246,7 @@ void THtmlWriter::WriteAttributes(const xml::TXpElement& element, bool html) {
     Put(u" ");
     Put(name);
     const std::uint8_t traits = html ? AttributeTraits(name) : 0;
-    if ((traits & kBoolean) && EqualsIgnoringCase(value, name)) continue;
+    if ((traits & kBoolean) && platform::EqualsIgnoringCase(value, name)) continue;
     Put(u"=\"");
     if (!html) {
       xml::XpWriteEscaped(*attribute, buffer_, value, true);

@@ -1,4 +1,4 @@
-#include "output/page_cut.h"
+#include "output/page_cut_detail.h"
 
 namespace wendrel::output {
 

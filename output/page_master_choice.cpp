@@ -1,4 +1,4 @@
-#include "output/page_master_choice.h"
+#include "output/page_master_choice_detail.h"
 
 namespace wendrel::output {
 

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "output/filter_print.h"
-#include "output/flow_words.h"
-#include "output/fo_object.h"
-#include "output/fo_property.h"
-#include "output/page_cut.h"
-#include "output/page_master_choice.h"
+#include "output/flow_words_detail.h"
+#include "output/fo_object_detail.h"
+#include "output/fo_property_detail.h"
+#include "output/page_cut_detail.h"
+#include "output/page_master_choice_detail.h"
+#include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/colors.h"
 #include "xml/document.h"
@@ -30,13 +31,6 @@ constexpr double kMadeUpMargin = 94;
 constexpr double kMinTableWidth = 75;
 // Font sizes outside this range (in points) are taken as its nearest end.
 constexpr double kMinFontPoints = 1, kMaxFontPoints = 500;
-
-std::u16string LowerCase(std::u16string_view text) {
-  std::u16string lower(text);
-  for (char16_t& c : lower)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return lower;
-}
 
 std::u16string AttributeOf(const TXpNode* node, const std::u16string& name) {
   const auto* element = dynamic_cast<const TXpElement*>(node);
@@ -68,7 +62,7 @@ std::u16string FirstSequence(const TXpNode& node, const std::u16string& fallback
   for (const auto& child : node.ChildNodes()) {
     if (child->NodeType() != xml::ELEMENT_NODE) continue;
     const auto* element = static_cast<const TXpElement*>(child.get());
-    if (element->HasAttribute(u"XpPageSeqNum") && LowerCase(element->NodeName()) != u"span")
+    if (element->HasAttribute(u"XpPageSeqNum") && platform::LowerCase(element->NodeName()) != u"span")
       return element->GetAttribute(u"XpPageSeqNum");
     const auto inner = FirstSequence(*child, u"");
     if (!inner.empty()) return inner;
@@ -84,7 +78,8 @@ constexpr const char16_t* kSpaceAfter[4] = {u"space-after.optimum", u"space-afte
 // Sets the attributes of node into group as properties, names lower-cased.
 void SetProperties(TXpFoPropertyGroup& group, const TXpNode* node) {
   if (!node || !node->Attributes()) return;
-  for (const auto& attribute : *node->Attributes()) group.Set(LowerCase(attribute->NodeName()), attribute->NodeValue());
+  for (const auto& attribute : *node->Attributes())
+    group.Set(platform::LowerCase(attribute->NodeName()), attribute->NodeValue());
 }
 
 const TXpNode* ChildNamed(const TXpNode* parent, std::u16string_view name) {
@@ -192,7 +187,8 @@ TXpNode* TXpFilterPrint::Flow::Children(TXpNode& node, Area& area, const TXpFoPr
     } else if (child->NodeType() == xml::ELEMENT_NODE) {
       auto& element = static_cast<TXpElement&>(*child);
       const auto sequence = element.GetAttribute(u"XpPageSeqNum");
-      const bool otherSequence = !sequence.empty() && sequence != sequence_ && LowerCase(element.NodeName()) != u"span";
+      const bool otherSequence =
+          !sequence.empty() && sequence != sequence_ && platform::LowerCase(element.NodeName()) != u"span";
       if (otherSequence) {
         // A page ends with its page sequence; painting leaves the other sequences' content alone.
         if (paging_ && mayCut_ && PageHasContent) return child;
@@ -225,7 +221,7 @@ TXpNode* TXpFilterPrint::Flow::Element(TXpElement& element, Area& area, const TX
   TXpFoPropertyGroup group;
   group.InheritFrom(parent);
   SetProperties(group, &element);
-  const auto name = LowerCase(element.NodeName());
+  const auto name = platform::LowerCase(element.NodeName());
   const double width = area.Box.Right - area.Box.Left;
 
   if (name == u"img") return nullptr;
@@ -409,7 +405,7 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
   const double left = area.LineStart, top = area.Y;
 
   for (TXpNode* row = table.GetFirstChild(); row; row = row->GetNextSibling()) {
-    if (row->NodeType() != xml::ELEMENT_NODE || LowerCase(row->NodeName()) != u"tr") continue;
+    if (row->NodeType() != xml::ELEMENT_NODE || platform::LowerCase(row->NodeName()) != u"tr") continue;
     if (AttributeOf(row, u"XpPageSeqNum") != sequence_ && !AttributeOf(row, u"XpPageSeqNum").empty()) continue;
     const bool startedEmpty = !PageHasContent;
     TXpFoPropertyGroup rowGroup;
@@ -426,7 +422,7 @@ TXpNode* TXpFilterPrint::Flow::Table(TXpElement& table, Area& area, const TXpFoP
     double fixed = 0;
     int stars = 0;
     for (TXpNode* cell = row->GetFirstChild(); cell; cell = cell->GetNextSibling()) {
-      if (cell->NodeType() != xml::ELEMENT_NODE || LowerCase(cell->NodeName()) != u"td") continue;
+      if (cell->NodeType() != xml::ELEMENT_NODE || platform::LowerCase(cell->NodeName()) != u"td") continue;
       cells.push_back(static_cast<TXpElement*>(cell));
       const auto value = cells.back()->GetAttribute(u"width");
       if (value == u"*" || value.empty()) {

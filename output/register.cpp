@@ -4,8 +4,8 @@
 
 #include "output/filter_html.h"
 #include "output/filter_print.h"
-#include "output/filter_rtf.h"
-#include "output/fo_object.h"
+#include "output/filter_rtf_detail.h"
+#include "output/fo_object_detail.h"
 #include "xslt/fo_object.h"
 
 namespace wendrel::output {

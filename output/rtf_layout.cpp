@@ -7,12 +7,13 @@
 #include <span>
 #include <string>
 
-#include "output/filter_rtf.h"
-#include "output/flow_words.h"
-#include "output/fo_object.h"
-#include "output/page_cut.h"
-#include "output/rtf_literals.h"
-#include "output/rtf_text.h"
+#include "output/filter_rtf_detail.h"
+#include "output/flow_words_detail.h"
+#include "output/fo_object_detail.h"
+#include "output/page_cut_detail.h"
+#include "output/rtf_literals_detail.h"
+#include "output/rtf_text_detail.h"
+#include "platform/text_kit.h"
 #include "xml/character_data.h"
 #include "xml/string_utils.h"
 #include "xml/utf8_text.h"
@@ -64,7 +65,7 @@ void SetElementProperties(TXpFoPropertyGroup& properties, const TXpElement& elem
   if (!element.Attributes()) return;
   for (const auto& attribute : *element.Attributes())
     if (attribute->NodeName() != kSequenceAttribute)
-      properties.Set(RtfLowerAscii(attribute->NodeName()), attribute->NodeValue());
+      properties.Set(platform::LowerCase(attribute->NodeName()), attribute->NodeValue());
 }
 
 TXpElement* RegionOf(TXpElement* master, const char16_t* regionName) {

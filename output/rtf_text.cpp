@@ -1,4 +1,4 @@
-#include "output/rtf_text.h"
+#include "output/rtf_text_detail.h"
 
 #include <array>
 #include <charconv>
@@ -119,12 +119,6 @@ void RtfAppendDecimal(std::string& out, int64_t value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
-}
-
-std::u16string RtfLowerAscii(std::u16string text) {
-  for (char16_t& unit : text)
-    if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
-  return text;
 }
 
 int32_t ScaleValue(int32_t n) {

@@ -1,11 +1,12 @@
-#include "output/text_measure.h"
+#include "output/text_measure_detail.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cctype>
 #include <mutex>
 #include <stdexcept>
+
+#include "platform/text_kit.h"
 
 namespace wendrel::output {
 namespace {
@@ -25,21 +26,8 @@ constexpr FamilyEntry kFamilies[] = {
 
 constexpr std::string_view kStems[] = {"LiberationSans", "LiberationSerif", "LiberationMono"};
 
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n\"'";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
-
-bool EqualsLower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
-  }
-  return true;
-}
+// What surrounds a family name in a list: blanks and the quotes of a name that holds blanks.
+constexpr std::string_view kFamilyNameBlanks = " \t\r\n\"'";
 
 // Decodes one UTF-8 sequence at text[pos] and advances pos past it.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
@@ -120,9 +108,9 @@ FT_Face LoadFace(const std::string& file) {
 TXpFontKind FontKindOf(std::string_view familyList) {
   while (!familyList.empty()) {
     const auto comma = familyList.find(',');
-    const auto name = Trim(familyList.substr(0, comma));
+    const auto name = platform::Trim(familyList.substr(0, comma), kFamilyNameBlanks);
     for (const auto& entry : kFamilies) {
-      if (EqualsLower(name, entry.Name)) return entry.Kind;
+      if (platform::EqualsIgnoringCase(name, entry.Name)) return entry.Kind;
     }
     if (comma == std::string_view::npos) break;
     familyList.remove_prefix(comma + 1);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/text_kit.h"
 #include "platform/winsock.h"
 #include "platform/winsock_detail.h"
 
@@ -25,8 +26,8 @@ constexpr std::size_t kServiceBufferBytes = 4096;
 
 // Names under the reserved domain ".invalid" never resolve; answering at once spares a wait on
 // a name server.
-bool IsReservedInvalidName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+bool IsReservedInvalidName(std::string_view host) {
+  std::string name = LowerCase(host);
   while (!name.empty() && name.back() == '.') name.pop_back();
   constexpr std::string_view kInvalid = "invalid";
   if (name.size() < kInvalid.size() || name.compare(name.size() - kInvalid.size(), kInvalid.size(), kInvalid) != 0)

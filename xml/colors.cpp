@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/text_kit.h"
+
 namespace wendrel::xml {
 namespace {
 
@@ -159,14 +161,6 @@ static_assert(std::size(kNamedColors) == 139);
 static_assert(std::is_sorted(std::begin(kNamedColors), std::end(kNamedColors),
                              [](const NamedColor& a, const NamedColor& b) { return a.name < b.name; }));
 
-std::u16string LowerCaseAscii(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
-  }
-  return out;
-}
-
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -187,7 +181,7 @@ std::uint8_t HexPair(std::u16string_view text, std::size_t offset) {
 
 std::uint32_t XpColorNameToRGB(std::u16string_view name, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
   r = g = b = 0;
-  const std::u16string lower = LowerCaseAscii(name);
+  const std::u16string lower = platform::LowerCase(name);
   if (lower.starts_with(u'#')) {
     r = HexPair(lower, 1);
     g = HexPair(lower, 3);

@@ -1,4 +1,4 @@
-#include "xml/data_source.h"
+#include "xml/data_source_detail.h"
 
 #include <sys/stat.h>
 

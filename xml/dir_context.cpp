@@ -1,4 +1,4 @@
-#include "xml/dir_context.h"
+#include "xml/dir_context_detail.h"
 
 #include <algorithm>
 #include <filesystem>

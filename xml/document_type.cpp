@@ -1,6 +1,6 @@
 #include "xml/document_type.h"
 
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/exceptions.h"
 
 namespace wendrel::xml {

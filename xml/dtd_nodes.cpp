@@ -1,4 +1,4 @@
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 
 #include "xml/document.h"
 #include "xml/exceptions.h"

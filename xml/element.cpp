@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_kit.h"
 #include "xml/attribute.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
@@ -20,15 +21,6 @@ namespace {
 constexpr char16_t kNamespacePrefix[] = u"xmlns";
 
 bool IsXmlWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 // The prefix of a "prefix:*" test; empty for any other test.
 std::u16string_view PrefixWildcard(std::u16string_view test) {
@@ -202,7 +194,7 @@ std::unique_ptr<TXpNodeList> TXpElement::MatchingDescendants(const std::u16strin
   const TXpDocument* document = GetOwnerDocument();
   const bool ignoreCase = document && document->IgnoreCase;
   auto same = [ignoreCase](std::u16string_view a, std::u16string_view b) {
-    return ignoreCase ? EqualIgnoringAsciiCase(a, b) : a == b;
+    return ignoreCase ? platform::EqualsIgnoringCase(a, b) : a == b;
   };
   const std::u16string_view prefix = PrefixWildcard(name);
   auto list = std::make_unique<TXpNodeList>();

@@ -1,4 +1,4 @@
-#include "xml/hash_tables.h"
+#include "xml/hash_tables_detail.h"
 
 #include <algorithm>
 

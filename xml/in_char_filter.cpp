@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "xml/node_refs.h"
+#include "xml/node_refs_detail.h"
 #include "xml/ref.h"
 
 namespace wendrel::xml {

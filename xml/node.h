@@ -8,7 +8,7 @@
 #include "xml/node_arena.h"
 #include "xml/node_list.h"
 #include "xml/ref.h"
-#include "xml/shared_name.h"
+#include "xml/shared_name_detail.h"
 
 namespace wendrel::xml {
 

@@ -1,4 +1,4 @@
-#include "xml/node_axes.h"
+#include "xml/node_axes_detail.h"
 
 namespace wendrel::xml {
 

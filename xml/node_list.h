@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "xml/node_refs.h"
+#include "xml/node_refs_detail.h"
 #include "xml/ref.h"
 
 namespace wendrel::xml {

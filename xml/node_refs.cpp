@@ -1,4 +1,4 @@
-#include "xml/node_refs.h"
+#include "xml/node_refs_detail.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "xml/node.h"
-#include "xml/sort_key.h"
+#include "xml/sort_key_detail.h"
 #include "xml/xpath_evaluator.h"
 #include "xml/xpath_expression.h"
 #include "xml/xpath_number.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "xml/node_list.h"
-#include "xml/sort_comparators.h"
+#include "xml/sort_comparators_detail.h"
 
 namespace wendrel::xml {
 

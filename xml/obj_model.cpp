@@ -8,7 +8,7 @@
 #include "xml/char_filters.h"
 #include "xml/character_data.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/element.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"

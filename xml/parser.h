@@ -9,8 +9,8 @@
 
 #include "xml/char_encoding.h"
 #include "xml/component.h"
-#include "xml/data_source.h"
-#include "xml/dir_context.h"
+#include "xml/data_source_detail.h"
+#include "xml/dir_context_detail.h"
 #include "xml/streams.h"
 
 namespace wendrel::xml {

@@ -7,8 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "xml/char_classes.h"
-#include "xml/char_conversions.h"
+#include "xml/char_classes_detail.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/messages.h"
 #include "xml/parser_run_detail.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 #include "xml/messages.h"
 #include "xml/parser_run_detail.h"
 

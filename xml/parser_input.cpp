@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"

@@ -14,9 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "xml/data_source.h"
-#include "xml/dir_context.h"
-#include "xml/dtd_nodes.h"
+#include "xml/data_source_detail.h"
+#include "xml/dir_context_detail.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
 #include "xml/parser.h"

@@ -1,4 +1,4 @@
-#include "xml/pointer_list.h"
+#include "xml/pointer_list_detail.h"
 
 #include <algorithm>
 

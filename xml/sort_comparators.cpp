@@ -1,10 +1,11 @@
-#include "xml/sort_comparators.h"
+#include "xml/sort_comparators_detail.h"
 
 #include <cmath>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
 
+#include "platform/text_kit.h"
 #include "xml/xpath_number.h"
 
 namespace wendrel::xml {
@@ -16,9 +17,7 @@ static_assert(kLatin1Fold.size() == 64);
 
 constexpr char16_t kAcuteAccent = 0x00B4;
 
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
-char16_t Fold(char16_t c) { return (c >= 192 && c <= 255) ? kLatin1Fold[c - 192] : LowerAscii(c); }
+char16_t Fold(char16_t c) { return (c >= 192 && c <= 255) ? kLatin1Fold[c - 192] : platform::LowerAscii(c); }
 
 bool SkippedWhenFolded(char16_t c) { return c == u'-' || c == kAcuteAccent; }
 
@@ -44,8 +43,8 @@ int CompareFolded(std::u16string_view a, std::u16string_view b) {
 int CompareLowered(std::u16string_view a, std::u16string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t ca = LowerAscii(a[i]);
-    const char16_t cb = LowerAscii(b[i]);
+    const char16_t ca = platform::LowerAscii(a[i]);
+    const char16_t cb = platform::LowerAscii(b[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return Sign(static_cast<int>(a.size() > b.size()) - static_cast<int>(a.size() < b.size()));

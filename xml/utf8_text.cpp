@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 
 namespace wendrel::xml {
 namespace {

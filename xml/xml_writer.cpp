@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "xml/attribute.h"
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/element.h"
 #include "xml/node.h"
 #include "xml/node_list.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include "xml/xpath_expression.h"
 
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_number.h"
 

@@ -1,4 +1,4 @@
-#include "xml/xpath_document_order.h"
+#include "xml/xpath_document_order_detail.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 #include "xml/document.h"
 #include "xml/node.h"
 #include "xml/xpath_axes.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_number.h"
-#include "xml/xpath_string_value.h"
+#include "xml/xpath_string_value_detail.h"
 
 namespace wendrel::xml {
 namespace detail {

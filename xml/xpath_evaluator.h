@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "xml/xpath_document_order.h"
+#include "xml/xpath_document_order_detail.h"
 #include "xml/xpath_expression.h"
 #include "xml/xpath_value.h"
 

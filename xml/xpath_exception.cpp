@@ -1,4 +1,4 @@
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 
 #include "xml/messages.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/xpath_sibling_scan.h"
+#include "xml/xpath_sibling_scan_detail.h"
 #include "xml/xpath_token.h"
 
 namespace wendrel::xml {

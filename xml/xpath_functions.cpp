@@ -7,22 +7,23 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/text_kit.h"
 #include "xml/attribute.h"
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 #include "xml/document.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/element.h"
 #include "xml/messages.h"
 #include "xml/node.h"
 #include "xml/node_walk.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_evaluator.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_number.h"
-#include "xml/xpath_string_value.h"
-#include "xml/xpath_unparsed_entity.h"
+#include "xml/xpath_string_value_detail.h"
+#include "xml/xpath_unparsed_entity_detail.h"
 
 namespace wendrel::xml::detail {
 namespace {
@@ -123,16 +124,6 @@ double RoundHalfUp(double value) {
   return std::floor(value + 0.5);
 }
 
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c; }
-
-bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // lang(x): the nearest xml:lang equals x or starts with x followed by "-", case ignored.
 bool LanguageMatches(const TXpNode* node, std::u16string_view wanted) {
   if (wanted.empty()) return false;
@@ -141,7 +132,7 @@ bool LanguageMatches(const TXpNode* node, std::u16string_view wanted) {
     const std::u16string language = static_cast<const TXpElement*>(node)->GetAttribute(u"xml:lang");
     if (language.empty()) continue;
     if (language.size() < wanted.size()) return false;
-    if (!EqualIgnoringAsciiCase(std::u16string_view(language).substr(0, wanted.size()), wanted)) return false;
+    if (!platform::EqualsIgnoringCase(std::u16string_view(language).substr(0, wanted.size()), wanted)) return false;
     return language.size() == wanted.size() || language[wanted.size()] == u'-';
   }
   return false;

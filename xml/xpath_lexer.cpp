@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 #include "xml/messages.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 
 namespace wendrel::xml {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 
 namespace wendrel::xml {
 namespace {

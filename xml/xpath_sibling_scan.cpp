@@ -1,4 +1,4 @@
-#include "xml/xpath_sibling_scan.h"
+#include "xml/xpath_sibling_scan_detail.h"
 
 namespace wendrel::xml::detail {
 

@@ -1,4 +1,4 @@
-#include "xml/xpath_string_value.h"
+#include "xml/xpath_string_value_detail.h"
 
 #include "xml/node.h"
 #include "xml/node_walk.h"

@@ -1,11 +1,11 @@
-#include "xml/xpath_unparsed_entity.h"
+#include "xml/xpath_unparsed_entity_detail.h"
 
 #include "xml/document.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/messages.h"
 #include "xml/string_utils.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 
 namespace wendrel::xml {
 

@@ -5,7 +5,7 @@
 
 #include "xml/node.h"
 #include "xml/xpath_number.h"
-#include "xml/xpath_string_value.h"
+#include "xml/xpath_string_value_detail.h"
 
 namespace wendrel::xml {
 

@@ -1,8 +1,8 @@
-#include "xslt/attr_set_manager.h"
+#include "xslt/attr_set_manager_detail.h"
 
 #include <algorithm>
 
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

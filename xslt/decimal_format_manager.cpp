@@ -1,6 +1,6 @@
-#include "xslt/decimal_format_manager.h"
+#include "xslt/decimal_format_manager_detail.h"
 
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

@@ -1,10 +1,10 @@
-#include "xslt/document_address.h"
+#include "xslt/document_address_detail.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "xml/utf8_text.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

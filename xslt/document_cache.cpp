@@ -1,4 +1,4 @@
-#include "xslt/document_cache.h"
+#include "xslt/document_cache_detail.h"
 
 #include <string>
 

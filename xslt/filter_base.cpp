@@ -4,7 +4,7 @@
 #include "xml/character_data.h"
 #include "xml/named_node_map.h"
 #include "xslt/fo_object.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {
@@ -110,6 +110,13 @@ bool TXpFilterBase::RenderMemory(const void* buffer, std::size_t size) {
 bool TXpFilterBase::RenderStream(xml::TStream& stream) {
   const auto model = FOModel();
   return RenderLoaded(*model, model->LoadStream(stream));
+}
+
+bool TXpFilterBase::RenderAsOwnRun(const std::function<bool()>& render) {
+  Reset();
+  const bool built = render();
+  ApplyStyleEnd(nullptr);
+  return built;
 }
 
 bool TXpFilterBase::SaveToFile(const std::u16string& /*fileName*/) { return false; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -174,6 +175,10 @@ class TXpFilterBase : public xml::TXpComponent {
   }
   // Forgets every pointer into the result and region trees.
   void ForgetResultPositions();
+  // One whole document laid out as a run of its own, for filters that lay out the result they build:
+  // the filter starts afresh (so a second document never meets the first one's fo:root), render loads
+  // and builds the document, and the result is closed as at the end of a style run. Answers render's.
+  bool RenderAsOwnRun(const std::function<bool()>& render);
 
   const TXpEmSource* emSource_ = nullptr;
 

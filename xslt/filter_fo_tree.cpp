@@ -4,7 +4,7 @@
 #include "xml/named_node_map.h"
 #include "xslt/filter_base.h"
 #include "xslt/fo_object.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {
@@ -75,7 +75,7 @@ void TXpFilterBase::SelectRegionDoc(const std::u16string& regionName) {
 bool TXpFilterBase::IsFOResult() const { return KindOf(ResultDocument()->GetDocumentElement()) == foRoot; }
 
 TXpNode* TXpFilterBase::LayoutMasterSet() const {
-  return FirstChildOfKind(ResultDocument()->GetDocumentElement(), foLayoutMasterSet);
+  return FirstChildOfKind(ResultDocument()->GetDocumentElement(), foLayoutMaster);
 }
 
 xml::TXpElement* TXpFilterBase::FindPageMaster(const std::u16string& masterName) const {
@@ -100,7 +100,7 @@ int32_t TXpFilterBase::SelectPageMaster(int32_t subSequenceIndex, int32_t pageNu
       const std::u16string position = pageNumber == 1 ? u"first" : pageNumber == pageCount_ ? u"last" : u"rest";
       const std::u16string parity = pageNumber % 2 == 1 ? u"odd" : u"even";
       for (const auto& condition : subSequence->ChildNodes()) {
-        if (KindOf(condition.get()) != foPageMasterCondition) continue;
+        if (KindOf(condition.get()) != foPageRefCondition) continue;
         const std::u16string wantedPosition = AttributeOf(condition.get(), u"page-position");
         const std::u16string wantedParity = AttributeOf(condition.get(), u"odd-or-even");
         // Pages laid out here are never blank.
@@ -141,7 +141,7 @@ void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
       parent = ResultDocument();
       break;
     case foInline: parent = currentResultNode_; break;
-    case foLayoutMasterSet: parent = root; break;
+    case foLayoutMaster: parent = root; break;
     case foPageSequence:
       parent = root;
       currentPageSequence_ = static_cast<xml::TXpElement*>(copy);
@@ -156,14 +156,14 @@ void TXpFilterBase::AppendFormattingObject(TXpNode* copy, int kind) {
       }
       ++pageSequenceCount_;
       break;
-    case foPageSequenceMaster:
+    case foPageSeqMaster:
     case foSimplePageMaster: parent = LayoutMasterSet(); break;
     default: break;
   }
   // A formatting object whose place in the result is missing cannot be attached.
   if (!parent) {
     if (kind == foBlock || kind == foFlow || kind == foStaticContent || kind == foTitle || kind == foInline ||
-        kind == foPageSequenceMaster || kind == foSimplePageMaster)
+        kind == foPageSeqMaster || kind == foSimplePageMaster)
       RaiseOutsideRoot();
     return;
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/text_kit.h"
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_base.h"
@@ -27,21 +28,11 @@ constexpr UnitSuffix kSuffixes[] = {
     {u"tw", luTw}, {u"pc", luPc}, {u"em", luEm}, {u"ex", luEm},
 };
 
-std::u16string Trim(std::u16string_view text) {
-  std::size_t first = 0;
-  std::size_t last = text.size();
-  while (first < last && text[first] <= u' ') ++first;
-  while (last > first && text[last - 1] <= u' ') --last;
-  return std::u16string(text.substr(first, last - first));
-}
-
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 TXpLengthUnit SourceUnit(const std::u16string& value) {
   if (value.empty()) return luNone;
   if (value.back() == u'%') return luPercent;
   if (value.size() >= 2) {
-    const std::u16string last{LowerAscii(value[value.size() - 2]), LowerAscii(value.back())};
+    const std::u16string last{platform::LowerAscii(value[value.size() - 2]), platform::LowerAscii(value.back())};
     for (const UnitSuffix& entry : kSuffixes)
       if (entry.suffix == last) return entry.unit;
   }
@@ -51,7 +42,8 @@ TXpLengthUnit SourceUnit(const std::u16string& value) {
 // Pixels are also written as bare numbers; every other unit of a value has its suffix.
 bool HasUnitSuffix(const std::u16string& value, TXpLengthUnit unit) {
   if (unit != luPx) return true;
-  return value.size() >= 2 && LowerAscii(value[value.size() - 2]) == u'p' && LowerAscii(value.back()) == u'x';
+  return value.size() >= 2 && platform::LowerAscii(value[value.size() - 2]) == u'p' &&
+         platform::LowerAscii(value.back()) == u'x';
 }
 
 [[noreturn]] void RaiseConversion(const std::u16string& text, const char16_t* kind) {
@@ -101,7 +93,7 @@ double TXpFilterBase::EmPoints() const { return emSource_ ? emSource_->FontSizeP
 
 void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targetUnit, std::u16string& result,
                                 int32_t percentBase) {
-  std::u16string text = Trim(value);
+  std::u16string text(platform::TrimControls(value));
   if (text == u"auto")
     text = u"100%";
   else if (text == u"*")

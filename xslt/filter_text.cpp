@@ -1,9 +1,10 @@
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "platform/text_kit.h"
 #include "xml/char_filters.h"
 #include "xml/character_data.h"
 #include "xml/net_access.h"
@@ -57,7 +58,7 @@ void TXpFilterText::Attribute(TXpComponent* /*Sender*/, const std::u16string& Na
 
 void TXpFilterText::CDATASection(TXpComponent* /*Sender*/, const std::u16string& Text, bool Escape) {
   std::u16string text = Text;
-  if (Escape) text = xml::XpReplaceAll(xml::XpReplaceAll(text, u"&", u"&amp;"), u"<", u"&lt;");
+  if (Escape) text = platform::EscapeMarkup(text, platform::kTextMarkup);
   AppendByRootRule(ResultDocument()->CreateCDataSection(text));
 }
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 
 namespace wendrel::xslt {
 

@@ -11,22 +11,44 @@ namespace wendrel::xslt {
 // The namespace of the "fo" prefix.
 inline constexpr char16_t kXpFONamespace[] = u"http://www.w3.org/1999/XSL/Format";
 
-// Kind numbers of the formatting objects the output filters' base treats specially.
+// Kind numbers of the formatting objects: 100 to 131 in the alphabetical order of their names, then the
+// objects that are recognised but not laid out. The output filters' base treats some of them specially;
+// the output layer makes the objects.
 enum TXpFOKind : int {
-  foPageMasterCondition = 102,
+  foBasicLink = 100,
   foBlock = 101,
+  foPageRefCondition = 102,
+  foExternalGraphic = 103,
   foFlow = 104,
   foInline = 105,
-  foLayoutMasterSet = 106,
+  foLayoutMaster = 106,
+  foLeader = 107,
+  foListBlock = 108,
+  foListItem = 109,
+  foListItemBody = 110,
+  foListItemLabel = 111,
+  foPageNumber = 112,
   foPageSequence = 113,
-  foPageSequenceMaster = 114,
+  foPageSeqMaster = 114,
+  foRegionAfter = 115,
+  foRegionBefore = 116,
+  foRegionBody = 117,
+  foRegionEnd = 118,
+  foRegionStart = 119,
   foAlternatingPageRef = 120,
   foRepeatingPageRef = 121,
   foRoot = 122,
   foSimplePageMaster = 123,
   foSinglePageRef = 124,
   foStaticContent = 125,
+  foTable = 126,
+  foTableBody = 127,
+  foTableCell = 128,
+  foTableColumn = 129,
+  foTableRow = 130,
   foTitle = 131,
+  foFirstKind = 100,
+  foLastKind = 155,
 };
 
 // What the output filters' base needs of a formatting object. The formatting objects themselves are

@@ -1,9 +1,9 @@
-#include "xslt/format_number.h"
+#include "xslt/format_number_detail.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 

@@ -1,4 +1,4 @@
-#include "xslt/fragment_filter.h"
+#include "xslt/fragment_filter_detail.h"
 
 #include <atomic>
 #include <cstdint>

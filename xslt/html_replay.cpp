@@ -1,4 +1,4 @@
-#include "xslt/html_replay.h"
+#include "xslt/html_replay_detail.h"
 
 #include <algorithm>
 

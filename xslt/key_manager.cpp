@@ -1,9 +1,9 @@
-#include "xslt/key_manager.h"
+#include "xslt/key_manager_detail.h"
 
 #include "xml/named_node_map.h"
 #include "xml/xpath_evaluator.h"
-#include "xslt/xsl_context.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_context_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

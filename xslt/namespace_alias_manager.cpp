@@ -1,6 +1,6 @@
-#include "xslt/namespace_alias_manager.h"
+#include "xslt/namespace_alias_manager_detail.h"
 
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

@@ -1,6 +1,6 @@
-#include "xslt/namespace_manager.h"
+#include "xslt/namespace_manager_detail.h"
 
-#include "xslt/style_namespaces.h"
+#include "xslt/style_namespaces_detail.h"
 
 namespace wendrel::xslt {
 

@@ -4,9 +4,9 @@
 
 #include "xml/char_encoding.h"
 #include "xml/string_utils.h"
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 #include "xslt/filter_xml.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

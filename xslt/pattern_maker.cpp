@@ -2,8 +2,8 @@
 
 #include "xml/xpath_lexer.h"
 #include "xml/xpath_token.h"
-#include "xslt/pattern.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/pattern_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

@@ -3,7 +3,7 @@
 
 #include "xml/node_list.h"
 #include "xml/xpath_evaluator.h"
-#include "xslt/pattern.h"
+#include "xslt/pattern_detail.h"
 
 namespace wendrel::xslt {
 

@@ -1,4 +1,4 @@
-#include "xslt/stack_guard.h"
+#include "xslt/stack_guard_detail.h"
 
 #include <pthread.h>
 

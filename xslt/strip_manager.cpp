@@ -1,9 +1,9 @@
-#include "xslt/strip_manager.h"
+#include "xslt/strip_manager_detail.h"
 
 #include <algorithm>
 
 #include "xml/string_utils.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 
 namespace wendrel::xslt {

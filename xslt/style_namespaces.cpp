@@ -1,4 +1,4 @@
-#include "xslt/style_namespaces.h"
+#include "xslt/style_namespaces_detail.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "xslt/xsl_context.h"
+#include "xslt/xsl_context_detail.h"
 
 #include <stdexcept>
 

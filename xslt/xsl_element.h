@@ -11,7 +11,7 @@
 #include "xml/element_factory.h"
 #include "xml/xpath_expression.h"
 #include "xml/xpath_value.h"
-#include "xslt/xsl_context.h"
+#include "xslt/xsl_context_detail.h"
 
 namespace wendrel::xslt {
 

@@ -1,5 +1,5 @@
 
-#include "xslt/xsl_instructions.h"
+#include "xslt/xsl_instructions_detail.h"
 
 #include <atomic>
 
@@ -10,9 +10,9 @@
 #include "xml/string_utils.h"
 #include "xml/xpath_axes.h"
 #include "xml/xpath_number.h"
-#include "xslt/fragment_filter.h"
-#include "xslt/template_manager.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/fragment_filter_detail.h"
+#include "xslt/template_manager_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 #include "xslt/xsl_messages.h"
 #include "xslt/xsl_runtime.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "xml/xpath_number.h"
-#include "xslt/format_number.h"
-#include "xslt/xsl_exceptions.h"
-#include "xslt/xsl_instructions.h"
+#include "xslt/format_number_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
+#include "xslt/xsl_instructions_detail.h"
 #include "xslt/xsl_messages.h"
 #include "xslt/xsl_runtime.h"
 

@@ -6,8 +6,8 @@
 
 #include "xml/node.h"
 #include "xml/node_list.h"
-#include "xslt/style_namespaces.h"
-#include "xslt/xsl_context.h"
+#include "xslt/style_namespaces_detail.h"
+#include "xslt/xsl_context_detail.h"
 
 namespace wendrel::xml {
 class TXpDocument;

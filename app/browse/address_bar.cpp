@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -19,7 +20,7 @@ bool Unreserved(unsigned char c) {
 }  // namespace
 
 bool SiteLooksLikeFeed(std::string_view text) {
-  std::string lower = LowerCase(text);
+  std::string lower = platform::LowerCase(text);
   for (std::string_view ending : kFeedEndings)
     if (lower.ends_with(ending)) return true;
   for (std::string_view folder : kFeedFolders)
@@ -47,7 +48,7 @@ std::string FeedSearchAddress(std::string_view addressTemplate, std::string_view
 }
 
 bool ProbeAnswerIsFeed(std::string_view body) {
-  std::string lower = LowerCase(body);
+  std::string lower = platform::LowerCase(body);
   return (ContainsText(lower, "<?xml") || ContainsText(lower, "<rss")) && !ContainsText(lower, "<html");
 }
 

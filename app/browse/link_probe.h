@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/browse/feed_fetch.h"
+#include "app/store/body_fetch.h"
 
 namespace wendrel::app {
 

@@ -9,6 +9,7 @@
 #include "app/store/file_replace.h"
 #include "app/store/list_views.h"
 #include "app/store/local_address.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/node_list.h"
@@ -67,16 +68,16 @@ bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::f
   });
 }
 
-bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || LowerCase(url) == kAboutBlank; }
+bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || platform::LowerCase(url) == kAboutBlank; }
 
 LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url) {
   const std::string decoded = PercentDecoded(url);
-  const std::string lower = LowerCase(decoded);
+  const std::string lower = platform::LowerCase(decoded);
   const bool www = StartsWithWww(lower);
   const bool web = www || IsWebAddress(decoded);
   const std::string target = www ? "http://" + std::string(url) : std::string(url);
 
-  std::string extension = LowerCase(UrlFileExtension(decoded));
+  std::string extension = platform::LowerCase(UrlFileExtension(decoded));
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
     return Act(LinkAction::Refuse);
   if (context.extraTabActive && !context.navigatePassThrough && web) return Act(LinkAction::Probe, target);

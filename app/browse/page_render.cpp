@@ -1,7 +1,5 @@
 #include "app/browse/page_render.h"
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +7,7 @@
 #include "app/store/file_replace.h"
 #include "output/filter_html.h"
 #include "output/register.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -21,36 +20,16 @@ namespace {
 
 constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
-std::string LowerExtension(const std::filesystem::path& file) {
-  std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
 std::string MimeTypeOf(const std::filesystem::path& file) {
   static const std::pair<std::string_view, std::string_view> kTypes[] = {
       {".gif", "image/gif"},    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
       {".ico", "image/x-icon"}, {".css", "text/css"},   {".htm", "text/html"},   {".html", "text/html"},
       {".xml", "text/xml"},     {".xsl", "text/xml"},   {".txt", "text/plain"},
   };
-  const std::string extension = LowerExtension(file);
+  const std::string extension = platform::LowerCase(file.extension().string());
   for (const auto& [known, type] : kTypes)
     if (extension == known) return std::string(type);
   return "application/octet-stream";
-}
-
-std::string EscapedText(std::string_view text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
 }
 
 // The href of the first xml-stylesheet instruction; empty when there is none.
@@ -149,8 +128,9 @@ LocalPage UnstyledXmlPage(xml::TXpObjModel* page, std::string bytes) {
 
 LocalPage ErrorPage(const std::filesystem::path& file, std::string_view message) {
   return {"text/html",
-          WithSecurityPolicy("<html><head><title>Wendrel</title></head><body><p>" + EscapedText(file.string()) +
-                             "</p><p>" + EscapedText(message) + "</p></body></html>")};
+          WithSecurityPolicy("<html><head><title>Wendrel</title></head><body><p>" +
+                             platform::EscapeMarkup(file.string(), platform::kTextMarkupAndGt) + "</p><p>" +
+                             platform::EscapeMarkup(message, platform::kTextMarkupAndGt) + "</p></body></html>")};
 }
 
 }  // namespace
@@ -158,13 +138,9 @@ LocalPage ErrorPage(const std::filesystem::path& file, std::string_view message)
 std::string WithSecurityPolicy(std::string html) {
   const std::string meta =
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(kPageSecurityPolicy) + "\">";
-  std::size_t at = 0;
-  while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
+  std::size_t at = html.size() - platform::TrimStart(html, platform::kAsciiSpace).size();
   static constexpr std::string_view kDocType = "<!doctype";
-  std::string start(html.substr(at, kDocType.size()));
-  std::transform(start.begin(), start.end(), start.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (start == kDocType) {
+  if (platform::LowerCase(html.substr(at, kDocType.size())) == kDocType) {
     const std::size_t end = html.find('>', at);
     at = end == std::string_view::npos ? html.size() : end + 1;
   } else {

@@ -4,7 +4,6 @@
 #include "app/feed/feed_body_text.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
-#include "app/store/article_store.h"
 #include "app/store/feed_response.h"
 #include "app/store/local_address.h"
 
@@ -15,24 +14,24 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
                                    const SingleFetchSettings& settings) {
   SingleFetchOutcome outcome;
   const std::string url = ConvertSpace(address);
-  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits, kSingleFetchRequest);
   outcome.fetch = fetched.status;
   if (fetched.status == FetchStatus::Received) {
-    std::string body = FeedTextOfBody(fetched.body);
-    switch (ClassifyBody(body)) {
+    switch (ClassifyBody(FeedTextOfBody(fetched.body))) {
       case BodyKind::TooShort: break;
       case BodyKind::Html:
         outcome.navigate = url;
         outcome.webPage = true;
         return outcome;
-      case BodyKind::Feed:
+      case BodyKind::Feed: {
         if (settings.networkClientMode) break;
-        if (std::optional<std::string> document =
-                FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl)) {
-          StoreFeedResponse(feedList(), url, *document, settings.newsFolder, ArticleStore(dates));
-          outcome.stored = true;
-        }
+        const StoredFeedBody stored = StoreFeedBodyResponse(feedList(), url, std::move(fetched.body), fetched.finalUrl,
+                                                            settings.newsFolder, settings.normalise, false, dates);
+        if (stored.fault != FeedBodyFault::None) break;
+        CountResponse(feedList(), url, stored.stored.itemCount);
+        outcome.stored = true;
         break;
+      }
     }
   }
   std::filesystem::path articleFile = settings.newsFolder / Strip(RevertSpace(url));

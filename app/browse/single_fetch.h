@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/browse/feed_fetch.h"
 #include "app/feed/feed_dates.h"
 #include "app/feed/normalise.h"
+#include "app/store/body_fetch.h"
 #include "app/store/history_list.h"
 
 namespace wendrel::xml {
@@ -16,8 +16,9 @@ class TXpDocument;
 
 namespace wendrel::app {
 
-// How the address bar's client introduces itself.
+// How the address bar's client introduces itself; it always asks the server itself, never a cache on the way.
 inline constexpr std::string_view kSingleFetchAgent = "MSIE/6.0 (compatible)";
+inline constexpr RequestSetup kSingleFetchRequest{kSingleFetchAgent, true};
 
 struct SingleFetchSettings {
   std::filesystem::path newsFolder;

@@ -3,7 +3,6 @@
 #include "app/browse/feed_document.h"
 #include "app/feed/feed_body_text.h"
 #include "app/feed/text_filters.h"
-#include "app/store/article_store.h"
 #include "app/store/feed_response.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_lines.h"
@@ -44,29 +43,30 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   TargetList(feedList, tree, *target);
 
   const std::string url = ConvertSpace(address);
-  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits);
+  FetchedBody fetched = FetchDocument(client, url, loop, settings.limits, kSubscribeRequest);
   if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
-  std::string body = FeedTextOfBody(fetched.body);
-  BodyKind kind = ClassifyBody(body);
+  BodyKind kind = ClassifyBody(FeedTextOfBody(fetched.body));
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);
     outcome.webPage = url;
     return outcome;
   }
-  std::optional<std::string> articles;
-  if (kind == BodyKind::Feed) articles = FeedArticleDocument(body, dates, settings.normalise, fetched.finalUrl);
-  if (!articles) return refuse(kNoFeedMessage);
+  if (kind != BodyKind::Feed) return refuse(kNoFeedMessage);
+  // The feed list in use now gives the feed's archive setting: the fetch may have replaced it.
+  const StoredFeedBody stored =
+      StoreFeedBodyResponse(TargetList(feedList, tree, *target).dom().Document(), url, std::move(fetched.body),
+                            fetched.finalUrl, settings.newsFolder, settings.normalise, true, dates);
+  if (stored.fault != FeedBodyFault::None) return refuse(kNoFeedMessage);
 
   // The backup is taken only now that the list will change: a failed fetch keeps the undo of the
   // previous edit.
   ListFile& list = TargetList(feedList, tree, *target);
   list.Backup();
-  StoredArticles stored =
-      StoreFeedResponse(list.dom().Document(), url, *articles, settings.newsFolder, ArticleStore(dates));
-  FeedEditValues values{ArticleDocumentTitle(*articles), std::string(kNewFeedStale), std::string(kNewFeedPeriod),
+  CountResponse(list.dom().Document(), url, stored.stored.itemCount);
+  FeedEditValues values{stored.channelTitle, std::string(kNewFeedStale), std::string(kNewFeedPeriod),
                         std::string(address), ParentTitle(tree, *target)};
   if (ui.editFeed) ui.editFeed(values);
-  FeedEntryValues entry{values.title, stored.itemCount, values.stale, values.period, std::string(address)};
+  FeedEntryValues entry{values.title, stored.stored.itemCount, values.stale, values.period, std::string(address)};
   ListFile& edited = TargetList(feedList, tree, *target);
   xml::TXpDocument& document = edited.dom().Document();
   edited.SaveChange([&] { InsertEntry(document, tree, *target, NewFeedEntry(document, entry)); });

@@ -10,8 +10,9 @@
 
 namespace wendrel::app {
 
-// How the subscribing client introduces itself.
+// How the subscribing client introduces itself; it always asks the server itself, never a cache on the way.
 inline constexpr std::string_view kSubscribeAgent = "Mozilla/3.0 (compatible)";
+inline constexpr RequestSetup kSubscribeRequest{kSubscribeAgent, true};
 inline constexpr std::string_view kNetworkClientAddFeedRefusal =
     "ZaroZuvuraz set up in Enterprise configuration cannot add Feeds.\r"
     "Please contact your network administrator for more information.";

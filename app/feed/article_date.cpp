@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/text_kit.h"
+
 namespace wendrel::app {
 namespace {
 
@@ -35,12 +37,6 @@ class Scanner {
   std::string_view text_;
   std::size_t pos_ = 0;
 };
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 // "h:mm" or "h:mm:ss" with a one- or two-digit hour.
 bool ReadTime(Scanner& in, DateTime& value) {
@@ -81,7 +77,7 @@ std::string FormatArticleDate(const DateTime& value) {
 }
 
 std::optional<DateTime> ParseArticleDate(std::string_view text) {
-  text = TrimBlanks(text);
+  text = platform::Trim(text, " ");
   std::optional<DateTime> value = ParseDayFirst(text);
   if (!value) value = ParseIso(text);
   if (!value || !IsValidDateTime(*value)) return std::nullopt;

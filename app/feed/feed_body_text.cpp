@@ -5,6 +5,7 @@
 
 #include "app/feed/feed_encoding.h"
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::string_view kCDataClose = "]]>";
 
 // Whether the HTML at text[pos] names a pre element ("pre" followed by the end of the name), in any case.
 bool NamesPre(std::string_view text, std::size_t pos) {
-  if (pos + 3 > text.size() || LowerCase(text.substr(pos, 3)) != "pre") return false;
+  if (pos + 3 > text.size() || platform::LowerCase(text.substr(pos, 3)) != "pre") return false;
   return pos + 3 == text.size() || std::string_view(" \t\r\n/>&").find(text[pos + 3]) != std::string_view::npos;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/feed/article_date.h"
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -35,13 +36,6 @@ constexpr int kFirstTwoDigitCenturyYear = 90;
 // Up to count characters from pos; nothing when pos lies beyond the text.
 std::string_view Mid(std::string_view text, std::size_t pos, std::size_t count = std::string_view::npos) {
   return pos >= text.size() ? std::string_view() : text.substr(pos, count);
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -121,7 +115,7 @@ std::optional<std::string> MonthCode(std::string_view input) {
   const std::string_view yearAndTime = rest.substr(secondSlash + 1);
   const std::size_t blank = yearAndTime.find(' ');
   std::string year(yearAndTime.substr(0, blank));
-  const std::string_view time = blank == std::string_view::npos ? "" : Trim(yearAndTime.substr(blank + 1));
+  const std::string_view time = blank == std::string_view::npos ? "" : platform::Trim(yearAndTime.substr(blank + 1));
   if (year.size() < 3) {
     year = (Number(year).value_or(0) >= kFirstTwoDigitCenturyYear ? "19" : "20") + year;
   }
@@ -148,7 +142,7 @@ int FeedDates::LocalZoneHours() const { return WholeHours(zone_.utcOffset(clock_
 
 ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
   const std::string cleaned = ConvertCRLF(input);
-  const std::string_view text = Trim(cleaned);
+  const std::string_view text = platform::Trim(cleaned);
   const std::string_view year = Mid(text, 0, 4);
   if (!IsKeptYear(year)) return {};
 
@@ -179,7 +173,7 @@ ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
 
 ReformattedDate FeedDates::ReformatPubDate(std::string_view input) const {
   const std::string cleaned = ConvertCRLF(input);
-  std::string_view text = Trim(cleaned);
+  std::string_view text = platform::Trim(cleaned);
   // Cut the weekday and its comma; a date written without a weekday starts with its day.
   if (!text.empty() && !IsDigit(text[0])) text = Mid(text, text.size() > 4 && text[4] == ' ' ? 5 : 4);
 
@@ -192,7 +186,7 @@ ReformattedDate FeedDates::ReformatPubDate(std::string_view input) const {
     if (c == ' ' && ++blanks <= 2) c = '/';
     dayMonthYearTime += c;
   }
-  const std::string_view zone = Trim(text.substr(pos));
+  const std::string_view zone = platform::Trim(text.substr(pos));
 
   if (std::optional<std::string> reformatted = MonthCode(dayMonthYearTime)) {
     return {std::move(*reformatted), AdjustedZone(zone)};

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/feed/feed_links.h"
-#include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -102,14 +102,14 @@ FeedEncoding DetectFeedEncoding(std::string_view body) {
     return encoding;
   }
   const std::string_view declaration = DeclarationAttributes(body);
-  const std::optional<AttributeSpan> declared = FindAttribute(LowerCase(declaration), "encoding");
+  const std::optional<AttributeSpan> declared = FindAttribute(platform::LowerCase(declaration), "encoding");
   if (!declared) {
     encoding.name = "UTF-8";
     encoding.headerName = "UTF-8";
     return encoding;
   }
   encoding.name = declaration.substr(declared->begin, declared->length);
-  const std::string lowered = LowerCase(encoding.name);
+  const std::string lowered = platform::LowerCase(encoding.name);
   const auto* known = std::find_if(kReadable.begin(), kReadable.end(),
                                    [&lowered](const KnownEncoding& readable) { return readable.name == lowered; });
   encoding.readable = known != kReadable.end();

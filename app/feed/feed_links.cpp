@@ -8,6 +8,7 @@
 #include "app/feed/entity_dtd.h"
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -102,22 +103,6 @@ std::string UrlFromXmlText(std::string_view raw) {
   return url;
 }
 
-std::string EscapeXmlText(std::string_view text) {
-  static constexpr std::pair<char, std::string_view> kReferences[] = {
-      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&apos;"}};
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    const auto* reference = std::find_if(std::begin(kReferences), std::end(kReferences),
-                                         [c](const auto& entry) { return entry.first == c; });
-    if (reference == std::end(kReferences))
-      escaped += c;
-    else
-      escaped += reference->second;
-  }
-  return escaped;
-}
-
 std::string ElementBase(std::string_view parentBase, std::string_view attributes) {
   const std::optional<AttributeSpan> base = FindAttribute(attributes, "xml:base");
   if (!base) return std::string(parentBase);
@@ -128,7 +113,7 @@ std::string StoredLink(std::string_view base, std::string_view raw) {
   const std::string reference = UrlFromXmlText(raw);
   // A blank reference would stand for the feed itself, which is no article.
   if (reference.find_first_not_of(" \t\r\n") == std::string::npos) return {};
-  return EscapeXmlText(WebAddress(base, reference));
+  return platform::EscapeMarkup(WebAddress(base, reference), platform::kAllMarkup);
 }
 
 }  // namespace wendrel::app

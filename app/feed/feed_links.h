@@ -25,9 +25,6 @@ std::string_view AttributeValue(std::string_view attributes, std::string_view na
 // resolved; a reference to a character beyond ASCII becomes its UTF-8 bytes percent-encoded.
 std::string UrlFromXmlText(std::string_view raw);
 
-// The text with "&", "<", ">", '"' and "'" written as references, fit for XML text and attribute values.
-std::string EscapeXmlText(std::string_view text);
-
 // The base of what an element holds: its xml:base attribute resolved against the base of its parent,
 // or the parent's base when it has none.
 std::string ElementBase(std::string_view parentBase, std::string_view attributes);

@@ -9,6 +9,7 @@
 
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
+#include "platform/text_kit.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -99,12 +100,6 @@ constexpr std::string_view kSafePositions[] = {"static", "relative"};
 
 constexpr std::string_view kCssBlanks = " \t\n\r\f";
 
-std::string_view TrimCss(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kCssBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kCssBlanks) - first + 1);
-}
-
 bool IsUnsafeProperty(std::string_view name) {
   // A vendor form (-webkit-transform) acts as the property it prefixes.
   if (name.starts_with('-') && name.find('-', 1) != std::string_view::npos) name.remove_prefix(name.find('-', 1) + 1);
@@ -118,16 +113,16 @@ bool IsUnsafeProperty(std::string_view name) {
 bool IsSafeDeclaration(std::string_view declaration) {
   const std::size_t colon = declaration.find(':');
   if (colon == std::string_view::npos) return true;
-  const std::string_view name = TrimCss(declaration.substr(0, colon));
+  const std::string_view name = platform::Trim(declaration.substr(0, colon), kCssBlanks);
   if (IsUnsafeProperty(name)) return false;
   if (name != "position") return true;
   std::string_view value = declaration.substr(colon + 1);
-  value = TrimCss(value.substr(0, value.find('!')));  // without "!important"
+  value = platform::Trim(value.substr(0, value.find('!')), kCssBlanks);  // without "!important"
   return Contains(kSafePositions, value);
 }
 
 bool IsSafeStyle(std::string_view style) {
-  const std::string lowered = LowerCase(style);
+  const std::string lowered = platform::LowerCase(style);
   if (std::any_of(std::begin(kUnsafeStyleWords), std::end(kUnsafeStyleWords),
                   [&lowered](std::string_view word) { return ContainsText(lowered, word); }))
     return false;
@@ -141,7 +136,7 @@ bool IsSafeStyle(std::string_view style) {
   }
 }
 
-bool IsMailAddress(std::string_view url) { return LowerCase(url.substr(0, 7)) == "mailto:"; }
+bool IsMailAddress(std::string_view url) { return platform::LowerCase(url.substr(0, 7)) == "mailto:"; }
 
 // The address an href or src may keep: http, https or mailto; none for any other.
 std::optional<std::string> SafeAddress(std::string_view value, std::string_view base) {
@@ -279,7 +274,7 @@ bool WithinNestingBudget(std::string_view html) {
     ++startTags;
     const std::size_t greater = html.find('>', nameEnd);
     const bool selfClosing = greater != std::string_view::npos && greater > 0 && html[greater - 1] == '/';
-    if (selfClosing || Contains(kNotNesting, LowerCase(html.substr(less + 1, nameEnd - less - 1)))) continue;
+    if (selfClosing || Contains(kNotNesting, platform::LowerCase(html.substr(less + 1, nameEnd - less - 1)))) continue;
     deepest = std::max(deepest, ++depth);
   }
   return deepest <= kMaxNesting && deepest * startTags <= kMaxNestingTimesTags;

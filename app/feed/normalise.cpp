@@ -13,6 +13,7 @@
 #include "app/feed/text_filters.h"
 #include "app/feed/title_markup.h"
 #include "app/feed/web_address.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -112,7 +113,9 @@ bool HoldsRawMarkup(std::string_view text) {
   return false;
 }
 
-std::string TypeAttribute(std::string_view attributes) { return LowerCase(AttributeValue(attributes, "type")); }
+std::string TypeAttribute(std::string_view attributes) {
+  return platform::LowerCase(AttributeValue(attributes, "type"));
+}
 
 // Text, HTML or XML content, which can be shown; other media types stand for base64 data.
 bool IsTextType(std::string_view type) {
@@ -133,12 +136,6 @@ std::string TitleText(const std::optional<TagElement>& title, FeedKind kind) {
   // An Atom title that says it is plain text is; others are read as the HTML they mostly are.
   if (kind == FeedKind::Atom && (type == "text" || type == "text/plain")) return TextTitleXml(title->contents);
   return FixReferences(title->contents);
-}
-
-std::string_view TrimmedText(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
 bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -282,7 +279,7 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_vi
   const std::optional<TagElement> descriptionElement = FindElement(section, "description");
   std::string description(descriptionElement ? descriptionElement->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
-  if ((ContainsText(LowerCase(description), "&lt;iframe") || ContainsText(description, "<")) &&
+  if ((ContainsText(platform::LowerCase(description), "&lt;iframe") || ContainsText(description, "<")) &&
       !ContainsText(description, "<![CDATA[")) {
     description = CDataSection(description);
   }
@@ -353,7 +350,9 @@ std::string FeedNormaliser::DescriptionBase(std::string_view base, std::string_v
   const bool addresses = ContainsText(description, "href") || ContainsText(description, "src") ||
                          ContainsText(description, "HREF") || ContainsText(description, "SRC");
   if (base.empty() || !addresses) return {};
-  return "&lt;base href=&quot;" + EscapeXmlText(EscapeXmlText(base)) + "&quot;&gt;";
+  return "&lt;base href=&quot;" +
+         platform::EscapeMarkup(platform::EscapeMarkup(base, platform::kAllMarkup), platform::kAllMarkup) +
+         "&quot;&gt;";
 }
 
 std::optional<int> FeedNormaliser::AppendDates(std::string& children, const ReformattedDate& date) const {
@@ -379,7 +378,7 @@ std::string FeedNormaliser::RSSLink(std::string_view section, std::string_view b
   const std::optional<TagElement> guid = FindElement(section, "guid");
   if (!guid || IsBlankText(UrlFromXmlText(guid->contents))) return "#";
   const bool permaLink = AttributeValue(guid->attributes, "isPermaLink") != "false";
-  if (!permaLink && !IsWebAddress(TrimmedText(UrlFromXmlText(guid->contents)))) return "#";
+  if (!permaLink && !IsWebAddress(platform::Trim(UrlFromXmlText(guid->contents)))) return "#";
   return StoredLink(base, guid->contents);
 }
 
@@ -390,7 +389,7 @@ std::string FeedNormaliser::AtomLink(std::string_view section, std::string_view 
   for (std::optional<TagElement> link = FindElement(section, "link"); link;
        link = FindElement(section, "link", link->end)) {
     if (!chosen) chosen = link;
-    const std::string rel = LowerCase(AttributeValue(link->attributes, "rel"));
+    const std::string rel = platform::LowerCase(AttributeValue(link->attributes, "rel"));
     if (rel.empty() || rel == "alternate") {
       chosen = link;
       break;
@@ -405,17 +404,17 @@ std::string FeedNormaliser::RSSEnclosure(std::string_view section, std::string_v
   if (attributes.empty()) attributes = FirstTagContents("<enclosure", "></enclosure>", section);
   if (attributes.empty()) return {};
   attributes = ConvertAmp(attributes);
-  const std::optional<AttributeSpan> url = FindAttribute(LowerCase(attributes), "url");
+  const std::optional<AttributeSpan> url = FindAttribute(platform::LowerCase(attributes), "url");
   if (!url) return {};
   // An enclosure that is no web address cannot be fetched nor linked to.
   const std::string_view rawUrl = std::string_view(attributes).substr(url->begin, url->length);
   const std::string address = WebAddress(base, UrlFromXmlText(rawUrl));
   if (address.empty()) return {};
-  const std::string lowered = LowerCase(address);
+  const std::string lowered = platform::LowerCase(address);
   const std::string_view extension = UrlFileExtension(lowered);
   const auto& accepted = settings_.podTypes;
   if (extension.empty() || std::find(accepted.begin(), accepted.end(), extension) == accepted.end()) return {};
-  attributes.replace(url->begin, url->length, EscapeXmlText(address));
+  attributes.replace(url->begin, url->length, platform::EscapeMarkup(address, platform::kAllMarkup));
   return "<enclosure" + attributes + "/>" + kChildSeparator;
 }
 

@@ -147,14 +147,6 @@ bool ContainsText(std::string_view text, std::string_view part) {
   return !part.empty() && text.find(part) != std::string_view::npos;
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
 std::vector<std::string_view> TextLines(std::string_view text) {
   // A text with a line feed ends its lines there, and a lone CR in it is part of a line; a text without
   // one was written with CR line ends.

@@ -29,8 +29,6 @@ std::string TrimDoubleSpaceAndAscii(std::string_view text);
 
 // True when part occurs in text. An empty part never matches anything.
 bool ContainsText(std::string_view text, std::string_view part);
-// ASCII letters lower-cased; every other byte unchanged.
-std::string LowerCase(std::string_view text);
 // The lines of a text, each ended by LF (one CR before it dropped) or by the end of the text; in a text
 // without any LF, by CR. A final line end starts no further line.
 std::vector<std::string_view> TextLines(std::string_view text);

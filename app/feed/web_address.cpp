@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -45,7 +45,7 @@ std::string CleanReference(std::string_view reference) {
 UrlParts SplitUrl(std::string_view text) {
   UrlParts parts;
   if (const std::size_t scheme = SchemeLength(text)) {
-    parts.scheme = LowerCase(text.substr(0, scheme));
+    parts.scheme = platform::LowerCase(text.substr(0, scheme));
     text.remove_prefix(scheme + 1);
   }
   if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {

@@ -5,16 +5,13 @@
 #include <utility>
 
 #include "app/feed/local_file_names.h"
-#include "app/feed/text_filters.h"
-#include "net/http_request_error.h"
-#include "net/wsocket.h"
 #include "platform/replacement_file.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
 namespace {
 
-constexpr std::uintptr_t kIdleCheckTimer = 1;
 constexpr unsigned kWriterNews = platform::WM_USER + 1;
 // The idle check runs this many times per response time.
 constexpr int kIdleChecksPerResponseTime = 4;
@@ -27,7 +24,7 @@ constexpr std::size_t kPauseBacklogBytes = 3 * kWriteBytes;
 constexpr std::size_t kResumeBacklogBytes = 2 * kWriteBytes;
 
 bool IsWebAddress(std::string_view url) {
-  std::string lower = LowerCase(url.substr(0, 8));
+  std::string lower = platform::LowerCase(url.substr(0, 8));
   return lower.starts_with("http://") || lower.starts_with("https://");
 }
 
@@ -35,8 +32,7 @@ bool IsWebAddress(std::string_view url) {
 
 EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& events, const platform::Disk& disk)
     : loop_(loop), events_(events), disk_(disk) {
-  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t wparam, std::intptr_t) {
-    if (msg == platform::WM_TIMER && wparam == kIdleCheckTimer) CheckTime();
+  window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
     if (msg == kWriterNews) WriterNews();
   });
 }
@@ -50,7 +46,7 @@ EnclosureDownload::~EnclosureDownload() {
 void EnclosureDownload::UpdateSetup(Settings settings) { settings_ = std::move(settings); }
 
 bool EnclosureDownload::IsEnclosureLink(std::string_view url) const {
-  std::string extension = LowerCase(UrlFileExtension(url));
+  std::string extension = platform::LowerCase(UrlFileExtension(url));
   if (extension.empty()) return false;
   return std::find(settings_.podTypes.begin(), settings_.podTypes.end(), extension) != settings_.podTypes.end();
 }
@@ -73,48 +69,35 @@ void EnclosureDownload::Start(const std::string& url) {
   retired_.reset();
   writer_.reset();
   running_ = true;
-  readingPaused_ = false;
   requestOutcome_.reset();
   url_ = url;
   path_ = SavePath(url);
-  failure_.clear();
   pending_.clear();
-  received_ = 0;
   events_.OnDownloadStarted(url_, path_);
 
   std::error_code folderError;
   std::filesystem::create_directories(settings_.podFolder, folderError);
   if (folderError) {
-    failure_ = "Cannot create the folder " + settings_.podFolder.string() + ": " + folderError.message();
-    RequestDone(0);
+    Ended({url_, path_, false,
+           "Cannot create the folder " + settings_.podFolder.string() + ": " + folderError.message()});
     return;
   }
 
-  httpPod_ = std::make_unique<net::THttpCli>(loop_);
-  httpPod_->SetSocksLevel("5");
-  httpPod_->URL = url;
-  httpPod_->OnHeaderData = [this](net::THttpCli&) { lastByte_ = std::chrono::steady_clock::now(); };
-  httpPod_->OnHeaderEnd = [this](net::THttpCli&) { HeaderEnd(); };
-  httpPod_->OnDocData = [this](net::THttpCli&, const char* buffer, int len) { Data(buffer, len); };
-  httpPod_->OnRequestDone = [this](net::THttpCli&, net::THttpRequest, int error) { RequestDone(error); };
-  lastByte_ = std::chrono::steady_clock::now();
-  int checkMs = std::max(kMinIdleCheckMs, settings_.responseTimeMs / kIdleChecksPerResponseTime);
-  loop_.setTimer(window_, kIdleCheckTimer, std::chrono::milliseconds(checkMs));
-  try {
-    httpPod_->GetASync();
-  } catch (const net::EHttpException& exception) {
-    failure_ = exception.what();
-    RequestDone(exception.ErrorCode);
-  }
+  BodyFetch::Setup setup;
+  setup.url = url;
+  setup.maxBytes = static_cast<std::size_t>(kMaxEnclosureBytes);
+  setup.times.idle = std::chrono::milliseconds(settings_.responseTimeMs);
+  setup.checkEvery =
+      std::chrono::milliseconds(std::max(kMinIdleCheckMs, settings_.responseTimeMs / kIdleChecksPerResponseTime));
+  setup.sink = [this](const char* data, std::size_t size) { Data(data, size); };
+  setup.bodyBegins = [this] { BodyBegins(); };
+  setup.tooLargeText = "The enclosure is larger than 4 GiB";
+  setup.timedOutText = "No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms";
+  fetch_ = std::make_unique<BodyFetch>(loop_, std::move(setup), [this](BodyFetch&) { Fetched(); });
+  fetch_->Start();
 }
 
-void EnclosureDownload::HeaderEnd() {
-  int status = httpPod_->StatusCode();
-  if (status < 200 || status >= 300 || !failure_.empty()) return;
-  if (httpPod_->ContentLength() > kMaxEnclosureBytes) {
-    Fail("The enclosure is larger than 4 GiB");
-    return;
-  }
+void EnclosureDownload::BodyBegins() {
   try {
     writer_ = std::make_unique<EnclosureWriter>(std::make_unique<platform::ReplacementFile>(path_, disk_), loop_,
                                                 window_, kWriterNews);
@@ -124,47 +107,38 @@ void EnclosureDownload::HeaderEnd() {
   }
 }
 
-void EnclosureDownload::Data(const char* buffer, int len) {
-  lastByte_ = std::chrono::steady_clock::now();
-  if (!writer_ || !failure_.empty()) return;
-  received_ += len;
-  if (received_ > kMaxEnclosureBytes) {
-    Fail("The enclosure is larger than 4 GiB");
-    return;
-  }
+void EnclosureDownload::Data(const char* buffer, std::size_t size) {
+  if (!writer_) return;
   // Blocks arrive a few KiB at a time; the file is written in larger pieces.
-  pending_.append(buffer, static_cast<std::size_t>(len));
+  pending_.append(buffer, size);
   if (pending_.size() >= kWriteBytes) HandOverPending();
-  events_.OnDownloadProgress(received_, httpPod_->ContentLength());
+  events_.OnDownloadProgress(fetch_->received(), fetch_->declaredLength());
 }
 
 void EnclosureDownload::HandOverPending() {
   const std::size_t backlog = writer_->Write(std::exchange(pending_, {}));
   pending_.reserve(kWriteBytes);
-  if (!readingPaused_ && backlog >= kPauseBacklogBytes && writer_->TellWhenDownTo(kResumeBacklogBytes)) {
-    readingPaused_ = true;
-    httpPod_->CtrlSocket().Pause();
-  }
+  if (!fetch_->paused() && backlog >= kPauseBacklogBytes && writer_->TellWhenDownTo(kResumeBacklogBytes))
+    fetch_->Pause();
 }
 
-void EnclosureDownload::RequestDone(int error) {
-  loop_.killTimer(window_, kIdleCheckTimer);
-  DownloadOutcome outcome{url_, path_, false, failure_};
-  if (outcome.message.empty()) {
-    int status = httpPod_ ? httpPod_->StatusCode() : 0;
-    long long declared = httpPod_ ? httpPod_->ContentLength() : -1;
-    if (error != 0)
-      outcome.message = net::RequestErrorText(*httpPod_, error);
-    else if (status < 200 || status >= 300)
-      outcome.message = std::to_string(status) + " " + httpPod_->ReasonPhrase();
-    else if (!writer_)
-      outcome.message = "No enclosure arrived";
-    else if (declared >= 0 && received_ != declared)
-      outcome.message = std::to_string(received_) + " of " + std::to_string(declared) + " declared bytes arrived";
+void EnclosureDownload::Fetched() {
+  const FetchedBody& fetched = fetch_->outcome();
+  DownloadOutcome outcome{url_, path_, false, fetched.message};
+  switch (fetched.status) {
+    case FetchStatus::Received:
+    case FetchStatus::Encoded:
+    case FetchStatus::Truncated:
+      // A 2xx answer: an enclosure is saved as its bytes came, whatever encoding the answer names.
+      if (!writer_)
+        outcome.message = "No enclosure arrived";
+      else if (fetched.status != FetchStatus::Truncated)
+        outcome.message.clear();
+      break;
+    default: break;
   }
-  // The client raised this event; it is freed when the next download starts or with this object.
-  retired_ = std::move(httpPod_);
-  readingPaused_ = false;
+  // The fetch raised this event; it is freed when the next download starts or with this object.
+  retired_ = std::move(fetch_);
   if (!writer_) {
     pending_.clear();
     Ended(outcome);
@@ -196,11 +170,8 @@ void EnclosureDownload::WriterNews() {
     Ended(outcome);
     return;
   }
-  if (readingPaused_) {
-    readingPaused_ = false;
-    lastByte_ = std::chrono::steady_clock::now();  // the time paused was the disk's, not the server's
-    httpPod_->CtrlSocket().Resume();
-  }
+  // The time paused was the disk's, not the server's.
+  if (fetch_ && fetch_->paused()) fetch_->Resume();
 }
 
 void EnclosureDownload::Ended(const DownloadOutcome& outcome) {
@@ -209,15 +180,8 @@ void EnclosureDownload::Ended(const DownloadOutcome& outcome) {
 }
 
 void EnclosureDownload::Fail(std::string message) {
-  if (failure_.empty()) failure_ = std::move(message);
   pending_.clear();
-  if (httpPod_) httpPod_->Abort();
-}
-
-void EnclosureDownload::CheckTime() {
-  if (!running_ || !failure_.empty() || readingPaused_) return;
-  if (std::chrono::steady_clock::now() - lastByte_ >= std::chrono::milliseconds(settings_.responseTimeMs))
-    Fail("No data arrived for " + std::to_string(settings_.responseTimeMs) + " ms");
+  if (fetch_) fetch_->Abort(std::move(message));
 }
 
 }  // namespace wendrel::app

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,7 +9,7 @@
 
 #include "app/poll/enclosure_writer.h"
 #include "app/poll/poll_events.h"
-#include "net/http_cli.h"
+#include "app/store/body_fetch.h"
 #include "platform/file_replace.h"
 #include "platform/message_loop.h"
 
@@ -52,35 +51,31 @@ class EnclosureDownload {
 
  private:
   void Start(const std::string& url);
-  void HeaderEnd();
-  void Data(const char* buffer, int len);
-  void RequestDone(int error);
+  // The 2xx answer's body begins: the writer is set up.
+  void BodyBegins();
+  void Data(const char* buffer, std::size_t size);
+  void Fetched();
   // The writer has written a piece or has ended.
   void WriterNews();
   void Ended(const DownloadOutcome& outcome);
   // Hands the bytes received so far to the writer, and pauses reading while it is behind.
   void HandOverPending();
   void Fail(std::string message);
-  void CheckTime();
 
   platform::MessageLoop& loop_;
   PollEvents& events_;
   const platform::Disk& disk_;
   Settings settings_;
   platform::WindowId window_ = platform::kNoWindow;
-  std::unique_ptr<net::THttpCli> httpPod_;
+  std::unique_ptr<BodyFetch> fetch_;
   std::unique_ptr<EnclosureWriter> writer_;
-  std::string pending_;                     // received bytes not yet handed to the writer
-  std::unique_ptr<net::THttpCli> retired_;  // the client of the last download, freed at the next
+  std::string pending_;                 // received bytes not yet handed to the writer
+  std::unique_ptr<BodyFetch> retired_;  // the fetch of the last download, freed at the next
   bool running_ = false;
-  bool readingPaused_ = false;
   // The request has ended with this outcome; the download ends once the writer has too.
   std::optional<DownloadOutcome> requestOutcome_;
   std::string url_;
   std::filesystem::path path_;
-  std::string failure_;
-  long long received_ = 0;
-  std::chrono::steady_clock::time_point lastByte_;
 };
 
 }  // namespace wendrel::app

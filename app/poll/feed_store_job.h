@@ -26,9 +26,9 @@ struct StoreJobResult {
   StoredArticles stored;
 };
 
-// Normalises the body, runs the normalising sheet and stores or merges the article file. Never
-// raises: a body that is no feed or does not parse, and a file that cannot be read or written, end
-// in the result's status.
+// Stores the body through the feed pipeline (StoreFeedBody), as a store pool's worker runs it. Never
+// raises: a body that is no feed or does not parse, and a file that cannot be read or written, end in
+// the result's status.
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk);
 
 }  // namespace wendrel::app

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -15,6 +14,7 @@
 #include "app/store/content_children.h"
 #include "app/store/feed_response.h"
 #include "app/store/news_ticker_file.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -55,10 +55,7 @@ std::vector<std::string> ElementTexts(std::string_view text, std::string_view ta
     at += open.size();
     std::size_t end = text.find(close, at);
     if (end == std::string_view::npos) break;
-    std::string_view value = text.substr(at, end - at);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front()))) value.remove_prefix(1);
-    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
-    texts.emplace_back(value);
+    texts.emplace_back(platform::Trim(text.substr(at, end - at), platform::kAsciiSpace));
   }
   return texts;
 }

@@ -1,6 +1,7 @@
 #include "app/settings/ini_file.h"
 
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,23 +19,7 @@ namespace wendrel::app {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 constexpr std::string_view kBlanks = " \t\r";
-
-std::string_view Trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  // An all-blank text trims to the empty span at its end, which still points into the text.
-  if (first == std::string_view::npos) return text.substr(text.size());
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 std::optional<int> ParseInteger(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -166,16 +151,16 @@ std::shared_ptr<const TIniFile::Sections> TIniFile::Load(const std::filesystem::
 TIniFile::Sections TIniFile::Parse(std::string_view text) {
   Sections sections(1);  // the lines before the first section header
   for (std::string_view line : TextLines(text)) {
-    std::string_view trimmed = Trim(line);
+    std::string_view trimmed = platform::Trim(line, kBlanks);
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
-      sections.push_back({std::string(Trim(trimmed.substr(1, trimmed.find(']') - 1))), {}});
+      sections.push_back({std::string(platform::Trim(trimmed.substr(1, trimmed.find(']') - 1), kBlanks)), {}});
       continue;
     }
     Line kept{std::string(line)};
     std::size_t equals = trimmed.find('=');
     if (equals != std::string_view::npos && trimmed.front() != ';' && trimmed.front() != '#') {
-      std::string_view key = Trim(trimmed.substr(0, equals));
-      std::string_view value = Trim(trimmed.substr(equals + 1));
+      std::string_view key = platform::Trim(trimmed.substr(0, equals), kBlanks);
+      std::string_view value = platform::Trim(trimmed.substr(equals + 1), kBlanks);
       kept.keyStart = static_cast<std::uint32_t>(key.data() - line.data());
       kept.keyLength = static_cast<std::uint32_t>(key.size());
       kept.valueStart = static_cast<std::uint32_t>(value.data() - line.data());
@@ -204,7 +189,7 @@ TIniFile::Line TIniFile::KeyLine(std::string_view key, std::string_view value) {
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view section) const {
   for (const Section& candidate : *sections_)
-    if (!candidate.name.empty() && SameName(candidate.name, section)) return &candidate;
+    if (!candidate.name.empty() && platform::EqualsIgnoringCase(candidate.name, section)) return &candidate;
   return nullptr;
 }
 
@@ -212,7 +197,7 @@ const TIniFile::Line* TIniFile::FindKey(std::string_view section, std::string_vi
   const Section* found = FindSection(section);
   if (!found) return nullptr;
   for (const Line& line : found->lines)
-    if (line.IsKey() && SameName(line.key(), key)) return &line;
+    if (line.IsKey() && platform::EqualsIgnoringCase(line.key(), key)) return &line;
   return nullptr;
 }
 
@@ -254,14 +239,14 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   if (section.empty() || key.empty() || section.find_first_of(kLineBreaks) != std::string_view::npos ||
       key.find_first_of(kLineBreaks) != std::string_view::npos ||
       value.find_first_of(kLineBreaks) != std::string_view::npos || key.find('=') != std::string_view::npos ||
-      section.find(']') != std::string_view::npos || Trim(key) != key)
+      section.find(']') != std::string_view::npos || platform::Trim(key, kBlanks) != key)
     throw StoreError("The settings file cannot hold [" + std::string(section) + "] " + std::string(key) +
                      " with this value: it would break the file's lines");
   if (const Line* line = FindKey(section, key); line && line->value() == value) return;
   Sections& sections = Writable();
   Section* found = nullptr;
   for (Section& candidate : sections)
-    if (!candidate.name.empty() && SameName(candidate.name, section)) {
+    if (!candidate.name.empty() && platform::EqualsIgnoringCase(candidate.name, section)) {
       found = &candidate;
       break;
     }
@@ -271,13 +256,14 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   modified_ = true;
   for (Line& line : found->lines) {
-    if (!line.IsKey() || !SameName(line.key(), key)) continue;
+    if (!line.IsKey() || !platform::EqualsIgnoringCase(line.key(), key)) continue;
     line = KeyLine(std::string(line.key()), value);
     return;
   }
   // A new key goes after the section's last key, ahead of the blank lines that part it from the next.
   auto at = found->lines.end();
-  while (at != found->lines.begin() && !std::prev(at)->IsKey() && Trim(std::prev(at)->text).empty()) --at;
+  while (at != found->lines.begin() && !std::prev(at)->IsKey() && platform::Trim(std::prev(at)->text, kBlanks).empty())
+    --at;
   found->lines.insert(at, KeyLine(key, value));
 }
 

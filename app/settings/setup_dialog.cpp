@@ -3,11 +3,11 @@
 #include <charconv>
 #include <system_error>
 
-#include "app/feed/text_filters.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/settings/setup_values.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -91,7 +91,7 @@ void SaveSetupDialog(const SetupDialogValues& values, const std::filesystem::pat
 
 std::optional<std::string> PodTypeToAdd(std::string_view typed) {
   if (typed.empty() || typed.front() != '.' || typed.size() > kMaxPodTypeLength) return std::nullopt;
-  return LowerCase(typed);
+  return platform::LowerCase(typed);
 }
 
 }  // namespace wendrel::app

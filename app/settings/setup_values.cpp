@@ -12,6 +12,7 @@
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/store/file_replace.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -82,7 +83,7 @@ std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder) {
     std::vector<std::string> types;
     const std::string text = ReadFileBytes(typesFile);
     for (std::string_view line : TextLines(text))
-      if (!line.empty()) types.push_back(LowerCase(line));
+      if (!line.empty()) types.push_back(platform::LowerCase(line));
     return types;
   }
   std::filesystem::create_directory(podFolder);
@@ -93,7 +94,7 @@ std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder) {
 
 void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std::string>& podTypes) {
   std::string text;
-  for (const std::string& type : podTypes) text += LowerCase(type) + "\r\n";
+  for (const std::string& type : podTypes) text += platform::LowerCase(type) + "\r\n";
   ReplaceFile(podFolder / kPodTypeFileName, text);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -11,18 +11,14 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kEncodingFields = {"content-encoding", "transfer-encoding"};
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
-}
-
 // The lower-cased value of the header field (name in lower case); empty when the answer has none.
 std::string HeaderValue(const std::vector<std::string>& header, std::string_view name) {
   for (const std::string& line : header) {
     std::size_t colon = line.find(':');
     if (colon != name.size()) continue;
-    if (LowerCase(line.substr(0, colon)) == name) return LowerCase(Trimmed(std::string_view(line).substr(colon + 1)));
+    if (platform::LowerCase(line.substr(0, colon)) == name)
+      return platform::LowerCase(
+          platform::TrimEnd(platform::TrimStart(std::string_view(line).substr(colon + 1), " \t"), " \t\r"));
   }
   return {};
 }

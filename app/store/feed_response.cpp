@@ -35,14 +35,33 @@ void SetFeedCount(xml::TXpElement& xmlurl, int itemCount) {
     xmlurl.SetAttribute(u"count", count);
 }
 
+std::filesystem::path ResponseArticleFile(const xml::TXpElement* xmlurl, std::string_view requestUrl,
+                                          const std::filesystem::path& newsFolder) {
+  return newsFolder / Strip(xmlurl ? NodeText(*xmlurl) : RevertSpace(requestUrl));
+}
+
 StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
                                  const std::filesystem::path& newsFolder, const ArticleStore& store) {
   xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl);
-  // The file is named from the URL as the list holds it, which is the name the tree shows it under.
-  std::string url = feed ? NodeText(*feed) : RevertSpace(requestUrl);
-  StoredArticles stored = store.Store(newDocument, newsFolder / Strip(url), FeedArticleLimit(feed));
+  StoredArticles stored =
+      store.Store(newDocument, ResponseArticleFile(feed, requestUrl, newsFolder), FeedArticleLimit(feed));
   if (feed) SetFeedCount(*feed, stored.itemCount);
   return stored;
+}
+
+StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, std::string body,
+                                     std::string_view feedAddress, const std::filesystem::path& newsFolder,
+                                     NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates) {
+  const xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl);
+  normalise.feedAddress = feedAddress;
+  return StoreFeedBody(std::move(body),
+                       {ResponseArticleFile(feed, requestUrl, newsFolder), FeedArticleLimit(feed), std::move(normalise),
+                        readChannelTitle},
+                       dates, RealDisk());
+}
+
+void CountResponse(xml::TXpDocument& feedList, std::string_view requestUrl, int itemCount) {
+  if (xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl)) SetFeedCount(*feed, itemCount);
 }
 
 }  // namespace wendrel::app

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/store/article_store.h"
+#include "app/store/feed_pipeline.h"
 
 namespace wendrel::xml {
 class TXpDocument;
@@ -26,11 +27,28 @@ ArticleLimit FeedArticleLimit(const xml::TXpElement* xmlurl);
 // Writes the feed's item count into its count attribute as "(" count ")".
 void SetFeedCount(xml::TXpElement& xmlurl, int itemCount);
 
+// The article file of a request's feed (nullptr: a request of no known feed) in the news folder, named from
+// the URL as the list holds it, which is the name the tree shows it under.
+std::filesystem::path ResponseArticleFile(const xml::TXpElement* xmlurl, std::string_view requestUrl,
+                                          const std::filesystem::path& newsFolder);
+
 // Stores one response's article document (NewArticleDocument) for the feed the request was made for,
 // in the news folder under the feed's own article file name, and updates the feed's count in the feed
 // list. A request of no known feed is stored without expiry and without a count update. Raises
 // StoreError as ArticleStore::Store does.
 StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
                                  const std::filesystem::path& newsFolder, const ArticleStore& store);
+
+// Stores a fetched feed body through the feed pipeline (StoreFeedBody) in the article file of the feed the
+// request was made for, with its archive setting, as StoreFeedResponse stores a document; the normalising
+// settings' feed address becomes feedAddress (after redirects). The feed's count is left to CountResponse.
+// Raises as StoreFeedBody does.
+StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, std::string body,
+                                     std::string_view feedAddress, const std::filesystem::path& newsFolder,
+                                     NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates);
+
+// Writes a stored response's item count into the feed the request was made for; nothing for a request of
+// no known feed.
+void CountResponse(xml::TXpDocument& feedList, std::string_view requestUrl, int itemCount);
 
 }  // namespace wendrel::app

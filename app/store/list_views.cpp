@@ -5,6 +5,7 @@
 #include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
 #include "app/store/local_address.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/utf8_text.h"
@@ -88,7 +89,7 @@ bool UndoConcernsTopics(std::string_view firstTabCaption) {
 }
 
 bool StrToBool(std::string_view text) {
-  if (LowerCase(text) == "true") return true;
+  if (platform::LowerCase(text) == "true") return true;
   long long number = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   return error == std::errc() && end == text.data() + text.size() && !text.empty() && number != 0;

@@ -1,6 +1,6 @@
 #include "app/store/local_address.h"
 
-#include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 namespace {
@@ -38,7 +38,7 @@ LocalAddress::LocalAddress(const std::filesystem::path& file) {
 }
 
 std::optional<LocalAddress> LocalAddress::Parse(std::string_view address) {
-  if (LowerCase(address.substr(0, kScheme.size())) != kScheme) return AbsoluteFile(address);
+  if (!platform::EqualsIgnoringCase(address.substr(0, kScheme.size()), kScheme)) return AbsoluteFile(address);
   address.remove_prefix(kScheme.size());
   if (address.starts_with(kAuthorityMark)) address.remove_prefix(kAuthorityMark.size());
   return FromEncodedPath(address);

@@ -1,7 +1,7 @@
 #include "app/store/opml_import.h"
 
-#include "app/feed/text_filters.h"
 #include "app/store/list_lines.h"
+#include "platform/text_kit.h"
 #include "xml/attribute.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -34,17 +34,10 @@ xml::TXpElement* NextSiblingElement(const xml::TXpNode& node) {
 
 bool HasAddress(const xml::TXpElement& outline) { return outline.HasAttribute(std::u16string(kAddressAttribute)); }
 
-std::string_view TrimBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // An absolute http or https address with a host and no control characters; empty otherwise.
 std::string FeedAddress(std::string_view value) {
-  std::string address(TrimBlanks(value));
-  std::string lower = LowerCase(address);
+  std::string address(platform::Trim(value));
+  std::string lower = platform::LowerCase(address);
   std::size_t hostStart = lower.starts_with("http://") ? 7 : lower.starts_with("https://") ? 8 : 0;
   if (hostStart == 0 || hostStart >= address.size() || address[hostStart] == '/') return {};
   for (const char ch : address)
@@ -62,7 +55,7 @@ class OutlineConverter {
   const std::string& NameOf(const xml::TXpElement& outline) {
     if (const xml::TXpNamedNodeMap* attributes = outline.Attributes())
       for (const auto& attribute : *attributes) {
-        std::string attributeName = LowerCase(xml::XpToUtf8(attribute->NodeName()));
+        std::string attributeName = platform::LowerCase(xml::XpToUtf8(attribute->NodeName()));
         if (attributeName == "text" || attributeName == "title") name_ = xml::XpToUtf8(attribute->NodeValue());
       }
     return name_;
@@ -74,7 +67,7 @@ class OutlineConverter {
     std::string value = xml::XpToUtf8(outline.GetAttribute(std::u16string(kAddressAttribute)));
     std::string address = FeedAddress(value);
     if (address.empty()) {
-      if (!TrimBlanks(value).empty()) ++result_.skippedAddresses;
+      if (!platform::Trim(value).empty()) ++result_.skippedAddresses;
       return;
     }
     if (!title.empty()) category.feeds.push_back({std::move(title), std::move(address)});

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
@@ -56,7 +57,7 @@ std::string TickerLink(std::string_view link) {
   // A control character (NUL, ESC, a line break) has no place in an address and could cut or hide it.
   if (std::any_of(link.begin(), link.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
     return {};
-  std::string lower = LowerCase(link.substr(0, 8));
+  std::string lower = platform::LowerCase(link.substr(0, 8));
   if (lower.starts_with("http://") || lower.starts_with("https://")) return std::string(link);
   return {};
 }

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/browse/ticker_place.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
@@ -18,7 +19,6 @@
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/kel_form_caption.h"
 #include "app/widgets/side_grip.h"
-#include "app/widgets/ticker_place.h"
 
 namespace wendrel::app {
 

@@ -1,6 +1,5 @@
 #include "app/ui/list_tree_view.h"
 
-#include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -12,24 +11,6 @@
 #include "app/ui/guarded.h"
 
 namespace wendrel::app {
-
-QByteArray EncodeDragPayload(const TreeDragPayload& payload) {
-  QByteArray bytes;
-  QDataStream out(&bytes, QIODevice::WriteOnly);
-  out << payload.tree << payload.process << qint32(payload.node);
-  return bytes;
-}
-
-std::optional<TreeDragPayload> DecodeDragPayload(const QMimeData& data) {
-  if (!data.hasFormat(kTreeNodeMimeType)) return std::nullopt;
-  QDataStream in(data.data(kTreeNodeMimeType));
-  TreeDragPayload payload;
-  qint32 node = -1;
-  in >> payload.tree >> payload.process >> node;
-  if (in.status() != QDataStream::Ok) return std::nullopt;
-  payload.node = node;
-  return payload;
-}
 
 ListTreeView::ListTreeView(QString treeName, QWidget* parent) : QTreeView(parent), treeName_(std::move(treeName)) {
   setObjectName(treeName_);
@@ -122,7 +103,8 @@ void ListTreeView::startDrag(Qt::DropActions) {
     if (!current.isValid()) return;
     draggedNode_ = ListTreeModel::NodeOf(current);
     auto* mime = new QMimeData;
-    mime->setData(kTreeNodeMimeType, EncodeDragPayload({treeName_, static_cast<qint64>(::getpid()), *draggedNode_}));
+    mime->setData(kTreeNodeMimeType,
+                  QByteArray::fromStdString(EncodeDragPayload({treeName_.toStdString(), ::getpid(), *draggedNode_})));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     if (OnDragging) OnDragging(true);
@@ -131,15 +113,17 @@ void ListTreeView::startDrag(Qt::DropActions) {
   });
 }
 
-bool ListTreeView::AcceptsPayload(const QMimeData* mime) const {
-  if (!mime) return false;
-  const auto payload = DecodeDragPayload(*mime);
-  return payload && payload->tree == treeName_ && payload->process == static_cast<qint64>(::getpid()) &&
-         payload->node >= 0 && payload->node < model_.tree().size();
+std::optional<int> ListTreeView::AcceptedNode(const QMimeData* mime) const {
+  if (!mime || !mime->hasFormat(kTreeNodeMimeType)) return std::nullopt;
+  const QByteArray bytes = mime->data(kTreeNodeMimeType);
+  const auto payload = DecodeDragPayload(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (!payload || !AcceptsTreeDrop(*payload, treeName_.toStdString(), ::getpid(), model_.tree().size()))
+    return std::nullopt;
+  return payload->node;
 }
 
 void ListTreeView::dragEnterEvent(QDragEnterEvent* event) {
-  if (AcceptsPayload(event->mimeData())) {
+  if (AcceptedNode(event->mimeData())) {
     event->setDropAction(Qt::MoveAction);
     event->accept();
   } else {
@@ -148,7 +132,7 @@ void ListTreeView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void ListTreeView::dragMoveEvent(QDragMoveEvent* event) {
-  if (AcceptsPayload(event->mimeData())) {
+  if (AcceptedNode(event->mimeData())) {
     setDirtyRegion(viewport()->rect());
     event->setDropAction(Qt::MoveAction);
     event->accept();
@@ -158,13 +142,14 @@ void ListTreeView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ListTreeView::dropEvent(QDropEvent* event) {
-  if (!AcceptsPayload(event->mimeData())) {
+  const std::optional<int> accepted = AcceptedNode(event->mimeData());
+  if (!accepted) {
     event->ignore();
     return;
   }
   event->setDropAction(Qt::MoveAction);
   event->accept();
-  const int dragged = DecodeDragPayload(*event->mimeData())->node;
+  const int dragged = *accepted;
   const QModelIndex at = indexAt(event->position().toPoint());
   const std::optional<int> target = at.isValid() ? std::optional<int>(ListTreeModel::NodeOf(at)) : std::nullopt;
   // The tree is reloaded by the drop; run it once the drag has ended and its indexes are no longer used.

@@ -4,25 +4,15 @@
 #include <optional>
 #include <vector>
 
-#include <QByteArray>
 #include <QString>
 #include <QTreeView>
 
+#include "app/store/tree_drag_payload.h"
 #include "app/ui/list_tree_model.h"
 
 class QMimeData;
 
 namespace wendrel::app {
-
-// What a dragged tree node carries: which tree, which process, which node.
-inline constexpr const char* kTreeNodeMimeType = "application/x-wendrel-tree-node";
-struct TreeDragPayload {
-  QString tree;
-  qint64 process = 0;
-  int node = -1;
-};
-QByteArray EncodeDragPayload(const TreeDragPayload& payload);
-std::optional<TreeDragPayload> DecodeDragPayload(const QMimeData& data);
 
 // The feed tree or the topic tree: a QTreeView over a ListTreeModel that reports clicks, expansion,
 // focus and drops as the main window's handlers expect them. A drop is accepted only from a node of
@@ -63,7 +53,8 @@ class ListTreeView : public QTreeView {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  bool AcceptsPayload(const QMimeData* mime) const;
+  // The node a drag over this tree carries, when the tree takes its drop.
+  std::optional<int> AcceptedNode(const QMimeData* mime) const;
 
   QString treeName_;
   ListTreeModel model_;

@@ -74,10 +74,6 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
   for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
     *client = std::make_unique<net::THttpCli>(loop_);
   }
-  // The address bar and subscribing always ask the server itself, never a cache on the way.
-  HttpCli1->Agent = kSingleFetchAgent;
-  HttpAdd->Agent = kSubscribeAgent;
-  HttpCli1->NoCache = HttpAdd->NoCache = true;
 
   BuildWindow();
   BuildMenus();

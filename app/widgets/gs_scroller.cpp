@@ -6,19 +6,13 @@
 #include <algorithm>
 
 #include "app/store/ticker_lines.h"
+#include "platform/text_kit.h"
 
 namespace wendrel::app {
 
 namespace {
 
 constexpr int kMaxMargin = 8;
-
-std::string Trimmed(const std::string& text) {
-  auto blank = [](unsigned char c) { return c <= ' '; };
-  auto begin = std::find_if_not(text.begin(), text.end(), blank);
-  auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), blank).base();
-  return std::string(begin, end);
-}
 
 Qt::Alignment HorizontalFlag(TAlignment alignment) {
   switch (alignment) {
@@ -319,11 +313,11 @@ void TGsScroller::mouseReleaseEvent(QMouseEvent* event) {
     std::optional<Placement> hit = row_.ItemAt(x);
     // Only web addresses reach the handler, and nothing here opens a link: an "exec:" or
     // "javascript:" link from a stranger's feed can never run anything.
-    std::string link = hit ? TickerLink(Trimmed(items_.Items(hit->index).Hyperlink())) : std::string();
+    std::string link = hit ? TickerLink(platform::TrimControls(items_.Items(hit->index).Hyperlink())) : std::string();
     if (!link.empty()) {
       bool execute = true;
       if (OnHyperlinkClick) OnHyperlinkClick(*this, link, execute);
-      if (Trimmed(link).empty()) {
+      if (platform::TrimControls(link).empty()) {
         // The handler took the click over: the row stays stopped, but it is no longer held.
         if (wasDragging) EndGrab();
         SetActive(false);

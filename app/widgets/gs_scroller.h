@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/scroll_row.h"
+#include "app/browse/scroll_row.h"
 
 class QPainter;
 

@@ -15,23 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& WorkFolder() {
-  static const fs::path folder = [] {
-    fs::path path = bench::WorkFolder("wendrel-headline-bench");
-    bench::WriteFile(path / "headlines.xsl", app::StyleSheetText(app::HeadlineSheet()));
-    return path;
-  }();
-  return folder;
+// The bench's folder with the headline sheet in it, removed when the bench ends.
+struct SheetFolder {
+  SheetFolder() { bench::WriteFile(folder / "headlines.xsl", app::StyleSheetText(app::HeadlineSheet())); }
+  bench::WorkFolder folder{"wendrel-headline-bench"};
+};
+
+const fs::path& Folder() {
+  static const SheetFolder sheetFolder;
+  return sheetFolder.folder.Path();
 }
 
 void BM_HeadlinePage(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   const bool enclosures = state.range(1) != 0;
-  const fs::path file =
-      WorkFolder() / ("articles-" + std::to_string(items) + (enclosures ? "-enclosures" : "") + ".xml");
+  const fs::path file = Folder() / ("articles-" + std::to_string(items) + (enclosures ? "-enclosures" : "") + ".xml");
   bench::WriteFile(file, bench::HeadlineArticles(items, "headlines.xsl", enclosures));
   for (auto _ : state) {
-    app::LocalPage page = app::RenderLocalPage(file, {WorkFolder()});
+    app::LocalPage page = app::RenderLocalPage(file, {Folder()});
     if (page.mimeType != "text/html" || page.body.find("Headline 0") == std::string::npos)
       state.SkipWithError("the page did not render");
     benchmark::DoNotOptimize(page);
@@ -47,11 +48,3 @@ BENCHMARK(BM_HeadlinePage)
 
 }  // namespace
 }  // namespace wendrel
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::filesystem::remove_all(wendrel::WorkFolder());
-  return 0;
-}

@@ -15,7 +15,7 @@ namespace wendrel::app {
 namespace {
 
 void DropOneFeedInListOf1000Feeds(benchmark::State& state) {
-  const auto folder = bench::WorkFolder("wendrel-edit-bench");
+  const bench::WorkFolder folder("wendrel-edit-bench");
   const std::string original = bench::FeedListText(20, 50);
   ListEditUi ui;
   for (auto _ : state) {
@@ -29,7 +29,6 @@ void DropOneFeedInListOf1000Feeds(benchmark::State& state) {
     EditOutcome outcome = SourceViewDragDrop(edit, 1, tree.size() - 51);
     benchmark::DoNotOptimize(list.LoadTree(outcome.selectIndex, tree.OpenNodes()).size());
   }
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(DropOneFeedInListOf1000Feeds)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
-// Local search over 1,000 article files of 20 items each, beside xsltproc walking the same files with
-// document() and contains() and copying the hits into one page. The Ratio counter is our time over
-// xsltproc's (below 1: faster); xsltproc's time includes starting its process.
+// Local search over 1,000 article files of 20 items each, beside libxslt (in this process) walking the same
+// files with document() and contains() and copying the hits into one page, the two taking turns. The Ratio
+// counter is our time over libxslt's (below 1: faster).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,8 +11,8 @@
 #include "app/feed/local_file_names.h"
 #include "app/store/file_replace.h"
 #include "app/store/local_search.h"
+#include "bench/support/libxslt_comparison.h"
 #include "bench/support/work_files.h"
-#include "bench/support/xsltproc_comparison.h"
 
 namespace wendrel::app {
 namespace {
@@ -37,6 +37,12 @@ constexpr std::string_view kXsltSearch =
 </xsl:stylesheet>
 )~";
 
+// The bench's files, removed when it ends.
+const std::filesystem::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-search-bench");
+  return folder.Path();
+}
+
 struct Files {
   std::filesystem::path folder, feedList, news, fileList, sheet;
 };
@@ -44,7 +50,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = bench::WorkFolder("wendrel-search-bench");
+    f.folder = Folder();
     f.news = f.folder / "Sites";
     std::filesystem::create_directories(f.news);
     f.feedList = f.folder / "wendrel.xml";
@@ -84,7 +90,7 @@ void BM_PhraseSearch1000Files(benchmark::State& state) {
   SystemClock clock;
   SystemTimeZone zone;
   FeedDates dates(clock, zone);
-  const std::size_t hits = bench::RunBesideXsltproc(
+  const std::size_t hits = bench::RunBesideLibxslt(
       state,
       [&] {
         return static_cast<std::size_t>(

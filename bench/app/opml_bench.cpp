@@ -1,7 +1,7 @@
-// OPML import and export of 5,000 feeds in 250 folders, each beside xsltproc doing the same work on the
+// OPML import and export of 5,000 feeds in 250 folders, each beside libxslt doing the same work on the
 // same files in the same run: for the import a sheet that writes the same feed-list text from the OPML,
-// for the export the reader's own OPML sheet over the feed list. The Ratio counter is our time over
-// xsltproc's (below 1: faster); xsltproc's time includes starting its process.
+// for the export the reader's own OPML sheet over the feed list. Libxslt runs in this process, taking turns
+// with ours; the Ratio counter is our time over libxslt's (below 1: faster).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,8 +12,8 @@
 #include "app/store/list_file.h"
 #include "app/store/opml_export.h"
 #include "app/store/opml_import.h"
+#include "bench/support/libxslt_comparison.h"
 #include "bench/support/work_files.h"
-#include "bench/support/xsltproc_comparison.h"
 
 namespace wendrel::app {
 namespace {
@@ -40,6 +40,12 @@ constexpr std::string_view kImportSheet =
 </xsl:stylesheet>
 )~";
 
+// The bench's files, removed when it ends.
+const std::filesystem::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-opml-bench");
+  return folder.Path();
+}
+
 struct Files {
   std::filesystem::path folder, opml, feedList, importSheet, opmlSheet;
 };
@@ -47,7 +53,7 @@ struct Files {
 const Files& Workload() {
   static const Files files = [] {
     Files f;
-    f.folder = bench::WorkFolder("wendrel-opml-bench");
+    f.folder = Folder();
     f.opml = f.folder / "feeds.opml";
     f.feedList = f.folder / "wendrel.xml";
     f.importSheet = f.folder / "import.xsl";
@@ -73,14 +79,14 @@ const Files& Workload() {
 
 void BM_ImportOpml5000Feeds(benchmark::State& state) {
   const Files& f = Workload();
-  bench::RunBesideXsltproc(
+  bench::RunBesideLibxslt(
       state, [&] { return ConvertedFeedList(ConvertOpmlFile(f.opml).categories).size(); }, f.importSheet, f.opml,
       "nothing was produced");
 }
 
 void BM_ExportOpml5000Feeds(benchmark::State& state) {
   const Files& f = Workload();
-  bench::RunBesideXsltproc(
+  bench::RunBesideLibxslt(
       state,
       [&] {
         ListFile list(f.feedList);

@@ -1,7 +1,8 @@
-// A whole poll of 1,000 feeds from a forked loopback server beside curl fetching the same URLs 32 at a
-// time, with the loop thread's longest handling and the memory over repeated polls; the loop thread while
-// 64 large bodies arrive at once; and one large enclosure beside curl -o. Reported as counters and ratios
-// (ours / curl).
+// A whole poll of 1,000 feeds, each with a body of its own, from a forked loopback server, with the loop
+// thread's longest handling and the memory over repeated polls; beside it the same URLs fetched alone, 32 at a
+// time, by our feed fetches and by curl. The loop thread while 64 large bodies arrive at once; and one large
+// enclosure beside curl -o. Reported as counters and ratios (ours / curl); curl's times include starting its
+// one process.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +39,13 @@ using Steady = std::chrono::steady_clock;
 constexpr int kFeeds = 1000;
 constexpr long long kEnclosureBytes = 500LL << 20;
 
-// An RSS feed of about kBodyBytes: items of a few hundred bytes each.
-std::string FeedBody() {
-  std::string body = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench</title>";
+// The RSS feed of the given feed number, of about kBodyBytes: items of a few hundred bytes each, their titles,
+// links and texts the feed's own.
+std::string FeedBody(int feed) {
+  std::string body =
+      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench " + std::to_string(feed) + "</title>";
   for (int i = 0; body.size() < kBodyBytes; ++i) {
-    const std::string n = std::to_string(i);
+    const std::string n = std::to_string(feed) + "-" + std::to_string(i);
     body += "<item><title>Headline " + n + "</title><link>http://example.com/" + n + "</link><description>Story " + n +
             " told at some length, as stories are told in feeds, with a few "
             "more words to make the item as long as real ones.</description>"
@@ -51,10 +55,15 @@ std::string FeedBody() {
   return body;
 }
 
-std::string FeedAnswer() {
-  const std::string body = FeedBody();
-  return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-         body;
+// The answers of so many feeds, each with its own body.
+std::vector<std::string> FeedAnswers(int feeds) {
+  std::vector<std::string> answers;
+  for (int feed = 0; feed < feeds; ++feed) {
+    const std::string body = FeedBody(feed);
+    answers.push_back("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\n\r\n" + body);
+  }
+  return answers;
 }
 
 long ResidentBytes() {
@@ -163,19 +172,52 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
 }
 
+// Fetches count URLs by the poll's own fetch (without storing the bodies), at most parallel at a time, pumped
+// as the GUI would; the wall time, and failed counts the fetches that did not end ready to store.
+Cost FetchWithFeedFetch(const UrlOf& url, int count, int parallel) {
+  auto& loop = platform::MessageLoop::current();
+  Cost cost;
+  int started = 0;
+  int finished = 0;
+  std::vector<std::unique_ptr<app::FeedFetch>> fetches;
+  std::function<void()> startNext = [&] {
+    const int index = started++;
+    fetches.push_back(std::make_unique<app::FeedFetch>(loop, index, url(index), [&](app::FeedFetch& fetch) {
+      ++finished;
+      if (fetch.outcome().status != app::FeedStatus::Stored) ++cost.failed;
+      benchmark::DoNotOptimize(fetch.takeBody());
+      if (started < count) startNext();
+    }));
+    fetches.back()->Start();
+  };
+  const auto start = Steady::now();
+  while (started < std::min(parallel, count)) startNext();
+  while (finished < count) {
+    loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
+    loop.processMessages();
+  }
+  cost.wall = std::chrono::duration<double>(Steady::now() - start).count();
+  return cost;
+}
+
+// The poll, then the same fetches alone by ours and by curl. fetch_ratio compares the fetches alone;
+// store_added_ms is what the parse and store of the bodies add to the poll's wall time beyond our fetches
+// (they run on the pool's workers while later bodies arrive); BM_StoreJobOfOneFeed gives one feed's store.
 void BM_PollThousandFeeds(benchmark::State& state) {
-  LocalServer server(FeedAnswer());
+  LocalServer server(FeedAnswers(kFeeds));
   PollWork work(server, kFeeds);
   for (auto _ : state) {
     PollWork::Timing ours = work.Poll();
+    Cost fetch = FetchWithFeedFetch(server.Urls(), kFeeds, app::kMaxParallelFetches);
     Cost curl = fetchWithCurl(server.Urls(), kFeeds, "-s --http1.0 --parallel --parallel-max 32");
-    if (work.events().failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
+    if (work.events().failed != 0 || fetch.failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
     state.SetIterationTime(ours.whole);
     state.counters["last_body_ms"] = ours.lastBody * 1e3;
     state.counters["cycle_ms"] = ours.whole * 1e3;
+    state.counters["fetch_ms"] = fetch.wall * 1e3;
     state.counters["curl_ms"] = curl.wall * 1e3;
-    state.counters["last_body_ratio"] = curl.wall > 0 ? ours.lastBody / curl.wall : 0;
-    state.counters["cycle_ratio"] = curl.wall > 0 ? ours.whole / curl.wall : 0;
+    state.counters["fetch_ratio"] = curl.wall > 0 ? fetch.wall / curl.wall : 0;
+    state.counters["store_added_ms"] = (ours.whole - fetch.wall) * 1e3;
     state.counters["longest_dispatch_ms"] = Percentile(ours.dispatches, 1.0) * 1e3;
     state.counters["p99_dispatch_ms"] = Percentile(ours.dispatches, 0.99) * 1e3;
   }
@@ -185,7 +227,7 @@ BENCHMARK(BM_PollThousandFeeds)->UseManualTime()->Iterations(1)->Unit(benchmark:
 // One feed's store job alone (normalise, parse, sheet, sanitise, write) on this thread: the work each
 // worker repeats for every feed of a poll.
 void BM_StoreJobOfOneFeed(benchmark::State& state) {
-  const std::string body = FeedBody();
+  const std::string body = FeedBody(0);
   const fs::path folder = fs::temp_directory_path() / ("wendrel-store-job-bench-" + std::to_string(getpid()));
   fs::create_directories(folder);
   app::SystemClock clock;
@@ -250,8 +292,9 @@ void BM_LoopWhileLargeBodiesArrive(benchmark::State& state) {
 BENCHMARK(BM_LoopWhileLargeBodiesArrive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_PollMemoryOverFivePolls(benchmark::State& state) {
-  LocalServer server(FeedAnswer());
-  PollWork work(server, 200);
+  constexpr int kPolledFeeds = 200;
+  LocalServer server(FeedAnswers(kPolledFeeds));
+  PollWork work(server, kPolledFeeds);
   for (auto _ : state) {
     long afterSecond = 0;
     long descriptorsAfterFirst = 0;

@@ -1,8 +1,9 @@
-// Stored files: merging a large feed into a large article file, and loading a large feed list into
-// its tree. Peak memory is the process's high-water mark after the run.
+// Stored files: merging a large feed into a large article file, the whole store path of one big feed, and
+// loading a large feed list into its tree. Before its timed runs each case runs its work once in a process
+// forked for it, after a small warm-up there: peak_growth_MiB is that process's high-water mark less what it
+// held before the work, so that no case is charged with memory an earlier one left.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "app/store/article_store.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
+#include "bench/support/child_run.h"
 #include "bench/support/feed_list_text.h"
 #include "bench/support/work_files.h"
 
@@ -36,10 +38,13 @@ std::string ArticleDocument(int items, int firstLink) {
   return text + "</channel></rss>";
 }
 
-void ReportPeakMemory(benchmark::State& state) {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+// Runs work once in a process of its own after the warm-up there, and reports the memory it needed; answers
+// that memory in bytes.
+double ReportPeakGrowth(benchmark::State& state, const bench::ChildWork& work, const bench::ChildWork& warmUp) {
+  const bench::ChildRun run = bench::RunInChild("wendrel-store-bench-child", work, warmUp);
+  if (!run.done) state.SkipWithError("the work failed in a process of its own");
+  state.counters["peak_growth_MiB"] = run.peakBytes / (1 << 20);
+  return run.peakBytes;
 }
 
 void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
@@ -47,29 +52,38 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
-  const auto file = folder / "big_feed.xml";
   // Half of the new items are stored already, half are new.
   const std::string stored = ArticleDocument(1000, 0);
   const std::string fresh = ArticleDocument(1000, 500);
+  const auto merge = [&](const std::filesystem::path& file) {
+    return store.Store(fresh, file, {true, std::nullopt}).itemCount > 0;
+  };
+  ReportPeakGrowth(
+      state, [&](const std::filesystem::path& folder) { return merge(folder / "big_feed.xml"); },
+      [&](const std::filesystem::path& folder) {
+        ReplaceFile(folder / "warm-up.xml", ArticleDocument(10, 0));
+        ReplaceFile(folder / "big_feed.xml", stored);
+        return merge(folder / "warm-up.xml");
+      });
+  const bench::WorkFolder folder("wendrel-store-bench");
+  const auto file = folder / "big_feed.xml";
   for (auto _ : state) {
     state.PauseTiming();
     ReplaceFile(file, stored);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(store.Store(fresh, file, {true, std::nullopt}));
+    benchmark::DoNotOptimize(merge(file));
   }
   state.SetItemsProcessed(state.iterations() * 2000);
-  ReportPeakMemory(state);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(Merge1000ItemFeedInto1000ItemFile)->Unit(benchmark::kMillisecond);
 
-// A received RSS feed of about 30 MB: items with escaped HTML descriptions, as big news feeds send them.
-std::string BigReceivedFeed() {
+// A received RSS feed of about the given size: items with escaped HTML descriptions, as big news feeds send
+// them.
+std::string ReceivedFeed(std::size_t bytes) {
   std::string body =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
       "<title>Big feed</title>\n<link>http://example.com/</link>\n";
-  for (int i = 0; body.size() < (30u << 20); ++i) {
+  for (int i = 0; body.size() < bytes; ++i) {
     const std::string n = std::to_string(i);
     body += "<item>\n<title>Headline number " + n + "</title>\n<link>http://example.com/story/" + n +
             "</link>\n<description>&lt;p&gt;A paragraph of text about story " + n +
@@ -80,42 +94,54 @@ std::string BigReceivedFeed() {
   return body + "</channel>\n</rss>\n";
 }
 
-// The whole store path of one big feed: normalising, the normalising sheet, merging into the article file.
-// Run it alone (--benchmark_filter) so that the high-water mark is its own; the counter is that mark per
-// byte of the received feed.
+// The whole store path of one big feed of about 30 MB: normalising, the normalising sheet, merging into the
+// article file. peak_growth_per_input_byte is its peak growth per byte of the received feed.
 void StoreOneBigFeed(benchmark::State& state) {
   const SystemClock clock;
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
   const ArticleStore store(dates);
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
-  const std::string received = BigReceivedFeed();
-  for (auto _ : state) {
+  const std::string received = ReceivedFeed(30u << 20);
+  const auto storeReceived = [&](const std::string& feed, const std::filesystem::path& file) {
     std::optional<std::string> document;
     {
       // Each step's input goes as soon as the next step has its text, as the reader's poll lets it go.
       FeedNormaliser normaliser(dates, {});
-      std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(received)).text();
+      std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(feed)).text();
       document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
     }
-    if (document) benchmark::DoNotOptimize(store.Store(std::move(*document), folder / "big.xml", {true, std::nullopt}));
+    return document && store.Store(std::move(*document), file, {true, std::nullopt}).itemCount > 0;
+  };
+  const double peak = ReportPeakGrowth(
+      state, [&](const std::filesystem::path& folder) { return storeReceived(received, folder / "big.xml"); },
+      [&](const std::filesystem::path& folder) { return storeReceived(ReceivedFeed(4096), folder / "warm-up.xml"); });
+  state.counters["peak_growth_per_input_byte"] = peak / static_cast<double>(received.size());
+  const bench::WorkFolder folder("wendrel-store-bench");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(storeReceived(received, folder / "big.xml"));
     std::filesystem::remove(folder / "big.xml");
   }
-  ReportPeakMemory(state);
-  state.counters["peak_per_input_byte"] =
-      state.counters["peak_rss_MiB"] * 1024.0 * 1024.0 / static_cast<double>(received.size());
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(StoreOneBigFeed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void LoadFeedListOf5000FeedsIntoTree(benchmark::State& state) {
-  const auto folder = bench::WorkFolder("wendrel-store-bench");
-  ReplaceFile(folder / "wendrel.xml", bench::FeedListText(100, 50));
+  const std::string text = bench::FeedListText(100, 50);
+  const auto loadTree = [](const std::filesystem::path& file) {
+    ListFile list(file);
+    return !list.LoadTree(0).empty();
+  };
+  ReportPeakGrowth(
+      state, [&](const std::filesystem::path& folder) { return loadTree(folder / "wendrel.xml"); },
+      [&](const std::filesystem::path& folder) {
+        ReplaceFile(folder / "warm-up.xml", bench::FeedListText(2, 5));
+        ReplaceFile(folder / "wendrel.xml", text);
+        return loadTree(folder / "warm-up.xml");
+      });
+  const bench::WorkFolder folder("wendrel-store-bench");
+  ReplaceFile(folder / "wendrel.xml", text);
   ListFile list(folder / "wendrel.xml");
   for (auto _ : state) benchmark::DoNotOptimize(list.LoadTree(0).size());
   state.SetItemsProcessed(state.iterations() * 5000);
-  ReportPeakMemory(state);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(LoadFeedListOf5000FeedsIntoTree)->Unit(benchmark::kMillisecond);
 

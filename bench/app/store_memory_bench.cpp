@@ -3,23 +3,21 @@
 // high-water mark is its own. The counter peak_per_body_byte is that mark, less what the process held before
 // the work began, per byte of one feed's body. Before a feed's work the process stores a small feed, as a
 // polling process has, so that the pages of code and data that any store touches are not taken for the
-// feed's cost.
+// feed's cost, and hands the heap's free memory back to the system.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/feed/clock.h"
 #include "app/feed/style_sheets.h"
 #include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
 #include "bench/app/counting_poll_events.h"
+#include "bench/support/child_run.h"
 #include "bench/support/fetch_comparison.h"
 
 namespace {
@@ -27,14 +25,7 @@ namespace {
 using namespace wendrel;
 namespace fs = std::filesystem;
 
-// The process's resident bytes now (VmRSS) or at their highest (VmHWM).
-long StatusBytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.starts_with(field)) return std::stol(line.substr(std::strlen(field))) * 1024;
-  return 0;
-}
+constexpr std::string_view kFolderPrefix = "wendrel-store-memory-bench";
 
 // An RSS feed of bodyBytes made of items of about itemBytes each: tiny items are the worst shape, as every item
 // costs nodes whatever its size.
@@ -46,42 +37,6 @@ std::string FeedOfItems(std::size_t bodyBytes, std::size_t itemBytes) {
     body += "<item><title>" + n + padding + "</title><link>http://e.x/" + n + "</link></item>\n";
   }
   return body + "</channel></rss>\n";
-}
-
-struct StoreRun {
-  double peakBytes = 0;  // the high-water mark less the resident bytes before the work began
-  double seconds = 0;
-  bool stored = false;
-};
-
-// Runs the work (which answers whether everything was stored) in a child process, after the warm-up there if
-// any, and answers what the work cost.
-StoreRun RunInChild(const std::function<bool(const fs::path& folder)>& work,
-                    const std::function<bool(const fs::path& folder)>& warmUp = nullptr) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    const fs::path folder = fs::temp_directory_path() / ("wendrel-store-memory-bench-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    if (warmUp) warmUp(folder);
-    const long before = StatusBytes("VmRSS:");
-    const auto start = std::chrono::steady_clock::now();
-    const bool stored = work(folder);
-    StoreRun run{static_cast<double>(StatusBytes("VmHWM:") - before),
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), stored};
-    fs::remove_all(folder);
-    const ssize_t written = ::write(pipeEnds[1], &run, sizeof run);
-    ::_exit(written == sizeof run ? 0 : 1);
-  }
-  ::close(pipeEnds[1]);
-  StoreRun run;
-  const ssize_t read = ::read(pipeEnds[0], &run, sizeof run);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return read == sizeof run ? run : StoreRun{};
 }
 
 // Arguments: body bytes, item bytes, archive (0 or 1).
@@ -103,9 +58,10 @@ void BM_StorePathPeak(benchmark::State& state) {
     return app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
   };
   for (auto _ : state) {
-    StoreRun run = RunInChild([&](const fs::path& folder) { return store(bodyBytes, folder / "feed.xml"); },
-                              [&](const fs::path& folder) { return store(4096, folder / "warm-up.xml"); });
-    if (!run.stored) state.SkipWithError("the feed was not stored");
+    const bench::ChildRun run = bench::RunInChild(
+        kFolderPrefix, [&](const fs::path& folder) { return store(bodyBytes, folder / "feed.xml"); },
+        [&](const fs::path& folder) { return store(4096, folder / "warm-up.xml"); });
+    if (!run.done) state.SkipWithError("the feed was not stored");
     state.SetIterationTime(run.seconds);
     state.counters["peak_MiB"] = run.peakBytes / (1 << 20);
     state.counters["peak_per_body_byte"] = run.peakBytes / static_cast<double>(bodyBytes);
@@ -132,7 +88,7 @@ void BM_PollOf64FeedsOfTinyItems(benchmark::State& state) {
   bench::LocalServer server("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body);
   for (auto _ : state) {
-    StoreRun run = RunInChild([&](const fs::path& folder) {
+    const bench::ChildRun run = bench::RunInChild(kFolderPrefix, [&](const fs::path& folder) {
       std::string list =
           "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
       for (int i = 0; i < kFeeds; ++i)
@@ -162,7 +118,7 @@ void BM_PollOf64FeedsOfTinyItems(benchmark::State& state) {
       cycle.Shutdown();
       return events.failed == 0;
     });
-    if (!run.stored) state.SkipWithError("a feed was not stored");
+    if (!run.done) state.SkipWithError("a feed was not stored");
     state.SetIterationTime(run.seconds);
     state.counters["peak_MiB"] = run.peakBytes / (1 << 20);
     state.counters["peak_per_body_byte"] = run.peakBytes / static_cast<double>(body.size());

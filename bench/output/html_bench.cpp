@@ -1,8 +1,8 @@
-// The html output method beside xsltproc on the same inputs in the same run: the headline sheet with
-// method="html" over a 1,000-item article file, and a 10 MB table page. Each of our runs loads the source and
-// the style sheet, transforms and saves the page, as an xsltproc process does; the Ratio counter is our time
-// over xsltproc's (below 1: faster). A third benchmark writes one result through the HTML filter and through
-// the XML filter; its Ratio is the HTML writer's time over the XML writer's.
+// The html output method beside libxslt on the same inputs in the same run: the headline sheet with
+// method="html" over a 1,000-item article file, and a 10 MB table page. Each run of either side loads the
+// source and the style sheet, transforms and saves the page; libxslt runs in this process, taking turns with
+// ours. The Ratio counter is our time over libxslt's (below 1: faster). A third benchmark writes one result through the
+// HTML filter and through the XML filter; its Ratio is the HTML writer's time over the XML writer's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/feed/style_sheets.h"
+#include "bench/support/libxslt_comparison.h"
 #include "bench/support/work_files.h"
-#include "bench/support/xsltproc_comparison.h"
 #include "output/filter_html.h"
 #include "output/register.h"
 #include "xml/obj_model.h"
@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 using bench::Workload;
 using bench::WriteFile;
 
-const fs::path& WorkFolder() {
-  static const fs::path folder = bench::WorkFolder("wendrel-html-bench");
-  return folder;
+// The bench's files, removed when it ends.
+const fs::path& Folder() {
+  static const bench::WorkFolder folder("wendrel-html-bench");
+  return folder.Path();
 }
 
 const Workload& Headlines() {
@@ -37,7 +38,7 @@ const Workload& Headlines() {
     std::string style = app::StyleSheetText(app::HeadlineSheet());
     const std::string open = "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
     style.insert(style.find(open) + open.size(), "<xsl:output method=\"html\"/>");
-    Workload w{WorkFolder() / "headlines.xsl", WorkFolder() / "articles.xml"};
+    Workload w{Folder() / "headlines.xsl", Folder() / "articles.xml"};
     WriteFile(w.Style, style);
     WriteFile(w.Source, bench::HeadlineArticles(1000));
     return w;
@@ -54,7 +55,7 @@ const Workload& TablePage() {
                 "</value><link>page" + n + ".html?a=1&amp;b=2</link></record>\n";
     }
     source += "</data>";
-    Workload w{WorkFolder() / "table.xsl", WorkFolder() / "table.xml"};
+    Workload w{Folder() / "table.xsl", Folder() / "table.xml"};
     WriteFile(w.Style,
               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
               "<xsl:output method=\"html\"/>"
@@ -89,9 +90,9 @@ std::size_t TransformAndSave(const Workload& w) {
   Transformation run(w);
   xslt::TXpXSLProcessor& processor = run.processor;
   if (!processor.ApplyStyle() || !dynamic_cast<output::TXpFilterHTML*>(processor.Filter())) return 0;
-  // Written as xsltproc writes it: straight into the file, without the flush to the disk that the reader's
+  // Written as libxslt writes it: straight into the file, without the flush to the disk that the reader's
   // file replacement adds.
-  const fs::path page = WorkFolder() / "page.html";
+  const fs::path page = Folder() / "page.html";
   {
     xml::TFileStream stream(xml::XpFromUtf8(page.string()), xml::fmCreate);
     processor.Filter()->SaveToStream(stream);
@@ -100,9 +101,9 @@ std::size_t TransformAndSave(const Workload& w) {
 }
 
 void RunOurs(benchmark::State& state, const Workload& w) {
-  bench::RunBesideXsltproc(
+  bench::RunBesideLibxslt(
       state, [&] { return TransformAndSave(w); }, w.Style, w.Source, "the transformation failed",
-      WorkFolder() / "xsltproc.html");
+      Folder() / "libxslt.html");
 }
 
 void BM_HeadlineSheetHtml1000Items(benchmark::State& state) { RunOurs(state, Headlines()); }

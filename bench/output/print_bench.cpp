@@ -1,6 +1,10 @@
 // The print filter's work at 96 dpi. Line breaking: 500 paragraphs broken into 600 px lines of Liberation
-// Sans 10pt by our measure and breaker, beside Pango's layout of the same text in the same run; the Ratio
-// counter is our time over Pango's (below 1: faster). Then a whole run of a 200-page XSL-FO document (layout
+// Sans 10pt by our measure and breaker, beside Pango's layout of the same text at the same width in the same
+// run. Pango is set to break at the widths ours sums (no kerning, no ligatures, unrounded glyph positions);
+// OurLines and PangoLines count the lines, differing_paragraphs the paragraphs whose counts differ. Pango's
+// layout still shapes every paragraph and finds its breaks by the Unicode rules, where ours adds up the cached
+// advances of words split at blanks: ratio_to_pango_layout is our time over the whole of that layout's (below
+// 1: faster), not over a breaker alone. Then a whole run of a 200-page XSL-FO document (layout
 // and every page painted), and one switch of the A4 page shown.
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
@@ -10,10 +14,10 @@
 #include <vector>
 
 #include "output/filter_print.h"
-#include "output/flow_words.h"
+#include "output/flow_words_detail.h"
 #include "output/printer_info.h"
 #include "output/register.h"
-#include "output/text_measure.h"
+#include "output/text_measure_detail.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::output {
@@ -41,26 +45,17 @@ std::vector<std::string> Paragraphs() {
   return paragraphs;
 }
 
-std::size_t OurLines(TXpTextMeasure& measure) {
-  std::size_t lines = 0;
+std::size_t OurLines(TXpTextMeasure& measure, const std::string& paragraph, std::vector<double>& widths) {
   const double blank = measure.TextWidth(" ");
-  std::vector<double> widths;
-  for (const auto& paragraph : Paragraphs()) {
-    bool space = false;
-    widths.clear();
-    for (const auto& word : SplitWords(paragraph, space)) widths.push_back(measure.TextWidth(word.Text));
-    lines += BreakLines(widths, blank, kLineWidth, kLineWidth).size();
-  }
-  return lines;
+  bool space = false;
+  widths.clear();
+  for (const auto& word : SplitWords(paragraph, space)) widths.push_back(measure.TextWidth(word.Text));
+  return BreakLines(widths, blank, kLineWidth, kLineWidth).size();
 }
 
-std::size_t PangoLines(PangoLayout* layout) {
-  std::size_t lines = 0;
-  for (const auto& paragraph : Paragraphs()) {
-    pango_layout_set_text(layout, paragraph.c_str(), static_cast<int>(paragraph.size()));
-    lines += static_cast<std::size_t>(pango_layout_get_line_count(layout));
-  }
-  return lines;
+std::size_t PangoLines(PangoLayout* layout, const std::string& paragraph) {
+  pango_layout_set_text(layout, paragraph.c_str(), static_cast<int>(paragraph.size()));
+  return static_cast<std::size_t>(pango_layout_get_line_count(layout));
 }
 
 void BM_LineBreakingBesidePango(benchmark::State& state) {
@@ -72,7 +67,12 @@ void BM_LineBreakingBesidePango(benchmark::State& state) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(context, options);
+  pango_context_set_round_glyph_positions(context, FALSE);
   PangoLayout* layout = pango_layout_new(context);
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0, liga 0"));
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
   PangoFontDescription* font = pango_font_description_from_string("Liberation Sans 10");
   pango_layout_set_font_description(layout, font);
   pango_layout_set_width(layout, kLineWidth * PANGO_SCALE);
@@ -80,19 +80,25 @@ void BM_LineBreakingBesidePango(benchmark::State& state) {
 
   double ours = 0, theirs = 0;
   std::size_t ourLines = 0, pangoLines = 0;
+  std::vector<double> widths;
   for (auto _ : state) {
+    ourLines = pangoLines = 0;
     auto start = std::chrono::steady_clock::now();
-    ourLines = OurLines(measure);
+    for (const auto& paragraph : Paragraphs()) ourLines += OurLines(measure, paragraph, widths);
     auto middle = std::chrono::steady_clock::now();
-    pangoLines = PangoLines(layout);
+    for (const auto& paragraph : Paragraphs()) pangoLines += PangoLines(layout, paragraph);
     auto end = std::chrono::steady_clock::now();
     ours += std::chrono::duration<double>(middle - start).count();
     theirs += std::chrono::duration<double>(end - middle).count();
     benchmark::DoNotOptimize(ourLines + pangoLines);
   }
-  state.counters["Ratio"] = theirs > 0 ? ours / theirs : 0;
+  std::size_t differing = 0;
+  for (const auto& paragraph : Paragraphs())
+    if (OurLines(measure, paragraph, widths) != PangoLines(layout, paragraph)) ++differing;
+  state.counters["ratio_to_pango_layout"] = theirs > 0 ? ours / theirs : 0;
   state.counters["OurLines"] = static_cast<double>(ourLines);
   state.counters["PangoLines"] = static_cast<double>(pangoLines);
+  state.counters["differing_paragraphs"] = static_cast<double>(differing);
   pango_font_description_free(font);
   g_object_unref(layout);
   cairo_font_options_destroy(options);

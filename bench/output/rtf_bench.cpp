@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "output/filter_rtf.h"
+#include "output/filter_rtf_detail.h"
 #include "output/register.h"
 #include "xml/obj_model.h"
 #include "xml/streams.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "net/http_cli.h"
@@ -19,6 +20,9 @@
 namespace wendrel::bench {
 
 namespace {
+
+// Every URL's path starts so, the feed's number following.
+constexpr std::string_view kFeedPath = "/feed";
 
 double CpuSeconds(int who) {
   rusage usage{};
@@ -49,7 +53,11 @@ std::string documentAnswer() {
          "\r\nConnection: close\r\n\r\n" + std::string(kBodyBytes, 'x');
 }
 
-LocalServer::LocalServer(std::string answer, Serving serving) : answer_(std::move(answer)), serving_(serving) {
+LocalServer::LocalServer(std::string answer, Serving serving)
+    : LocalServer(std::vector<std::string>{std::move(answer)}, serving) {}
+
+LocalServer::LocalServer(std::vector<std::string> answers, Serving serving)
+    : answers_(std::move(answers)), serving_(serving) {
   listener_ = listenOnLoopback(port_);
   pid_ = fork();
   if (pid_ == 0) Serve();
@@ -62,7 +70,7 @@ LocalServer::~LocalServer() {
 }
 
 std::string LocalServer::Url(int i) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/feed" + std::to_string(i) + ".xml";
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(kFeedPath) + std::to_string(i) + ".xml";
 }
 
 UrlOf LocalServer::Urls() const {
@@ -93,9 +101,14 @@ void LocalServer::Answer(int conn) const {
     if (n <= 0) break;
     request.append(buffer, static_cast<std::size_t>(n));
   }
+  // The number in the path of "GET /feed<i>.xml"; 0 for any other request.
+  std::size_t index = 0;
+  if (const std::size_t path = request.find(kFeedPath); path != std::string::npos)
+    index = std::strtoul(request.c_str() + path + kFeedPath.size(), nullptr, 10);
+  const std::string& answer = answers_[index % answers_.size()];
   std::size_t sent = 0;
-  while (sent < answer_.size()) {
-    const ssize_t n = write(conn, answer_.data() + sent, answer_.size() - sent);
+  while (sent < answer.size()) {
+    const ssize_t n = write(conn, answer.data() + sent, answer.size() - sent);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wendrel::bench {
 
@@ -28,13 +29,15 @@ int listenOnLoopback(int& port);
 // The HTTP/1.0 answer to every request: a kBodyBytes document and a close.
 std::string documentAnswer();
 
-// A forked HTTP/1.0 server answering every request with the same answer and a close, one after another
-// or, all at once, each connection by a process of its own; it ends with the object.
+// A forked HTTP/1.0 server answering each request with an answer and a close, one after another or, all at
+// once, each connection by a process of its own; it ends with the object. The request for Url(i) gets the
+// answer i (modulo their number): with one answer every URL gets the same.
 class LocalServer {
  public:
   enum class Serving { OneAtATime, AllAtOnce };
 
   explicit LocalServer(std::string answer = documentAnswer(), Serving serving = Serving::OneAtATime);
+  explicit LocalServer(std::vector<std::string> answers, Serving serving = Serving::OneAtATime);
   ~LocalServer();
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
@@ -46,7 +49,7 @@ class LocalServer {
   [[noreturn]] void Serve();
   void Answer(int conn) const;
 
-  std::string answer_;
+  std::vector<std::string> answers_;
   Serving serving_;
   int listener_ = -1;
   int port_ = 0;

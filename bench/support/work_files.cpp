@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <system_error>
 
 namespace wendrel::bench {
 
 namespace fs = std::filesystem;
 
-fs::path WorkFolder(std::string_view prefix) {
-  fs::path path = fs::temp_directory_path() / (std::string(prefix) + "-" + std::to_string(::getpid()));
-  fs::create_directories(path);
-  return path;
+WorkFolder::WorkFolder(std::string_view prefix)
+    : path_(fs::temp_directory_path() / (std::string(prefix) + "-" + std::to_string(::getpid()))), owner_(::getpid()) {
+  fs::create_directories(path_);
+}
+
+WorkFolder::~WorkFolder() {
+  // A folder left behind costs only space; a failure to remove it must not end the run.
+  std::error_code ignored;
+  if (::getpid() == owner_) fs::remove_all(path_, ignored);
 }
 
 void WriteFile(const fs::path& path, std::string_view text) {

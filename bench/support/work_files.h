@@ -2,6 +2,8 @@
 // article file of the headline workload.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,8 +16,22 @@ struct Workload {
   std::filesystem::path Source;
 };
 
-// The folder prefix-<process id> under the temporary directory, made if missing.
-std::filesystem::path WorkFolder(std::string_view prefix);
+// The folder prefix-<process id> under the temporary directory, made on construction and removed with all it
+// holds when the object goes. Only the process that made it removes it: a forked child leaves it be.
+class WorkFolder {
+ public:
+  explicit WorkFolder(std::string_view prefix);
+  ~WorkFolder();
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+  pid_t owner_;
+};
 
 void WriteFile(const std::filesystem::path& path, std::string_view text);
 

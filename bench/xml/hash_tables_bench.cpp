@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/support/memory_in_use.h"
-#include "xml/hash_tables.h"
+#include "xml/hash_tables_detail.h"
 
 namespace wendrel::xml {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "net/http_tunnel_answer.h"
+#include "net/http_tunnel_answer_detail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using wendrel::net::HttpTunnelAnswer;

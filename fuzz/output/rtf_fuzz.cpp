@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/support/style_sheet_run.h"
-#include "output/filter_rtf.h"
+#include "output/filter_rtf_detail.h"
 #include "output/register.h"
 
 namespace {

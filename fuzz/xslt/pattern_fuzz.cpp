@@ -14,7 +14,7 @@
 #include "xml/exceptions.h"
 #include "xml/named_node_map.h"
 #include "xml/utf8_text.h"
-#include "xslt/pattern.h"
+#include "xslt/pattern_detail.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "net/buffer.h"
+#include "net/buffer_detail.h"
 
 namespace wendrel::net {
 namespace {

@@ -1,8 +1,8 @@
-#include "net/http_request_text.h"
+#include "net/http_request_text_detail.h"
 
 #include <gtest/gtest.h>
 
-#include "net/base64.h"
+#include "net/base64_detail.h"
 
 namespace wendrel::net {
 namespace {

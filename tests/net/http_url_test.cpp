@@ -1,4 +1,4 @@
-#include "net/http_url.h"
+#include "net/http_url_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/http_cli.h"
-#include "net/tls_errors.h"
+#include "net/tls_errors_detail.h"
 #include "net/wsocket.h"
 #include "tests/net/client_recorder.h"
 #include "tests/net/peers.h"

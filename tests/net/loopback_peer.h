@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "net/custom_wsocket.h"
+#include "net/custom_wsocket_detail.h"
 #include "platform/message_loop.h"
 
 // Plain POSIX peers on 127.0.0.1 for the socket tests, driven from the test's own thread: the

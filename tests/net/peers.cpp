@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -35,18 +34,6 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-  static std::mt19937_64 random{std::random_device{}()};
-  path_ = std::filesystem::temp_directory_path() /
-          ("wendrel-net-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 int FreeLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -145,8 +132,8 @@ std::string Script(const std::vector<std::string>& steps) {
 
 ScriptedHttpServer::ScriptedHttpServer(const std::string& address)
     : address_(address),
-      process_((WriteRoutes(), PythonServer("scripted_http_server.py", {address, (dir_.Path() / "routes.json").string(),
-                                                                        (dir_.Path() / "log.json").string()}))),
+      process_((WriteRoutes(), PythonServer("scripted_http_server.py", {address, (dir_.path() / "routes.json").string(),
+                                                                        (dir_.path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
 std::string ScriptedHttpServer::Url(std::string_view path) const {
@@ -168,27 +155,27 @@ void ScriptedHttpServer::Route(const std::string& path, const std::string& scrip
 void ScriptedHttpServer::WriteRoutes() {
   std::string json = "{";
   for (const auto& [path, script] : routes_) json += (json.size() > 1 ? ", " : "") + JsonString(path) + ": " + script;
-  WriteFile(dir_.Path() / "routes.json", json + "}");
+  WriteFile(dir_.path() / "routes.json", json + "}");
 }
 
-std::vector<std::string> ScriptedHttpServer::Requests() const { return ReadJsonLines(dir_.Path() / "log.json"); }
+std::vector<std::string> ScriptedHttpServer::Requests() const { return ReadJsonLines(dir_.path() / "log.json"); }
 
 ScriptedSocksServer::ScriptedSocksServer(const std::string& script)
-    : process_((SetScript(script), PythonServer("scripted_socks_server.py", {(dir_.Path() / "script.json").string(),
-                                                                             (dir_.Path() / "log.json").string()}))),
+    : process_((SetScript(script), PythonServer("scripted_socks_server.py", {(dir_.path() / "script.json").string(),
+                                                                             (dir_.path() / "log.json").string()}))),
       port_(std::stoi(process_.ReadLine())) {}
 
-void ScriptedSocksServer::SetScript(const std::string& script) { WriteFile(dir_.Path() / "script.json", script); }
+void ScriptedSocksServer::SetScript(const std::string& script) { WriteFile(dir_.path() / "script.json", script); }
 
-std::vector<std::string> ScriptedSocksServer::Messages() const { return ReadJsonLines(dir_.Path() / "log.json"); }
+std::vector<std::string> ScriptedSocksServer::Messages() const { return ReadJsonLines(dir_.path() / "log.json"); }
 
 Tinyproxy::Tinyproxy(const std::string& user, const std::string& password)
     : port_(FreeLoopbackPort()),
-      process_((WriteFile(dir_.Path() / "tinyproxy.conf",
+      process_((WriteFile(dir_.path() / "tinyproxy.conf",
                           "Port " + std::to_string(port_) +
                               "\nListen 127.0.0.1\nTimeout 30\nMaxClients 300\nAllow 127.0.0.1\nLogLevel Critical\n" +
                               (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n")),
-                std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir_.Path() / "tinyproxy.conf").string()}),
+                std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir_.path() / "tinyproxy.conf").string()}),
                true) {
   WaitUntilListening(port_);
 }
@@ -207,13 +194,13 @@ Microsocks::Microsocks(const std::string& user, const std::string& password)
 
 DanteServer::DanteServer()
     : port_(FreeLoopbackPort()),
-      process_((WriteFile(dir_.Path() / "danted.conf",
+      process_((WriteFile(dir_.path() / "danted.conf",
                           "logoutput: /dev/null\ninternal: 127.0.0.1 port = " + std::to_string(port_) +
                               "\nexternal: 127.0.0.1\nsocksmethod: none\nclientmethod: none\n"
                               "user.privileged: root\nuser.unprivileged: nobody\n"
                               "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
                               "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"),
-                std::vector<std::string>{"/usr/sbin/danted", "-f", (dir_.Path() / "danted.conf").string(), "-N", "1"}),
+                std::vector<std::string>{"/usr/sbin/danted", "-f", (dir_.path() / "danted.conf").string(), "-N", "1"}),
                true) {
   WaitUntilListening(port_);
 }

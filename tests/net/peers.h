@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "tests/support/peer_process.h"
+#include "tests/support/temp_folder.h"
 
 // Real peers for the network tests: processes started on free loopback ports, stopped with the
 // object that started them.
 namespace wendrel::net::testpeers {
 
 using testsupport::PeerProcess;
-
-// A folder under the system's temporary folder, removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 int FreeLoopbackPort();
 // Waits (at most a few seconds) until something accepts connections on the port.
@@ -61,7 +51,7 @@ class ScriptedHttpServer {
  private:
   void WriteRoutes();
 
-  TempDir dir_;
+  testsupport::TempFolder dir_;
   std::string address_;
   std::vector<std::pair<std::string, std::string>> routes_;
   PeerProcess process_;
@@ -78,7 +68,7 @@ class ScriptedSocksServer {
   std::vector<std::string> Messages() const;
 
  private:
-  TempDir dir_;
+  testsupport::TempFolder dir_;
   PeerProcess process_;
   int port_ = 0;
 };
@@ -90,7 +80,7 @@ class Tinyproxy {
   int Port() const { return port_; }
 
  private:
-  TempDir dir_;
+  testsupport::TempFolder dir_;
   int port_;
   PeerProcess process_;
 };
@@ -113,7 +103,7 @@ class DanteServer {
   int Port() const { return port_; }
 
  private:
-  TempDir dir_;
+  testsupport::TempFolder dir_;
   int port_;
   PeerProcess process_;
 };

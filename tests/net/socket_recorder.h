@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "net/custom_wsocket.h"
+#include "net/custom_wsocket_detail.h"
 
 namespace wendrel::net::testing {
 

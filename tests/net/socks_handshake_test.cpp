@@ -1,4 +1,4 @@
-#include "net/socks_handshake.h"
+#include "net/socks_handshake_detail.h"
 
 #include <gtest/gtest.h>
 

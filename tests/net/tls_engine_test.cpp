@@ -1,4 +1,4 @@
-#include "net/tls_engine.h"
+#include "net/tls_engine_detail.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "net/tls_errors.h"
+#include "net/tls_errors_detail.h"
 #include "tests/net/tls_test_server.h"
 
 namespace wendrel::net {

@@ -1,11 +1,8 @@
 #include "tests/net/tls_test_server.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -20,14 +17,6 @@ constexpr auto kStartTimeout = std::chrono::seconds(10);
 std::filesystem::path SourceFile(const char* name) { return std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / name; }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::filesystem::path NewFolder() {
-  static std::mt19937_64 random{std::random_device{}()};
-  auto folder = std::filesystem::temp_directory_path() /
-                ("wendrel-tls-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 // The flat JSON object the server writes: {"name": port, ...}.
 std::map<std::string, int> ReadPorts(const std::filesystem::path& file) {
@@ -44,7 +33,7 @@ std::map<std::string, int> ReadPorts(const std::filesystem::path& file) {
 
 }  // namespace
 
-TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
+TlsTestServer::TlsTestServer() {
   try {
     Start();
   } catch (...) {
@@ -54,10 +43,10 @@ TlsTestServer::TlsTestServer() : folder_(NewFolder()) {
 }
 
 void TlsTestServer::Start() {
-  const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_);
+  const std::string makePki = "bash " + Quoted(SourceFile("make_test_pki.sh")) + " " + Quoted(folder_.path());
   if (std::system(makePki.c_str()) != 0) throw std::runtime_error("making the test certificates failed");
   server_ = std::make_unique<testsupport::PeerProcess>(
-      std::vector<std::string>{"/usr/bin/python3", SourceFile("tls_test_server.py").string(), folder_.string()});
+      std::vector<std::string>{"/usr/bin/python3", SourceFile("tls_test_server.py").string(), folder_.path().string()});
   const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
   while (!std::filesystem::exists(folder_ / "ports.json")) {
     if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the TLS test server did not start");
@@ -66,11 +55,7 @@ void TlsTestServer::Start() {
   ports_ = ReadPorts(folder_ / "ports.json");
 }
 
-void TlsTestServer::Stop() {
-  server_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
-}
+void TlsTestServer::Stop() { server_.reset(); }
 
 TlsTestServer::~TlsTestServer() { Stop(); }
 

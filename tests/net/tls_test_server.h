@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/peer_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::net::testpeers {
 
@@ -29,7 +30,7 @@ class TlsTestServer {
   void Start();
   void Stop();
 
-  std::filesystem::path folder_;
+  testsupport::TempFolder folder_;  // removed after the server has stopped
   std::unique_ptr<testsupport::PeerProcess> server_;
   std::map<std::string, int> ports_;
 };

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include "net/socket_errors.h"
+#include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
-#include "net/wsocket_library.h"
-#include "net/wsocket_resolve.h"
+#include "net/wsocket_library_detail.h"
+#include "net/wsocket_resolve_detail.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/net/socket_recorder.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "net/socket_errors.h"
+#include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/net/socket_recorder.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/wsocket.h"
-#include "net/wsocket_library.h"
+#include "net/wsocket_library_detail.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/net/socket_recorder.h"
 

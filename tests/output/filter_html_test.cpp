@@ -6,6 +6,7 @@
 
 #include "html_support.h"
 #include "platform/file_replace.h"
+#include "tests/support/temp_folder.h"
 #include "xml/exceptions.h"
 #include "xslt/filter_xml.h"
 
@@ -191,14 +192,12 @@ TEST(HtmlFilter, ModesShapeAPlainResult) {
 }
 
 TEST(HtmlFilter, SaveToFileDropsTheFileSchemeAndWritesTheEncoding) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wendrel-html-save";
-  std::filesystem::create_directories(folder);
+  const testsupport::TempFolder folder;
   const std::filesystem::path file = folder / "page.htm";
   HtmlTransformation t;
   ASSERT_TRUE(t.Apply(RootTemplate("<p>\xC3\xA9</p>")));
   EXPECT_TRUE(t.Filter.SaveToFile(u"file://" + xml::XpFromUtf8(file.string())));
   EXPECT_EQ(platform::ReadFileBytes(file), "<p>&#233;</p>");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

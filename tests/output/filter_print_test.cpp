@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "output/filter_print.h"
-#include "output/flow_words.h"
-#include "output/text_measure.h"
+#include "output/flow_words_detail.h"
+#include "output/text_measure_detail.h"
 #include "tests/output/print_support.h"
 #include "xml/document.h"
 #include "xml/element.h"

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "output/rtf_text.h"
+#include "output/rtf_text_detail.h"
 #include "platform/file_replace.h"
 #include "tests/output/rtf_support.h"
 #include "tests/support/rtf_check.h"
+#include "tests/support/temp_folder.h"
 #include "xml/streams.h"
 
 namespace wendrel::output {
@@ -443,8 +444,7 @@ TEST_F(RtfFilterTest, SpaceBeforeWritesOneSpacerParagraph) {
 
 TEST_F(RtfFilterTest, SavingWritesTheSameBytesOrReportsFailure) {
   const std::string rtf = run.Run(RootTemplate("<p>caf\u00E9</p>"));
-  const fs::path folder = fs::temp_directory_path() / ("rtf_save_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const testsupport::TempFolder folder;
   const fs::path file = folder / "out.rtf";
   EXPECT_TRUE(run.Filter.SaveToFile(u"file://" + xml::XpFromUtf8(file.string())));
   EXPECT_EQ(platform::ReadFileBytes(file), rtf);
@@ -452,7 +452,6 @@ TEST_F(RtfFilterTest, SavingWritesTheSameBytesOrReportsFailure) {
   EXPECT_TRUE(run.Filter.SaveToStream(stream));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())), rtf);
   EXPECT_FALSE(run.Filter.SaveToFile(xml::XpFromUtf8((folder / "missing" / "out.rtf").string())));
-  fs::remove_all(folder);
 }
 
 // A stream on a full disk: the first piece is taken, the next one raises.

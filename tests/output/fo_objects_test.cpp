@@ -3,7 +3,7 @@
 #include <typeinfo>
 
 #include "../xslt/transform_support.h"
-#include "output/fo_object.h"
+#include "output/fo_object_detail.h"
 #include "output/register.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"

@@ -2,8 +2,6 @@
 // parsed by html5lib as a browser would. WENDREL_UPDATE_GOLDEN=1 rewrites the golden files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include "output/filter_html.h"
 #include "output/register.h"
 #include "platform/file_replace.h"
+#include "tests/support/temp_folder.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::output {
@@ -40,8 +39,7 @@ TEST_P(FourRegionPages, MatchTheirGoldenFilesAndParseAsWritten) {
   std::string fo = platform::ReadFileBytes(kData / "four_regions.fo");
   fo.replace(fo.find("PRECEDENCE"), 10, c.precedence ? "true" : "false");
   fo.replace(fo.find("PRECEDENCE"), 10, c.precedence ? "true" : "false");
-  const fs::path folder = fs::temp_directory_path() / ("wendrel-pages-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const testsupport::TempFolder folder;
   const fs::path source = folder / "four_regions.fo";
   platform::ReplaceFile(source, fo);
 
@@ -61,7 +59,6 @@ TEST_P(FourRegionPages, MatchTheirGoldenFilesAndParseAsWritten) {
   const std::string command = "/usr/bin/python3 " + (fs::path(WENDREL_TEST_SOURCE_DIR) / "html5_check.py").string() +
                               " " + page.string() + " " + c.words;
   EXPECT_EQ(std::system(command.c_str()), 0) << name;
-  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "output/canvas.h"
+#include "output/canvas_detail.h"
 #include "output/filter_print.h"
 #include "output/register.h"
+#include "tests/support/temp_folder.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::output::test {
@@ -51,8 +50,7 @@ struct PrintedDocument {
 
   // Prints every page as a host would and reads the PDF back.
   bool Print() {
-    const auto folder = std::filesystem::temp_directory_path() / ("wendrel-print-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::TempFolder folder;
     const auto pdf = (folder / "pages.pdf").string();
     {
       auto canvas = TXpCanvas::ForPdf(pdf, Filter.BitmapWidth(), Filter.BitmapHeight(), 96);
@@ -68,7 +66,6 @@ struct PrintedDocument {
       return false;
     }
     ReadWords(html);
-    std::filesystem::remove_all(folder);
     return true;
   }
 

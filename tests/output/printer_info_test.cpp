@@ -18,6 +18,7 @@
 
 #include "output/filter_print.h"
 #include "output/printer_info.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -54,25 +55,25 @@ class ScopedEnv {
 class PrivateCups : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("wendrel-cups-" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    for (const char* sub : {"spool", "cache", "state", "log", "tmp", ".cups"}) fs::create_directories(folder_ / sub);
-    const std::string dir = folder_.string();
-    std::ofstream(folder_ / "cupsd.conf") << "Listen " << dir
-                                          << "/cups.sock\nLogLevel warn\nWebInterface No\n"
-                                             "Browsing Off\nDefaultAuthType None\n"
-                                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                             "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
-    std::ofstream(folder_ / "cups-files.conf")
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp", ".cups"})
+      fs::create_directories(folder_.path() / sub);
+    const std::string dir = folder_.path().string();
+    std::ofstream(folder_.path() / "cupsd.conf")
+        << "Listen " << dir
+        << "/cups.sock\nLogLevel warn\nWebInterface No\n"
+           "Browsing Off\nDefaultAuthType None\n"
+           "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+           "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n";
+    std::ofstream(folder_.path() / "cups-files.conf")
         << "ServerRoot " << dir << "\nRequestRoot " << dir << "/spool\nCacheDir " << dir << "/cache\nStateDir " << dir
         << "/state\nTempDir " << dir << "/tmp\nErrorLog " << dir << "/log/error_log\nAccessLog " << dir
         << "/log/access_log\nPageLog " << dir << "/log/page_log\nFileDevice Yes\n";
     const std::string conf = dir + "/cupsd.conf", files = dir + "/cups-files.conf";
     const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&daemon_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 100 && !fs::exists(folder_ / "cups.sock"); ++i)
+    for (int i = 0; i < 100 && !fs::exists(folder_.path() / "cups.sock"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(folder_ / "cups.sock")) << "cupsd did not start";
+    ASSERT_TRUE(fs::exists(folder_.path() / "cups.sock")) << "cupsd did not start";
     server_.emplace("CUPS_SERVER", dir + "/cups.sock");
     home_.emplace("HOME", dir);
     ASSERT_EQ(Run("lpadmin -p wendrelq -E -v file:///dev/null && lpadmin -d wendrelq"), 0);
@@ -84,14 +85,13 @@ class PrivateCups : public ::testing::Test {
       kill(daemon_, SIGTERM);
       waitpid(daemon_, nullptr, 0);
     }
-    fs::remove_all(folder_);
   }
   static int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
   void UserOptions(const std::string& options) {
-    std::ofstream(folder_ / ".cups" / "lpoptions") << "Default wendrelq " << options << "\n";
+    std::ofstream(folder_.path() / ".cups" / "lpoptions") << "Default wendrelq " << options << "\n";
   }
 
-  fs::path folder_;
+  testsupport::TempFolder folder_;
   pid_t daemon_ = 0;
   std::optional<ScopedEnv> server_, home_;
 };

@@ -12,6 +12,7 @@
 #include "platform/file_replace.h"
 #include "tests/output/rtf_support.h"
 #include "tests/support/rtf_check.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::output {
 namespace {
@@ -204,13 +205,12 @@ int PdfPageCount(const fs::path& pdf) {
 }
 
 TEST(RtfGolden, LibreOfficeShowsEveryWordAndEveryPage) {
-  const fs::path folder = fs::temp_directory_path() / ("rtf_lo_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  const testsupport::TempFolder folder;
   std::string files;
   for (const GoldenCase& c : Cases()) files += " '" + (kGolden / c.name).string() + "'";
   // One conversion for all files, with a profile of its own so no user setting plays a part.
   const std::string convert = "soffice -env:UserInstallation=file://" + (folder / "profile").string() +
-                              " --headless --convert-to pdf --outdir '" + folder.string() + "'" + files +
+                              " --headless --convert-to pdf --outdir '" + folder.path().string() + "'" + files +
                               " >/dev/null 2>&1";
   ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
   for (const GoldenCase& c : Cases()) {
@@ -234,7 +234,6 @@ TEST(RtfGolden, LibreOfficeShowsEveryWordAndEveryPage) {
       ++next;
     }
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "output/filter_rtf.h"
+#include "output/filter_rtf_detail.h"
 #include "tests/output/html_support.h"
 #include "tests/output/transformation_support.h"
 #include "xml/utf8_text.h"

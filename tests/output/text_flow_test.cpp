@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "output/flow_words.h"
-#include "output/page_cut.h"
-#include "output/text_measure.h"
+#include "output/flow_words_detail.h"
+#include "output/page_cut_detail.h"
+#include "output/text_measure_detail.h"
 
 namespace wendrel::output {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/char_classes.h"
+#include "xml/char_classes_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 
 #include <gtest/gtest.h>
 

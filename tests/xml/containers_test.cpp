@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "xml/hash_tables.h"
-#include "xml/pointer_list.h"
+#include "xml/hash_tables_detail.h"
+#include "xml/pointer_list_detail.h"
 
 namespace wendrel::xml {
 namespace {

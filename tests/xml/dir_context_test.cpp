@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "xml/dir_context.h"
+#include "xml/dir_context_detail.h"
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
 

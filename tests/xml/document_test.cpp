@@ -5,7 +5,7 @@
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/element.h"
 #include "xml/element_factory.h"
 #include "xml/exceptions.h"

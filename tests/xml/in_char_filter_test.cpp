@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "xml/char_conversions.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"

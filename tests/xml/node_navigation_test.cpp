@@ -5,7 +5,7 @@
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
-#include "xml/node_axes.h"
+#include "xml/node_axes_detail.h"
 
 namespace wendrel::xml {
 namespace {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "xml/character_data.h"
 #include "xml/document_type.h"
 #include "xml/element.h"
@@ -24,32 +23,25 @@ namespace fs = std::filesystem;
 
 class XmlObjModel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("wendrel-objmodel-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::u16string Path(const std::string& name) const { return XpFromUtf8((dir_ / name).string()); }
+  std::u16string Path(const std::string& name) const { return XpFromUtf8((dir_.path() / name).string()); }
   void Write(const std::string& name, const std::string& content) const {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
+    std::ofstream(dir_.path() / name, std::ios::binary) << content;
   }
   std::string Read(const std::string& name) const {
-    std::ifstream file(dir_ / name, std::ios::binary);
+    std::ifstream file(dir_.path() / name, std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
   }
 
-  fs::path dir_;
+  testsupport::TempFolder dir_;
 };
 
 TEST_F(XmlObjModel, MissingFileFailsWithOneErrorLine) {
   TXpObjModel model;
   EXPECT_FALSE(model.LoadDataSource(Path("none.xml")));
   ASSERT_EQ(model.Errors().size(), 1u);
-  EXPECT_EQ(XpToUtf8(model.Errors()[0]), "File " + (dir_ / "none.xml").string() + " could not be found");
+  EXPECT_EQ(XpToUtf8(model.Errors()[0]), "File " + (dir_.path() / "none.xml").string() + " could not be found");
   model.RaiseErrors = true;
   EXPECT_THROW(model.LoadDataSource(Path("none.xml")), EXpParserError);
 }
@@ -129,9 +121,9 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   EXPECT_EQ(doctype->ChildNodes().GetLength(), 1);
   ASSERT_NE(doctype->ExternalSubset(), nullptr);
   EXPECT_EQ(doctype->ExternalSubset()->ChildNodes().GetLength(), 2);
-  EXPECT_EQ(XpToUtf8(doctype->ExternalSubset()->BaseURI()), (dir_ / "doc.dtd").string());
+  EXPECT_EQ(XpToUtf8(doctype->ExternalSubset()->BaseURI()), (dir_.path() / "doc.dtd").string());
   EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetAttribute(u"v")), "ext");
-  EXPECT_EQ(XpToUtf8(model.GetDocumentURL()), (dir_ / "doc.xml").string());
+  EXPECT_EQ(XpToUtf8(model.GetDocumentURL()), (dir_.path() / "doc.xml").string());
 
   model.SetLoadExternalEntities(false);
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml")));
@@ -177,7 +169,7 @@ TEST_F(XmlObjModel, ExternalEntitiesAreReadOnlyWhenTheCallerTurnsThemOn) {
   Write("secret.txt", "secret");
   Write("ext.dtd", "<!ENTITY s 'secret'>");
   Write("p.ent", "<!ENTITY s SYSTEM 'secret.txt'>");
-  const std::string secretUrl = "file://" + (dir_ / "secret.txt").string();
+  const std::string secretUrl = "file://" + (dir_.path() / "secret.txt").string();
   const std::string documents[] = {
       "<!DOCTYPE a [<!ENTITY s SYSTEM '" + secretUrl + "'>]><a>&s;</a>",
       "<!DOCTYPE a [<!ENTITY % p SYSTEM 'p.ent'> %p;]><a>&s;</a>",
@@ -312,12 +304,12 @@ TEST_F(XmlObjModel, FailedSaveLeavesTheOldFileIntact) {
   model.OutCharSet = ceISO88591;
   EXPECT_THROW(model.SaveToFile(Path("keep.xml")), EXpStreamError);
   EXPECT_EQ(Read("keep.xml"), "<old/>");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file left";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1) << "temporary file left";
 }
 
 TEST_F(XmlObjModel, LoadsOnlyRegularFiles) {
   TXpObjModel model;
-  EXPECT_FALSE(model.LoadDataSource(XpFromUtf8(dir_.string())));
+  EXPECT_FALSE(model.LoadDataSource(XpFromUtf8(dir_.path().string())));
   EXPECT_FALSE(model.LoadDataSource(u"/dev/zero"));
   EXPECT_EQ(model.Errors().size(), 1u);
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "xml/char_conversions.h"
+#include "tests/support/temp_folder.h"
+#include "xml/char_conversions_detail.h"
 #include "xml/char_filters.h"
 #include "xml/exceptions.h"
 #include "xml/messages.h"
@@ -181,7 +180,8 @@ TEST(CharFilters, WhatTheOutputWritesTheInputReadsBack) {
 }
 
 TEST(CharFilters, SavedFileReadsBackThroughAFilterThatOwnsItsStream) {
-  const auto path = std::filesystem::temp_directory_path() / ("wendrel-filter-" + std::to_string(::getpid()) + ".xml");
+  const testsupport::TempFolder folder;
+  const auto path = folder / "filter.xml";
   std::u16string text;
   for (int i = 0; i < 300; ++i) text += u"<item>\u00e9t\u00e9 \U0001F4F0</item>\r\n";
   {
@@ -195,7 +195,6 @@ TEST(CharFilters, SavedFileReadsBackThroughAFilterThatOwnsItsStream) {
   for (char32_t ch = in.ReadCharCounted(); ch != kXpEndOfInput; ch = in.ReadCharCounted()) {
     XpAppendUcs4(back, ch);
   }
-  std::filesystem::remove(path);
   EXPECT_EQ(in.Format(), sfUTF16BE);
   EXPECT_EQ(in.Line(), 301);
   EXPECT_EQ(back, XpReplaceAll(text, u"\r\n", u"\n"));

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
 #include "tests/xml/loopback_server.h"
 #include "xml/element.h"
 #include "xml/net_access.h"
@@ -113,8 +112,8 @@ TEST(XmlRemoteLoad, UnreachableServerFailsWithAConnectionError) {
 
 TEST(XmlRemoteLoad, DownloadsLiveInTemporaryFilesUntilTheParserGoes) {
   testing::LoopbackServer server({WENDREL_TEST_SOURCE_DIR "/servers/http_server.py"});
-  const fs::path temp = fs::temp_directory_path() / ("wendrel-downloads-" + std::to_string(::getpid()));
-  fs::create_directories(temp);
+  const testsupport::TempFolder downloads;
+  const fs::path& temp = downloads.path();
   const std::string savedTmpdir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
   ::setenv("TMPDIR", temp.c_str(), 1);
   auto files = [&] { return std::distance(fs::directory_iterator(temp), fs::directory_iterator()); };
@@ -132,22 +131,17 @@ TEST(XmlRemoteLoad, DownloadsLiveInTemporaryFilesUntilTheParserGoes) {
   } else {
     ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
   }
-  fs::remove_all(temp);
 }
 
 class XmlFtpTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("wendrel-ftp-" + std::to_string(::getpid()));
-    fs::create_directories(home_ / "feeds");
-    std::ofstream(home_ / "feeds" / "doc.xml") << "<a>by ftp</a>";
+    fs::create_directories(home_.path() / "feeds");
+    std::ofstream(home_.path() / "feeds" / "doc.xml") << "<a>by ftp</a>";
     server_ = std::make_unique<testing::LoopbackServer>(
-        std::vector<std::string>{WENDREL_TEST_SOURCE_DIR "/servers/ftp_server.py", home_.string()});
+        std::vector<std::string>{WENDREL_TEST_SOURCE_DIR "/servers/ftp_server.py", home_.path().string()});
   }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(home_);
-  }
+  void TearDown() override { server_.reset(); }
   std::u16string Url(const std::string& path) const {
     return XpFromUtf8("ftp://127.0.0.1:" + std::to_string(server_->port()) + path);
   }
@@ -156,7 +150,7 @@ class XmlFtpTransfer : public ::testing::Test {
     model.SetPassword(password);
   }
 
-  fs::path home_;
+  testsupport::TempFolder home_;
   std::unique_ptr<testing::LoopbackServer> server_;
 };
 
@@ -169,7 +163,7 @@ TEST_F(XmlFtpTransfer, DocumentsLoadAndSave) {
   model.OutCharSet = ceUTF8;
   model.WriteUTF8Signature = false;
   ASSERT_TRUE(model.SaveToFile(Url("/feeds/up.xml"))) << Joined(model.Errors());
-  std::ifstream file(home_ / "feeds" / "up.xml");
+  std::ifstream file(home_.path() / "feeds" / "up.xml");
   std::stringstream content;
   content << file.rdbuf();
   EXPECT_EQ(content.str(), "<a saved=\"yes\">by ftp</a>");

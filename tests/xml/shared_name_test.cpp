@@ -1,4 +1,4 @@
-#include "xml/shared_name.h"
+#include "xml/shared_name_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "xml/sort_comparators.h"
+#include "xml/sort_comparators_detail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "xml/streams.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -74,14 +74,9 @@ TEST(XpMemoryStream, SetPointerOnAStreamWithMemoryIsRefused) {
 
 class FileStreamTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("wendrel-streams-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::u16string PathOf(const std::string& name) const { return XpFromUtf8((folder_ / name).string()); }
+  std::u16string PathOf(const std::string& name) const { return XpFromUtf8((folder_.path() / name).string()); }
 
-  std::filesystem::path folder_;
+  testsupport::TempFolder folder_;
 };
 
 TEST_F(FileStreamTest, CreateWriteAndReadBackKeepingTheName) {

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "xml/document_type.h"
-#include "xml/dtd_nodes.h"
+#include "xml/dtd_nodes_detail.h"
 #include "xml/xpath_evaluator.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_expression.h"
 #include "xml/xpath_select.h"
 #include "xml/xpath_value.h"

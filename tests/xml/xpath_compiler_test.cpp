@@ -4,7 +4,7 @@
 
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_lexer.h"
 
 namespace wendrel::xml {

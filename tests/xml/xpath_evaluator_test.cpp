@@ -6,7 +6,7 @@
 #include "xml/exceptions.h"
 #include "xml/obj_model.h"
 #include "xml/xpath_evaluator.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 #include "xml/xpath_select.h"
 #include "xpath_test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
-#include "xml/xpath_exception.h"
+#include "xml/xpath_exception_detail.h"
 
 namespace wendrel::xml {
 namespace {

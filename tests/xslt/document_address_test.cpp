@@ -4,8 +4,8 @@
 #include <string>
 
 #include "xml/utf8_text.h"
-#include "xslt/document_address.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/document_address_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {

@@ -7,8 +7,8 @@
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_base.h"
-#include "xslt/layout_areas.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/layout_areas_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {
@@ -142,7 +142,7 @@ class FOTree : public ::testing::Test {
 
 TEST_F(FOTree, BuildsRootMastersAndSequences) {
   Open(foRoot, u"fo:root");
-  Open(foLayoutMasterSet, u"fo:layout-master-set");
+  Open(foLayoutMaster, u"fo:layout-master-set");
   Open(foSimplePageMaster, u"fo:simple-page-master", {{u"master-name", u"A4"}});
   Close();
   Close();
@@ -196,9 +196,8 @@ TEST_F(FOTree, StructureErrorsRaiseTheirMessages) {
 
 TEST_F(FOTree, BuildFOTreeLoadsKnownFormattingObjects) {
   TXpFOClassTable::Register(u"fo:root", [] { return xml::Ref<xml::TXpElement>(MakeFO(foRoot, u"fo:root")); });
-  TXpFOClassTable::Register(u"fo:layout-master-set", [] {
-    return xml::Ref<xml::TXpElement>(MakeFO(foLayoutMasterSet, u"fo:layout-master-set"));
-  });
+  TXpFOClassTable::Register(u"fo:layout-master-set",
+                            [] { return xml::Ref<xml::TXpElement>(MakeFO(foLayoutMaster, u"fo:layout-master-set")); });
   auto root = styleSheet.CreateElement(u"fo:root");
   styleSheet.AppendChild(root);
   root->CreateChildElement(u"fo:layout-master-set")->SetAttribute(u"id", u"m");
@@ -270,19 +269,19 @@ namespace {
 
 TEST_F(FOTree, SelectPageMasterFollowsThePageSequenceMaster) {
   Open(foRoot, u"fo:root");
-  Open(foLayoutMasterSet, u"fo:layout-master-set");
+  Open(foLayoutMaster, u"fo:layout-master-set");
   for (const char16_t* name : {u"first", u"odd", u"even", u"plain"}) {
     Open(foSimplePageMaster, u"fo:simple-page-master", {{u"master-name", name}});
     Close();
   }
-  Open(foPageSequenceMaster, u"fo:page-sequence-master", {{u"master-name", u"book"}});
+  Open(foPageSeqMaster, u"fo:page-sequence-master", {{u"master-name", u"book"}});
   Open(foSinglePageRef, u"fo:single-page-master-reference", {{u"master-name", u"first"}});
   Close();
   Open(foAlternatingPageRef, u"fo:repeatable-page-master-alternatives", {{u"maximum-repeats", u"7"}});
-  Open(foPageMasterCondition, u"fo:conditional-page-master-reference",
+  Open(foPageRefCondition, u"fo:conditional-page-master-reference",
        {{u"master-name", u"odd"}, {u"odd-or-even", u"odd"}, {u"page-position", u"rest"}});
   Close();
-  Open(foPageMasterCondition, u"fo:conditional-page-master-reference",
+  Open(foPageRefCondition, u"fo:conditional-page-master-reference",
        {{u"master-name", u"even"}, {u"odd-or-even", u"even"}});
   Close();
   Close();

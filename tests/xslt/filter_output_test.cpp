@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "fo_test_support.h"
+#include "tests/support/temp_folder.h"
 #include "xml/character_data.h"
 #include "xml/exceptions.h"
 #include "xml/streams.h"
 #include "xml/utf8_text.h"
-#include "xslt/filter_text.h"
+#include "xslt/filter_text_detail.h"
 #include "xslt/filter_xml.h"
 
 namespace wendrel::xslt {
@@ -211,8 +212,7 @@ TEST(FilterOutput, TextFilterSaveToStreamAnswersFalseOnAnEncodingError) {
 }
 
 TEST(FilterOutput, TextFilterSavesToAFileNamedWithOrWithoutScheme) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "wendrel_filter_text_test";
-  std::filesystem::create_directories(folder);
+  const testsupport::TempFolder folder;
   const std::string plain = (folder / "plain.txt").string();
   const std::string schemed = (folder / "schemed.txt").string();
   TXpFilterText filter;
@@ -223,7 +223,6 @@ TEST(FilterOutput, TextFilterSavesToAFileNamedWithOrWithoutScheme) {
     std::ifstream in(name, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved") << name;
   }
-  std::filesystem::remove_all(folder);
   EXPECT_THROW(filter.SaveToFile(xml::XpFromUtf8((folder / "missing" / "x.txt").string())), xml::EXpException);
 }
 
@@ -372,12 +371,12 @@ TEST(FilterOutput, XmlFilterSavesInItsEncoding) {
   const std::string expected = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a/>";
   EXPECT_EQ(std::string(stream.Memory(), stream.Memory() + stream.Size()), expected);
 
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "wendrel_filter_xml_test.xml";
+  const testsupport::TempFolder folder;
+  const std::filesystem::path file = folder / "filter_xml_test.xml";
   filter.SetWriteUTF8Signature(false);
   ASSERT_TRUE(filter.SaveToFile(u"FILE://" + xml::XpFromUtf8(file.string())));
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected.substr(3));
-  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_evaluator.h"
-#include "xslt/pattern.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/pattern_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {

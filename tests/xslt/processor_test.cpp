@@ -2,17 +2,16 @@
 
 #include <ostream>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_folder.h"
 #include "tests/xml/loopback_server.h"
 #include "tests/xslt/transform_support.h"
 #include "xml/character_data.h"
 #include "xml/streams.h"
-#include "xslt/fragment_filter.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/fragment_filter_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {
@@ -295,13 +294,6 @@ TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
 
 class Imports : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("wendrel-imports-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(folder / name) << text;
     return (folder / name).string();
@@ -316,7 +308,7 @@ class Imports : public ::testing::Test {
     }
     return t.Apply();
   }
-  std::filesystem::path folder;
+  testsupport::TempFolder folder;
 };
 
 // An imported sheet sees only its own namespace declarations; names of attribute sets match across sheets by

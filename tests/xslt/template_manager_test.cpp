@@ -5,20 +5,19 @@
 #include <optional>
 #include <string>
 
-#include <unistd.h>
-
+#include "tests/support/temp_folder.h"
 #include "xml/character_data.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 #include "xml/xpath_evaluator.h"
-#include "xslt/document_cache.h"
-#include "xslt/filter_text.h"
+#include "xslt/document_cache_detail.h"
+#include "xslt/filter_text_detail.h"
 #include "xslt/filter_xml.h"
 #include "xslt/output_manager.h"
-#include "xslt/strip_manager.h"
-#include "xslt/template_manager.h"
-#include "xslt/xsl_exceptions.h"
+#include "xslt/strip_manager_detail.h"
+#include "xslt/template_manager_detail.h"
+#include "xslt/xsl_exceptions_detail.h"
 
 namespace wendrel::xslt {
 namespace {
@@ -225,17 +224,13 @@ TEST_F(Strip, EqualRulesConflict) {
 class DocumentCache : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Tests run in parallel: each gets a folder of its own.
-    folder = std::filesystem::temp_directory_path() /
-             (std::string("wendrel_document_cache_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-              "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
     for (int index = 0; index < 27; ++index) std::ofstream(XpToUtf8(File(index))) << "<d n='" << index << "'/>";
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::u16string File(int index) const { return xml::XpFromUtf8((folder / (std::to_string(index) + ".xml")).string()); }
+  std::u16string File(int index) const {
+    return xml::XpFromUtf8((folder.path() / (std::to_string(index) + ".xml")).string());
+  }
 
-  std::filesystem::path folder;
+  testsupport::TempFolder folder;
   TXpDocumentCache cache;
 };
 
@@ -266,7 +261,7 @@ TEST_F(DocumentCache, NothingLeavesDuringATransformation) {
 }
 
 TEST_F(DocumentCache, AFailedLoadRaises) {
-  EXPECT_THROW(cache.GetDocument(xml::XpFromUtf8((folder / "missing.xml").string())), xml::EXpException);
+  EXPECT_THROW(cache.GetDocument(xml::XpFromUtf8((folder.path() / "missing.xml").string())), xml::EXpException);
   EXPECT_EQ(cache.Count(), 0u);
 }
 

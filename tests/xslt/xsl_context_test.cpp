@@ -5,7 +5,7 @@
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/utf8_text.h"
-#include "xslt/xsl_context.h"
+#include "xslt/xsl_context_detail.h"
 
 namespace wendrel::xslt {
 namespace {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/browse/feed_fetch.h"
 #include "app/browse/link_probe.h"
 #include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
@@ -9,10 +8,10 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/list_file.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -21,7 +20,7 @@ namespace {
 
 using namespace net::testpeers;
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // An RSS answer with the channel title and items dated 3 March 2024, a few hours before the test's now.
 std::string RssAnswer(const std::string& title, int items, int firstLink = 0) {
@@ -71,48 +70,6 @@ class BrowseFetchTest : public ::testing::Test {
   HistoryList history_{folder_ / "address.log", kAddressHistorySize};
   xml::TXpObjModel emptyList_;
 };
-
-TEST_F(BrowseFetchTest, FetchEndsEachWayWithTheRightStatus) {
-  server_.Route("/ok", Script({Send("HTTP/1.0 200 OK\r\n\r\nbody")}));
-  server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>")}));
-  server_.Route("/hang", Script({Send("HTTP/1.0 200 OK\r\n\r\npart"), Hang()}));
-  server_.Route("/big", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'))}));
-  server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nbody")}));
-  server_.Route("/gzip", Script({Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\nbody")}));
-  auto& loop = platform::MessageLoop::current();
-  FetchLimits limits{std::chrono::milliseconds(300), 1000};
-  struct Case {
-    std::string url;
-    FetchStatus status;
-    const char* body;
-    int statusCode;  // the server's status; 0 when it sent none
-  };
-  for (const Case& c :
-       {Case{server_.Url("/ok"), FetchStatus::Received, "body", 200},
-        Case{server_.Url("/missing"), FetchStatus::HttpError, "", 404},
-        Case{server_.Url("/hang"), FetchStatus::TimedOut, "", 200},
-        Case{server_.Url("/big"), FetchStatus::TooLarge, "", 200},
-        Case{server_.Url("/cut"), FetchStatus::Truncated, "", 200},
-        Case{server_.Url("/gzip"), FetchStatus::Encoded, "", 200},
-        Case{"http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/", FetchStatus::Failed, "", 0},
-        Case{"nonsense", FetchStatus::Failed, "", 0}}) {
-    FetchedBody fetched = FetchDocument(client_, c.url, loop, limits);
-    EXPECT_EQ(static_cast<int>(fetched.status), static_cast<int>(c.status)) << c.url;
-    EXPECT_EQ(fetched.body, c.body) << c.url;
-    EXPECT_EQ(fetched.statusCode, c.statusCode) << c.url;
-  }
-}
-
-TEST_F(BrowseFetchTest, TimeOutOfOneRequestNeverCutsTheNext) {
-  server_.Route("/hang", Script({Hang()}));
-  server_.Route("/slow", Script({Sleep(600), Send("HTTP/1.0 200 OK\r\n\r\nslow but whole")}));
-  auto& loop = platform::MessageLoop::current();
-  EXPECT_EQ(FetchDocument(client_, server_.Url("/hang"), loop, {std::chrono::milliseconds(200)}).status,
-            FetchStatus::TimedOut);
-  FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(2000)});
-  EXPECT_EQ(slow.status, FetchStatus::Received);
-  EXPECT_EQ(slow.body, "slow but whole");
-}
 
 TEST_F(BrowseFetchTest, ProbeAsksForFeedsAndOpensEverythingElse) {
   server_.Route("/feed", Script({Send(RssAnswer("Feed", 1))}));

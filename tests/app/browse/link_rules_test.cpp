@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -115,7 +115,7 @@ TEST(LinkRulesTest, TabsGoOnlyToWebAddressesAndAboutBlank) {
 
 // A link is judged by where it leads: into the folders from a link elsewhere, not out of them.
 TEST(LinkRulesTest, FoldersHoldWhatTheirLinksLeadTo) {
-  testing::TempFolder root;
+  testsupport::TempFolder root;
   std::filesystem::create_directories(root / "own/sub");
   std::filesystem::create_directories(root / "elsewhere");
   root.Write("own/page.xml", "<a/>");
@@ -143,7 +143,7 @@ TEST(LinkRulesTest, FoldersHoldWhatTheirLinksLeadTo) {
 }
 
 TEST(LinkTitleTest, LastItemWithTheLinkNamesTheTabCutAtTwentyCharacters) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   folder.Write("page.xml",
                "<rss><channel><item><title>First</title><description/><link>http://a/x y</link></item>"
                "<item><title>Exactly twenty chars</title><description/><link>http://a/20</link></item>"

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/store/file_replace.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -31,7 +32,7 @@ std::string Page(const std::string& href) {
 }
 
 TEST(RenderLocalPage, TransformsThroughTheSheetBesideThePageAsHtmlUnderThePolicy) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   folder.Write("headlines.xsl", kSheet);
   folder.Write("feed.xml", Page("headlines.xsl"));
   const LocalPage page = RenderLocalPage(folder / "feed.xml", {folder.path()});
@@ -53,7 +54,7 @@ TEST(RenderLocalPage, ErrorsBecomeAnExplainingPage) {
       {"sheet in another folder", "../headlines.xsl", "is not a file beside the page"},
       {"missing sheet", "absent.xsl", "absent.xsl"},
   };
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     folder.Write("feed.xml", Page(c.href));
@@ -70,7 +71,7 @@ TEST(RenderLocalPage, ErrorsBecomeAnExplainingPage) {
 // A sheet reads only what the page's folders serve: no file elsewhere, through a link or not, and nothing
 // from the network.
 TEST(RenderLocalPage, SheetsReadOnlyFilesOfTheServedFolders) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   const std::filesystem::path elsewhere = folder.path().string() + "-elsewhere";
   std::filesystem::create_directories(elsewhere);
   ReplaceFile(elsewhere / "secret.xml", "<secret>hidden words</secret>");
@@ -136,7 +137,7 @@ TEST(RenderLocalPage, EveryPageThatCouldRunScriptCarriesThePolicy) {
       {"broken.xml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>&nbsp;<script>x()</script>", "text/plain",
        "<html"},
   };
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     folder.Write(c.file, c.bytes);
@@ -151,7 +152,7 @@ TEST(RenderLocalPage, EveryPageThatCouldRunScriptCarriesThePolicy) {
 }
 
 TEST(RenderLocalPage, OtherFilesPassAsTheyAre) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   folder.Write("plain.xml", "<rss><channel/></rss>");
   folder.Write("broken.xml", "<rss><channel>");
   folder.Write("WendrelIcon.GIF", "GIF89a");
@@ -164,7 +165,7 @@ TEST(RenderLocalPage, OtherFilesPassAsTheyAre) {
 
 // The shipped list sheet turns every feed and category into a "||title||" link, at any depth.
 TEST(RenderLocalPage, TheShippedListSheetLinksEveryNodeByItsTitle) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   folder.Write("wendrel.xsl",
                ReadFileBytes(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../app/pages/wendrel.xsl"));
   folder.Write("wendrel.xml", testing::kFeedList);

@@ -12,8 +12,9 @@
 
 #include "app/feed/local_file_names.h"
 #include "tests/app/poll/recording_events.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/app/store/full_disk.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -24,7 +25,7 @@ using testing::FullDisk;
 using testing::PumpFor;
 using testing::PumpUntil;
 using testing::RecordingEvents;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 constexpr int kResponseTimeMs = 300;
 constexpr int kSaveOnly = 1;

@@ -10,8 +10,9 @@
 #include "app/feed/style_sheets.h"
 #include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "app/store/file_replace.h"
+#include "tests/app/feed/test_clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -86,7 +87,7 @@ class StoreJobFileTest : public ::testing::Test {
   testing::FixedClock clock_{{2006, 12, 6, 12, 0, 0}};
   FixedTimeZone zone_{std::chrono::hours{1}};
   FeedDates dates_{clock_, zone_};
-  testing::TempFolder folder_;
+  testsupport::TempFolder folder_;
 };
 
 // The tree must be stored exactly as its markup read back would be: white space runs, blank texts and

@@ -13,11 +13,12 @@
 #include "app/store/article_file.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_response.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/poll/recording_events.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/store/full_disk.h"
 #include "tests/net/peers.h"
 #include "tests/net/tls_test_server.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -31,7 +32,7 @@ using testing::FixedClock;
 using testing::PumpFor;
 using testing::PumpUntil;
 using testing::RecordingEvents;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 constexpr int kResponseTimeMs = 500;
 

@@ -6,8 +6,9 @@
 #include "app/poll/feed_store_job.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "app/store/file_replace.h"
+#include "tests/app/feed/test_clock.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -89,7 +90,7 @@ class PublisherFeedTest : public ::testing::Test {
   testing::FixedClock clock_{{2026, 12, 12, 12, 0, 0}};
   FixedTimeZone zone_{std::chrono::hours{1}};
   FeedDates dates_{clock_, zone_};
-  testing::TempFolder folder_;
+  testsupport::TempFolder folder_;
 };
 
 TEST_F(PublisherFeedTest, EachPlatformsShapeIsStoredAsWritten) {

@@ -6,13 +6,14 @@
 
 #include <fstream>
 
-#include "tests/app/store/temp_folder.h"
+#include "tests/app/store/full_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 constexpr std::string_view kStored =
     "; kept as written\r\n"

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/ini_file.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TEST(Proxy, VariableGivesHostAndPort) {
   struct Case {

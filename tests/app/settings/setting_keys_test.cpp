@@ -5,19 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "app/feed/text_filters.h"
 #include "app/settings/ini_file.h"
-#include "tests/app/store/temp_folder.h"
+#include "platform/text_kit.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TEST(SettingKeys, EachKeyOnceWithADefaultOfItsType) {
   std::set<std::string> seen;
   for (const SettingKey& key : kSettingKeys) {
-    std::string name = LowerCase(key.section) + "/" + LowerCase(key.key);
+    std::string name = platform::LowerCase(key.section) + "/" + platform::LowerCase(key.key);
     EXPECT_TRUE(seen.insert(name).second) << name << " twice";
     if (key.from != DefaultFrom::Text) continue;
     if (key.type == SettingType::Bool) {

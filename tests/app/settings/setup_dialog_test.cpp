@@ -4,13 +4,14 @@
 
 #include "app/settings/ini_file.h"
 #include "app/settings/setup_values.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/app/store/full_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TEST(SetupDialog, FreshFileShowsTheDefaults) {
   TempFolder app;

@@ -7,12 +7,13 @@
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setup_values.h"
-#include "tests/app/store/temp_folder.h"
+#include "app/store/file_replace.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 ino_t Inode(const std::filesystem::path& path) {
   struct stat info {};

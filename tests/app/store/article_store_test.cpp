@@ -7,15 +7,16 @@
 
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "tests/app/feed/test_clock.h"
+#include "tests/app/store/full_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 struct ItemSpec {
   std::string title;

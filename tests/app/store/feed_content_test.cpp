@@ -11,8 +11,9 @@
 #include "app/feed/web_address.h"
 #include "app/store/article_file.h"
 #include "app/store/article_store.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "app/store/file_replace.h"
+#include "tests/app/feed/test_clock.h"
+#include "tests/support/temp_folder.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 
@@ -20,7 +21,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // Feed bytes through the whole store path: normalised, parsed, passed through the normalising sheet and
 // stored as the feed's article file, which the headline sheet then renders.

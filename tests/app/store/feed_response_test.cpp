@@ -8,10 +8,11 @@
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
+#include "app/store/file_replace.h"
 #include "app/store/list_file.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -20,7 +21,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 class FeedResponseTest : public ::testing::Test {
  protected:

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 std::string Joined(const HistoryList& history) {
   std::string text;

@@ -6,8 +6,9 @@
 
 #include "app/store/content_children.h"
 #include "app/store/list_undo.h"
+#include "tests/app/store/full_disk.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -17,7 +18,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // Two categories titled News, each with a feed titled Daily; the first also holds Sport.
 // Tree: 0 News, 1 Daily (a), 2 Sport, 3 Scores, 4 News, 5 Daily (b).

@@ -7,12 +7,12 @@
 
 #include "tests/app/store/list_samples.h"
 #include "tests/app/store/recording_opml_ui.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 using Answers = testing::RecordingOpmlUi;
 

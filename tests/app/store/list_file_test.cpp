@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/store/content_children.h"
+#include "tests/app/store/full_disk.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -13,7 +14,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 std::string Shape(const ListTree& tree) {
   std::string shape;

@@ -5,7 +5,7 @@
 #include "app/store/content_children.h"
 #include "app/store/list_undo.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -13,7 +13,7 @@
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // Topic tree of the sample: 0 Watch, 1 Linux, 2 Exact.
 class TopicEditTest : public ::testing::Test {

@@ -4,13 +4,13 @@
 
 #include "app/store/list_undo.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "xml/obj_model.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 class ListViewsTest : public ::testing::Test {
  protected:

@@ -6,11 +6,11 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "platform/text_kit.h"
+#include "tests/app/feed/test_clock.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 
@@ -18,7 +18,7 @@ namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 struct PhraseCase {
   const char* name;
@@ -35,7 +35,7 @@ class SearchPhraseTest : public ::testing::TestWithParam<PhraseCase> {};
 TEST_P(SearchPhraseTest, MatchesAsExpected) {
   const PhraseCase& c = GetParam();
   SearchPhrase phrase = PrepareSearchPhrase(c.phrase, c.caseSensitive);
-  std::string text = c.caseSensitive ? c.text : LowerCase(c.text);
+  std::string text = c.caseSensitive ? c.text : platform::LowerCase(c.text);
   EXPECT_EQ(PhraseMatches(phrase, text), c.hit) << "phrase '" << c.phrase << "' in '" << c.text << "'";
 }
 

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/store/ticker_lines.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/app/store/full_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
 using testing::FullDisk;
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 TickerItem Item(std::string text, std::string link) {
   TickerItem item;

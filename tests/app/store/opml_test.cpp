@@ -4,13 +4,13 @@
 #include "app/store/opml_export.h"
 #include "app/store/opml_import.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 // The conversion as "name[title=address,...]" per category, then the count of skipped addresses.
 std::string Summary(const OpmlConversion& conversion) {

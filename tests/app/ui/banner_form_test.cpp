@@ -14,12 +14,12 @@
 #include "app/store/ticker_lines.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/side_grip.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 constexpr int kTickerHeight = 25;
 

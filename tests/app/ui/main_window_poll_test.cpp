@@ -27,10 +27,10 @@
 #include "app/ui/web_browser.h"
 #include "app/widgets/gs_scroller.h"
 #include "platform/file_replace.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -116,7 +116,7 @@ class MainWindowPoll : public ::testing::Test {
   }
 
   peers::ScriptedHttpServer server;
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   testing::FixedClock clock{DateTime{2026, 12, 12, 10, 30, 5}};
   FixedTimeZone zone{std::chrono::hours(1)};
   platform::MessageLoop& loop = platform::MessageLoop::current();

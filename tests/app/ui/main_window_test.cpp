@@ -152,7 +152,7 @@ TEST_F(MainWindow, TheMenuOffersCategoryCommandsOnACategoryAndTopicCommandsOnTop
 // whether the tree accepted the drag (over the node) and the drop.
 std::pair<bool, bool> DragOnto(ListTreeView& tree, int targetNode, const TreeDragPayload& payload) {
   QMimeData data;
-  data.setData(kTreeNodeMimeType, EncodeDragPayload(payload));
+  data.setData(kTreeNodeMimeType, QByteArray::fromStdString(EncodeDragPayload(payload)));
   const QPoint at = tree.visualRect(tree.listModel().IndexOf(targetNode)).center();
   QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(tree.viewport(), &enter);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/feed/clock.h"
+#include "app/store/file_replace.h"
 #include "app/store/ticker_lines.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/main_tray_icon.h"
@@ -15,7 +16,7 @@
 #include "app/ui/web_browser.h"
 #include "app/widgets/gs_scroller.h"
 #include "platform/message_loop.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -32,7 +33,7 @@ struct Reader {
   }
   ~Reader() { form.reset(); }
 
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   SystemClock clock;
   SystemTimeZone zone;
   TMainTrayIcon tray;

@@ -17,9 +17,9 @@
 #include "app/ui/main_window.h"
 #include "app/widgets/button_message_box.h"
 #include "platform/message_loop.h"
+#include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
-#include "tests/app/store/temp_folder.h"
-#include "tests/app/test_clock.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app::testing {
 
@@ -101,7 +101,7 @@ class ReaderFixture : public ::testing::Test {
     return TIniFile(folder / "wendrel.ini").ReadString(section, key, "-");
   }
 
-  TempFolder folder;
+  testsupport::TempFolder folder;
   FixedClock clock{DateTime{2026, 12, 12, 10, 30, 5}};
   FixedTimeZone zone{std::chrono::hours(1)};
   platform::MessageLoop& loop = platform::MessageLoop::current();

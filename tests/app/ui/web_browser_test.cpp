@@ -1,4 +1,5 @@
 #include "app/ui/web_browser.h"
+#include "app/store/file_replace.h"
 
 #include <string>
 #include <vector>
@@ -10,9 +11,9 @@
 
 #include "app/store/local_address.h"
 #include "app/ui/page_scheme.h"
-#include "tests/app/store/temp_folder.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/net/peers.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 
@@ -74,7 +75,7 @@ class WebBrowser : public ::testing::Test {
   // Lets the engine act on whatever was started; nothing is expected to arrive.
   static void Settle() { QTest::qWait(700); }
 
-  testing::TempFolder own;
+  testsupport::TempFolder own;
 };
 
 TEST_F(WebBrowser, ShowsAnOwnXmlPageRenderedAndRunsNoScriptOfIt) {

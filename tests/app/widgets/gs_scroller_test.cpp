@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
@@ -208,7 +208,7 @@ void Click(TGsScroller& scroller, int x) {
 }
 
 TEST(ScrollerClick, OnlyWebLinksReachTheHandlerAndNothingRuns) {
-  testing::TempFolder folder;
+  testsupport::TempFolder folder;
   std::filesystem::path marker = folder / "marker";
   std::filesystem::path script = folder / "run.sh";
   folder.Write("run.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");

@@ -15,12 +15,12 @@
 #include <QTest>
 
 #include "app/widgets/button_message_box.h"
-#include "tests/app/store/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
-using testing::TempFolder;
+using testsupport::TempFolder;
 
 class OneInstance : public ::testing::Test {
  protected:

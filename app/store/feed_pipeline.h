@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/feed/feed_dates.h"
+#include "app/feed/normalise.h"
+#include "app/store/article_store.h"
+#include "app/store/file_replace.h"
+
+namespace wendrel::app {
+
+// Where a received feed body is stored and how it is normalised.
+struct FeedBodyTarget {
+  std::filesystem::path articleFile;
+  ArticleLimit limit;
+  NormaliseSettings normalise;
+  // The new article document's channel title is wanted (subscribing names the new feed after it).
+  bool readChannelTitle = false;
+};
+
+// Why a received body stored nothing.
+enum class FeedBodyFault {
+  None,                // stored
+  UnreadableEncoding,  // its bytes are in an encoding the XML reader cannot read
+  NoFeed,              // no rss, RDF or feed root (kNoFeedAnswerText)
+  Cut,                 // the feed stops before its root element ends (kCutFeedText)
+  Unparsable,          // no article document, or one without items from a body that does not parse
+};
+
+struct StoredFeedBody {
+  FeedBodyFault fault = FeedBodyFault::None;
+  std::string message;       // why, for every fault
+  StoredArticles stored;     // for None; droppedByCap counts the items the feed's own cap dropped too
+  std::string channelTitle;  // when asked for: runs of blanks trimmed, empty when it has none
+};
+
+// The one road of a received feed body to its article file, for the poll's store jobs, the address bar and
+// subscribing: UTF-16 is decoded first, so that every later step reads the text; an encoding that cannot be
+// read, a body that is no feed and one cut short are refused (JudgeFeedBody); the body is normalised, its
+// items capped, parsed, passed through the normalising sheet and stored or merged by ArticleStore. Raises
+// StoreError as ArticleStore::Store does, and std::runtime_error when the normalising sheet refuses the feed.
+StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk);
+
+}  // namespace wendrel::app

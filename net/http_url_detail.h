@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wendrel::net {
+
+// Splits URL into its parts. Path holds the base on entry (for "./" and "../" forms) and the
+// request path (with its query) on return; every other output is cleared first.
+void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass, std::string& Host,
+              std::string& Port, std::string& Path);
+
+// The name under which a fetched document is known: the last path segment without its query,
+// "document.htm" for a folder.
+std::string DocNameFromPath(std::string_view path);
+
+// The path as it may stand in a request line: control bytes, blanks and bytes above 126 are
+// percent-encoded so they can never break the request text.
+std::string EncodeRequestPath(std::string_view path);
+
+// True when a header value holds a byte that would break or forge a header line (CR, LF or
+// another control byte; a tab is allowed).
+bool HasHeaderControlBytes(std::string_view value);
+
+}  // namespace wendrel::net
