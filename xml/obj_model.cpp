@@ -152,6 +152,10 @@ bool TXpObjModel::LoadMemory(const void* buffer, std::size_t size) {
   return Load([&] { return parser_.ParseMemory(buffer, size); }, false);
 }
 
+bool TXpObjModel::LoadMemoryAt(const void* buffer, std::size_t size, const std::u16string& location) {
+  return Load([&] { return parser_.ParseMemoryAt(buffer, size, location); }, true);
+}
+
 bool TXpObjModel::LoadStream(TStream& stream) {
   return Load([&] { return parser_.ParseStream(stream); }, false);
 }

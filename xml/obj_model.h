@@ -36,6 +36,8 @@ class TXpObjModel : public TXpComponent {
   bool LoadDataSource(const std::u16string& source);
   bool LoadDataSourceEx(const std::u16string& source, const TXpBaseDirContext* context);
   bool LoadMemory(const void* buffer, std::size_t size);
+  // Bytes already read from a location, loaded as LoadDataSource would load that location.
+  bool LoadMemoryAt(const void* buffer, std::size_t size, const std::u16string& location);
   bool LoadStream(TStream& stream);
 
   void ResetBuilder();

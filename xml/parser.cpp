@@ -92,15 +92,23 @@ bool TXpParser::ParseDataSourceRelative(const TXpBaseDirContext* context, const 
   return Run(std::move(document));
 }
 
-bool TXpParser::ParseMemory(const void* data, std::size_t size) {
+bool TXpParser::ParseMemory(const void* data, std::size_t size) { return ParseBlock(data, size, nullptr); }
+
+bool TXpParser::ParseMemoryAt(const void* data, std::size_t size, const std::u16string& location) {
+  return ParseBlock(data, size, std::make_shared<TXpDirContext>(nullptr, location));
+}
+
+bool TXpParser::ParseBlock(const void* data, std::size_t size, std::shared_ptr<const TXpBaseDirContext> context) {
   BeginParse();
-  docLocation_.clear();
-  docName_.clear();
-  documentUrl_.clear();
+  docLocation_ = context ? context->Directory() : std::u16string();
+  docName_ = context ? context->FileName() : std::u16string();
+  documentUrl_ = context ? context->GetUrl() : std::u16string();
   TXpDataSource document;
   auto stream = std::make_unique<TXpMemoryStream>();
   stream->SetPointer(data, static_cast<std::int64_t>(size));
   document.filter = std::make_unique<TXpInCharFilter>(std::move(stream), BufferSize, &inputBuffer_);
+  if (context) document.filter->SetUrl(context->GetFullName());
+  document.context = std::move(context);
   return Run(std::move(document));
 }
 

@@ -83,6 +83,9 @@ class TXpParser : public TXpComponent {
   bool ParseDataSource(const std::u16string& source);
   bool ParseDataSourceRelative(const TXpBaseDirContext* context, const std::u16string& source);
   bool ParseMemory(const void* data, std::size_t size);
+  // Bytes already read from a location, parsed as the document found there: DocumentUrl, the error
+  // lines and relative references name that location as ParseDataSource would.
+  bool ParseMemoryAt(const void* data, std::size_t size, const std::u16string& location);
   // Reads from the stream's current position; the stream stays the caller's.
   bool ParseStream(TStream& stream);
 
@@ -148,6 +151,8 @@ class TXpParser : public TXpComponent {
   friend class detail::ParseRun;
 
   void BeginParse();
+  // A block of bytes; context (null: none) is where it was read from.
+  bool ParseBlock(const void* data, std::size_t size, std::shared_ptr<const TXpBaseDirContext> context);
   bool Run(TXpDataSource document);
 
   std::u16string docLocation_;

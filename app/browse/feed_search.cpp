@@ -3,6 +3,7 @@
 #include "app/browse/address_bar.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
+#include "app/store/local_address.h"
 
 namespace wendrel::app {
 
@@ -15,7 +16,7 @@ SingleFetchOutcome SearchFeedsOnTopic(std::string_view addressTemplate, std::str
   std::error_code error;
   if (std::filesystem::is_regular_file(stored, error)) {
     SingleFetchOutcome outcome;
-    outcome.navigate = "file://" + stored.string();
+    outcome.navigate = LocalAddress(stored).Text();
     return outcome;
   }
   return FetchSingleFeed(address, client, loop, feedList, dates, settings);

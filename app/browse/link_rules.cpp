@@ -8,6 +8,7 @@
 #include "app/store/content_children.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_views.h"
+#include "app/store/local_address.h"
 #include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -23,36 +24,18 @@ constexpr std::string_view kTreeLinkMark = "||";
 constexpr std::string_view kOwnListName = "Wendrel";
 constexpr std::string_view kAboutBlank = "about:blank";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool StartsWithWww(std::string_view lower) { return lower.starts_with("www."); }
 
 LinkDecision Act(LinkAction action, std::string url = {}) { return {action, std::move(url), LinkTree::Feeds, {}}; }
-
-// The path of a local address: "file://" and a path, or a bare absolute path; none for anything else.
-std::optional<std::filesystem::path> LocalPath(std::string_view decoded) {
-  std::string lower = platform::LowerCase(decoded.substr(0, 7));
-  if (lower.starts_with("file://"))
-    decoded.remove_prefix(7);
-  else if (lower.starts_with("file:"))
-    decoded.remove_prefix(5);
-  if (decoded.empty() || decoded.front() != '/') return std::nullopt;
-  return std::filesystem::path(decoded).lexically_normal();
-}
 
 bool InsideFolder(const std::filesystem::path& file, const std::filesystem::path& folder) {
   std::filesystem::path relative = file.lexically_relative(folder.lexically_normal());
   return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
 }
 
-bool IsOwnPage(const LinkContext& context, std::string_view decoded) {
-  std::optional<std::filesystem::path> path = LocalPath(decoded);
-  return path && InsideAnyFolder(*path, context.ownFolders);
+bool IsOwnPage(const LinkContext& context, std::string_view url) {
+  const std::optional<LocalAddress> page = LocalAddress::Parse(url);
+  return page && InsideAnyFolder(page->File(), context.ownFolders);
 }
 
 // Cuts a UTF-8 text after so many characters, never inside one.
@@ -83,22 +66,6 @@ bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::f
     const std::filesystem::path realFolder = std::filesystem::weakly_canonical(folder, folderError);
     return !folderError && InsideFolder(real, realFolder);
   });
-}
-
-std::string PercentDecoded(std::string_view url) {
-  std::string decoded;
-  decoded.reserve(url.size());
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    int high = url[i] == '%' && i + 2 < url.size() ? HexValue(url[i + 1]) : -1;
-    int low = high >= 0 ? HexValue(url[i + 2]) : -1;
-    if (low < 0) {
-      decoded += url[i];
-      continue;
-    }
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return decoded;
 }
 
 bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || platform::LowerCase(url) == kAboutBlank; }
@@ -132,7 +99,7 @@ LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view ur
     bool newTab = context.multipleTabs || context.extraTabs == 0;
     return Act(newTab ? LinkAction::OpenInNewTab : LinkAction::OpenInLastTab, target);
   }
-  if (lower == kAboutBlank || IsOwnPage(context, decoded)) return Act(LinkAction::Pass, std::string(url));
+  if (lower == kAboutBlank || IsOwnPage(context, url)) return Act(LinkAction::Pass, std::string(url));
   return Act(LinkAction::Refuse);
 }
 

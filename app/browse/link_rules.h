@@ -52,9 +52,6 @@ LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view ur
 // Whether a browser of an extra tab may go to an address: only web addresses and about:blank.
 bool TabNavigationAllowed(std::string_view url);
 
-// The address with every "%XX" escape turned into its byte; a malformed escape stays as it is.
-std::string PercentDecoded(std::string_view url);
-
 // Whether a file lies inside one of the folders once "." and ".." and symbolic links are resolved in both.
 bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders);
 

@@ -163,8 +163,10 @@ LocalPage RenderLocalPage(const std::filesystem::path& file, const std::vector<s
   try {
     xml::TXpObjModel source;
     source.SetLoadExternalEntities(false);
-    // A page that does not parse goes as it is: the browser shows what is wrong with it.
-    if (!source.LoadDataSource(xml::XpFromUtf8(file.string()))) return UnstyledXmlPage(nullptr, std::move(bytes));
+    // The bytes read above are parsed as the file, which is not read again. A page that does not parse goes
+    // as it is: the browser shows what is wrong with it.
+    if (!source.LoadMemoryAt(bytes.data(), bytes.size(), xml::XpFromUtf8(file.string())))
+      return UnstyledXmlPage(nullptr, std::move(bytes));
     const std::u16string href = StyleSheetHref(source);
     if (href.empty()) return UnstyledXmlPage(&source, std::move(bytes));
     return {"text/html", TransformedPage(source, SheetBeside(file, href, folders), folders)};

@@ -5,6 +5,7 @@
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
 #include "app/store/feed_response.h"
+#include "app/store/local_address.h"
 
 namespace wendrel::app {
 
@@ -35,7 +36,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
   }
   std::filesystem::path articleFile = settings.newsFolder / Strip(RevertSpace(url));
   std::error_code error;
-  if (std::filesystem::is_regular_file(articleFile, error)) outcome.navigate = "file://" + articleFile.string();
+  if (std::filesystem::is_regular_file(articleFile, error)) outcome.navigate = LocalAddress(articleFile).Text();
   return outcome;
 }
 

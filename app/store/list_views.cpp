@@ -4,6 +4,7 @@
 
 #include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
+#include "app/store/local_address.h"
 #include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -25,8 +26,6 @@ const ListTreeNode* SelectedNode(const ListTree& tree) {
   return tree.selected() ? &tree.node(*tree.selected()) : nullptr;
 }
 
-std::string FileUrl(const std::filesystem::path& file) { return "file://" + file.string(); }
-
 }  // namespace
 
 std::string SourceDisplayName(const std::filesystem::path& sourceFile) {
@@ -40,7 +39,7 @@ std::string FeedsMenuCaption(std::string_view displayName, int itemCount) {
 }
 
 std::string FeedListPageAfterLoad(const ListTree& tree, const std::filesystem::path& sourceFile) {
-  return tree.selected() == 0 ? FileUrl(sourceFile) : std::string();
+  return tree.selected() == 0 ? LocalAddress(sourceFile).Text() : std::string();
 }
 
 std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDocument& feedList,
@@ -49,7 +48,7 @@ std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDoc
   if (treeDragging || !node) return std::nullopt;
   ArticlesView view;
   if (node->IsCategory()) {
-    view.navigate = FileUrl(sourceFile);
+    view.navigate = LocalAddress(sourceFile).Text();
     view.caption = std::string(kFeedsCaption);
     return view;
   }
@@ -69,7 +68,7 @@ std::optional<TopicsView> LoadTopics(const ListTree& tree, const xml::TXpDocumen
   if (treeDragging || !node) return std::nullopt;
   TopicsView view;
   if (node->IsCategory()) {
-    view.navigate = FileUrl(topicFile);
+    view.navigate = LocalAddress(topicFile).Text();
     view.caption = std::string(kTopicsCaption);
     return view;
   }

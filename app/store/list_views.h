@@ -28,13 +28,13 @@ std::string SourceDisplayName(const std::filesystem::path& sourceFile);
 // The caption of the feeds menu item: "[ wendrel contains 25 Feeds ]".
 std::string FeedsMenuCaption(std::string_view displayName, int itemCount);
 
-// After the feed tree is loaded: the feed list page ("file://" and the list file) when the top node
+// After the feed tree is loaded: the feed list page (the list file's LocalAddress) when the top node
 // is selected, else empty.
 std::string FeedListPageAfterLoad(const ListTree& tree, const std::filesystem::path& sourceFile);
 
 // What the first tab is to show for the selected node.
 struct TabView {
-  // The page to navigate to: "file://" and a list file; empty when nothing is navigated.
+  // The page to navigate to: a list file's LocalAddress; empty when nothing is navigated.
   std::string navigate;
   std::optional<std::string> caption;  // none: the caption stays
   int image = -1;                      // -1: no image

@@ -25,6 +25,7 @@
 #include "app/settings/setting_keys.h"
 #include "app/store/history_list.h"
 #include "app/store/list_views.h"
+#include "app/store/local_address.h"
 #include "app/ui/add_form.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
@@ -236,7 +237,8 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
       const bool reuse = decision.action == LinkAction::OpenInLastTab;
       // The tab is named by the item whose link this is, when the first tab shows an article file.
       std::optional<std::string> title;
-      if (const auto page = LocalFileOf(Web1->LocationURL())) title = LinkTitle(*page, decision.url);
+      if (const auto page = LocalAddress::Parse(Web1->LocationURL().toStdString()))
+        title = LinkTitle(page->File(), decision.url);
       const QString caption = title ? Q(*title) : reuse ? QString() : Q(kUntitledTabCaption);
       return Later(this, [this, address = Q(decision.url), caption, reuse] { OpenLinkInTab(address, caption, reuse); });
     }
@@ -475,7 +477,7 @@ void TForm1::LocalSearch(const LocalSearchRequest& request) {
   Site->setEditText(QString());
   if (!result) return;
   SetFirstTab(Q(result->title), 5);
-  Web1->Navigate(Q("file://" + result->page.string()));
+  Web1->Navigate(LocalAddress(result->page));
 }
 
 void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
@@ -505,7 +507,7 @@ void TForm1::Web1DocumentComplete() {
   NoteBrowsing();
   // The subscribe button: never on the feed list, on any other page when it is a feed (also a feed that
   // "Go" shows while the first tab is still captioned for the feed list).
-  if (Web1->url() == LocalSchemeUrl(state.SourceFileName)) {
+  if (LocalAddressOf(Web1->url()) == LocalAddress(state.SourceFileName)) {
     AddBtn->setEnabled(false);
   } else {
     Web1->ReadPage([this, page = QPointer<TWebBrowser>(Web1)](bool, bool isXml) {
@@ -545,7 +547,7 @@ void TForm1::CloseTabBtnClick() {
   if (PageControl->currentIndex() == 0) {
     if (FirstTabCaption() == Q(kFeedsCaption)) return;
     SetFirstTab(Q(kFeedsCaption), -1);
-    Web1->Navigate(QString::fromStdString("file://" + state.SourceFileName.string()));
+    Web1->Navigate(LocalAddress(state.SourceFileName));
     return;
   }
   Site->setEditText(QString());

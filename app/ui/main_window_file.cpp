@@ -10,6 +10,7 @@
 #include "app/store/list_file.h"
 #include "app/store/list_file_commands.h"
 #include "app/store/list_views.h"
+#include "app/store/local_address.h"
 #include "app/store/opml_export.h"
 #include "app/store/opml_import.h"
 #include "app/ui/add_form.h"
@@ -93,7 +94,7 @@ void TForm1::UseSourceFile(const std::filesystem::path& list) {
   ProvideListSheet();
   LoadSource();
   SetFirstTab(Q(kFeedsCaption), -1);
-  Web1->Navigate(FileUrl(list));
+  Web1->Navigate(LocalAddress(list));
 }
 
 void TForm1::UseTopicFile(const std::filesystem::path& list) {
@@ -107,7 +108,7 @@ void TForm1::UseTopicFile(const std::filesystem::path& list) {
   ProvideListSheet();
   LoadTopicSource();
   SetFirstTab(Q(kTopicsCaption), -1);
-  Web1->Navigate(FileUrl(list));
+  Web1->Navigate(LocalAddress(list));
 }
 
 void TForm1::MImportOPMLClick() {

@@ -9,6 +9,7 @@
 #include "app/feed/local_file_names.h"
 #include "app/store/list_undo.h"
 #include "app/store/list_views.h"
+#include "app/store/local_address.h"
 #include "app/store/starting_lists.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -63,7 +64,7 @@ void TForm1::LoadArticles() {
   // The stored articles show at once; fetching fresh ones follows.
   const std::filesystem::path stored = state.NewsFolder / Strip(view->articlesUrl);
   std::error_code missing;
-  if (std::filesystem::exists(stored, missing)) Web1->Navigate(FileUrl(stored));
+  if (std::filesystem::exists(stored, missing)) Web1->Navigate(LocalAddress(stored));
   if (ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
 }
 
@@ -135,12 +136,12 @@ void TForm1::MEditClick() { NavPopup->popup(pos() + QPoint(40, 45)); }
 void TForm1::CollectOpenNodes() { state.OpenSourceNodes = SourceView->ExpandedNodes(); }
 
 void TForm1::FeedTitlePanelClick() {
-  Web1->Navigate(FileUrl(state.SourceFileName));
+  Web1->Navigate(LocalAddress(state.SourceFileName));
   SetFirstTab(Q(kFeedsCaption), -1);
 }
 
 void TForm1::TopicTitlePanelClick() {
-  Web1->Navigate(FileUrl(state.TopicFileName));
+  Web1->Navigate(LocalAddress(state.TopicFileName));
   SetFirstTab(Q(kTopicsCaption), -1);
 }
 
@@ -150,7 +151,7 @@ void TForm1::ShrinkBtnClick() {
   state.SelectedSourceIndex = 0;
   SourceView->SelectNode(0);
   SetFirstTab(Q(kFeedsCaption), -1);
-  Web1->Navigate(FileUrl(state.SourceFileName));
+  Web1->Navigate(LocalAddress(state.SourceFileName));
 }
 
 void TForm1::ShrinkTopicBtnClick() {

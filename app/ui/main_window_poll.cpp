@@ -18,6 +18,7 @@
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
+#include "app/store/local_address.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -176,7 +177,7 @@ void TForm1::OnCycleEnded(const CycleResult& result) {
   }
 }
 
-void TForm1::OnShowFile(const std::filesystem::path& articleFile) { Web1->Navigate(FileUrl(articleFile)); }
+void TForm1::OnShowFile(const std::filesystem::path& articleFile) { Web1->Navigate(LocalAddress(articleFile)); }
 
 void TForm1::OnDirectFetchFailed(const FeedOutcome& outcome) {
   QString text = "The feed " + QString::fromStdString(outcome.url) + " could not be fetched";

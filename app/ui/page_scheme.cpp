@@ -19,48 +19,38 @@ void RegisterLocalScheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl LocalSchemeUrl(const std::filesystem::path& file) {
+// The path goes over as the address writes it and comes back fully escaped, so that a "%", "#" or "?" of a
+// file name is never taken for an escape, a fragment or a query on the way.
+QUrl LocalSchemeUrl(const LocalAddress& address) {
   QUrl url;
   url.setScheme(kLocalSchemeName);
-  url.setPath(QString::fromStdString(file.lexically_normal().string()));
+  url.setPath(QString::fromStdString(address.EncodedPath()), QUrl::TolerantMode);
   return url;
 }
 
-std::optional<std::filesystem::path> LocalFileOf(const QString& address) {
-  QString path;
-  const QUrl url(address);
-  if (url.scheme() == QLatin1String(kLocalSchemeName)) {
-    path = url.path();
-  } else if (address.startsWith("file://", Qt::CaseInsensitive)) {
-    // "file://" and a path as the reader writes it: blanks and all, possibly escaped by the engine.
-    path = QUrl::fromPercentEncoding(address.mid(7).toUtf8());
-  } else if (address.startsWith("file:", Qt::CaseInsensitive)) {
-    path = QUrl::fromPercentEncoding(address.mid(5).toUtf8());
-  } else {
-    path = address;
-  }
-  if (!path.startsWith('/')) return std::nullopt;
-  return std::filesystem::path(path.toStdString()).lexically_normal();
+std::optional<LocalAddress> LocalAddressOf(const QUrl& url) {
+  if (url.scheme() != QLatin1String(kLocalSchemeName)) return std::nullopt;
+  return LocalAddress::FromEncodedPath(url.path(QUrl::FullyEncoded).toStdString());
 }
 
 QString LocationOf(const QUrl& url) {
-  if (url.scheme() == QLatin1String(kLocalSchemeName)) return "file://" + url.path();
+  if (const std::optional<LocalAddress> address = LocalAddressOf(url)) return QString::fromStdString(address->Text());
   return url.toString();
 }
 
 void LocalScheme::SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
 
 void LocalScheme::requestStarted(QWebEngineUrlRequestJob* job) {
-  const std::optional<std::filesystem::path> file = LocalFileOf(job->requestUrl().toString());
+  const std::optional<LocalAddress> address = LocalAddressOf(job->requestUrl());
   // The reader's own loads have no initiator; its pages load their images and links.
   const QUrl initiator = job->initiator();
   const bool fromReader = initiator.isEmpty() || initiator.scheme() == QLatin1String(kLocalSchemeName);
-  if (!fromReader || !file || !InsideAnyFolder(*file, folders_))
+  if (!fromReader || !address || !InsideAnyFolder(address->File(), folders_))
     return job->fail(QWebEngineUrlRequestJob::RequestDenied);
-  if (!std::filesystem::is_regular_file(*file)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+  if (!std::filesystem::is_regular_file(address->File())) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
   const std::uint64_t request = nextRequest_++;
   rendering_.emplace(request, job);
-  renderers_.start([this, request, file = *file, folders = folders_] {
+  renderers_.start([this, request, file = address->File(), folders = folders_] {
     const LocalPage page = RenderLocalPage(file, folders);
     QMetaObject::invokeMethod(
         this, [this, request, page] { Reply(request, page); }, Qt::QueuedConnection);

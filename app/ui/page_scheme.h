@@ -13,24 +13,25 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "app/store/local_address.h"
+
 namespace wendrel::app {
 
 struct LocalPage;
 
 // The scheme under which the browser receives the reader's own files: an XML page naming a style sheet
 // arrives rendered by our processor, any other file as it is. Only the news, program and list folders
-// are served. To the rest of the reader such a page is "file://" and its path.
+// are served. To the rest of the reader such a page is its LocalAddress.
 inline constexpr char kLocalSchemeName[] = "wendrel-local";
 
 // Registers the scheme with the engine; before the QApplication is made.
 void RegisterLocalScheme();
 
 // The address the browser loads for a local file.
-QUrl LocalSchemeUrl(const std::filesystem::path& file);
-// The local file an address names: "file://" and a path, a bare absolute path, or a local-scheme
-// address; none for anything else.
-std::optional<std::filesystem::path> LocalFileOf(const QString& address);
-// The location the reader reads back: "file://" and the path for a local-scheme address, the address
+QUrl LocalSchemeUrl(const LocalAddress& address);
+// The local file a local-scheme address names; none for any other address.
+std::optional<LocalAddress> LocalAddressOf(const QUrl& url);
+// The location the reader reads back: the LocalAddress text of a local-scheme address, the address
 // itself otherwise.
 QString LocationOf(const QUrl& url);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string_view>
 
 #include <QString>
@@ -15,8 +14,5 @@ inline QString Q(std::string_view text) { return QString::fromUtf8(text.data(), 
 inline QString Caption(QString text) { return text.replace('&', QStringLiteral("&&")); }
 // The text a caption was made from.
 inline QString CaptionText(QString caption) { return caption.replace(QStringLiteral("&&"), QStringLiteral("&")); }
-
-// The address the browser opens a local file at.
-inline QString FileUrl(const std::filesystem::path& file) { return QString::fromStdString("file://" + file.string()); }
 
 }  // namespace wendrel::app

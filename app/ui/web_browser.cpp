@@ -12,6 +12,7 @@
 
 #include "app/browse/address_bar.h"
 #include "app/browse/link_rules.h"
+#include "app/store/local_address.h"
 #include "app/ui/page_scheme.h"
 
 namespace wendrel::app {
@@ -113,8 +114,13 @@ LocalScheme& TWebBrowser::LocalPages() {
 }
 
 void TWebBrowser::Navigate(const QString& url) {
-  const std::optional<std::filesystem::path> file = LocalFileOf(url);
-  const QUrl target = file ? LocalSchemeUrl(*file) : QUrl::fromUserInput(url);
+  if (const std::optional<LocalAddress> address = LocalAddress::Parse(url.toStdString())) return Navigate(*address);
+  Go(QUrl::fromUserInput(url));
+}
+
+void TWebBrowser::Navigate(const LocalAddress& address) { Go(LocalSchemeUrl(address)); }
+
+void TWebBrowser::Go(const QUrl& target) {
   requested_ = LocationOf(target);
   load(target);
 }

@@ -10,6 +10,7 @@ class QWebEngineProfile;
 
 namespace wendrel::app {
 
+class LocalAddress;
 class LocalScheme;
 class TWebBrowser;
 
@@ -34,9 +35,9 @@ class TWebPage : public QWebEnginePage {
   TWebBrowser& browser_;
 };
 
-// The embedded browser. Local files ("file://" and a path, or a bare path) are loaded through the
-// reader's local scheme, so that XML pages arrive rendered; LocationURL reports them as "file://" and
-// the path again.
+// The embedded browser. Local files (a LocalAddress, its text, or a bare path) are loaded through the
+// reader's local scheme, so that XML pages arrive rendered; LocationURL reports them by their
+// LocalAddress text again.
 class TWebBrowser : public QWebEngineView {
   Q_OBJECT
  public:
@@ -50,7 +51,9 @@ class TWebBrowser : public QWebEngineView {
   static LocalScheme& LocalPages();
 
   BrowserRole Role() const { return role_; }
+  // A web address, a local address's text or a bare path; a local file's address as it is.
   void Navigate(const QString& url);
+  void Navigate(const LocalAddress& address);
   void GoBack();
   void GoForward();
   void Refresh();
@@ -89,6 +92,7 @@ class TWebBrowser : public QWebEngineView {
   bool BeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
   void NewWindowRequested(QWebEngineNewWindowRequest& request);
   void ReportHistory();
+  void Go(const QUrl& target);
 
   BrowserRole role_;
   double zoom_ = 0;

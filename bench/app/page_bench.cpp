@@ -17,6 +17,7 @@
 
 #include "app/feed/style_sheets.h"
 #include "app/store/file_replace.h"
+#include "app/store/local_address.h"
 #include "app/ui/page_scheme.h"
 #include "app/ui/web_browser.h"
 
@@ -54,7 +55,7 @@ std::filesystem::path ArticleFile(int items) {
 
 void LoadAndWait(TWebBrowser& browser, const std::filesystem::path& file) {
   QSignalSpy finished(&browser, &QWebEngineView::loadFinished);
-  browser.Navigate(QString::fromStdString("file://" + file.string()));
+  browser.Navigate(wendrel::app::LocalAddress(file));
   finished.wait(30000);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "xml/character_data.h"
@@ -128,6 +129,38 @@ TEST_F(XmlObjModel, DtdBecomesASubtreeWithItsExternalSubset) {
   ASSERT_TRUE(model.LoadDataSource(Path("doc.xml")));
   EXPECT_EQ(model.Document().GetDocType()->ExternalSubset(), nullptr);
   EXPECT_FALSE(model.GetDocumentElement()->HasAttribute(u"v"));
+}
+
+// Bytes already read from a file load as the file itself would: its URL, its encoding, its relative
+// references and the file named in an error line.
+TEST_F(XmlObjModel, BytesReadFromAFileLoadAsTheFileWould) {
+  Write("doc.dtd", "<!ATTLIST a v CDATA 'ext'>");
+  Write("doc.xml", "<?xml version='1.0' encoding='iso-8859-1'?><!DOCTYPE a SYSTEM 'doc.dtd'><a>\xE9</a>");
+  Write("bad.xml", "<a><b>text</a>");
+  auto lines = [](const std::vector<std::u16string>& errors) {
+    std::string text;
+    for (const std::u16string& error : errors) text += XpToUtf8(error) + "\n";
+    return text;
+  };
+  for (const char* name : {"doc.xml", "bad.xml"}) {
+    SCOPED_TRACE(name);
+    TXpObjModel fromFile;
+    TXpObjModel fromBytes;
+    fromFile.SetLoadExternalEntities(true);
+    fromBytes.SetLoadExternalEntities(true);
+    const std::string bytes = Read(name);
+    EXPECT_EQ(fromBytes.LoadMemoryAt(bytes.data(), bytes.size(), Path(name)), fromFile.LoadDataSource(Path(name)));
+    EXPECT_EQ(XpToUtf8(fromBytes.GetDocumentURL()), XpToUtf8(fromFile.GetDocumentURL()));
+    EXPECT_EQ(fromBytes.OutCharSet, fromFile.OutCharSet);
+    EXPECT_EQ(lines(fromBytes.Errors()), lines(fromFile.Errors()));
+    EXPECT_EQ(XpToUtf8(fromBytes.XmlDocument()), XpToUtf8(fromFile.XmlDocument()));
+  }
+  TXpObjModel model;
+  model.SetLoadExternalEntities(true);
+  const std::string bytes = Read("doc.xml");
+  ASSERT_TRUE(model.LoadMemoryAt(bytes.data(), bytes.size(), Path("doc.xml")));
+  EXPECT_EQ(XpToUtf8(model.GetDocumentElement()->GetAttribute(u"v")), "ext");
+  EXPECT_EQ(XpToUtf8(model.GetDocumentURL()), (dir_ / "doc.xml").string());
 }
 
 // A document from anywhere must not read local files or reach servers through its DTD unless the caller

@@ -142,11 +142,6 @@ TEST(LinkRulesTest, FoldersHoldWhatTheirLinksLeadTo) {
   EXPECT_TRUE(InsideAnyFolder(root / "own/page.xml", {root / "own-link"}));
 }
 
-TEST(LinkRulesTest, PercentDecodingLeavesMalformedEscapes) {
-  EXPECT_EQ(PercentDecoded("%7C%7Ca%20b%7c%7c"), "||a b||");
-  EXPECT_EQ(PercentDecoded("100% %zz %4"), "100% %zz %4");
-}
-
 TEST(LinkTitleTest, LastItemWithTheLinkNamesTheTabCutAtTwentyCharacters) {
   testsupport::TempFolder folder;
   folder.Write("page.xml",

@@ -15,6 +15,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
+#include "app/store/local_address.h"
 #include "app/store/opml_import.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/message_loop_bridge.h"
@@ -188,6 +189,26 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
       WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
   EXPECT_TRUE(
       WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
+}
+
+// A news folder whose name holds what an address reserves shows its own article file, not the one its
+// name would name with "%25" read as an escape.
+TEST_F(MainWindowBrowse, ANewsFolderNamedLikeAnEscapeShowsItsOwnArticles) {
+  const std::filesystem::path news = folder / "100%25 #1 Z\xC3\xBCrich?";
+  const std::filesystem::path decoy = folder / "100% #1 Z\xC3\xBCrich?";
+  const std::string file = Strip("http://daily.example/rss");
+  std::filesystem::create_directories(news);
+  std::filesystem::create_directories(decoy);
+  ReplaceFile(news / "clickable.xsl", kClickableSheet);
+  ReplaceFile(news / file, ArticleFile("http://example.com/story"));
+  ReplaceFile(decoy / file, "<decoy>the wrong file</decoy>");
+  folder.Write("wendrel.ini", "[Application]\r\nNewsFolder=" + news.string() + "\r\n");
+  auto form = Start();
+  ASSERT_EQ(form->state.NewsFolder, news);
+  form->SelectNamedNode(*form->SourceView, "Daily");
+  auto shown = [&] { return RunScript(*form->Web1, "document.body.innerText").toString(); };
+  EXPECT_TRUE(WaitUntil([&] { return shown().contains("rather long"); })) << shown().toStdString();
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), LocalAddress(news / file).Text());
 }
 
 TEST_F(MainWindowBrowse, GoShowsAFeedStoredAndAWebPageInATab) {

@@ -17,6 +17,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
+#include "app/store/local_address.h"
 #include "app/store/opml_import.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/qt_text.h"
@@ -32,6 +33,9 @@ namespace {
 using net::testpeers::Script;
 using net::testpeers::ScriptedHttpServer;
 using net::testpeers::Send;
+
+// The address the reader shows a local file at.
+QString FileUrl(const std::filesystem::path& file) { return Q(LocalAddress(file).Text()); }
 
 // The menu bar's command with this text, in whichever menu it sits.
 QAction* MenuCommand(TForm1& form, const QString& text) {

@@ -9,7 +9,7 @@
 #include <QDesktopServices>
 #include <QObject>
 
-#include "app/browse/link_rules.h"
+#include "app/store/local_address.h"
 #include "app/ui/page_scheme.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/net/peers.h"
@@ -130,7 +130,7 @@ TEST_F(WebBrowser, APageLeftWhileItRendersIsDropped) {
 
 TEST_F(WebBrowser, AWebPageCannotLoadTheReadersFiles) {
   net::testpeers::ScriptedHttpServer server;
-  const std::string icon = LocalSchemeUrl(own / "icon.gif").toString().toStdString();
+  const std::string icon = LocalSchemeUrl(LocalAddress(own / "icon.gif")).toString().toStdString();
   server.Route("/page", net::testpeers::Script({net::testpeers::Send(
                             "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body><img id=\"icon\" src=\"" +
                             icon + "\"></body></html>")}));
