@@ -23,6 +23,9 @@ constexpr std::string_view kNoDescription = "<![CDATA[No Description found.]]>";
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 constexpr char kChildSeparator = '\r';
+// Entries are trimmed only once they are this many: trimming fewer leaves the heap in pieces that later
+// trees cannot reuse, and saves little.
+constexpr std::size_t kFirstTrimEntries = 32768;
 
 // The position of the first openTag in text that is a whole tag name ("<item" but not "<items").
 std::size_t FindOpenTag(std::string_view text, std::string_view openTag) {
@@ -187,8 +190,10 @@ std::string NormalisedFeed::text() && {
   return joined;
 }
 
-NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
+NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body, EntriesTrim trim) {
   NormalisedFeed feed;
+  trim_ = std::move(trim);
+  trimAt_ = kFirstTrimEntries;
   feed.encoding = DetectFeedEncoding(body).headerName;
   const RootElement root = FindRootElement(body);
   feed.kind = KindOfFeed(body, root.name);
@@ -224,6 +229,7 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body) {
   channelBuildDate_.clear();
   foundDate_.clear();
   feedBase_ = settings_.feedAddress;
+  trim_ = nullptr;
   return feed;
 }
 
@@ -265,6 +271,10 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
       entries.push_back(children.empty() ? "<entry></entry>" : ItemEntry(children));
     } else {
       entries.push_back(std::string(openTag) + std::string(section) + std::string(closeTag));
+    }
+    if (trim_ && entries.size() >= trimAt_) {
+      trim_(entries);
+      trimAt_ = std::max(2 * entries.size(), kFirstTrimEntries);
     }
     rest = behindLess.substr(close + closeTag.size());
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,12 @@ class FeedNormaliser {
   FeedNormaliser(const FeedDates& dates, NormaliseSettings settings)
       : dates_(dates), settings_(std::move(settings)), feedBase_(settings_.feedAddress) {}
 
+  // Called on the entries while items are captured, once they are many and again each time their number
+  // has doubled since, so that a caller who keeps only some items can drop the others before all stand at once.
+  using EntriesTrim = std::function<void(std::vector<std::string>& entries)>;
+
   // The body as received, already passed through TrimDoubleSpace; any bytes, NULs included.
-  NormalisedFeed NormaliseFeedText(std::string_view body);
+  NormalisedFeed NormaliseFeedText(std::string_view body, EntriesTrim trim = {});
 
   // Appends to entries what each openTag ... closeTag section of text becomes ("<channel",
   // "<image", "<item", "<entry" or any other tag); true when openTag occurs in text at all.
@@ -86,6 +91,9 @@ class FeedNormaliser {
   // The base of the channel's links while one feed is normalised: the feed's address rebased by the
   // xml:base of the feed and channel elements.
   std::string feedBase_;
+  // While one feed is normalised: the caller's trim and the number of entries that calls it next.
+  EntriesTrim trim_;
+  std::size_t trimAt_ = 0;
 };
 
 }  // namespace wendrel::app

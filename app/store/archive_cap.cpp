@@ -109,12 +109,11 @@ int CapArchive(xml::TXpDocument& archive, std::string& fileText, const FeedDates
   return ArchiveCap(archive, dates).Apply(fileText);
 }
 
-int CapNormalisedItems(std::vector<std::string>& entries, const FeedDates& dates) {
+int CapNormalisedItems(std::vector<std::string>& entries, const FeedDates& dates, std::chrono::sys_seconds now) {
   std::vector<std::size_t> itemPositions;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (IsItemEntry(entries[i])) itemPositions.push_back(i);
   if (itemPositions.size() <= static_cast<std::size_t>(kMaxArticleItems)) return 0;
-  const std::chrono::sys_seconds now = dates.clock().now();
   std::vector<std::chrono::seconds> ages;
   ages.reserve(itemPositions.size());
   for (std::size_t position : itemPositions) {

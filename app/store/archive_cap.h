@@ -33,7 +33,8 @@ int CapArchive(xml::TXpDocument& archive, std::string& fileText, const FeedDates
 
 // Keeps of a normalised feed's entries (NormalisedFeed) the kMaxArticleItems youngest item entries, in their
 // order, before any tree is built of them, so that a feed of many tiny items costs no more than one of
-// kMaxArticleItems. Answers how many went.
-int CapNormalisedItems(std::vector<std::string>& entries, const FeedDates& dates);
+// kMaxArticleItems. Answers how many went. Ages are measured from now; a feed capped in steps while it is
+// normalised keeps the same items as one capped at once when every step measures from the same now.
+int CapNormalisedItems(std::vector<std::string>& entries, const FeedDates& dates, std::chrono::sys_seconds now);
 
 }  // namespace wendrel::app

@@ -1,7 +1,10 @@
 #include "app/store/feed_pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
@@ -93,8 +96,12 @@ StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const Feed
     FeedNormaliser normaliser(dates, std::move(target.normalise));
     // The prepared body stands in for the received one from here on: holding both would double it.
     body = FeedTextOfBody(body);
-    NormalisedFeed feed = normaliser.NormaliseFeedText(body);
-    droppedByCap = CapNormalisedItems(feed.entries, dates);
+    // Items beyond the cap go while the feed is normalised, so that a feed of many tiny items never holds
+    // the entries of all of them.
+    const std::chrono::sys_seconds now = dates.clock().now();
+    NormalisedFeed feed = normaliser.NormaliseFeedText(
+        body, [&](std::vector<std::string>& entries) { droppedByCap += CapNormalisedItems(entries, dates, now); });
+    droppedByCap += CapNormalisedItems(feed.entries, dates, now);
     normalised = std::move(feed).text();
   }
   StoredFeedBody result;

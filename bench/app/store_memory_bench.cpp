@@ -68,7 +68,7 @@ void BM_StorePathPeak(benchmark::State& state) {
   }
 }
 // 15.4 MB of 64-byte items (240,000 items), the worst shape, fresh and merged into an archive; the same body
-// in items of 640, 1,540 (as many items as an article file keeps) and 6,400 bytes; a small body of tiny items.
+// in items of 640, 1,540 (as many items as an article file keeps) and 6,400 bytes; small bodies of tiny items.
 BENCHMARK(BM_StorePathPeak)
     ->Args({15'400'000, 64, 0})
     ->Args({15'400'000, 64, 1})
@@ -76,6 +76,7 @@ BENCHMARK(BM_StorePathPeak)
     ->Args({15'400'000, 1540, 0})
     ->Args({15'400'000, 6400, 0})
     ->Args({1'000'000, 64, 0})
+    ->Args({100'000, 64, 0})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -147,24 +147,37 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
 }
 
 // A feed of more items than an article file keeps loses its oldest before any tree is built, wherever they
-// stand in the feed.
+// stand in the feed; a feed of many more loses them in steps while it is normalised, to the same end.
 TEST_F(StoreJobFileTest, AFeedOfTooManyItemsKeepsItsYoungest) {
-  std::string body = "<rss version=\"2.0\"><channel><title>Many</title>";
-  for (int i = 0; i < kMaxArticleItems + 2; ++i) {
-    const std::string n = std::to_string(i);
-    body += "<item><title>Story " + n + "</title><link>http://example.com/" + n + "</link><pubDate>" +
-            (i == 3 || i == 7 ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
+  struct Case {
+    int items;
+    int oldEvery;                   // item i is a day older when i % oldEvery is not 0 (0: only items 3 and 7)
+    std::vector<std::string> gone;  // links that must be dropped
+    std::vector<std::string> kept;  // links that must stay
+  };
+  const Case cases[] = {
+      {kMaxArticleItems + 2, 0, {"3", "7"}, {"10001"}},
+      {8 * kMaxArticleItems, 8, {"1", "7", "79999"}, {"0", "8", "40000", "79992"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    std::string body = "<rss version=\"2.0\"><channel><title>Many</title>";
+    for (int i = 0; i < c.items; ++i) {
+      const std::string n = std::to_string(i);
+      const bool old = c.oldEvery == 0 ? i == 3 || i == 7 : i % c.oldEvery != 0;
+      body += "<item><title>Story " + n + "</title><link>http://example.com/" + n + "</link><pubDate>" +
+              (old ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
+    }
+    body += "</channel></rss>";
+    StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}};
+    const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
+    ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
+    EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);
+    EXPECT_EQ(result.stored.droppedByCap, c.items - kMaxArticleItems);
+    const std::string file = folder_.Read("job.xml");
+    for (const std::string& n : c.gone) EXPECT_EQ(file.find("http://example.com/" + n + "<"), std::string::npos) << n;
+    for (const std::string& n : c.kept) EXPECT_NE(file.find("http://example.com/" + n + "<"), std::string::npos) << n;
   }
-  body += "</channel></rss>";
-  StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}};
-  const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
-  ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
-  EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);
-  EXPECT_EQ(result.stored.droppedByCap, 2);
-  const std::string file = folder_.Read("job.xml");
-  EXPECT_EQ(file.find("http://example.com/3<"), std::string::npos);
-  EXPECT_EQ(file.find("http://example.com/7<"), std::string::npos);
-  EXPECT_NE(file.find("http://example.com/10001<"), std::string::npos);
 }
 
 }  // namespace
