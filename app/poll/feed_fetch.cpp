@@ -23,8 +23,9 @@ FeedStatus StatusOf(FetchStatus status) {
   return FeedStatus::Aborted;
 }
 
-BodyFetch::Setup FeedRequest(const std::string& url) {
+BodyFetch::Setup FeedRequest(const std::string& url, std::function<void()> bodyGrew) {
   BodyFetch::Setup setup;
+  setup.bodyGrew = std::move(bodyGrew);
   setup.url = ConvertSpace(url);
   setup.maxBytes = static_cast<std::size_t>(kMaxFeedBytes);
   setup.tooLargeText = "The feed is larger than 16 MiB";
@@ -34,8 +35,10 @@ BodyFetch::Setup FeedRequest(const std::string& url) {
 
 }  // namespace
 
-FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done)
-    : done_(std::move(done)), fetch_(loop, FeedRequest(url), [this](BodyFetch&) { Fetched(); }) {
+FeedFetch::FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done, Done bodyGrew)
+    : done_(std::move(done)),
+      bodyGrew_(std::move(bodyGrew)),
+      fetch_(loop, FeedRequest(url, [this] { Grew(); }), [this](BodyFetch&) { Fetched(); }) {
   outcome_.index = index;
   outcome_.url = std::move(url);
 }
@@ -44,6 +47,10 @@ void FeedFetch::Start() { fetch_.Start(); }
 
 bool FeedFetch::CheckTime(Clock::time_point now, std::chrono::milliseconds responseTime) {
   return fetch_.CheckTime(now, {responseTime, kWholeAnswerResponseTimes * responseTime});
+}
+
+void FeedFetch::Grew() {
+  if (bodyGrew_) bodyGrew_(*this);
 }
 
 void FeedFetch::Fetched() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,8 +20,9 @@ class FeedFetch {
   using Clock = BodyFetch::Clock;
   using Done = std::function<void(FeedFetch& fetch)>;
 
-  // url as the feed list holds it; the request carries its blanks as "%20".
-  FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done);
+  // url as the feed list holds it; the request carries its blanks as "%20". bodyGrew hears of every block
+  // of the body that arrives.
+  FeedFetch(platform::MessageLoop& loop, int index, std::string url, Done done, Done bodyGrew = {});
   FeedFetch(const FeedFetch&) = delete;
   FeedFetch& operator=(const FeedFetch&) = delete;
 
@@ -30,6 +32,12 @@ class FeedFetch {
   // Gives up a request that went responseTime without a byte, or four times that in all; true when
   // it did.
   bool CheckTime(Clock::time_point now, std::chrono::milliseconds responseTime);
+  // Stops and resumes reading the answer; a paused request never times out.
+  void Pause() { fetch_.Pause(); }
+  void Resume() { fetch_.Resume(); }
+  bool paused() const { return fetch_.paused(); }
+  // The body bytes that arrived so far.
+  std::size_t received() const { return static_cast<std::size_t>(fetch_.received()); }
 
   int index() const { return outcome_.index; }
   const std::string& url() const { return outcome_.url; }
@@ -41,10 +49,12 @@ class FeedFetch {
   const std::string& finalUrl() const { return fetch_.outcome().finalUrl; }
 
  private:
+  void Grew();
   void Fetched();
 
   FeedOutcome outcome_;
   Done done_;
+  Done bodyGrew_;
   BodyFetch fetch_;
 };
 

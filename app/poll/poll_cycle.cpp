@@ -104,7 +104,8 @@ void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSett
 }  // namespace
 
 PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList,
-                     const ListSlot& topicList, const FeedDates& dates, PollTimings timings, const Disk& disk)
+                     const ListSlot& topicList, const FeedDates& dates, PollTimings timings, const Disk& disk,
+                     std::size_t heldBodyBudget)
     : loop_(loop),
       events_(events),
       feedList_(feedList),
@@ -112,6 +113,7 @@ PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const List
       dates_(dates),
       timings_(timings),
       disk_(disk),
+      heldBodyBudget_(heldBodyBudget),
       pool_(loop),
       enclosures_(loop, events, disk) {
   // The normalising sheet is built before any worker reads it.
@@ -247,7 +249,7 @@ void PollCycle::StartWaitingRequests() {
   // A request that cannot start ends inside Start and asks for the next one; this loop takes it.
   if (startingRequests_) return;
   startingRequests_ = true;
-  while (cycle_ && !cycle_->waiting.empty() && inFlight() < fetchCap_ && queuedBodyBytes_ < kMaxQueuedBodyBytes) {
+  while (cycle_ && !cycle_->waiting.empty() && inFlight() < fetchCap_ && !BodyBudgetUsedUp()) {
     Feed feed = std::move(cycle_->waiting.front());
     cycle_->waiting.pop_front();
     FeedOutcome outcome;
@@ -267,7 +269,41 @@ void PollCycle::StartWaitingRequests() {
 }
 
 std::unique_ptr<FeedFetch> PollCycle::NewFetch(int index, const std::string& url) {
-  return std::make_unique<FeedFetch>(loop_, index, url, [this](FeedFetch& fetch) { FetchDone(fetch); });
+  return std::make_unique<FeedFetch>(
+      loop_, index, url, [this](FeedFetch& fetch) { FetchDone(fetch); }, [this](FeedFetch& fetch) { BodyGrew(fetch); });
+}
+
+std::size_t PollCycle::heldBodyBytes() const {
+  std::size_t bytes = queuedBodyBytes_;
+  for (const auto& entry : fetches_) bytes += entry.first->received();
+  return bytes;
+}
+
+bool PollCycle::AnotherFetchReads(const FeedFetch* fetch) const {
+  return std::any_of(fetches_.begin(), fetches_.end(),
+                     [fetch](const auto& entry) { return entry.first != fetch && !entry.first->paused(); });
+}
+
+void PollCycle::BodyGrew(FeedFetch& fetch) {
+  // A direct fetch is the user's and always reads on.
+  if (!fetches_.contains(&fetch) || !BodyBudgetUsedUp()) return;
+  // Past the budget a request reads on only alone, and only while no body waits for the pool: the pool's
+  // stores make room, and else it does by ending.
+  if (queuedBodyBytes_ > 0 || AnotherFetchReads(&fetch)) fetch.Pause();
+}
+
+void PollCycle::ResumeFetches() {
+  if (!BodyBudgetUsedUp()) {
+    for (const auto& entry : fetches_)
+      if (entry.first->paused()) entry.first->Resume();
+    return;
+  }
+  if (queuedBodyBytes_ > 0 || AnotherFetchReads(nullptr)) return;
+  // The one nearest its end reads on alone, so that the cycle moves on even with bodies larger than the budget.
+  auto nearest = std::max_element(fetches_.begin(), fetches_.end(), [](const auto& a, const auto& b) {
+    return a.first->received() < b.first->received();
+  });
+  if (nearest != fetches_.end()) nearest->first->Resume();
 }
 
 void PollCycle::UpdateSite(const std::string& url, int index) {
@@ -295,6 +331,7 @@ void PollCycle::FetchDone(FeedFetch& fetch) {
   retired_.push_back(std::move(owned));
   loop_.postMessage(window_, kFreeRetired);
   if (fetches_.empty() && !directFetch_) loop_.killTimer(window_, kCrawlTimeout);
+  ResumeFetches();
   // The end is tested after every request, whatever became of it.
   StartWaitingRequests();
   CheckEnd();
@@ -363,6 +400,7 @@ void PollCycle::Stored(const FeedOutcome& outcome, const StoredArticles& article
     }
     FeedFinished(outcome);
   }
+  ResumeFetches();
   StartWaitingRequests();
   CheckEnd();
 }

@@ -35,8 +35,10 @@ namespace wendrel::app {
 
 // At most this many feed requests run at once (fewer when the process may open few descriptors).
 inline constexpr int kMaxParallelFetches = 32;
-// No request starts while this many body bytes wait to be stored.
-inline constexpr std::size_t kMaxQueuedBodyBytes = 64u << 20;
+// The body bytes the poll holds at once, received by its requests or waiting to be stored: no request starts
+// and a request reads on only alone while they reach it. Four bodies of the largest size, as many body bytes
+// as the store pool's budget lets its jobs build on at once.
+inline constexpr std::size_t kMaxHeldBodyBytes = 64u << 20;
 
 namespace detail {
 
@@ -82,7 +84,8 @@ class PollCycle {
   // The lists are reached through the slots their owner keeps them in, so that a list the owner
   // replaces is never used again; the slots and the other references must outlive the cycle.
   PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList, const ListSlot& topicList,
-            const FeedDates& dates, PollTimings timings = {}, const Disk& disk = RealDisk());
+            const FeedDates& dates, PollTimings timings = {}, const Disk& disk = RealDisk(),
+            std::size_t heldBodyBudget = kMaxHeldBodyBytes);
   ~PollCycle();
   PollCycle(const PollCycle&) = delete;
   PollCycle& operator=(const PollCycle&) = delete;
@@ -121,6 +124,8 @@ class PollCycle {
   // Requests of the cycle running now, and how many may run at once.
   int inFlight() const { return static_cast<int>(fetches_.size()); }
   int fetchCap() const { return fetchCap_; }
+  // Body bytes received by the cycle's requests in flight and waiting to be stored.
+  std::size_t heldBodyBytes() const;
 
  private:
   using Feed = detail::PollFeed;
@@ -141,6 +146,12 @@ class PollCycle {
   // Starts the request of one feed of the cycle.
   void UpdateSite(const std::string& url, int index);
   void FetchDone(FeedFetch& fetch);
+  // Keeps the body bytes held near the budget: pauses a request whose body grew past it, and resumes
+  // paused ones once there is room, or one when nothing else would make room.
+  void BodyGrew(FeedFetch& fetch);
+  void ResumeFetches();
+  bool BodyBudgetUsedUp() const { return heldBodyBytes() >= heldBodyBudget_; }
+  bool AnotherFetchReads(const FeedFetch* fetch) const;
   void SubmitStore(FeedFetch& fetch);
   void Stored(const FeedOutcome& outcome, const StoredArticles& articles, std::size_t bodyBytes,
               std::uint64_t directSerial);
@@ -166,6 +177,7 @@ class PollCycle {
   const FeedDates& dates_;
   PollTimings timings_;
   const Disk& disk_;
+  const std::size_t heldBodyBudget_;
   PollSettings settings_;
   platform::WindowId window_ = platform::kNoWindow;
   StorePool pool_;

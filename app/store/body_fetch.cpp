@@ -86,12 +86,15 @@ void BodyFetch::Abort(std::string message) { Stop(FetchStatus::Aborted, std::mov
 
 void BodyFetch::Pause() {
   paused_ = true;
+  pausedAt_ = Clock::now();
   client_.CtrlSocket().Pause();
 }
 
 void BodyFetch::Resume() {
+  if (!paused_) return;
   paused_ = false;
   lastByte_ = Clock::now();
+  started_ += lastByte_ - pausedAt_;
   client_.CtrlSocket().Resume();
 }
 
@@ -127,6 +130,7 @@ void BodyFetch::DocData(const char* buffer, int len) {
     setup_.sink(buffer, size);
   else
     body_.append(buffer, size);
+  if (setup_.bodyGrew) setup_.bodyGrew();
 }
 
 void BodyFetch::RequestDone(int error) {

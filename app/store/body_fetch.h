@@ -76,6 +76,8 @@ class BodyFetch {
     std::function<void(const char* data, std::size_t size)> sink;
     // The header of a 2xx answer within the limit has ended: the body follows.
     std::function<void()> bodyBegins;
+    // A block of the body has arrived and is counted in received().
+    std::function<void()> bodyGrew;
     // The outcome's message when the body passed the limit or the time ran out.
     std::string tooLargeText;
     std::string timedOutText;
@@ -99,7 +101,8 @@ class BodyFetch {
   bool CheckTime(Clock::time_point now, const FetchTimes& times);
   // Ends the request with Aborted and this message; done follows from the loop. The first reason stays.
   void Abort(std::string message);
-  // Stops and resumes reading from the socket; the time paused counts as no silence of the server's.
+  // Stops and resumes reading from the socket; the time paused counts neither as silence of the server's
+  // nor towards the whole time.
   void Pause();
   void Resume();
 
@@ -132,6 +135,7 @@ class BodyFetch {
   long long received_ = 0;
   Clock::time_point started_;
   Clock::time_point lastByte_;
+  Clock::time_point pausedAt_;
   std::optional<FetchStatus> abortedFor_;
   std::string abortText_;
   bool paused_ = false;

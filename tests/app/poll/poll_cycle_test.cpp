@@ -318,6 +318,30 @@ TEST_F(PollCycleTest, ThreeHundredFeedsUnderALowDescriptorLimitAreAllStored) {
   EXPECT_LE(events_.progress.size(), 1 + std::chrono::duration_cast<std::chrono::milliseconds>(took).count() / 100);
 }
 
+// Bodies larger than the whole budget for bodies held: past the budget the requests wait, one reads on alone,
+// and every feed is stored.
+TEST_F(PollCycleTest, BodiesHeldStayWithinTheBudgetAndEveryFeedIsStored) {
+  constexpr std::size_t kBudget = 1 << 20;
+  constexpr std::size_t kBlockBytes = 16 << 10;  // the most one read of a socket hands on
+  constexpr int kFeeds = 6;
+  const std::string body = FeedBody("Big", "<description>" + std::string(2 * kBudget, 'x') + "</description>");
+  server_.Route("*", peers::Script({peers::Send(Answer("200 OK", body))}));
+  std::vector<FeedSpec> feeds;
+  for (int i = 0; i < kFeeds; ++i) feeds.push_back({server_.Url("/feed" + std::to_string(i))});
+  WriteFeedList(feeds);
+  PollCycle cycle(loop_, events_, feedList_, topicList_, dates_, Timings(), RealDisk(), kBudget);
+  cycle.UpdateSetup(Settings());
+  std::size_t peak = 0;
+  cycle.CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.ended.empty(); }, 20000, [&] { peak = std::max(peak, cycle.heldBodyBytes()); }));
+
+  EXPECT_LE(peak, kBudget + body.size() + kFeeds * kBlockBytes);
+  ASSERT_EQ(events_.ended[0].feeds.size(), std::size_t{kFeeds});
+  for (const FeedOutcome& outcome : events_.ended[0].feeds)
+    EXPECT_EQ(outcome.status, FeedStatus::Stored) << outcome.url;
+}
+
 TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh")))}));
   const std::string url = server_.Url("/feed");

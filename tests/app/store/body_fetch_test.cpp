@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include "tests/net/peers.h"
 
@@ -62,6 +64,30 @@ TEST_F(BodyFetchTest, TimeOutOfOneRequestNeverCutsTheNext) {
   FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(2000)});
   EXPECT_EQ(slow.status, FetchStatus::Received);
   EXPECT_EQ(slow.body, "slow but whole");
+}
+
+// The time a fetch is paused is the reader's: a request paused past its whole time still ends whole.
+TEST_F(BodyFetchTest, TimePausedCountsAsNoTimeOfTheServers) {
+  server_.Route("/feed", Script({Send("HTTP/1.0 200 OK\r\n\r\nfirst"), Sleep(600), Send(" second")}));
+  auto& loop = platform::MessageLoop::current();
+  BodyFetch::Setup setup;
+  setup.url = server_.Url("/feed");
+  setup.times = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
+  setup.checkEvery = std::chrono::milliseconds(20);
+  BodyFetch* fetch = nullptr;
+  setup.bodyGrew = [&fetch] {
+    if (fetch->received() == 5) fetch->Pause();
+  };
+  BodyFetch owned(loop, std::move(setup), nullptr);
+  fetch = &owned;
+  owned.Start();
+  ASSERT_TRUE(loop.pumpUntil([&] { return owned.paused() || owned.finished(); }));
+  const auto pausedUntil = BodyFetch::Clock::now() + std::chrono::milliseconds(300);
+  loop.pumpUntil([&] { return BodyFetch::Clock::now() >= pausedUntil; });
+  owned.Resume();
+  ASSERT_TRUE(loop.pumpUntil([&] { return owned.finished(); }));
+  EXPECT_EQ(owned.outcome().status, FetchStatus::Received) << owned.outcome().message;
+  EXPECT_EQ(owned.outcome().body, "first second");
 }
 
 }  // namespace
