@@ -146,24 +146,15 @@ std::optional<std::string> SafeAddress(std::string_view value, std::string_view 
 }
 
 // Characters XML cannot carry (controls other than tab, LF and CR; U+FFFE and U+FFFF) are left out,
-// so that the article file that stores the text always parses; so are the C1 controls U+0080 to
-// U+009F, which a reference may produce but the HTML parser reads back as U+FFFD, so that sanitised
-// markup sanitises to itself.
+// so that the article file that stores the text always parses; so are the characters a reference may
+// produce but the HTML parser reads back raw as U+FFFD (DEL, the C1 controls U+0080 to U+009F, U+FDD0 to
+// U+FDEF and the last two code points of every plane), so that sanitised markup sanitises to itself.
+// text is well-formed UTF-8.
 bool IsXmlIllegalAt(std::string_view text, std::size_t pos, std::size_t& length) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  length = 1;
-  if (byte < 0x20) return byte != '\t' && byte != '\n' && byte != '\r';
-  if (byte == 0xC2 && pos + 1 < text.size() && static_cast<unsigned char>(text[pos + 1]) >= 0x80 &&
-      static_cast<unsigned char>(text[pos + 1]) <= 0x9F) {
-    length = 2;
-    return true;
-  }
-  if (byte == 0xEF && pos + 2 < text.size() && static_cast<unsigned char>(text[pos + 1]) == 0xBF &&
-      (static_cast<unsigned char>(text[pos + 2]) & 0xFE) == 0xBE) {
-    length = 3;
-    return true;
-  }
-  return false;
+  char32_t ch = 0;
+  length = xml::XpDecodeUtf8At(text, pos, ch);
+  if (ch < 0x20) return ch != '\t' && ch != '\n' && ch != '\r';
+  return (ch >= 0x7F && ch <= 0x9F) || (ch >= 0xFDD0 && ch <= 0xFDEF) || (ch & 0xFFFE) == 0xFFFE;
 }
 
 bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }

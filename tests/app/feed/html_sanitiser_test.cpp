@@ -93,6 +93,9 @@ TEST(HtmlSanitiser, HostileMarkupIsDroppedOrKeptAsSafeText) {
       {"a&#x0d;b <b title=\"c&#13;d\">e</b>", "a\nb <b title=\"c\nd\">e</b>"},
       // A C1 control from a reference goes too: read back raw, the parser would make it U+FFFD.
       {"x&#x90;y <a href=\"a&#x90;b\">l</a>", "xy <a href=\"http://feed.example/news/ab\">l</a>"},
+      // So do DEL and every noncharacter, in any plane.
+      {"x&#x7F;&#xFDD0;&#xFDEF;&#x1FFFE;&#xFFFFF;&#x10FFFF;y <a href=\"a&#xFFFFF;b\">l</a>",
+       "xy <a href=\"http://feed.example/news/ab\">l</a>"},
   };
   for (const SanitiseCase& c : cases) {
     const std::string sanitised = SanitiseHtml(c.html, kItemLink);
