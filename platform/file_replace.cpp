@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 #include <set>
+
+#include "platform/replacement_file.h"
 
 namespace wendrel::platform {
 
@@ -18,44 +19,8 @@ std::string Reason(const std::filesystem::path& path, std::string_view action, i
   return std::string(action) + " " + path.string() + ": " + std::strerror(error);
 }
 
-// Closes the descriptor and removes the half-written file unless the write was committed.
-class TemporaryFile {
- public:
-  // A fresh name beside the target, so that the rename stays within one file system.
-  explicit TemporaryFile(const std::filesystem::path& target) {
-    // Several threads replace files at once; each takes a name of its own.
-    static std::atomic<unsigned> counter = 0;
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-      name_ = target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && (errno != EEXIST || attempt > 100))
-        throw FileError(Reason(target, "Cannot create a temporary file for", errno));
-    }
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(name_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-  const std::string& name() const { return name_; }
-  void Close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw FileError(Reason(name_, "Cannot close", errno));
-  }
-  void Commit() { committed_ = true; }
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool committed_ = false;
-};
-
-// The pid of a name "<file>.tmp-<pid>-<n>" that a save of TemporaryFile's making left behind, or
-// "<file>.tmp-<pid>-p<n>" of a ReplacementFile's; 0 for any other name.
+// The pid of a name "<file>.tmp-<pid>-p<n>" that a ReplacementFile left behind, or "<file>.tmp-<pid>-<n>" of
+// the saves of earlier versions; 0 for any other name.
 pid_t TemporaryFilePid(const std::string& name) {
   const std::size_t mark = name.rfind(".tmp-");
   if (mark == std::string::npos || mark == 0) return 0;
@@ -101,21 +66,8 @@ const Disk& RealDisk() {
 }
 
 void ReplaceFile(const std::filesystem::path& path, std::string_view bytes, const Disk& disk) {
-  RemoveStaleTemporaryFiles(path);
-  TemporaryFile file(path);
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(file.fd(), old.st_mode & 07777);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = disk.Write(file.fd(), bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw FileError(Reason(path, "Cannot write", written < 0 ? errno : ENOSPC));
-    done += static_cast<std::size_t>(written);
-  }
-  if (::fsync(file.fd()) != 0) throw FileError(Reason(path, "Cannot write", errno));
-  file.Close();
-  if (::rename(file.name().c_str(), path.c_str()) != 0) throw FileError(Reason(path, "Cannot replace", errno));
+  ReplacementFile file(path, disk);
+  file.Write(bytes);
   file.Commit();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +33,9 @@ ReplacementFile::ReplacementFile(std::filesystem::path target, const Disk& disk)
     if (fd_ < 0 && (errno != EEXIST || attempt > kNameAttempts))
       throw Failure("Cannot create a temporary file for", target_, errno);
   }
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat old {};
+  if (::stat(target_.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
 }
 
 ReplacementFile::~ReplacementFile() {

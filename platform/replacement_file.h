@@ -10,11 +10,11 @@
 namespace wendrel::platform {
 
 // A file written piece by piece that replaces its target only when it is complete: the pieces go to
-// a new file beside the target, which Commit flushes to the disk and renames over the target. Until
-// then, and whenever the object dies without Commit, the target stays as it was and the new file is
-// removed. A large file is handed to the disk piece by piece as it is written, so that Commit waits for
-// little more than its last piece. The first new file in a folder also removes the temporary files that
-// processes no longer running left there.
+// a new file beside the target, which Commit flushes to the disk and renames over the target, keeping the
+// target's permissions. Until then, and whenever the object dies without Commit, the target stays as it was
+// and the new file is removed. A large file is handed to the disk piece by piece as it is written, so that
+// Commit waits for little more than its last piece. The first new file in a folder also removes the
+// temporary files that processes no longer running left there.
 class ReplacementFile {
  public:
   // Creates the new file; raises FileError when it cannot.

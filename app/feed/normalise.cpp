@@ -220,10 +220,12 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body, EntriesT
     out.push_back("<skipDays>" + FixReferences(FirstTagContents("<skipDays>", "</skipDays>", body)) + "</skipDays>");
     out.push_back("<skipHours>" + FixReferences(FirstTagContents("<skipHours>", "</skipHours>", body)) +
                   "</skipHours>");
-    CaptureItems("<item", "</item>", body, out);
-  } else {
-    CaptureItems("<entry", "</entry>", body, out);
   }
+  feed.itemsBegin = out.size();
+  if (rss)
+    CaptureItems("<item", "</item>", body, out);
+  else
+    CaptureItems("<entry", "</entry>", body, out);
   out.push_back("</channel>");
   out.push_back("</rss>");
   channelBuildDate_.clear();

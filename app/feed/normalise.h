@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +25,11 @@ struct NormaliseSettings {
 // The normalised RSS 2.0 text of one feed, one entry per line. An item entry holds the whole item,
 // its child lines separated by a single CR.
 struct NormalisedFeed {
+  // The channel's own entries come first, then from itemsBegin its items (and entries that hold nothing), then
+  // kClosingEntries entries that close the channel and the document.
+  static constexpr std::size_t kClosingEntries = 2;
   std::vector<std::string> entries;
+  std::size_t itemsBegin = 0;
   std::string encoding;  // the encoding the header names for the text (FeedEncoding::headerName)
   FeedKind kind = FeedKind::RSS;
 
@@ -34,6 +39,9 @@ struct NormalisedFeed {
   // entries and their text are never held in full at once.
   std::string text() &&;
 };
+
+// Whether an entry of a normalised feed is an item's.
+inline bool IsItemEntry(std::string_view entry) { return entry.starts_with("<item"); }
 
 // Rewrites a received RSS (0.9x, 1.0, 2.0) or Atom (0.3, 1.0) body with plain string scanning into
 // one normalised RSS 2.0 text: a fixed header, the entity DTD, the channel title, one image, the skip

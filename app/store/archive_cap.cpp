@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/feed/article_date.h"
+#include "app/feed/normalise.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
@@ -42,8 +43,6 @@ std::string_view EntryChildText(std::string_view entry, std::string_view name) {
   const std::size_t end = entry.find("</" + std::string(name) + ">", from);
   return end == std::string_view::npos ? std::string_view() : entry.substr(from, end - from);
 }
-
-bool IsItemEntry(std::string_view entry) { return entry.starts_with("<item"); }
 
 class ArchiveCap {
  public:

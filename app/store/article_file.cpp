@@ -1,8 +1,11 @@
 #include "app/store/article_file.h"
 
+#include <stdexcept>
+
 #include "app/feed/ascii_markup.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
+#include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -35,6 +38,42 @@ std::string ArticleFileText(const xml::TXpElement& rss) {
   std::string text = ArticleHeader();
   AppendFormattedMarkup(rss, text);
   return text;
+}
+
+ArticleFileFrame ArticleFrame(const xml::TXpElement& rss) {
+  // A copy of the document without its items, with a mark where they go: an instruction, which formatted
+  // output writes with no line break of its own, so that the text around it is what the whole file has.
+  static constexpr std::u16string_view kItemsMark = u"wendrel-items";
+  xml::TXpDocument& document = *rss.GetOwnerDocument();
+  const xml::Ref<xml::TXpNode> frame = rss.CloneNode(false);
+  bool marked = false;
+  for (const auto& child : rss.ChildNodes()) {
+    // The items are those of the first channel, as ArticleItems reads them.
+    if (marked || !IsElementNamed(*child, u"channel")) {
+      frame->AppendChild(child->CloneNode(true));
+      continue;
+    }
+    const xml::Ref<xml::TXpNode> channel = child->CloneNode(false);
+    for (const auto& entry : child->ChildNodes())
+      if (!IsElementNamed(*entry, u"item")) channel->AppendChild(entry->CloneNode(true));
+    channel->AppendChild(document.CreateProcessingInstruction(std::u16string(kItemsMark), u""));
+    frame->AppendChild(channel);
+    marked = true;
+  }
+  if (!marked) throw std::invalid_argument("An article document without a channel has no frame");
+  std::string text = ArticleFileText(static_cast<const xml::TXpElement&>(*frame));
+  const std::string mark = "<?" + xml::XpToUtf8(kItemsMark) + " ?>";
+  const std::size_t at = text.rfind(mark);
+  ArticleFileFrame result;
+  result.after = text.substr(at + mark.size());
+  text.resize(at);
+  result.before = std::move(text);
+  return result;
+}
+
+void AppendArticleItemText(const xml::TXpElement& item, std::string& bytes) {
+  bytes += "\r\n";
+  AppendFormattedMarkup(item, bytes);
 }
 
 std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {

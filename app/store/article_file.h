@@ -33,6 +33,17 @@ inline constexpr int kItemFoundDate = 6;
 // instruction, then the rss element written with formatted output.
 std::string ArticleFileText(const xml::TXpElement& rss);
 
+// An article file written a part at a time: its text up to where the items go and from there on, made from
+// the rss element of a document that holds the channel (its items are left out). ArticleFileText of a
+// document is before + the ArticleItemText of each item + after.
+struct ArticleFileFrame {
+  std::string before;
+  std::string after;
+};
+ArticleFileFrame ArticleFrame(const xml::TXpElement& rss);
+// Appends the text an item has in its article file.
+void AppendArticleItemText(const xml::TXpElement& item, std::string& bytes);
+
 // The article document made from a parsed normalised feed: the markup of its rss element as ISO-8859-1
 // bytes. The normalising style sheet plugs in here; without it the parsed rss element is taken as it stands.
 using ArticleTransform = std::function<std::string(xml::TXpObjModel& normalisedFeed)>;

@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
+#include <utility>
 
 #include "app/feed/article_date.h"
 #include "app/feed/show_age.h"
 #include "app/store/article_file.h"
 #include "app/store/article_sanitiser.h"
 #include "app/store/content_children.h"
+#include "platform/replacement_file.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
@@ -121,21 +124,17 @@ class Merge {
     for (xml::TXpElement* item : ArticleItems(document)) ReplaceAge(document, *item, AgeOf(*item));
   }
 
-  // Adds copies of the new items whose links are not stored, in their feed order, before the first
-  // stored item.
+  // Adds copies of the new items whose links are not stored, in their feed order, before anchor (at the
+  // channel's end when none).
   static void AddNewItems(xml::TXpDocument& stored, const xml::TXpDocument& fresh,
-                          const std::unordered_set<std::u16string>& storedLinks) {
+                          const std::unordered_set<std::u16string>& storedLinks, xml::TXpNode* anchor) {
     xml::TXpElement* channel = ArticleChannel(stored);
-    std::vector<xml::TXpElement*> storedItems = ArticleItems(stored);
-    xml::TXpNode* front = storedItems.empty() ? nullptr : storedItems.front();
-    std::vector<xml::TXpElement*> newItems = ArticleItems(fresh);
-    for (auto it = newItems.rbegin(); it != newItems.rend(); ++it) {
-      xml::TXpNode* link = ContentChild(**it, kItemLink);
+    for (xml::TXpElement* item : ArticleItems(fresh)) {
+      xml::TXpNode* link = ContentChild(*item, kItemLink);
       if (storedLinks.contains(link ? link->GetText() : std::u16string())) continue;
-      xml::Ref<xml::TXpNode> copy = stored.ImportNode(*it, true);
+      xml::Ref<xml::TXpNode> copy = stored.ImportNode(item, true);
       stored.ForceOwnerDocument(copy.get());
-      channel->InsertBefore(copy, front);
-      front = copy.get();
+      channel->InsertBefore(copy, anchor);
     }
   }
 
@@ -180,6 +179,22 @@ std::filesystem::path MoveAside(const std::filesystem::path& articleFile) {
   throw StoreError("Cannot move the damaged " + articleFile.string() + " aside: too many damaged copies");
 }
 
+// The first item of the document's channel; nullptr when it has none.
+xml::TXpNode* FirstItem(const xml::TXpDocument& document) {
+  const std::vector<xml::TXpElement*> items = ArticleItems(document);
+  return items.empty() ? nullptr : items.front();
+}
+
+// The one part of a document given whole.
+class WholeDocument final : public ArticleParts {
+ public:
+  explicit WholeDocument(xml::TXpDocument& document) : document_(&document) {}
+  xml::TXpDocument* Next() override { return std::exchange(document_, nullptr); }
+
+ private:
+  xml::TXpDocument* document_;
+};
+
 }  // namespace
 
 void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
@@ -187,7 +202,7 @@ void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fre
   if (!ArticleChannel(stored)) return;
   Merge merging(dates, limit);
   std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(stored);
-  Merge::AddNewItems(stored, fresh, storedLinks);
+  Merge::AddNewItems(stored, fresh, storedLinks, FirstItem(stored));
 }
 
 StoredArticles ArticleStore::Store(std::string_view newDocument, const std::filesystem::path& articleFile,
@@ -207,39 +222,81 @@ StoredArticles ArticleStore::Store(std::string&& newDocument, const std::filesys
 
 StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesystem::path& articleFile,
                                    const ArticleLimit& limit) const {
-  if (!ArticleChannel(fresh)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
-  NormaliseTexts(fresh);
-  // Read back as text, a label has lost its leading blank: every item is aged here, on every road to
-  // the file, as stored items are at each poll.
-  Merge(dates_, limit).AgeItems(fresh);
+  WholeDocument parts(fresh);
+  return Store(parts, articleFile, limit);
+}
+
+StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::path& articleFile,
+                                   const ArticleLimit& limit) const {
+  const Merge merging(dates_, limit);
+  const auto nextPart = [&] {
+    xml::TXpDocument* part = parts.Next();
+    if (!part) return part;
+    if (!ArticleChannel(*part)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+    NormaliseTexts(*part);
+    // Read back as text, a label has lost its leading blank: every item is aged here, on every road to
+    // the file, as stored items are at each poll.
+    merging.AgeItems(*part);
+    return part;
+  };
+  xml::TXpDocument* part = nextPart();
+  if (!part) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  StoredArticles result;
+
+  if (!limit.archive) {
+    // The file is the new document alone: written as its parts come, it never stands whole in memory.
+    platform::ReplacementFile file(articleFile, disk_);
+    std::string after;
+    for (bool first = true; part; part = nextPart(), first = false) {
+      SanitiseArticleDocument(*part);
+      std::string text;
+      if (first) {
+        ArticleFileFrame frame = ArticleFrame(*part->GetDocumentElement());
+        text = std::move(frame.before);
+        after = std::move(frame.after);
+      }
+      for (const xml::TXpElement* item : ArticleItems(*part)) AppendArticleItemText(*item, text);
+      file.Write(text);
+      std::vector<TickerArticle> items = TickerArticles(*part);
+      std::move(items.begin(), items.end(), std::back_inserter(result.items));
+    }
+    file.Write(after);
+    file.Commit();
+    result.itemCount = static_cast<int>(result.items.size());
+    return result;
+  }
 
   xml::TXpObjModel stored;
   std::error_code error;
-  bool merge = limit.archive && std::filesystem::is_regular_file(articleFile, error);
-  std::filesystem::path damagedCopy;
+  bool merge = std::filesystem::is_regular_file(articleFile, error);
+  bool damaged = false;
   if (merge) {
     // An archive that cannot be read is left for the user to mend; the feed fails meanwhile.
     std::string storedText = ReadFileBytes(articleFile);
     merge = LoadArticleText(stored, storedText);
     // Whatever the merge cannot read as an article file (damaged, cut, without its channel) is kept aside
     // rather than lost; only an empty file holds nothing to keep.
-    if (!merge && !IsBlank(storedText)) damagedCopy = MoveAside(articleFile);
+    damaged = !merge && !IsBlank(storedText);
   }
+  // Without a stored archive the new document's channel holds the items.
+  if (!merge) {
+    const ArticleFileFrame frame = ArticleFrame(*part->GetDocumentElement());
+    if (!LoadArticleText(stored, frame.before + frame.after))
+      throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  }
+  xml::TXpDocument& archive = stored.Document();
+  const std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(archive);
+  xml::TXpNode* const anchor = FirstItem(archive);
+  for (; part; part = nextPart()) Merge::AddNewItems(archive, *part, storedLinks, anchor);
 
-  xml::TXpDocument& saved = merge ? stored.Document() : fresh;
-  if (merge) MergeArticleDocuments(stored.Document(), fresh, limit, dates_);
-  SanitiseArticleDocument(saved);
-  std::string text = ArticleFileText(*saved.GetDocumentElement());
-  int droppedByCap = 0;
-  if (limit.archive) droppedByCap = CapArchive(saved, text, dates_);
+  SanitiseArticleDocument(archive);
+  std::string text = ArticleFileText(*archive.GetDocumentElement());
+  result.droppedByCap = CapArchive(archive, text, dates_);
+  if (damaged) result.damagedCopy = MoveAside(articleFile);
   ReplaceFile(articleFile, text, disk_);
   std::string().swap(text);
-
-  StoredArticles result;
-  result.items = TickerArticles(saved);
+  result.items = TickerArticles(archive);
   result.itemCount = static_cast<int>(result.items.size());
-  result.damagedCopy = std::move(damagedCopy);
-  result.droppedByCap = droppedByCap;
   return result;
 }
 

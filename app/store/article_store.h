@@ -45,6 +45,16 @@ inline constexpr std::string_view kDamagedSuffix = ".damaged";
 void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
                            const FeedDates& dates);
 
+// A fresh article document handed over in parts, so that a feed of many items never stands as one tree. Each
+// part is a whole article document with the feed's channel; the items of all parts, in order, are the
+// document's. The channel (all but its items) is taken from the first part.
+class ArticleParts {
+ public:
+  virtual ~ArticleParts() = default;
+  // The next part, which the store may change; valid until the next call. nullptr after the last.
+  virtual xml::TXpDocument* Next() = 0;
+};
+
 // Stores a feed's new article document as its article file, or merges it into the stored one: the
 // stored items are re-aged and expired, the new items whose links are not stored yet are added in
 // front of them, and an archive is held to its cap. The file is replaced only once the new one is
@@ -67,6 +77,11 @@ class ArticleStore {
   // The same for an article document given as a tree (the normalising sheet's result), which spares
   // writing its markup and parsing it again; its texts are normalised in place as parsing would.
   StoredArticles Store(xml::TXpDocument& newDocument, const std::filesystem::path& articleFile,
+                       const ArticleLimit& limit) const;
+  // The same for a document given in parts: a file that is no archive is written a part at a time; an
+  // archive takes the new items of each part as it comes. Raises StoreError when a part has no channel, and
+  // passes on what Next raises; the stored file then stays as it was.
+  StoredArticles Store(ArticleParts& newDocument, const std::filesystem::path& articleFile,
                        const ArticleLimit& limit) const;
 
  private:

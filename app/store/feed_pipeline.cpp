@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +25,11 @@ namespace wendrel::app {
 
 namespace {
 
-// From this size on, of the body or of its normalised text, the sheet's result goes to the store as markup
-// that is parsed again, so that the feed's tree and the result's never stand side by side: a big feed then
-// peaks at about 12 rather than 19 times its size. The trees follow the normalised text, which for tiny
-// items is several times the body (a 1 MB body of 64-byte items normalises to 2.8 MB). Smaller feeds hand
-// over the result's tree, which spares parsing it again.
-constexpr std::size_t kStoreAsMarkupBytes = 1 << 20;
+// A part of the normalising sheet's result is made of at most this many items or, unless it is one item, this
+// many bytes of their normalised text, so that the feed's tree and the result's stay small whatever the feed's
+// shape: a tree costs several times its text, and for tiny items the normalised text is several times the body.
+constexpr std::size_t kPartItems = 100;
+constexpr std::size_t kPartBytes = 1 << 20;
 
 // The channel title of an article document's markup, runs of blanks trimmed; empty when it has none.
 std::string ChannelTitle(std::string_view articleDocument) {
@@ -40,34 +41,85 @@ std::string ChannelTitle(std::string_view articleDocument) {
   return title ? TrimDoubleSpace(NodeText(*title)) : std::string();
 }
 
-// Stores the sheet's result tree; none when the normalised text does not parse. body: the feed's text.
-std::optional<StoredArticles> StoreResultTree(std::string normalised, std::string_view body,
-                                              const FeedBodyTarget& target, const ArticleStore& store,
-                                              StoredFeedBody& result) {
-  xslt::TXpFilterXML document;
-  {
-    xml::TXpObjModel feed;
-    const bool parsed = LoadNormalisedFeed(feed, normalised);
-    std::string().swap(normalised);
-    if (!parsed) return std::nullopt;
-    NormaliseBySheetInto(feed, document);
-  }
-  if (!MayStoreArticles(!ArticleItems(*document.ResultDocument()).empty(), body)) return std::nullopt;
-  // The title is read as the tree's markup reads back, before the store changes the tree.
-  if (target.readChannelTitle)
-    result.channelTitle = ChannelTitle(FormattedMarkup(*document.ResultDocument()->GetDocumentElement()));
-  return store.Store(*document.ResultDocument(), target.articleFile, target.limit);
-}
+// A part of a normalised feed's text does not parse.
+struct UnparsablePart {};
 
-// Stores the sheet's result markup; none when the normalised text does not parse. body: the feed's text.
-std::optional<StoredArticles> StoreResultMarkup(std::string normalised, std::string_view body,
-                                                const FeedBodyTarget& target, const ArticleStore& store,
-                                                StoredFeedBody& result) {
-  std::optional<std::string> document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
-  if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, body)) return std::nullopt;
-  if (target.readChannelTitle) result.channelTitle = ChannelTitle(*document);
-  return store.Store(std::move(*document), target.articleFile, target.limit);
-}
+// The normalising sheet's article document of a normalised feed, a part at a time. A feed whose items fit
+// one part comes whole; a bigger one first as its channel alone, then in parts of its items. Each part's
+// entries go once it is made. Items the sheet finds among the channel's own entries come with the first part
+// only.
+class SheetParts final : public ArticleParts {
+ public:
+  explicit SheetParts(NormalisedFeed feed)
+      : feed_(std::move(feed)),
+        next_(feed_.itemsBegin),
+        end_(feed_.entries.size() - NormalisedFeed::kClosingEntries),
+        whole_(PartEnd() == end_) {}
+
+  // The first part, made when first asked for; raises UnparsablePart.
+  xml::TXpDocument& First() {
+    if (!result_) Make(whole_ ? PartEnd() : next_);
+    return *result_->ResultDocument();
+  }
+
+  // Whether the document has items: the first part's, or item entries still to come.
+  bool HasItems() {
+    if (!ArticleItems(First()).empty()) return true;
+    return std::any_of(feed_.entries.begin() + static_cast<std::ptrdiff_t>(next_),
+                       feed_.entries.begin() + static_cast<std::ptrdiff_t>(end_), IsItemEntry);
+  }
+
+  xml::TXpDocument* Next() override {
+    if (!handedFirst_) {
+      handedFirst_ = true;
+      return &First();
+    }
+    if (next_ == end_) return nullptr;
+    Make(PartEnd());
+    xml::TXpDocument* part = result_->ResultDocument();
+    const std::vector<xml::TXpElement*> items = ArticleItems(*part);
+    for (std::size_t i = 0; i < channelItems_ && i < items.size(); ++i) items[i]->ParentNode()->RemoveChild(items[i]);
+    return part;
+  }
+
+ private:
+  // The end of the part that starts at next_.
+  std::size_t PartEnd() const {
+    std::size_t end = next_;
+    std::size_t bytes = 0;
+    while (end < end_ && end - next_ < kPartItems && (end == next_ || bytes + feed_.entries[end].size() <= kPartBytes))
+      bytes += feed_.entries[end++].size();
+    return end;
+  }
+
+  // Runs the sheet over the channel's entries, those from next_ to end and the closing ones.
+  void Make(std::size_t end) {
+    std::string text;
+    const auto append = [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) (text.empty() ? text : text += "\r\n") += feed_.entries[i];
+    };
+    append(0, feed_.itemsBegin);
+    append(next_, end);
+    append(end_, feed_.entries.size());
+    for (std::size_t i = next_; i < end; ++i) std::string().swap(feed_.entries[i]);
+    next_ = end;
+    result_.reset();
+    result_ = std::make_unique<xslt::TXpFilterXML>();
+    xml::TXpObjModel feed;
+    if (!LoadNormalisedFeed(feed, text)) throw UnparsablePart();
+    std::string().swap(text);
+    NormaliseBySheetInto(feed, *result_);
+    if (!handedFirst_) channelItems_ = whole_ ? 0 : ArticleItems(*result_->ResultDocument()).size();
+  }
+
+  NormalisedFeed feed_;
+  std::size_t next_;  // the first item entry not yet made into a part
+  const std::size_t end_;
+  const bool whole_;
+  std::unique_ptr<xslt::TXpFilterXML> result_;
+  bool handedFirst_ = false;
+  std::size_t channelItems_ = 0;  // items the sheet made of the channel's own entries
+};
 
 StoredFeedBody Refused(FeedBodyFault fault, std::string message) {
   StoredFeedBody result;
@@ -90,8 +142,8 @@ StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const Feed
     case FeedBodyVerdict::NoFeed: return Refused(FeedBodyFault::NoFeed, std::string(kNoFeedAnswerText));
     case FeedBodyVerdict::Cut: return Refused(FeedBodyFault::Cut, std::string(kCutFeedText));
   }
-  std::string normalised;
   int droppedByCap = 0;
+  std::optional<SheetParts> parts;
   {
     FeedNormaliser normaliser(dates, std::move(target.normalise));
     // The prepared body stands in for the received one from here on: holding both would double it.
@@ -102,15 +154,20 @@ StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const Feed
     NormalisedFeed feed = normaliser.NormaliseFeedText(
         body, [&](std::vector<std::string>& entries) { droppedByCap += CapNormalisedItems(entries, dates, now); });
     droppedByCap += CapNormalisedItems(feed.entries, dates, now);
-    normalised = std::move(feed).text();
+    parts.emplace(std::move(feed));
   }
   StoredFeedBody result;
-  const ArticleStore store(dates, disk);
-  std::optional<StoredArticles> stored = std::max(body.size(), normalised.size()) < kStoreAsMarkupBytes
-                                             ? StoreResultTree(std::move(normalised), body, target, store, result)
-                                             : StoreResultMarkup(std::move(normalised), body, target, store, result);
-  if (!stored) return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
-  result.stored = std::move(*stored);
+  try {
+    if (!MayStoreArticles(parts->HasItems(), body))
+      return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
+    std::string().swap(body);
+    // The title is read as the stored markup reads back, before the store changes the tree.
+    if (target.readChannelTitle)
+      result.channelTitle = ChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));
+    result.stored = ArticleStore(dates, disk).Store(*parts, target.articleFile, target.limit);
+  } catch (const UnparsablePart&) {
+    return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
+  }
   result.stored.droppedByCap += droppedByCap;
   return result;
 }

@@ -38,8 +38,10 @@ struct StoredFeedBody {
 // The one road of a received feed body to its article file, for the poll's store jobs, the address bar and
 // subscribing: UTF-16 is decoded first, so that every later step reads the text; an encoding that cannot be
 // read, a body that is no feed and one cut short are refused (JudgeFeedBody); the body is normalised, its
-// items capped, parsed, passed through the normalising sheet and stored or merged by ArticleStore. Raises
-// StoreError as ArticleStore::Store does, and std::runtime_error when the normalising sheet refuses the feed.
+// items capped, and parsed and passed through the normalising sheet a part at a time, each part going to
+// ArticleStore as it is made, so that a feed of many items is never held as one tree. A part that does not
+// parse refuses the whole feed and the stored file stays as it was. Raises StoreError as ArticleStore::Store
+// does, and std::runtime_error when the normalising sheet refuses the feed.
 StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk);
 
 }  // namespace wendrel::app

@@ -57,14 +57,14 @@ TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
 
 class StoreJobFileTest : public ::testing::Test {
  protected:
-  // The article file as the job stores the body: the sheet's result handed over as a tree.
+  // The article file as the job stores the body: the sheet's result handed over a part at a time.
   std::string StoreByJob(const std::string& body, bool archive) {
     StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     return result.status == FeedStatus::Stored ? folder_.Read("job.xml") : "status " + result.message;
   }
 
-  // The article file as the sheet's markup stores it, parsed again.
+  // The article file as the sheet's markup of the whole document stores it, parsed again.
   std::string StoreByMarkup(const std::string& received, bool archive) {
     const FeedEncoding encoding = DetectFeedEncoding(received);
     const std::string body = FeedTextBytes(received, encoding);
@@ -116,10 +116,10 @@ TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
   }
 }
 
-// A body of a megabyte or more, or a smaller one of tiny items that normalises to a megabyte or more, goes to
-// the store as the sheet's markup; its file must be the one a small body's tree gives, fresh and merged, and
-// one without items must still parse.
-TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
+// A feed of many items, big ones or tiny ones, goes to the store in parts; its file must be the one the whole
+// document gives, fresh and merged, items the sheet finds in the channel's own lists included once, and one
+// without items must still parse.
+TEST_F(StoreJobFileTest, AFeedInPartsIsStoredAsAWholeOneIs) {
   std::string items;
   for (int i = 0; items.size() < (1u << 20); ++i) {
     const std::string n = std::to_string(i);
@@ -130,7 +130,8 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   }
   std::string tinyItems;
   for (int i = 0; i < kMaxArticleItems; ++i) tinyItems += "<item><title>" + std::to_string(i) + "</title></item>";
-  for (const std::string& shape : {items, tinyItems}) {
+  const std::string channelItem = "<skipDays><item><title>Listed</title></item></skipDays>" + tinyItems.substr(0, 9000);
+  for (const std::string& shape : {items, tinyItems, channelItem}) {
     const std::string body = "<rss version=\"2.0\"><channel><title>Big</title>" + shape + "</channel></rss>";
     for (bool archive : {false, true}) {
       for (int store = 0; store < (archive ? 2 : 1); ++store)
@@ -144,6 +145,28 @@ TEST_F(StoreJobFileTest, ABigBodyIsStoredAsASmallOneIs) {
   const std::string noItemsBroken =
       "<rss version=\"2.0\"><channel><title>Big &undeclared;</title>" + std::string(1u << 20, 'x') + "</channel></rss>";
   EXPECT_EQ(StoreByJob(noItemsBroken, false), "status " + std::string(kUnparsableFeedText));
+}
+
+// An item that does not parse, far down a feed that comes in parts, refuses the whole feed once earlier parts
+// have gone to the store: the stored file stays as it was and no half-written file is left.
+TEST_F(StoreJobFileTest, APartThatDoesNotParseLeavesTheStoredFileAsItWas) {
+  std::string body = "<rss version=\"2.0\"><channel><title>Many</title>";
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    body += "<item><title>Story " + n + "</title><link>http://example.com/" + n + "</link>" +
+            (i == 900 ? "<description><![CDATA[kept]]></b></description>" : "") + "</item>";
+  }
+  body += "</channel></rss>";
+  for (bool archive : {false, true}) {
+    SCOPED_TRACE(archive);
+    const std::string stored = StoreByJob(
+        "<rss version=\"2.0\"><channel><title>Few</title><item><title>Old</title>"
+        "<link>http://example.com/old</link></item></channel></rss>",
+        archive);
+    EXPECT_EQ(StoreByJob(body, archive), "status " + std::string(kUnparsableFeedText));
+    EXPECT_EQ(folder_.Read("job.xml"), stored);
+    EXPECT_EQ(folder_.Listing(), "job.xml;");
+  }
 }
 
 // A feed of more items than an article file keeps loses its oldest before any tree is built, wherever they
