@@ -77,8 +77,10 @@ std::string ArticleHead(const std::filesystem::path& file) {
 }
 
 // A store job is expected to build about this many times the bytes of its body and, when it merges, of
-// the stored archive: the store path of a big body peaks below it for any shape of items.
+// the stored archive, and this much whatever its size (the sheet, the trees of one part of its items): the
+// store path peaks below that for any shape of items.
 constexpr std::size_t kStoreMemoryPerByte = 8;
+constexpr std::size_t kStoreMemoryPerJob = 1 << 20;
 
 // What the store job is expected to build; archiveMayExist is false when the feed is known to have no file.
 std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
@@ -88,7 +90,7 @@ std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
     const std::uintmax_t stored = std::filesystem::file_size(job.articleFile, error);
     if (!error) bytes += static_cast<std::size_t>(stored);
   }
-  return kStoreMemoryPerByte * bytes;
+  return kStoreMemoryPerByte * bytes + kStoreMemoryPerJob;
 }
 
 // Only the stored items that make ticker lines travel back to the loop thread, none for a direct fetch

@@ -7,11 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/feed/normalise.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
-#include "app/store/article_file.h"
 #include "app/store/article_store.h"
+#include "app/store/feed_pipeline.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
 #include "bench/support/child_run.h"
@@ -100,17 +98,13 @@ void StoreOneBigFeed(benchmark::State& state) {
   const SystemClock clock;
   const FixedTimeZone zone(std::chrono::hours{1});
   const FeedDates dates(clock, zone);
-  const ArticleStore store(dates);
+  NormaliseSheet();
   const std::string received = ReceivedFeed(30u << 20);
   const auto storeReceived = [&](const std::string& feed, const std::filesystem::path& file) {
-    std::optional<std::string> document;
-    {
-      // Each step's input goes as soon as the next step has its text, as the reader's poll lets it go.
-      FeedNormaliser normaliser(dates, {});
-      std::string normalised = normaliser.NormaliseFeedText(TrimDoubleSpace(feed)).text();
-      document = NewArticleDocument(std::move(normalised), NormaliseBySheet);
-    }
-    return document && store.Store(std::move(*document), file, {true, std::nullopt}).itemCount > 0;
+    FeedBodyTarget target;
+    target.articleFile = file;
+    target.limit = {true, std::nullopt};
+    return StoreFeedBody(feed, std::move(target), dates, RealDisk()).stored.itemCount > 0;
   };
   const double peak = ReportPeakGrowth(
       state, [&](const std::filesystem::path& folder) { return storeReceived(received, folder / "big.xml"); },
