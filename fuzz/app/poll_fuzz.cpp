@@ -15,17 +15,30 @@
 #include "platform/file_replace.h"
 #include "xml/obj_model.h"
 
+namespace {
+
+// The folder the stored files go to, removed when the run ends.
+struct ScratchFolder {
+  ScratchFolder() : path(std::filesystem::temp_directory_path() / ("wendrel-poll-fuzz-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  const std::filesystem::path path;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace wendrel;
   using namespace wendrel::app;
   static const SystemClock clock;
   static const FixedTimeZone zone(std::chrono::hours{1});
   static const FeedDates dates(clock, zone);
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("wendrel-poll-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+  static const ScratchFolder scratch;
+  const std::filesystem::path& folder = scratch.path;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // The first line is a topic list (topics split at "|"); the rest is a headline.
