@@ -1,6 +1,6 @@
 // From Navigate to the end of loading for an article page of 100 and 1,000 items, rendered by our
-// processor through the local scheme; beside it xsltproc rendering the same file with the same sheet,
-// and the same view loading that ready-made HTML. Then the longest the window waits for its events
+// processor through the local scheme; beside it libxslt rendering the same file with the same sheet in this
+// process, and the same view loading that ready-made HTML. Then the longest the window waits for its events
 // while the page of 32,000 items loads. Runs on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@
 #include "app/store/local_address.h"
 #include "app/ui/page_scheme.h"
 #include "app/ui/web_browser.h"
+#include "bench/support/libxslt_comparison.h"
 
 namespace {
 
@@ -91,19 +92,20 @@ void BM_LongestWindowPause(benchmark::State& state) {
 }
 BENCHMARK(BM_LongestWindowPause)->Arg(32000)->Unit(benchmark::kMillisecond);
 
-void BM_XsltprocRender(benchmark::State& state) {
+// The same file rendered by libxslt alone, into a file as the view would load it.
+void BM_LibxsltRender(benchmark::State& state) {
   const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
-  const std::string command = "xsltproc -o " + (Folder() / "xsltproc.html").string() + " " + file.string();
   for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("xsltproc failed");
+    if (wendrel::bench::RunLibxslt(Folder() / "headlines.xsl", file, {Folder() / "libxslt.html"}).length == 0)
+      state.SkipWithError("libxslt failed");
 }
-BENCHMARK(BM_XsltprocRender)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxsltRender)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadReadyHtml(benchmark::State& state) {
   const std::filesystem::path file = ArticleFile(static_cast<int>(state.range(0)));
   const std::filesystem::path html = Folder() / ("ready" + std::to_string(state.range(0)) + ".html");
-  if (std::system(("xsltproc -o " + html.string() + " " + file.string()).c_str()) != 0)
-    state.SkipWithError("xsltproc failed");
+  if (wendrel::bench::RunLibxslt(Folder() / "headlines.xsl", file, {html}).length == 0)
+    state.SkipWithError("libxslt failed");
   TWebBrowser browser(BrowserRole::OwnPages);
   browser.resize(800, 600);
   browser.show();
