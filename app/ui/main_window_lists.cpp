@@ -61,10 +61,15 @@ void TForm1::LoadArticles() {
   }
   ShowTab(*this, *view);
   if (view->articlesUrl.empty()) return;
-  // The stored articles show at once; fetching fresh ones follows.
+  // The stored articles show at once; fetching fresh ones follows. A feed not stored yet shows an empty page
+  // until it arrives, so that the page shown before never passes for its articles, nor stays under its
+  // name when the fetch fails.
   const std::filesystem::path stored = state.NewsFolder / Strip(view->articlesUrl);
   std::error_code missing;
-  if (std::filesystem::exists(stored, missing)) Web1->Navigate(LocalAddress(stored));
+  if (std::filesystem::exists(stored, missing))
+    Web1->Navigate(LocalAddress(stored));
+  else
+    Web1->Navigate(QStringLiteral("about:blank"));
   if (ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
 }
 

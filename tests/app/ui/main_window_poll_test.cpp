@@ -109,6 +109,19 @@ class MainWindowPoll : public ::testing::Test {
       texts.push_back(banner->GsScroller1->Items().Items(i).Text1());
     return texts;
   }
+  // Clicks the feed of that title in the tree, as the user opens it.
+  void ClickFeed(const std::string& title) {
+    const ListTree& tree = form->SourceView->tree();
+    int node = 0;
+    while (node < tree.size() && tree.node(node).text != title) ++node;
+    ASSERT_LT(node, tree.size());
+    form->SourceView->expandAll();
+    const QRect place = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(node));
+    QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, place.center());
+  }
+  QString ArticlePage(const std::string& path) const {
+    return QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url(path))).string());
+  }
   std::vector<QString> TrayMenu() const {
     std::vector<QString> captions;
     for (QAction* action : tray.TrayPopup.actions()) captions.push_back(action->text());
@@ -347,18 +360,24 @@ TEST_F(MainWindowPoll, ANetworkClientReloadsTheSharedListAndFetchesNothing) {
 TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
   server.Route("/fresh", peers::Script({peers::Send(Answer("200 OK", Feed("Fetched on demand")))}));
   Start({"/fresh"});
-  // A click on the feed in the tree opens it.
-  const ListTree& tree = form->SourceView->tree();
-  int node = 0;
-  while (node < tree.size() && tree.node(node).text != "/fresh") ++node;
-  ASSERT_LT(node, tree.size());
-  form->SourceView->expandAll();
-  const QRect place = form->SourceView->visualRect(form->SourceView->listModel().IndexOf(node));
-  QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, place.center());
-  const QString page =
-      QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url("/fresh"))).string());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == page; }, 10000))
+  ClickFeed("/fresh");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/fresh"); }, 10000))
       << form->Web1->LocationURL().toStdString();
+}
+
+// While an unstored feed is fetched, and after its fetch failed, the tab that names it must not go on
+// showing the feed shown before it.
+TEST_F(MainWindowPoll, AnUnstoredFeedThatCannotBeFetchedShowsNoOtherFeedsArticles) {
+  server.Route("/stored", peers::Script({peers::Send(Answer("200 OK", Feed("Stored before")))}));
+  server.Route("/down", peers::Script({peers::Send(Answer("404 Not Found", "gone"))}));
+  Start({"/stored", "/down"});
+  ClickFeed("/stored");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/stored"); }, 10000));
+  ClickFeed("/down");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), "/down : Articles");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return form->BrowserStatusPanel->text().contains("could not be fetched"); }, 10000));
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), "about:blank");
 }
 
 TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb) {
