@@ -96,7 +96,13 @@ TWebBrowser::TWebBrowser(BrowserRole role, QWidget* parent) : QWebEngineView(par
     emit DocumentComplete(this, LocationURL());
   });
   connect(this, &QWebEngineView::loadProgress, this, [this](int progress) { emit ProgressChange(progress, 100); });
-  connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { emit StatusTextChange(url); });
+  // Only a change of the link under the pointer is reported: a new page reports "no link" even where none
+  // was, which would wipe whatever the status line said meanwhile.
+  connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) {
+    if (url == hoveredLink_) return;
+    hoveredLink_ = url;
+    emit StatusTextChange(url);
+  });
 }
 
 TWebBrowser::~TWebBrowser() {

@@ -97,6 +97,7 @@ class TWebBrowser : public QWebEngineView {
   BrowserRole role_;
   double zoom_ = 0;
   QString requested_;
+  QString hoveredLink_;  // the link the pointer is on; empty when none
   bool canGoBack_ = false;
   bool canGoForward_ = false;
 };

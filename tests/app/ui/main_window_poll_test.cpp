@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -363,13 +365,16 @@ TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
   ClickFeed("/fresh");
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/fresh"); }, 10000))
       << form->Web1->LocationURL().toStdString();
+  QSignalSpy loaded(form->Web1, &QWebEngineView::loadFinished);
+  loaded.wait(2000);
+  EXPECT_EQ(form->Site->currentText().toStdString(), server.Url("/fresh"));
 }
 
 // While an unstored feed is fetched, and after its fetch failed, the tab that names it must not go on
 // showing the feed shown before it.
 TEST_F(MainWindowPoll, AnUnstoredFeedThatCannotBeFetchedShowsNoOtherFeedsArticles) {
   server.Route("/stored", peers::Script({peers::Send(Answer("200 OK", Feed("Stored before")))}));
-  server.Route("/down", peers::Script({peers::Send(Answer("404 Not Found", "gone"))}));
+  server.Route("/down", peers::Script({peers::Reset()}));
   Start({"/stored", "/down"});
   ClickFeed("/stored");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/stored"); }, 10000));
