@@ -28,7 +28,7 @@ namespace {
 // A part of the normalising sheet's result is made of at most this many items or, unless it is one item, this
 // many bytes of their normalised text, so that the feed's tree and the result's stay small whatever the feed's
 // shape: a tree costs several times its text, and for tiny items the normalised text is several times the body.
-constexpr std::size_t kPartItems = 100;
+constexpr std::size_t kPartItems = 64;
 constexpr std::size_t kPartBytes = 1 << 20;
 
 // The channel title of an article document's markup, runs of blanks trimmed; empty when it has none.
