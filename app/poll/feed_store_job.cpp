@@ -25,7 +25,9 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
   StoreJobResult result;
   try {
     StoredFeedBody stored = StoreFeedBody(
-        std::move(job.body), {std::move(job.articleFile), job.limit, std::move(job.normalise)}, dates, disk);
+        std::move(job.body),
+        {std::move(job.articleFile), job.limit, std::move(job.normalise), false, std::move(job.tickerLines)}, dates,
+        disk);
     result.status = StatusOf(stored.fault);
     result.message = std::move(stored.message);
     result.stored = std::move(stored.stored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ struct StoreJob {
   std::filesystem::path articleFile;
   ArticleLimit limit;
   NormaliseSettings normalise;
+  // With the ticker's settings only the stored articles that make ticker lines come back; all without.
+  std::optional<TickerSettings> tickerLines;
 };
 
 struct StoreJobResult {

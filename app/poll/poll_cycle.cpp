@@ -93,16 +93,6 @@ std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
   return kStoreMemoryPerByte * bytes + kStoreMemoryPerJob;
 }
 
-// Only the stored items that make ticker lines travel back to the loop thread, none for a direct fetch
-// (no ticker); the rest is freed on the worker, where it was made.
-void KeepTickerCandidates(StoredArticles& stored, const std::optional<TickerSettings>& ticker) {
-  if (ticker)
-    KeepNewTickerArticles(stored.items, *ticker);
-  else
-    stored.items.clear();
-  stored.items.shrink_to_fit();
-}
-
 }  // namespace
 
 PollCycle::PollCycle(platform::MessageLoop& loop, PollEvents& events, const ListSlot& feedList,
@@ -356,11 +346,12 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   if (outcome.index < DirectFetchTag && cycle_) ++cycle_->storing;
   std::string key = job.articleFile.string();
   const std::uint64_t serial = directFetchSerial_;
-  std::optional<TickerSettings> ticker;  // a direct fetch adds no ticker lines
-  if (outcome.index < DirectFetchTag && cycle_) ticker = cycle_->ticker->settings();
-  auto work = [this, job = std::move(job), outcome, bytes, serial, ticker]() mutable -> StorePool::Completion {
+  // Only the stored items that make ticker lines travel back to the loop thread; a direct fetch adds none.
+  const bool addsTickerLines = outcome.index < DirectFetchTag && cycle_;
+  if (addsTickerLines) job.tickerLines = cycle_->ticker->settings();
+  auto work = [this, job = std::move(job), outcome, bytes, serial, addsTickerLines]() mutable -> StorePool::Completion {
     StoreJobResult result = RunStoreJob(std::move(job), dates_, disk_);
-    KeepTickerCandidates(result.stored, ticker);
+    if (!addsTickerLines) std::vector<TickerArticle>().swap(result.stored.items);
     return [this, result = std::move(result), outcome, bytes, serial]() mutable {
       FeedOutcome done = outcome;
       done.status = result.status;

@@ -125,13 +125,25 @@ std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {
 }
 
 std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
-  const std::vector<xml::TXpElement*> items = ArticleItems(document);
   std::vector<TickerArticle> articles;
-  articles.reserve(items.size());
-  for (xml::TXpElement* item : items)
-    articles.push_back({ChildText(*item, kItemTitle), ChildText(*item, kItemDescription), ChildText(*item, kItemLink),
-                        ChildText(*item, kItemAge)});
+  AppendTickerArticles(document, articles, std::nullopt);
   return articles;
+}
+
+void AppendTickerArticles(const xml::TXpDocument& document, std::vector<TickerArticle>& items,
+                          const std::optional<TickerSettings>& only) {
+  const std::vector<xml::TXpElement*> elements = ArticleItems(document);
+  if (!only) items.reserve(items.size() + elements.size());
+  for (xml::TXpElement* element : elements) {
+    if (only && items.size() >= MaxTickerArticles(*only)) return;
+    TickerArticle item;
+    item.title = ChildText(*element, kItemTitle);
+    item.ageText = ChildText(*element, kItemAge);
+    if (only && !IsNewTickerArticle(item, *only)) continue;
+    item.description = ChildText(*element, kItemDescription);
+    item.link = ChildText(*element, kItemLink);
+    items.push_back(std::move(item));
+  }
 }
 
 }  // namespace wendrel::app

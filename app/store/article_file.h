@@ -69,5 +69,9 @@ std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document);
 
 // What the ticker reads of every item, in file order.
 std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document);
+// Appends what the ticker reads of the items, in file order; with only, just those that make ticker lines
+// while items holds fewer than MaxTickerArticles, as KeepNewTickerArticles would keep them.
+void AppendTickerArticles(const xml::TXpDocument& document, std::vector<TickerArticle>& items,
+                          const std::optional<TickerSettings>& only);
 
 }  // namespace wendrel::app

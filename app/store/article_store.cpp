@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -255,14 +254,14 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
         text = std::move(frame.before);
         after = std::move(frame.after);
       }
-      for (const xml::TXpElement* item : ArticleItems(*part)) AppendArticleItemText(*item, text);
+      const std::vector<xml::TXpElement*> items = ArticleItems(*part);
+      for (const xml::TXpElement* item : items) AppendArticleItemText(*item, text);
       file.Write(text);
-      std::vector<TickerArticle> items = TickerArticles(*part);
-      std::move(items.begin(), items.end(), std::back_inserter(result.items));
+      result.itemCount += static_cast<int>(items.size());
+      AppendTickerArticles(*part, result.items, tickerLines_);
     }
     file.Write(after);
     file.Commit();
-    result.itemCount = static_cast<int>(result.items.size());
     return result;
   }
 
@@ -295,8 +294,8 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
   if (damaged) result.damagedCopy = MoveAside(articleFile);
   ReplaceFile(articleFile, text, disk_);
   std::string().swap(text);
-  result.items = TickerArticles(archive);
-  result.itemCount = static_cast<int>(result.items.size());
+  result.itemCount = static_cast<int>(ArticleItems(archive).size());
+  AppendTickerArticles(archive, result.items, tickerLines_);
   return result;
 }
 

@@ -26,8 +26,10 @@ struct ArticleLimit {
 };
 
 struct StoredArticles {
-  int itemCount = 0;                 // items of the article file as saved
-  std::vector<TickerArticle> items;  // what the ticker reads of them, in file order
+  int itemCount = 0;  // items of the article file as saved
+  // What the ticker reads of them, in file order: of every item, or of those that make ticker lines when the
+  // store was given ticker settings.
+  std::vector<TickerArticle> items;
   // Where a stored archive that did not parse was moved before the fresh items replaced it; empty
   // when none was.
   std::filesystem::path damagedCopy;
@@ -61,7 +63,10 @@ class ArticleParts {
 // completely written.
 class ArticleStore {
  public:
-  explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk()) : dates_(dates), disk_(disk) {}
+  // With tickerLines, the stored articles answered are only those that make ticker lines.
+  explicit ArticleStore(const FeedDates& dates, const Disk& disk = RealDisk(),
+                        std::optional<TickerSettings> tickerLines = std::nullopt)
+      : dates_(dates), disk_(disk), tickerLines_(tickerLines) {}
 
   // newDocument is an article document's text (NewArticleDocument). A stored archive that cannot be
   // read as an article file (it does not parse, or holds no channel) is moved aside as "<name>.damaged"
@@ -87,6 +92,7 @@ class ArticleStore {
  private:
   const FeedDates& dates_;
   const Disk& disk_;
+  const std::optional<TickerSettings> tickerLines_;
 };
 
 }  // namespace wendrel::app

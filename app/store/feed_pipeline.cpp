@@ -164,7 +164,7 @@ StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const Feed
     // The title is read as the stored markup reads back, before the store changes the tree.
     if (target.readChannelTitle)
       result.channelTitle = ChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));
-    result.stored = ArticleStore(dates, disk).Store(*parts, target.articleFile, target.limit);
+    result.stored = ArticleStore(dates, disk, target.tickerLines).Store(*parts, target.articleFile, target.limit);
   } catch (const UnparsablePart&) {
     return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
   }

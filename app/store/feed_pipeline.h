@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/feed/feed_dates.h"
 #include "app/feed/normalise.h"
 #include "app/store/article_store.h"
 #include "app/store/file_replace.h"
+#include "app/store/ticker_lines.h"
 
 namespace wendrel::app {
 
@@ -17,6 +19,8 @@ struct FeedBodyTarget {
   NormaliseSettings normalise;
   // The new article document's channel title is wanted (subscribing names the new feed after it).
   bool readChannelTitle = false;
+  // Only the stored articles that make ticker lines with these settings are wanted; all when none.
+  std::optional<TickerSettings> tickerLines;
 };
 
 // Why a received body stored nothing.

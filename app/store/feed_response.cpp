@@ -56,7 +56,7 @@ StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::stri
   normalise.feedAddress = feedAddress;
   return StoreFeedBody(std::move(body),
                        {ResponseArticleFile(feed, requestUrl, newsFolder), FeedArticleLimit(feed), std::move(normalise),
-                        readChannelTitle},
+                        readChannelTitle, std::nullopt},
                        dates, RealDisk());
 }
 

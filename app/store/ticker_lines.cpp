@@ -76,11 +76,18 @@ std::string TickerLine(int n, std::string_view title, std::string_view link) {
   return "|T" + number + "|" + LineSafe(TickerTitle(title)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
 }
 
+bool IsNewTickerArticle(const TickerArticle& item, const TickerSettings& settings) {
+  return IsTickerAge(item.ageText, settings.hours) && CharacterCount(item.title) >= kMinTickerTitleLength;
+}
+
+std::size_t MaxTickerArticles(const TickerSettings& settings) {
+  return settings.articles < 0 ? 0 : static_cast<std::size_t>(settings.articles) + 1;
+}
+
 void KeepNewTickerArticles(std::vector<TickerArticle>& items, const TickerSettings& settings) {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < items.size() && static_cast<int>(kept) <= settings.articles; ++i) {
-    if (!IsTickerAge(items[i].ageText, settings.hours) || CharacterCount(items[i].title) < kMinTickerTitleLength)
-      continue;
+  for (std::size_t i = 0; i < items.size() && kept < MaxTickerArticles(settings); ++i) {
+    if (!IsNewTickerArticle(items[i], settings)) continue;
     if (kept != i) items[kept] = std::move(items[i]);
     ++kept;
   }

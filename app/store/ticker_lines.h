@@ -51,8 +51,14 @@ std::string_view TickerTitle(std::string_view title);
 // left empty, so a line always reads back as the same title and link.
 std::string TickerLine(int n, std::string_view title, std::string_view link);
 
-// Keeps of one feed's items (in file order) those that make ticker lines: items young enough for the
-// ticker with titles of kMinTickerTitleLength characters or more, at most settings.articles + 1 of them.
+// Whether an item makes a ticker line: young enough for the ticker, with a title of kMinTickerTitleLength
+// characters or more.
+bool IsNewTickerArticle(const TickerArticle& item, const TickerSettings& settings);
+// How many items of one feed make ticker lines at the most: settings.articles + 1.
+std::size_t MaxTickerArticles(const TickerSettings& settings);
+
+// Keeps of one feed's items (in file order) those that make ticker lines (IsNewTickerArticle), at most
+// MaxTickerArticles of them.
 void KeepNewTickerArticles(std::vector<TickerArticle>& items, const TickerSettings& settings);
 
 // The ticker lines of one poll cycle, numbered on across all feeds of the cycle.

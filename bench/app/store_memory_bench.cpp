@@ -55,6 +55,8 @@ void BM_StorePathPeak(benchmark::State& state) {
     job.articleFile = articleFile;
     job.limit.archive = archive;
     job.normalise.feedAddress = "http://127.0.0.1/feed.xml";
+    // As the poll runs it: only the items that make ticker lines come back.
+    job.tickerLines = app::TickerSettings{};
     return app::RunStoreJob(std::move(job), dates, app::RealDisk()).status == app::FeedStatus::Stored;
   };
   for (auto _ : state) {

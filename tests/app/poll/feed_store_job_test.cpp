@@ -59,7 +59,7 @@ class StoreJobFileTest : public ::testing::Test {
  protected:
   // The article file as the job stores the body: the sheet's result handed over a part at a time.
   std::string StoreByJob(const std::string& body, bool archive) {
-    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}};
+    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}, {}};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     return result.status == FeedStatus::Stored ? folder_.Read("job.xml") : "status " + result.message;
   }
@@ -192,7 +192,7 @@ TEST_F(StoreJobFileTest, AFeedOfTooManyItemsKeepsItsYoungest) {
               (old ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
     }
     body += "</channel></rss>";
-    StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}};
+    StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}, {}};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
     EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);

@@ -60,7 +60,7 @@ std::string Utf16(std::string_view utf8, bool littleEndian) {
 class PublisherFeedTest : public ::testing::Test {
  protected:
   StoreJobResult StoreByJob(std::string body, bool archive = false) {
-    StoreJob job{std::move(body), folder_ / "feed.xml", {archive, std::nullopt}, {}};
+    StoreJob job{std::move(body), folder_ / "feed.xml", {archive, std::nullopt}, {}, {}};
     job.normalise.podTypes = {".mp3"};
     job.normalise.feedAddress = kFeedAddress;
     return RunStoreJob(std::move(job), dates_, RealDisk());

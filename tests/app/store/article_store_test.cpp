@@ -108,6 +108,19 @@ TEST_F(ArticleStoreTest, MergeReagesExpiresRedatesAndAddsNewLinksInFront) {
   ExpectGolden(folder_.Read("example_com_feed.xml"), "merged.xml");
 }
 
+// Given the ticker's settings, the store answers only the items that make ticker lines, the youngest in file
+// order up to the ticker's number, and still counts every item of the file.
+TEST_F(ArticleStoreTest, WithTickerSettingsOnlyTheItemsThatMakeTickerLinesComeBack) {
+  const ArticleStore store(dates_, RealDisk(), TickerSettings{.hours = 5, .articles = 1});
+  folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
+  StoredArticles merged = store.Store(ArticleDocument(kNewItems), file_, {true, 48});
+  EXPECT_EQ(Titles(merged), (std::vector<std::string>{"New one", "Unreadable date"}));
+  EXPECT_EQ(merged.itemCount, 6);
+  StoredArticles fresh = store.Store(ArticleDocument(kNewItems), file_, {false, std::nullopt});
+  EXPECT_EQ(Titles(fresh), (std::vector<std::string>{"New one"}));
+  EXPECT_EQ(fresh.itemCount, 4);
+}
+
 TEST_F(ArticleStoreTest, MergeWithoutLimitKeepsEveryStoredItem) {
   folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
   StoredArticles stored = store_.Store(ArticleDocument({}), file_, {true, std::nullopt});
