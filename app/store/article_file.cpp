@@ -133,7 +133,7 @@ std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
 void AppendTickerArticles(const xml::TXpDocument& document, std::vector<TickerArticle>& items,
                           const std::optional<TickerSettings>& only) {
   const std::vector<xml::TXpElement*> elements = ArticleItems(document);
-  if (!only) items.reserve(items.size() + elements.size());
+  if (!only && items.empty()) items.reserve(elements.size());
   for (xml::TXpElement* element : elements) {
     if (only && items.size() >= MaxTickerArticles(*only)) return;
     TickerArticle item;
