@@ -30,9 +30,13 @@ bool LoadArticleText(xml::TXpObjModel& model, std::string_view text) {
   return model.LoadMemory(text.data(), text.size()) && ArticleChannel(model.Document());
 }
 
+StoreError UnparsableNewArticles(const std::filesystem::path& articleFile) {
+  return StoreError("The new articles of " + articleFile.string() + " do not parse");
+}
+
 // Parses a new article document's text into fresh; raises StoreError when it does not parse.
 void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::filesystem::path& articleFile) {
-  if (!LoadArticleText(fresh, text)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  if (!LoadArticleText(fresh, text)) throw UnparsableNewArticles(articleFile);
 }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
@@ -231,7 +235,7 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
   const auto nextPart = [&] {
     xml::TXpDocument* part = parts.Next();
     if (!part) return part;
-    if (!ArticleChannel(*part)) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+    if (!ArticleChannel(*part)) throw UnparsableNewArticles(articleFile);
     NormaliseTexts(*part);
     // Read back as text, a label has lost its leading blank: every item is aged here, on every road to
     // the file, as stored items are at each poll.
@@ -239,7 +243,7 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
     return part;
   };
   xml::TXpDocument* part = nextPart();
-  if (!part) throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+  if (!part) throw UnparsableNewArticles(articleFile);
   StoredArticles result;
 
   if (!limit.archive) {
@@ -280,8 +284,7 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
   // Without a stored archive the new document's channel holds the items.
   if (!merge) {
     const ArticleFileFrame frame = ArticleFrame(*part->GetDocumentElement());
-    if (!LoadArticleText(stored, frame.before + frame.after))
-      throw StoreError("The new articles of " + articleFile.string() + " do not parse");
+    if (!LoadArticleText(stored, frame.before + frame.after)) throw UnparsableNewArticles(articleFile);
   }
   xml::TXpDocument& archive = stored.Document();
   const std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(archive);

@@ -516,7 +516,7 @@ void TForm1::Web1DocumentComplete() {
   }
   // The empty page an unstored feed shows while it is fetched leaves the feed's address in the box.
   const QString location = Web1->LocationURL();
-  if (!location.contains("file:") && location != QStringLiteral("about:blank")) Site->setEditText(location);
+  if (!location.contains("file:") && !Web1->ShowsEmptyPage()) Site->setEditText(location);
 }
 
 void TForm1::ShowProgress(int progress) {

@@ -69,7 +69,7 @@ void TForm1::LoadArticles() {
   if (std::filesystem::exists(stored, missing))
     Web1->Navigate(LocalAddress(stored));
   else
-    Web1->Navigate(QStringLiteral("about:blank"));
+    Web1->ShowEmptyPage();
   if (ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
 }
 

@@ -131,6 +131,10 @@ void TWebBrowser::Go(const QUrl& target) {
   load(target);
 }
 
+void TWebBrowser::ShowEmptyPage() { Go(QUrl(QStringLiteral("about:blank"))); }
+
+bool TWebBrowser::ShowsEmptyPage() const { return IsAboutBlank(QUrl(LocationURL())); }
+
 void TWebBrowser::GoBack() { back(); }
 
 void TWebBrowser::GoForward() { forward(); }

@@ -54,6 +54,9 @@ class TWebBrowser : public QWebEngineView {
   // A web address, a local address's text or a bare path; a local file's address as it is.
   void Navigate(const QString& url);
   void Navigate(const LocalAddress& address);
+  // An empty page (about:blank), and whether it is the page shown or asked for.
+  void ShowEmptyPage();
+  bool ShowsEmptyPage() const;
   void GoBack();
   void GoForward();
   void Refresh();
