@@ -248,9 +248,8 @@ void TXpXSLCopy::Execute(TXpXSLContext& context) {
     }
     case xml::DOCUMENT_NODE:
     case xml::DOCUMENT_FRAGMENT_NODE:
-      // No node is made for the root, so the attribute sets go to the element the result has open.
-      if (HasAttribute(UseAttributeSets()))
-        runtime.ApplyAttributeSets(context, GetAttribute(UseAttributeSets()), *this);
+      // No node is made for the root, so only the content runs: attribute sets have no element of their own
+      // to go to, and the element the result has open belongs to someone else.
       ExecuteChildren(context);
       break;
     default: CopyNode(*this, context, node); break;

@@ -110,10 +110,10 @@ const Case kCases[] = {
      "<xsl:value-of select='$v'/></xsl:attribute></xsl:attribute-set><xsl:template match='/'><xsl:variable "
      "name='v' select='\"local\"'/><r xsl:use-attribute-sets='q:set'/></xsl:template>",
      "<r x=\"global\"/>"},
-    {"CopyOfTheRootAppliesAttributeSetsToTheOpenElement", "<a/>", "",
+    {"CopyOfTheRootRunsOnlyItsContent", "<a/>", "",
      "<xsl:attribute-set name='s'><xsl:attribute name='x'>1</xsl:attribute></xsl:attribute-set>"
-     "<xsl:template match='/'><r><xsl:copy use-attribute-sets='s'/></r></xsl:template>",
-     "<r x=\"1\"/>"},
+     "<xsl:template match='/'><r><xsl:copy use-attribute-sets='s'>c</xsl:copy></r></xsl:template>",
+     "<r>c</r>"},
     // Names in expressions and patterns mean expanded names, whatever prefixes source and style sheet use.
     {"NameTestsMatchByNamespace",
      "<d xmlns='urn:d' xmlns:q='urn:q' a='1' q:b='2' xml:lang='en'><x/><q:y/><x xmlns=''/></d>",
