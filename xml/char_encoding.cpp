@@ -1,5 +1,7 @@
 #include "xml/char_encoding.h"
 
+#include "platform/text_kit.h"
+
 namespace wendrel::xml {
 
 std::u16string XpCharEncodingToName(TXpCharEncoding encoding) {
@@ -14,8 +16,9 @@ std::u16string XpCharEncodingToName(TXpCharEncoding encoding) {
 }
 
 TXpCharEncoding XpNameToCharEncoding(std::u16string_view name) {
-  if (name == u"UTF-16") return ceUTF16LE;
-  if (name == u"ISO-8859-1") return ceISO88591;
+  // Encoding names are case-insensitive: "iso-8859-1" names the same encoding as "ISO-8859-1".
+  if (platform::EqualsIgnoringCase(name, u"UTF-16")) return ceUTF16LE;
+  if (platform::EqualsIgnoringCase(name, u"ISO-8859-1")) return ceISO88591;
   return ceUTF8;
 }
 

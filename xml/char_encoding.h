@@ -18,8 +18,8 @@ enum TXpCharEncoding : std::uint8_t {
 
 // "Unknown", "UTF-8", "UTF-16" (both byte orders) or "ISO-8859-1".
 std::u16string XpCharEncodingToName(TXpCharEncoding encoding);
-// Exact, case-sensitive: "UTF-16" gives ceUTF16LE, "ISO-8859-1" ceISO88591; every other name,
-// the empty one included, gives ceUTF8.
+// Without regard to case: "UTF-16" gives ceUTF16LE, "ISO-8859-1" ceISO88591; every other name, the empty
+// one included, gives ceUTF8.
 TXpCharEncoding XpNameToCharEncoding(std::u16string_view name);
 
 }  // namespace wendrel::xml

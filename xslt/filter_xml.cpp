@@ -20,28 +20,6 @@ TXpFilterXML::TXpFilterXML() {
   SetFormattedOutput(true);
 }
 
-void TXpFilterXML::KeepOwnSettings() {
-  if (ownSettings_) return;
-  ownSettings_ = Settings{DocTypePublic, DocTypeSystem,     XMLVersion,           OmitStandalone,  OmitXMLDeclaration,
-                          Standalone,    FormattedOutput(), CDataSectionElements, OutputEncoding()};
-}
-
-void TXpFilterXML::ApplyStyleStart(TXpComponent* Sender) {
-  if (ownSettings_) {
-    DocTypePublic = ownSettings_->DocTypePublic;
-    DocTypeSystem = ownSettings_->DocTypeSystem;
-    XMLVersion = ownSettings_->XMLVersion;
-    OmitStandalone = ownSettings_->OmitStandalone;
-    OmitXMLDeclaration = ownSettings_->OmitXMLDeclaration;
-    Standalone = ownSettings_->Standalone;
-    SetFormattedOutput(ownSettings_->FormattedOutput);
-    CDataSectionElements = ownSettings_->CDataSectionElements;
-    SetOutputEncoding(ownSettings_->Encoding);
-    ownSettings_.reset();
-  }
-  TXpFilterText::ApplyStyleStart(Sender);
-}
-
 void TXpFilterXML::AppendMarkup(const Ref<TXpNode>& node) {
   if (CurrentResultNode())
     AppendOwned(*CurrentResultNode(), node);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <set>
 #include <string>
 
@@ -38,10 +37,6 @@ class TXpFilterXML : public TXpFilterText {
   bool SaveToFile(const std::u16string& fileName) override;
   bool SaveToStream(xml::TStream& stream) override;
 
-  // Remembers the filter's own settings before a style sheet's xsl:output changes them, so that the next
-  // transformation starts from them again.
-  void KeepOwnSettings();
-  void ApplyStyleStart(xml::TXpComponent* Sender) override;
   void Comment(xml::TXpComponent* Sender, const std::u16string& Text) override;
   void ProcessingInstruction(xml::TXpComponent* Sender, const std::u16string& Name,
                              const std::u16string& Value) override;
@@ -49,20 +44,11 @@ class TXpFilterXML : public TXpFilterText {
   void TextNode(xml::TXpComponent* Sender, xml::TXpNode* Node) override;
 
  private:
-  struct Settings {
-    std::u16string DocTypePublic, DocTypeSystem, XMLVersion;
-    bool OmitStandalone, OmitXMLDeclaration, Standalone, FormattedOutput;
-    std::set<std::u16string> CDataSectionElements;
-    xml::TXpCharEncoding Encoding;
-  };
-
   // Inside an element of CDataSectionElements, text joins the CDATA section it follows or starts one; false
   // elsewhere.
   bool AppendAsCData(const std::u16string& text);
   // Before the first element, comments and processing instructions stand beside it in the document.
   void AppendMarkup(const xml::Ref<xml::TXpNode>& node);
-
-  std::optional<Settings> ownSettings_;  // while a style sheet's settings are in force
 };
 
 }  // namespace wendrel::xslt

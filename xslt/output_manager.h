@@ -40,10 +40,6 @@ class TXpOutputManager {
   // The filter that another layer registered for method, made with these settings; nullptr when no layer
   // registered one.
   std::unique_ptr<TXpFilterBase> CreateRegisteredFilter(const std::u16string& method) const;
-  // Gives an XML filter every setting the style sheet names (encoding, indent, omit-xml-declaration,
-  // standalone, version, doctype-*, cdata-section-elements); what it leaves open keeps the filter's own
-  // value. Raises EXpXSLException for a value that is not allowed.
-  void ApplyTo(TXpFilterXML& filter) const;
   void Clear() { settings_.clear(); }
 
  private:
@@ -54,6 +50,9 @@ class TXpOutputManager {
   };
 
   std::unique_ptr<TXpFilterBase> MakeFilter() const;
+  // Gives a new XML filter every setting the style sheet names (encoding, indent, omit-xml-declaration,
+  // standalone, version, doctype-*, cdata-section-elements); what it leaves open keeps the filter's default.
+  void ApplyTo(TXpFilterXML& filter) const;
   void ApplyEncoding(TXpFilterText& filter) const;
   // "yes" → true, "no" → false; absent → nullopt; anything else raises.
   std::optional<bool> YesNo(const std::u16string& name) const;

@@ -101,7 +101,8 @@ void TXpXSLOutput::Prepare(TXpXSLContext& context) {
   TXpBaseXSLElement::Prepare(context);
   SetPrepared();
   TXpXSLRuntime& runtime = Runtime();
-  // Kept even when a filter the user bound stays: an XML filter still takes the settings the sheet names.
+  // Registered whatever filter is bound: the settings belong to the sheet, and a later run that may replace
+  // the filter needs them. A filter the caller bound and keeps ignores them.
   for (const char16_t* attr : {u"cdata-section-elements", u"doctype-public", u"doctype-system", u"encoding", u"indent",
                                u"media-type", u"method", u"omit-xml-declaration", u"standalone", u"version"}) {
     const std::u16string value = GetAttribute(attr);

@@ -867,11 +867,6 @@ void TXpXSLProcessor::Transform(TXpNode* sourceNode) {
   if (CanOverrideFilter() && output_.HasSettings() && !installedFilter_) {
     InstallOutputFilter(output_.CreateFilter());
     namespaces_.SetFixUp(OverrideFilter || WritesMarkup(filter_));
-  } else if (filter_ && filter_->Kind() == TXpFilterKind::XML && output_.HasSettings()) {
-    auto* xmlFilter = static_cast<TXpFilterXML*>(filter_);
-    // The bound XML filter writes the result as the sheet's xsl:output asks, wherever the sheet says.
-    xmlFilter->KeepOwnSettings();
-    output_.ApplyTo(*xmlFilter);
   }
   sourceNode->Normalize(false);
   if (source) strip_.StripDocument(*source);

@@ -16,7 +16,7 @@ TEST(Component, VersionReadsFixedAndIgnoresAssignment) {
   EXPECT_EQ(component.Version(), u"2.5300");
 }
 
-TEST(CharEncoding, NamesAndExactCaseSensitiveLookup) {
+TEST(CharEncoding, NamesAndLookupWithoutRegardToCase) {
   EXPECT_EQ(XpCharEncodingToName(ceUnknown), u"Unknown");
   EXPECT_EQ(XpCharEncodingToName(ceUTF8), u"UTF-8");
   EXPECT_EQ(XpCharEncodingToName(ceUTF16LE), u"UTF-16");
@@ -27,8 +27,9 @@ TEST(CharEncoding, NamesAndExactCaseSensitiveLookup) {
     std::u16string_view name;
     TXpCharEncoding expected;
   } cases[] = {
-      {u"UTF-8", ceUTF8}, {u"UTF-16", ceUTF16LE}, {u"ISO-8859-1", ceISO88591}, {u"utf-16", ceUTF8},
-      {u"", ceUTF8},      {u"Unknown", ceUTF8},   {u"iso-8859-1", ceUTF8},
+      {u"UTF-8", ceUTF8}, {u"UTF-16", ceUTF16LE},   {u"ISO-8859-1", ceISO88591}, {u"utf-16", ceUTF16LE},
+      {u"", ceUTF8},      {u"Unknown", ceUTF8},     {u"iso-8859-1", ceISO88591}, {u"Iso-8859-1", ceISO88591},
+      {u"utf-8", ceUTF8}, {u"ISO-8859-15", ceUTF8},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(XpNameToCharEncoding(c.name), c.expected) << XpToUtf8(c.name);

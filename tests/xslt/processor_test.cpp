@@ -235,6 +235,8 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<c><![CDATA[x]]>&#233;<![CDATA[y]]></c>"},
       {"encoding='ISO-8859-1'", "<a>\xC3\xA9\xE6\x97\xA5</a>",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>&#233;&#26085;</a>"},
+      {"encoding='iso-8859-1'", "<a>\xC3\xA9\xE6\x97\xA5</a>",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>&#233;&#26085;</a>"},
       {"encoding='EBCDIC-CP-IT'", "<a>x</a>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>x</a>"},
       {"method='text' encoding='ISO-8859-1'", "\xC3\xBF\xC2\xA9", "\xFF\xA9"},
       {"method='text' encoding='UTF-8'", "\xC3\xBF", "\xC3\xBF"},
@@ -254,41 +256,25 @@ TEST(XslOutput, SavedResultTakesTheEncodingAskedFor) {
   }
 }
 
-// The XML filter the caller binds writes the result as the sheet's xsl:output asks wherever the sheet names a
-// setting, and keeps its own value for the rest.
-TEST(XslOutput, BoundXmlFilterTakesWhatTheSheetNames) {
-  struct FilterCase {
-    const char* output;
-    const char* result;
-  } const cases[] = {
-      {"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\r\n<b>&#233;</b>\r\n</a>"},
-      {"<xsl:output indent='no' encoding='UTF-8'/>",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a><b>\xC3\xA9</b></a>"},
-      {"<xsl:output omit-xml-declaration='yes' indent='no'/>", "<a><b>&#233;</b></a>"},
-      {"<xsl:output standalone='yes' doctype-public='-//W//X' doctype-system='a.dtd' indent='no'/>",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
-       "<!DOCTYPE a PUBLIC \"-//W//X\" \"a.dtd\">\r\n<a><b>&#233;</b></a>"},
+// The XML filter the caller binds keeps its own settings whatever the sheet's xsl:output asks; only a filter
+// the processor may replace (OverrideFilter) is made from xsl:output.
+TEST(XslOutput, BoundXmlFilterKeepsItsOwnSettings) {
+  const char* const outputs[] = {
+      "",
+      "<xsl:output indent='no' encoding='UTF-8'/>",
+      "<xsl:output omit-xml-declaration='yes' indent='no'/>",
+      "<xsl:output standalone='yes' doctype-public='-//W//X' doctype-system='a.dtd' indent='no'/>",
+      "<xsl:output method='text'/>",
   };
-  for (const FilterCase& c : cases) {
-    Transformation t;
-    t.Filter.OmitXMLDeclaration = false;
-    t.Filter.SetFormattedOutput(true);
-    t.LoadSource("<doc/>");
-    EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
-              c.result)
-        << c.output;
-    EXPECT_EQ(t.Processor.Filter(), &t.Filter);
-  }
-  // A filter that serves one sheet after another takes each sheet's settings over its own, not over the
-  // last sheet's.
+  const std::string own = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<a>\r\n<b>&#233;</b>\r\n</a>";
   Transformation t;
   t.Filter.OmitXMLDeclaration = false;
   t.Filter.SetFormattedOutput(true);
   t.LoadSource("<doc/>");
-  for (const FilterCase& c : {cases[1], cases[2], cases[0], cases[3], cases[0]}) {
-    EXPECT_EQ(t.Run(Sheet(std::string(c.output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")),
-              c.result)
-        << "in turn: " << c.output;
+  for (const char* output : outputs) {
+    EXPECT_EQ(t.Run(Sheet(std::string(output) + "<xsl:template match='/'><a><b>\xC3\xA9</b></a></xsl:template>")), own)
+        << output;
+    EXPECT_EQ(t.Processor.Filter(), &t.Filter) << output;
   }
 }
 
