@@ -1,6 +1,5 @@
 #include "xml/dtd_nodes_detail.h"
 
-#include "xml/document.h"
 #include "xml/exceptions.h"
 
 namespace wendrel::xml {
@@ -47,10 +46,6 @@ Ref<TXpDTDAttDefinition> TXpDTDAttlist::CreateAttDefinition(const std::u16string
   if (name.empty()) throw TXpDOMException(INVALID_CHARACTER_ERR);
   auto definition = CreateOwned<TXpDTDAttDefinition>(name, attrType, value, valueType);
   if (enumeration) definition->Enumeration = std::make_unique<std::vector<std::u16string>>(*enumeration);
-  // Only an ID-typed attribute names the document's identifiers; any other type would make id() look up
-  // the wrong attribute.
-  if (attrType == atID)
-    if (TXpDocument* document = GetOwnerDocument()) document->IdAttribute = name;
   return definition;
 }
 

@@ -68,8 +68,8 @@ class TXpDTDAttlist : public TXpNode {
  public:
   explicit TXpDTDAttlist(std::u16string elementName);
 
-  // An empty name raises TXpDOMException code 5. A definition of type ID also becomes the owner
-  // document's IdAttribute. enumeration may be nullptr.
+  // An empty name raises TXpDOMException code 5. The owner document's IdAttribute stays as it is: id()
+  // reads the declarations of type ID itself. enumeration may be nullptr.
   Ref<TXpDTDAttDefinition> CreateAttDefinition(const std::u16string& name, int attrType, const std::u16string& value,
                                                int valueType, const std::vector<std::u16string>* enumeration);
 };

@@ -374,16 +374,23 @@ XpResult XpEvaluator::Id(const XpResult& argument, const TXpContext& context) {
   TXpElement* root = document ? document->GetDocumentElement() : nullptr;
   XpNodes found;
   if (!root || ids.empty()) return XpResult::FromNodes(std::move(found));
-  // Only an attribute that the DTD declares of type ID identifies its element; without one nothing does.
-  const std::unordered_map<std::u16string, std::u16string> idAttributes = DeclaredIdAttributes(*document);
-  if (idAttributes.empty()) return XpResult::FromNodes(std::move(found));
+  // A DTD that declares attributes of type ID says which attribute identifies each element; a document
+  // without such declarations is identified by the document's IdAttribute on every element.
+  const std::unordered_map<std::u16string, std::u16string> declared = DeclaredIdAttributes(*document);
+  const std::u16string& idAttribute = document->IdAttribute;
+  if (declared.empty() && idAttribute.empty()) return XpResult::FromNodes(std::move(found));
+  auto idAttributeOf = [&](const TXpNode& element) -> const std::u16string* {
+    if (declared.empty()) return &idAttribute;
+    const auto entry = declared.find(element.NodeName());
+    return entry == declared.end() ? nullptr : &entry->second;
+  };
   // The document element and every element below it, in document order; the first element of an
   // identifier is the one it names.
   auto visit = [&](const TXpNode& node) {
     if (node.NodeType() != ELEMENT_NODE) return true;
-    const auto declared = idAttributes.find(node.NodeName());
-    if (declared == idAttributes.end()) return true;
-    const auto* attribute = static_cast<const TXpElement&>(node).GetAttributeNode(declared->second);
+    const std::u16string* name = idAttributeOf(node);
+    if (!name) return true;
+    const auto* attribute = static_cast<const TXpElement&>(node).GetAttributeNode(*name);
     if (attribute && ids.erase(attribute->NodeValue()) > 0) {
       found.push_back(const_cast<TXpNode*>(&node));  // the walk lends nodes as const; results borrow them
     }

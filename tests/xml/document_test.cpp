@@ -155,10 +155,9 @@ TEST(DocumentType, DeclarationsAreMadeInTheOwnerDocument) {
   const std::vector<std::u16string> values = {u"a", u"b"};
   Ref<TXpDTDAttDefinition> kind = attlist->CreateAttDefinition(u"kind", atEnumeration, u"a", 1, &values);
   EXPECT_EQ(*kind->Enumeration, values);
-  EXPECT_EQ(doc->IdAttribute, u"id");  // only an ID-typed definition names the identifiers
   Ref<TXpDTDAttDefinition> key = attlist->CreateAttDefinition(u"key", atID, u"", 2, nullptr);
   EXPECT_EQ(key->Enumeration, nullptr);
-  EXPECT_EQ(doc->IdAttribute, u"key");
+  EXPECT_EQ(doc->IdAttribute, u"id");  // the published setting stays; id() reads the declarations itself
   attlist->AppendChild(kind);
   dtd->AppendChild(attlist);
   Ref<TXpDTDEntity> entity = dtd->CreateDTDEntity(false, u"logo", u"", u"", u"logo.gif", u"gif");

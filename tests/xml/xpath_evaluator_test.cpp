@@ -543,19 +543,21 @@ TEST_F(XPathCatalog, NodeFunctions) {
   EXPECT_EQ(SelectString(Single(u"//item[1]"), u"count()"), u"7");
 }
 
-// id() finds elements by the attributes a DTD declares of type ID, and by nothing else.
-TEST(XPathIds, OnlyAttributesDeclaredAsIdIdentify) {
+// id() finds elements by the attributes a DTD declares of type ID; a document without such declarations is
+// identified by its IdAttribute ("id" unless set), which a DTD's declarations outrank.
+TEST(XPathIds, DeclaredIdAttributesOrTheDocumentsIdAttributeIdentify) {
   constexpr char kDeclared[] =
       "<!DOCTYPE catalog [<!ATTLIST item id ID #IMPLIED price CDATA #IMPLIED><!ATTLIST catalog key ID #IMPLIED>"
       "<!ATTLIST other id CDATA #IMPLIED>]>"
       "<catalog key='cat'><item id='i1' price='10'><title>Apple</title></item><item id='i2'><title>Banana</title>"
       "</item><other id='i3'/><item id='i3' price='3'/><item id='i2' price='dup'/></catalog>";
-  constexpr char kUndeclared[] = "<catalog><item id='i1'/></catalog>";
+  constexpr char kUndeclared[] = "<catalog><item id='i1' key='k1'/><item id='i2'/><item key='k2'/></catalog>";
   constexpr char kCData[] = "<!DOCTYPE catalog [<!ATTLIST item id CDATA #IMPLIED>]><catalog><item id='i1'/></catalog>";
   const struct {
     const char* document;
     std::u16string_view expression;
     std::u16string_view text;
+    std::u16string_view idAttribute = u"";  // set on the document after loading when not empty
   } cases[] = {
       {kDeclared, u"count(id('i1 i3 nope'))", u"2"},
       {kDeclared, u"id('i2')/title", u"Banana"},
@@ -563,18 +565,27 @@ TEST(XPathIds, OnlyAttributesDeclaredAsIdIdentify) {
       {kDeclared, u"string(id('i3 i1')/@id)", u"i1"},
       {kDeclared, u"name(id(' cat\ti2 '))", u"catalog"},
       {kDeclared, u"count(id(//item/@id))", u"3"},
-      {kDeclared, u"name(id('i3'))", u"item"},       // other's id is declared CDATA
-      {kDeclared, u"string(id('i2')/@price)", u""},  // the first element of an identifier is the one it names
-      {kDeclared, u"count(id('10'))", u"0"},         // price is no identifier
-      {kUndeclared, u"count(id('i1'))", u"0"},
-      {kCData, u"count(id('i1'))", u"0"},
+      {kDeclared, u"name(id('i3'))", u"item"},             // other's id is declared CDATA
+      {kDeclared, u"string(id('i2')/@price)", u""},        // the first element of an identifier is the one it names
+      {kDeclared, u"count(id('10'))", u"0"},               // price is no identifier
+      {kDeclared, u"count(id('i1 i3'))", u"2", u"price"},  // the DTD's rule stands
+      {kUndeclared, u"count(id('i1 i2 k1'))", u"2"},
+      {kUndeclared, u"count(id('k1 k2 i1'))", u"2", u"key"},
+      {kUndeclared, u"count(id('i1'))", u"0", u"key"},
+      {kCData, u"count(id('i1'))", u"1"},  // declares no ID attribute
   };
   for (const auto& c : cases) {
     TXpObjModel model;
     ASSERT_TRUE(model.LoadMemory(c.document, std::strlen(c.document))) << c.document;
+    if (!c.idAttribute.empty()) model.SetIdAttribute(std::u16string(c.idAttribute));
     EXPECT_EQ(XpToUtf8(SelectString(model.Document(), c.expression)), XpToUtf8(c.text))
-        << XpToUtf8(c.expression) << " in " << c.document;
+        << XpToUtf8(c.expression) << " in " << c.document << " with IdAttribute " << XpToUtf8(model.IdAttribute());
   }
+  // A DTD read before leaves the setting as it was for the next document of the same model.
+  TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(kDeclared, std::strlen(kDeclared)));
+  ASSERT_TRUE(model.LoadMemory(kUndeclared, std::strlen(kUndeclared)));
+  EXPECT_EQ(XpToUtf8(SelectString(model.Document(), u"count(id('i1 i2'))")), "2");
 }
 
 TEST_F(XPathCatalog, PredicatesSeeThePositionsOfTheirStep) {
