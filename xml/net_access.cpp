@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
+#include "xml/curl_library_detail.h"
 #include "xml/messages.h"
 #include "xml/utf8_text.h"
 
@@ -24,33 +24,58 @@ constexpr long kLowSpeedSeconds = 60;
 constexpr long kMaxRedirects = 10;
 constexpr const char* kAgent = "XpXML";
 
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 std::u16string Message(MessageId id) { return std::u16string(XpMessage(id)); }
 
-CurlHandle NewCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return CurlHandle(curl_easy_init());
-}
+// One transfer over an easy handle of libcurl, which the program's first transfer opens. It is false when the
+// library or the handle could not be had, and then errors holds the reason.
+class Transfer {
+ public:
+  explicit Transfer(std::vector<std::u16string>& errors)
+      : curl_(XpLoadCurl(errors)), handle_(curl_ ? curl_->EasyInit() : nullptr) {
+    if (curl_ && !handle_) errors.push_back(Message(MessageId::CannotOpenInternet));
+  }
+  ~Transfer() {
+    if (handle_) curl_->EasyCleanup(handle_);
+    if (headers_) curl_->SlistFreeAll(headers_);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
 
-void SetCommonOptions(CURL* curl, const std::u16string& url) {
-  curl_easy_setopt(curl, CURLOPT_URL, XpToUtf8(url).c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  explicit operator bool() const { return handle_ != nullptr; }
+  // value has the type the option asks for (long, curl_off_t, a pointer or a callback).
+  template <typename Value>
+  void Set(CURLoption option, Value value) {
+    curl_->SetOption(handle_, option, value);
+  }
+  template <typename Value>
+  void Get(CURLINFO info, Value* value) {
+    curl_->GetInfo(handle_, info, value);
+  }
+  // Headers sent with the request, kept until the transfer goes.
+  void AddHeader(const char* header) {
+    if (curl_slist* longer = curl_->SlistAppend(headers_, header)) headers_ = longer;
+    Set(CURLOPT_HTTPHEADER, headers_);
+  }
+  CURLcode Perform() { return curl_->Perform(handle_); }
+
+ private:
+  const TXpCurlFunctions* curl_;
+  CURL* handle_;
+  curl_slist* headers_ = nullptr;
+};
+
+void SetCommonOptions(Transfer& transfer, const std::u16string& url) {
+  transfer.Set(CURLOPT_URL, XpToUtf8(url).c_str());
+  transfer.Set(CURLOPT_USERAGENT, kAgent);
+  transfer.Set(CURLOPT_NOSIGNAL, 1L);
+  transfer.Set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  transfer.Set(CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+  transfer.Set(CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
 }
 
 // Where a download's bytes go, and how many it may still take.
@@ -85,18 +110,18 @@ bool HasFtpPath(const std::u16string& url) {
 }
 
 // A transfer that was cut short by the download limits once the server had answered.
-bool PassedLimits(CURL* curl, CURLcode code, const DownloadTarget& target) {
+bool PassedLimits(Transfer& transfer, CURLcode code, const DownloadTarget& target) {
   if (target.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return true;
   if (code != CURLE_OPERATION_TIMEDOUT) return false;
   curl_off_t connected = 0;
-  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+  transfer.Get(CURLINFO_CONNECT_TIME_T, &connected);
   return connected > 0;
 }
 
 // Runs a download into a new temporary file within limits; on failure adds the message chosen by describe,
 // which is given the curl code and whether the limits stopped the transfer.
 template <typename Describe>
-std::u16string Download(CURL* curl, const XpDownloadLimits& limits, std::vector<std::u16string>& errors,
+std::u16string Download(Transfer& transfer, const XpDownloadLimits& limits, std::vector<std::u16string>& errors,
                         Describe describe) {
   const std::u16string name = XpGetTempFileName();
   if (name.empty()) {
@@ -110,15 +135,15 @@ std::u16string Download(CURL* curl, const XpDownloadLimits& limits, std::vector<
     if (file) {
       target.file = file.get();
       target.room = limits.MaxBytes;
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToFile);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-      curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.MaxSeconds);
-      code = curl_easy_perform(curl);
+      transfer.Set(CURLOPT_WRITEFUNCTION, WriteToFile);
+      transfer.Set(CURLOPT_WRITEDATA, &target);
+      transfer.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.MaxBytes));
+      transfer.Set(CURLOPT_TIMEOUT, limits.MaxSeconds);
+      code = transfer.Perform();
       if (std::fflush(file.get()) != 0 && code == CURLE_OK) code = CURLE_WRITE_ERROR;
     }
   }
-  if (const std::u16string message = describe(code, PassedLimits(curl, code, target)); !message.empty()) {
+  if (const std::u16string message = describe(code, PassedLimits(transfer, code, target)); !message.empty()) {
     std::error_code ignored;
     std::filesystem::remove(XpToUtf8(name), ignored);
     errors.push_back(message);
@@ -143,27 +168,23 @@ std::u16string XpGetTempFileName() {
 
 std::u16string XpGetHttpFile(const std::u16string& url, std::vector<std::u16string>& errors,
                              const XpDownloadLimits& limits) {
-  CurlHandle curl = NewCurl();
-  if (!curl) {
-    errors.push_back(Message(MessageId::CannotOpenInternet));
-    return {};
-  }
-  SetCommonOptions(curl.get(), url);
-  curl_easy_setopt(curl.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Transfer transfer(errors);
+  if (!transfer) return {};
+  SetCommonOptions(transfer, url);
+  transfer.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  transfer.Set(CURLOPT_FOLLOWLOCATION, 1L);
+  transfer.Set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  transfer.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Always fetched from the server, never from a cache on the way.
-  std::unique_ptr<curl_slist, SlistDeleter> headers(
-      curl_slist_append(curl_slist_append(nullptr, "Pragma: no-cache"), "Cache-Control: no-cache"));
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+  transfer.AddHeader("Pragma: no-cache");
+  transfer.AddHeader("Cache-Control: no-cache");
 
-  return Download(curl.get(), limits, errors, [&](CURLcode code, bool passedLimits) -> std::u16string {
+  return Download(transfer, limits, errors, [&](CURLcode code, bool passedLimits) -> std::u16string {
     if (passedLimits) return Message(MessageId::HttpDataNotAvailable);
     if (code == CURLE_OK) {
       long status = 0;
-      curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+      transfer.Get(CURLINFO_RESPONSE_CODE, &status);
       return status >= 200 && status < 300 ? std::u16string() : Message(MessageId::HttpDataNotAvailable);
     }
     if (IsConnectFailure(code)) return Message(MessageId::CannotConnectToInternet);
@@ -178,17 +199,14 @@ std::u16string XpGetFtpFile(const std::u16string& url, const std::string& userNa
     errors.push_back(Message(MessageId::InvalidFtpLocation));
     return {};
   }
-  CurlHandle curl = NewCurl();
-  if (!curl) {
-    errors.push_back(Message(MessageId::CannotOpenInternet));
-    return {};
-  }
-  SetCommonOptions(curl.get(), url);
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "ftp");
-  curl_easy_setopt(curl.get(), CURLOPT_USERNAME, userName.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
+  Transfer transfer(errors);
+  if (!transfer) return {};
+  SetCommonOptions(transfer, url);
+  transfer.Set(CURLOPT_PROTOCOLS_STR, "ftp");
+  transfer.Set(CURLOPT_USERNAME, userName.c_str());
+  transfer.Set(CURLOPT_PASSWORD, password.c_str());
 
-  return Download(curl.get(), limits, errors, [](CURLcode code, bool passedLimits) -> std::u16string {
+  return Download(transfer, limits, errors, [](CURLcode code, bool passedLimits) -> std::u16string {
     if (passedLimits) return Message(MessageId::CannotOpenFtpFile);
     switch (code) {
       case CURLE_OK: return {};
@@ -207,21 +225,18 @@ bool XpSaveFtpFile(const std::u16string& localFile, const std::u16string& url, c
     errors.push_back(Message(MessageId::InvalidFtpLocation));
     return false;
   }
-  CurlHandle curl = NewCurl();
-  if (!curl) {
-    errors.push_back(Message(MessageId::CannotOpenInternet));
-    return false;
-  }
+  Transfer transfer(errors);
+  if (!transfer) return false;
   FileHandle file(std::fopen(XpToUtf8(localFile).c_str(), "rb"));
   CURLcode code = CURLE_READ_ERROR;
   if (file) {
-    SetCommonOptions(curl.get(), url);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(curl.get(), CURLOPT_USERNAME, userName.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_READDATA, file.get());
-    code = curl_easy_perform(curl.get());
+    SetCommonOptions(transfer, url);
+    transfer.Set(CURLOPT_PROTOCOLS_STR, "ftp");
+    transfer.Set(CURLOPT_USERNAME, userName.c_str());
+    transfer.Set(CURLOPT_PASSWORD, password.c_str());
+    transfer.Set(CURLOPT_UPLOAD, 1L);
+    transfer.Set(CURLOPT_READDATA, file.get());
+    code = transfer.Perform();
   }
   if (code == CURLE_OK) return true;
   if (IsConnectFailure(code)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,34 @@ TEST_F(XmlHttpLoad, FailedAnswersLeaveTheirReasonInTheErrorList) {
     expected.replace(expected.find("URL"), 3, XpToUtf8(Url(c.path)));
     EXPECT_EQ(Joined(model.Errors()), expected) << c.path;
   }
+}
+
+// What the probe program prints when it runs with the address, with environment ("NAME=value", or empty)
+// added to its own.
+std::string Probe(const std::string& environment, const std::u16string& url) {
+  const std::string command = environment + " " WENDREL_REMOTE_LOAD_PROBE " '" + XpToUtf8(url) + "'";
+  std::FILE* output = ::popen(command.c_str(), "r");
+  if (!output) return "the probe did not start";
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, output)) > 0;) text.append(buffer, n);
+  if (::pclose(output) != 0) text += "the probe failed";
+  return text;
+}
+
+// The network library is opened by the first remote load, not before: a program that only parses local
+// documents never maps it.
+TEST_F(XmlHttpLoad, OnlyARemoteLoadOpensTheNetworkLibrary) {
+  EXPECT_EQ(Probe("", Url("/ok.xml")), "curl mapped after a local parse: no\nloaded: ok\n");
+}
+
+// Where the library found is not libcurl, a remote load fails and the error list says why.
+TEST_F(XmlHttpLoad, WithoutTheNetworkLibraryARemoteLoadSaysWhy) {
+  EXPECT_EQ(Probe("LD_LIBRARY_PATH=" WENDREL_NOT_CURL_DIR, Url("/ok.xml")),
+            "curl mapped after a local parse: no\n"
+            "error: Cannot open the network library libcurl.so.4: it has no function curl_global_init\n"
+            "error: File " +
+                XpToUtf8(Url("/ok.xml")) + " could not be found\n");
 }
 
 // A server that sends too much, or too slowly, fails the download instead of filling the disk or holding
