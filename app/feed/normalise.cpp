@@ -291,10 +291,9 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_vi
   const std::optional<TagElement> descriptionElement = FindElement(section, "description");
   std::string description(descriptionElement ? descriptionElement->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
-  if ((ContainsText(platform::LowerCase(description), "&lt;iframe") || ContainsText(description, "<")) &&
-      !ContainsText(description, "<![CDATA[")) {
-    description = CDataSection(description);
-  }
+  // Markup the feed wrote unescaped is kept as the HTML it is. Escaped markup is HTML already: wrapped, it
+  // would show its tags as text; the frames it embeds go when it is sanitised.
+  if (ContainsText(description, "<") && !ContainsText(description, kCDataOpen)) description = CDataSection(description);
   const std::string link = RSSLink(section, base);
   AppendChild(children, "description", DescriptionBase(base, link, description) + FixReferences(description));
   AppendChild(children, "link", link);
@@ -328,11 +327,10 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
   }
   std::string description(content ? content->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
-  if (content && TypeAttribute(content->attributes) == "xhtml" && HoldsRawMarkup(description)) {
-    // XHTML content is markup of the feed's own document: kept as the HTML it is.
-    description = CDataSection(description);
-  } else if ((ContainsText(description, "<iframe") || ContainsText(description, "&lt;iframe")) &&
-             !ContainsText(description, "<![CDATA[")) {
+  // XHTML content is markup of the feed's own document, and so is a frame written unescaped: kept as the
+  // HTML they are. Escaped markup is HTML already; the frames it embeds go when it is sanitised.
+  if ((content && TypeAttribute(content->attributes) == "xhtml" && HoldsRawMarkup(description)) ||
+      (ContainsText(description, "<iframe") && !ContainsText(description, kCDataOpen))) {
     description = CDataSection(description);
   }
   const std::string link = AtomLink(section, base);

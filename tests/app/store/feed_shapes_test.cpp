@@ -28,5 +28,59 @@ TEST_F(FeedShapeTest, PlainFeedsKeepTitleLinkDateDescriptionAndEnclosure) {
   ExpectStoredShapes(cases);
 }
 
+// Escaped markup in a description is the HTML it stands for: shown as such, the frames it embeds dropped.
+TEST_F(FeedShapeTest, EscapedMarkupShowsAsHtmlWithoutItsFrames) {
+  const std::vector<ShapeCase> cases = {
+      {"tech-news RSS 1.0 story with an embedded video",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:slash=\"http://purl.org/rss/1.0/modules/slash/\">"
+       "<channel rdf:about=\"https://tech.example/\"><title>Tech</title><link>https://tech.example/</link>"
+       "<items><rdf:Seq><rdf:li rdf:resource=\"https://tech.example/story/1\"/></rdf:Seq></items></channel>"
+       "<item rdf:about=\"https://tech.example/story/1\"><title>Story</title>"
+       "<link>https://tech.example/story/1</link><description>&lt;p&gt;Hi&lt;/p&gt;&lt;iframe "
+       "src=\"https://v.example/embed/x\"&gt;&lt;/iframe&gt;</description><dc:creator>ed</dc:creator>"
+       "<dc:date>2026-12-12T09:00:00+00:00</dc:date><slash:section>news</slash:section></item></rdf:RDF>",
+       {"Tech", "Story", "https://tech.example/story/1", "12/12/2026 10:00:00", "<p>Hi</p>", ""}},
+      {"reblogging site's video post",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\"><channel><title>Reblog</title>"
+       "<item><title>Watch</title><description>&lt;iframe width=\"400\" height=\"225\" id=\"youtube_iframe\" "
+       "src=\"https://v.example/embed/y?feature=oembed&amp;amp;enablejsapi=1\" frameborder=\"0\" allowfullscreen&gt;"
+       "&lt;/iframe&gt;&lt;br/&gt;&lt;p&gt;So good&lt;/p&gt;</description>"
+       "<link>https://reblog.example/post/2</link><guid>https://reblog.example/post/2</guid>"
+       "<pubDate>Sat, 12 Dec 2026 09:00:00 -0500</pubDate><category>video</category></item></channel></rss>",
+       {"Reblog", "Watch", "https://reblog.example/post/2", "12/12/2026 15:00:00", "<br><p>So good</p>", ""}},
+      {"Atom html content with an embedded video",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Blog</title><entry><title>Post</title>"
+       "<link href=\"https://blog.example/post\"/><updated>2026-12-12T09:00:00Z</updated>"
+       "<content type=\"html\">&lt;p&gt;Hi&lt;/p&gt;&lt;iframe src=\"https://v.example/embed/x\"&gt;&lt;/iframe&gt;"
+       "</content></entry></feed>",
+       {"Blog", "Post", "https://blog.example/post", "12/12/2026 10:00:00", "<p>Hi</p>", ""}},
+  };
+  ExpectStoredShapes(cases);
+}
+
+// On the headline page an embedded video's description is its HTML without the frame.
+TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
+  const struct {
+    const char* shape;
+    const char* body;
+    const char* shown;
+  } cases[] = {
+      {"RSS description with an embedded video",
+       "<rss version=\"2.0\"><channel><title>V</title><item><title>Video</title><link>https://v.example/1</link>"
+       "<description>&lt;p&gt;Hi&lt;/p&gt;&lt;iframe src=\"https://v.example/embed/x\"&gt;&lt;/iframe&gt;"
+       "</description></item></channel></rss>",
+       "<br/><p>Hi</p></td>"},
+  };
+  for (const auto& c : cases) {
+    StoreAndRead(c.body);
+    const std::string page = StoredHeadlinePage();
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.shape << "\n" << page;
+    for (const char* wrong : {"&lt;", "&amp;", "iframe"})
+      EXPECT_EQ(page.find(wrong), std::string::npos) << c.shape << "\n" << page;
+  }
+}
+
 }  // namespace
 }  // namespace wendrel::app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/feed/feed_dates.h"
+#include "app/feed/style_sheets.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/feed_pipeline.h"
@@ -84,6 +85,15 @@ class StoredFeedShapeTest : public ::testing::Test {
     if (xml::TXpElement* enclosure = item.FindElement(u"enclosure"))
       shape.enclosureUrl = xml::XpToUtf8(enclosure->GetAttribute(u"url"));
     return shape;
+  }
+
+  // The headline page the stored article file renders as: the HTML the browser reads.
+  std::string StoredHeadlinePage() {
+    const std::string file = folder_.Read("feed.xml");
+    xml::TXpObjModel model;
+    model.SetLoadExternalEntities(false);
+    if (!model.LoadMemory(file.data(), file.size())) return "unparsable: " + file;
+    return xml::XpToUtf8(TransformWithSheet(model, HeadlineSheet()));
   }
 
   void ExpectStoredShapes(const std::vector<ShapeCase>& cases) {
