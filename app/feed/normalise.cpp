@@ -143,6 +143,49 @@ std::string TitleText(const std::optional<TagElement>& title, FeedKind kind) {
 
 bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
+// Whether an element's contents hold more than blanks and the delimiters of CDATA sections.
+bool HoldsText(std::string_view contents) {
+  while (true) {
+    contents = platform::Trim(contents);
+    if (contents.starts_with(kCDataOpen))
+      contents.remove_prefix(kCDataOpen.size());
+    else if (contents.starts_with(kCDataClose))
+      contents.remove_prefix(kCDataClose.size());
+    else
+      return !contents.empty();
+  }
+}
+
+// An element that may describe an item; textOnly: only when it says it holds text, HTML or XML, for an
+// element that may carry other data (base64) instead.
+struct DescriptionSource {
+  std::string_view name;
+  bool textOnly;
+};
+// The elements an item's text is taken from, in the order they are tried: publishers that write the whole
+// post, a video's or an episode's notes often leave the description out or empty.
+constexpr DescriptionSource kRSSDescriptionSources[] = {
+    {"description", false}, {"content:encoded", false}, {"media:description", false}, {"itunes:summary", false}};
+constexpr DescriptionSource kAtomDescriptionSources[] = {
+    {"content", false}, {"summary", true}, {"media:description", false}, {"itunes:summary", false}};
+
+// The element an item's text comes from: the first source that holds text; when none does, the first
+// one present, so that an empty description stays what it was.
+template <std::size_t N>
+std::optional<TagElement> DescriptionElement(std::string_view section, const DescriptionSource (&sources)[N]) {
+  std::optional<TagElement> firstPresent;
+  for (const DescriptionSource& source : sources) {
+    std::optional<TagElement> element = FindElement(section, source.name);
+    if (!element) continue;
+    if (source.textOnly &&
+        (!IsTextType(TypeAttribute(element->attributes)) || AttributeValue(element->attributes, "mode") == "base64"))
+      continue;
+    if (HoldsText(element->contents)) return element;
+    if (!firstPresent) firstPresent = element;
+  }
+  return firstPresent;
+}
+
 // Text with the contents of its first tag element replaced by what replace makes of them.
 template <typename Replace>
 std::string ReplaceElementText(std::string_view text, std::string_view tag, Replace replace) {
@@ -288,7 +331,7 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_vi
   std::string children(1, kChildSeparator);
   AppendChild(children, "title", TitleText(FindElement(section, "title"), FeedKind::RSS));
 
-  const std::optional<TagElement> descriptionElement = FindElement(section, "description");
+  const std::optional<TagElement> descriptionElement = DescriptionElement(section, kRSSDescriptionSources);
   std::string description(descriptionElement ? descriptionElement->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
   // Markup the feed wrote unescaped is kept as the HTML it is. Escaped markup is HTML already: wrapped, it
@@ -317,14 +360,9 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
   std::string children(1, kChildSeparator);
   AppendChild(children, "title", TitleText(FindElement(section, "title"), FeedKind::Atom));
 
-  // An entry without content (or whose content lies elsewhere) is described by its summary.
-  std::optional<TagElement> content = FindElement(section, "content");
-  if (!content || IsBlankText(content->contents)) {
-    std::optional<TagElement> summary = FindElement(section, "summary");
-    if (summary && IsTextType(TypeAttribute(summary->attributes)) &&
-        AttributeValue(summary->attributes, "mode") != "base64")
-      content = summary;
-  }
+  // An entry without content (or whose content lies elsewhere) is described by its summary, a video's
+  // entry by its media description.
+  const std::optional<TagElement> content = DescriptionElement(section, kAtomDescriptionSources);
   std::string description(content ? content->contents : std::string_view());
   if (description == kEmptyCData) description = kNoDescription;
   // XHTML content is markup of the feed's own document, and so is a frame written unescaped: kept as the

@@ -60,6 +60,72 @@ TEST_F(FeedShapeTest, EscapedMarkupShowsAsHtmlWithoutItsFrames) {
   ExpectStoredShapes(cases);
 }
 
+// An item without a description's text takes the first text it carries: its full content, its media
+// description (inside a media:group too), its podcast summary; "No Description found." only when none has any.
+TEST_F(FeedShapeTest, ItemsWithoutADescriptionTakeTheFirstTextTheyCarry) {
+  const std::vector<ShapeCase> cases = {
+      {"long-form platform's RSS: content:encoded only",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" version=\"2.0\"><channel>"
+       "<title><![CDATA[Stories]]></title><item><title><![CDATA[Long read]]></title>"
+       "<link>https://long.example/@me/long-read-1a2b</link><guid isPermaLink=\"false\">"
+       "https://long.example/p/1a2b</guid><category><![CDATA[essay]]></category><dc:creator><![CDATA[Me]]>"
+       "</dc:creator><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate><atom:updated>2026-12-12T09:00:00.000Z"
+       "</atom:updated><content:encoded><![CDATA[<h3>Heading</h3><p>First paragraph.</p>]]></content:encoded>"
+       "</item></channel></rss>",
+       {"Stories", "Long read", "https://long.example/@me/long-read-1a2b", "12/12/2026 10:00:00",
+        "<h3>Heading</h3><p>First paragraph.</p>", ""}},
+      {"newsletter platform's post: empty description, content:encoded",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+       "xmlns:content=\"http://purl.org/rss/1.0/modules/content/\" version=\"2.0\"><channel>"
+       "<title><![CDATA[Letters]]></title><item><title><![CDATA[Issue 12]]></title>"
+       "<description><![CDATA[]]></description><link>https://letters.example/p/issue-12</link>"
+       "<guid isPermaLink=\"false\">https://letters.example/p/issue-12</guid><dc:creator><![CDATA[Ann]]>"
+       "</dc:creator><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>"
+       "<content:encoded><![CDATA[<p>Dear readers,</p>]]></content:encoded></item></channel></rss>",
+       {"Letters", "Issue 12", "https://letters.example/p/issue-12", "12/12/2026 10:00:00", "<p>Dear readers,</p>",
+        ""}},
+      {"video site's Atom: media:group/media:description",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><feed xmlns:yt=\"http://www.youtube.com/xml/schemas/2015\" "
+       "xmlns:media=\"http://search.yahoo.com/mrss/\" xmlns=\"http://www.w3.org/2005/Atom\">"
+       "<link rel=\"self\" href=\"https://video.example/feeds/videos.xml?channel_id=UC1\"/><id>yt:channel:UC1</id>"
+       "<title>Channel</title><link rel=\"alternate\" href=\"https://video.example/channel/UC1\"/>"
+       "<entry><id>yt:video:abc</id><yt:videoId>abc</yt:videoId><title>Clip</title>"
+       "<link rel=\"alternate\" href=\"https://video.example/watch?v=abc\"/><author><name>Chan</name></author>"
+       "<published>2026-12-12T09:00:00+00:00</published><updated>2026-12-12T09:00:00+00:00</updated>"
+       "<media:group><media:title>Clip</media:title><media:content url=\"https://video.example/v/abc?version=3\" "
+       "type=\"application/x-shockwave-flash\" width=\"640\" height=\"390\"/><media:thumbnail "
+       "url=\"https://i.video.example/vi/abc/hqdefault.jpg\" width=\"480\" height=\"360\"/>"
+       "<media:description>What the clip shows.</media:description><media:community><media:starRating "
+       "count=\"1\" average=\"5.00\" min=\"1\" max=\"5\"/></media:community></media:group></entry></feed>",
+       {"Channel", "Clip", "https://video.example/watch?v=abc", "12/12/2026 10:00:00", "What the clip shows.", ""}},
+      {"podcast episode with only itunes:summary",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\" "
+       "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel><title>Pod</title>"
+       "<itunes:summary>The show</itunes:summary><item><title>Episode 7</title>"
+       "<itunes:summary>We talk about tea.</itunes:summary><itunes:duration>00:42:00</itunes:duration>"
+       "<enclosure url=\"https://pod.example/ep7.mp3\" length=\"1\" type=\"audio/mpeg\"/>"
+       "<guid>https://pod.example/7</guid><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate></item>"
+       "</channel></rss>",
+       {"Pod", "Episode 7", "https://pod.example/7", "12/12/2026 10:00:00", "We talk about tea.",
+        "https://pod.example/ep7.mp3"}},
+      {"RSS item: media:description comes before itunes:summary",
+       "<rss version=\"2.0\"><channel><title>Mixed</title><item><title>M</title><link>https://m.example/1</link>"
+       "<pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>"
+       "<description></description><content:encoded><![CDATA[ ]]></content:encoded>"
+       "<itunes:summary>summary</itunes:summary><media:description type=\"plain\">media</media:description>"
+       "</item></channel></rss>",
+       {"Mixed", "M", "https://m.example/1", "12/12/2026 10:00:00", "media", ""}},
+      {"item whose every text is empty",
+       "<rss version=\"2.0\"><channel><title>Empty</title><item><title>E</title><link>https://e.example/1</link>"
+       "<pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>"
+       "<description><![CDATA[]]></description><content:encoded><![CDATA[]]></content:encoded>"
+       "<itunes:summary></itunes:summary></item></channel></rss>",
+       {"Empty", "E", "https://e.example/1", "12/12/2026 10:00:00", "No Description found.", ""}},
+  };
+  ExpectStoredShapes(cases);
+}
+
 // On the headline page an embedded video's description is its HTML without the frame.
 TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
   const struct {
