@@ -21,8 +21,8 @@ bool NamesPre(std::string_view text, std::size_t pos) {
 
 // The end tags of the feed elements that hold HTML, or items: no pre element of their HTML reaches past them.
 bool EndsFeedElement(std::string_view text, std::size_t pos) {
-  static constexpr std::string_view kEnds[] = {"</description", "</content", "</summary",
-                                               "</title",       "</item",    "</entry"};
+  static constexpr std::string_view kEnds[] = {"</description", "</content", "</summary",           "</title",
+                                               "</item",        "</entry",   "</media:description", "</itunes:summary"};
   return std::any_of(std::begin(kEnds), std::end(kEnds),
                      [&](std::string_view end) { return text.compare(pos, end.size(), end) == 0; });
 }
@@ -38,6 +38,8 @@ std::string KeepPreformattedSpace(std::string_view body) {
   std::string kept;
   kept.reserve(body.size() + 64);
   int openPres = 0;
+  // The outermost open pre is an element of the feed's own markup (XHTML content), not HTML carried as text.
+  bool preIsElement = false;
   bool inCData = false;
   bool inTag = false;
   for (std::size_t pos = 0; pos < body.size();) {
@@ -60,20 +62,22 @@ std::string KeepPreformattedSpace(std::string_view body) {
     if (less > 0) {
       const std::size_t name = pos + less;
       const bool closing = name < body.size() && body[name] == '/';
-      if (NamesPre(body, name + (closing ? 1 : 0)))
+      if (NamesPre(body, name + (closing ? 1 : 0))) {
+        if (!closing && openPres == 0) preIsElement = !inCData && less == 1;
         openPres = closing ? std::max(0, openPres - 1) : openPres + 1;
-      else if (!inCData && less == 1 && EndsFeedElement(body, pos))
+      } else if (!inCData && less == 1 && EndsFeedElement(body, pos))
         openPres = 0;
       inTag = true;
     } else if (greater > 0) {
       inTag = false;
     }
     if (openPres > 0 && !inTag && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-      // A CR LF pair is one line end. Outside a CDATA section the reference is escaped, so that the XML
-      // text holds the HTML reference.
+      // A CR LF pair is one line end. In HTML carried as escaped text the reference is escaped too, so that
+      // the XML text holds the HTML reference; in a CDATA section or the feed's own markup it is written as it
+      // stands, as that markup is kept as HTML.
       if (c != '\r' || pos + 1 == body.size() || body[pos + 1] != '\n') {
         const std::string_view reference = c == ' ' ? "&#32;" : c == '\t' ? "&#9;" : "&#10;";
-        if (inCData) {
+        if (inCData || preIsElement) {
           kept += reference;
         } else {
           kept += "&amp;";

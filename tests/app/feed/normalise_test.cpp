@@ -248,8 +248,8 @@ TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
   }
 }
 
-// White space inside pre is written as references, escaped or in CDATA as the HTML stands, and a pre
-// left open ends with the element that holds it.
+// White space inside pre is written as references, escaped or in CDATA as the HTML stands, as they stand in
+// a pre element of the feed's own XHTML markup, and a pre left open ends with the element that holds it.
 TEST(KeepPreformattedSpace, ReachesOnlyThePreElementsOfDescriptions) {
   struct Case {
     const char* body;
@@ -263,6 +263,10 @@ TEST(KeepPreformattedSpace, ReachesOnlyThePreElementsOfDescriptions) {
        "<description><![CDATA[<PRE>&#9;a</PRE>]]></description>"},
       {"<item><description>&lt;pre&gt;open a</description><title>x  y</title></item>",
        "<item><description>&lt;pre&gt;open&amp;#32;a</description><title>x  y</title></item>"},
+      {"<content type=\"xhtml\"><div><pre>a <b>b</b>\n</pre></div></content>",
+       "<content type=\"xhtml\"><div><pre>a&#32;<b>b</b>&#10;</pre></div></content>"},
+      {"<content type=\"xhtml\"><div><pre>a b</pre>&lt;pre&gt; c</div></content>",
+       "<content type=\"xhtml\"><div><pre>a&#32;b</pre>&lt;pre&gt;&amp;#32;c</div></content>"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeepPreformattedSpace(c.body), c.kept) << c.body;
 }

@@ -126,7 +126,27 @@ TEST_F(FeedShapeTest, ItemsWithoutADescriptionTakeTheFirstTextTheyCarry) {
   ExpectStoredShapes(cases);
 }
 
-// On the headline page an embedded video's description is its HTML without the frame.
+// A code block keeps its blanks whether the feed writes it as its own XHTML markup or as escaped HTML.
+TEST_F(FeedShapeTest, CodeBlocksKeepTheirBlanksHoweverTheFeedCarriesThem) {
+  const std::vector<ShapeCase> cases = {
+      {"Atom XHTML content with a code block",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Code</title><entry><title>Pre</title>"
+       "<link href=\"https://code.example/pre\"/><updated>2026-12-12T09:00:00Z</updated>"
+       "<content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\"><pre>a b  c\n  d</pre></div>"
+       "</content></entry></feed>",
+       {"Code", "Pre", "https://code.example/pre", "12/12/2026 10:00:00",
+        "<div><pre>a b&#32; c&#10;&#32; d</pre></div>", ""}},
+      {"Atom html content with a code block",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Code</title><entry><title>Pre</title>"
+       "<link href=\"https://code.example/pre\"/><updated>2026-12-12T09:00:00Z</updated>"
+       "<content type=\"html\">&lt;pre&gt;a b  c&lt;/pre&gt;</content></entry></feed>",
+       {"Code", "Pre", "https://code.example/pre", "12/12/2026 10:00:00", "<pre>a b&#32; c</pre>", ""}},
+  };
+  ExpectStoredShapes(cases);
+}
+
+// On the headline page an embedded video's description is its HTML without the frame, and a code block's
+// blanks are references the browser shows as blanks, not their text.
 TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
   const struct {
     const char* shape;
@@ -138,6 +158,11 @@ TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
        "<description>&lt;p&gt;Hi&lt;/p&gt;&lt;iframe src=\"https://v.example/embed/x\"&gt;&lt;/iframe&gt;"
        "</description></item></channel></rss>",
        "<br/><p>Hi</p></td>"},
+      {"Atom XHTML content with a code block",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Code</title><entry><title>Pre</title>"
+       "<link href=\"https://code.example/pre\"/><content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
+       "<pre>a b  c</pre></div></content></entry></feed>",
+       "<br/><div><pre>a b&#32; c</pre></div></td>"},
   };
   for (const auto& c : cases) {
     StoreAndRead(c.body);
