@@ -9,12 +9,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/browse/ticker_place.h"
+#include "app/browse/window_place.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/store/ticker_lines.h"
 #include "app/ui/about_box.h"
+#include "app/ui/available_screens.h"
 #include "app/ui/guarded.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/kel_form_caption.h"
@@ -41,17 +42,6 @@ QToolButton* Button(QWidget* parent, int x, int size, QStyle::StandardPixmap gly
   button->setIcon(parent->style()->standardIcon(glyph));
   button->setToolTip(hint);
   return button;
-}
-
-PlaceRect RectOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
-
-// The screens' available areas, the primary one first.
-std::vector<PlaceRect> AvailableScreens() {
-  std::vector<PlaceRect> screens;
-  if (QScreen* primary = QGuiApplication::primaryScreen()) screens.push_back(RectOf(primary->availableGeometry()));
-  for (QScreen* screen : QGuiApplication::screens())
-    if (screen != QGuiApplication::primaryScreen()) screens.push_back(RectOf(screen->availableGeometry()));
-  return screens;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "app/ui/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -10,7 +9,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -20,10 +18,12 @@
 #include <QVBoxLayout>
 
 #include "app/browse/subscribe.h"
+#include "app/browse/window_place.h"
 #include "app/feed/date_time.h"
 #include "app/poll/poll_cycle.h"
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
+#include "app/ui/available_screens.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -315,13 +315,11 @@ void TForm1::FormCreate() {
 
 void TForm1::SetForm() {
   const FormGeometry geometry = ReadFormGeometry(state.AppFolder);
-  resize(geometry.width, geometry.height);
-  if (geometry.top == 0) {
-    const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
-    move(screen.center() - QPoint(geometry.width / 2, geometry.height / 2));
-  } else {
-    move(geometry.left, geometry.top);
-  }
+  // The client area, as exit saves it: the frame is not known before the window shows, and a place
+  // taken for the frame's would move the window by the title bar's height at every start.
+  const PlaceRect place =
+      FitFormPlace({geometry.left, geometry.top, geometry.width, geometry.height}, AvailableScreens());
+  setGeometry(place.left, place.top, place.width, place.height);
   MainSplitter->setSizes({geometry.navWidth, std::max(1, geometry.width - geometry.navWidth)});
   LeftPanel->setSizes({geometry.feedHeight, geometry.topicHeight});
   state.WasMaximized = geometry.maximized;

@@ -73,11 +73,13 @@ void TForm1::PMExitAppClick() {
     const WindowState shown = windowState.testFlag(Qt::WindowMinimized)   ? WindowState::Minimized
                               : windowState.testFlag(Qt::WindowMaximized) ? WindowState::Maximized
                                                                           : WindowState::Normal;
+    // The client area, which start-up gives the window back.
+    const QRect client = this->geometry();
     FormGeometry geometry;
-    geometry.width = width();
-    geometry.height = height();
-    geometry.top = y();
-    geometry.left = x();
+    geometry.width = client.width();
+    geometry.height = client.height();
+    geometry.top = client.y();
+    geometry.left = client.x();
     geometry.navWidth = MainSplitter->sizes().value(0);
     geometry.feedHeight = LeftPanel->sizes().value(0);
     geometry.topicHeight = LeftPanel->sizes().value(1);

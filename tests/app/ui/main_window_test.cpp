@@ -1,17 +1,20 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
 #include <unistd.h>
 
+#include "app/browse/window_place.h"
 #include "app/poll/poll_cycle.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/web_browser.h"
@@ -228,8 +231,7 @@ TEST_F(MainWindow, ErrorsAreLoggedOneLineEachAndShownOneBoxAtATime) {
 
 TEST_F(MainWindow, ExitKeepsTheLayoutOfEachWindowStateForTheNextStart) {
   auto form = Start();
-  form->move(120, 140);
-  form->resize(700, 500);
+  form->setGeometry(120, 140, 700, 500);
   Exit(form);
   const auto form1 = [this] {
     std::string keys;
@@ -240,9 +242,9 @@ TEST_F(MainWindow, ExitKeepsTheLayoutOfEachWindowStateForTheNextStart) {
   };
   EXPECT_EQ(form1(), "Width=700 Height=500 Top=140 Left=120 Max=0 NavWidth=185 ");
 
+  // The same place and size again: the window does not move by its frame at every start.
   form = Start();
-  EXPECT_EQ(form->pos(), QPoint(120, 140));
-  EXPECT_EQ(form->size(), QSize(700, 500));
+  EXPECT_EQ(form->geometry(), QRect(120, 140, 700, 500));
   EXPECT_FALSE(form->isMaximized());
   form->showMaximized();
   Exit(form);
@@ -257,6 +259,25 @@ TEST_F(MainWindow, ExitKeepsTheLayoutOfEachWindowStateForTheNextStart) {
   form->MainSplitter->setSizes({250, 450});
   Exit(form);
   EXPECT_EQ(form1(), "Width=700 Height=500 Top=140 Left=120 Max=1 NavWidth=250 ");
+}
+
+// A place left by a window that crept up, or by a monitor that is gone, would leave no title bar to take.
+TEST_F(MainWindow, AWindowWhoseTitleBarWouldBeOffEveryScreenOpensCentredOnIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* place : {"Top=-20\r\nLeft=100", "Top=300\r\nLeft=-5000"}) {
+    SCOPED_TRACE(place);
+    folder.Write("wendrel.ini", std::string("[Form]\r\nWidth=600\r\nHeight=300\r\n") + place + "\r\n");
+    auto form = Start();
+    const QRect opened = form->geometry();
+    EXPECT_EQ(opened.size(), QSize(600, 300));
+    EXPECT_EQ(opened.center().x(), screen.center().x());
+    EXPECT_GE(opened.top() - kTitleBarHeight, screen.top()) << "the title bar lies on the screen";
+    EXPECT_LE(opened.bottom(), screen.bottom());
+    // What the next start is given back.
+    Exit(form);
+    EXPECT_EQ(Value("Form", "Top"), std::to_string(opened.top()));
+    EXPECT_EQ(Value("Form", "Left"), std::to_string(opened.left()));
+  }
 }
 
 class FakeTaskIcon final : public TaskIconSeam {

@@ -1,4 +1,4 @@
-#include "app/browse/ticker_place.h"
+#include "app/browse/window_place.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,33 @@ TEST(FitTickerPlace, MovesUnreachablePlacesOntoAScreenAndKeepsVisibleOnes) {
       {"no screens known", {9000, 9000, 870, 20}, {}, {9000, 9000, 870, 20}},
   };
   for (const Case& c : cases) EXPECT_EQ(FitTickerPlace(c.place, c.screens), c.expected) << c.what;
+}
+
+TEST(FitFormPlace, CentresAPlaceWhoseTitleBarNoScreenShowsAndKeepsReachableOnes) {
+  const PlaceRect laptop{0, 0, 1366, 738};
+  const PlaceRect rightMonitor{1366, 0, 1920, 1050};
+  const PlaceRect leftMonitor{-1280, 0, 1280, 1000};
+  const PlaceRect belowTopPanel{0, 30, 1920, 1050};
+  const PlaceRect laptopCentre{283, 81, 800, 600};
+  struct Case {
+    const char* what;
+    PlaceRect place;
+    std::vector<PlaceRect> screens;
+    PlaceRect expected;
+  } cases[] = {
+      {"remembered place stays", {120, 140, 700, 500}, {laptop}, {120, 140, 700, 500}},
+      {"top 0 is centred", {0, 0, 800, 600}, {laptop}, laptopCentre},
+      {"title bar above the screen", {100, -40, 800, 600}, {laptop}, laptopCentre},
+      {"two thirds of the title bar can be taken", {100, 16, 800, 600}, {laptop}, {100, 16, 800, 600}},
+      {"title bar under a top panel", {100, 40, 800, 600}, {belowTopPanel}, {560, 267, 800, 600}},
+      {"on the second monitor stays", {2000, 100, 800, 600}, {laptop, rightMonitor}, {2000, 100, 800, 600}},
+      {"on a monitor left of the primary stays", {-1200, 100, 800, 600}, {laptop, leftMonitor}, {-1200, 100, 800, 600}},
+      {"monitor that is gone", {2000, 100, 800, 600}, {laptop}, laptopCentre},
+      {"only a corner of the title bar on the screen", {1360, 300, 800, 600}, {laptop}, laptopCentre},
+      {"larger than the screen is made smaller", {-3000, 50, 2560, 1440}, {laptop}, {0, 24, 1366, 714}},
+      {"no screens known", {0, 0, 800, 600}, {}, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitFormPlace(c.place, c.screens), c.expected) << c.what;
 }
 
 }  // namespace

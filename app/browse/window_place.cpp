@@ -1,4 +1,4 @@
-#include "app/browse/ticker_place.h"
+#include "app/browse/window_place.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -36,7 +36,31 @@ bool FullyVisible(const PlaceRect& place, const std::vector<PlaceRect>& screens)
   return true;
 }
 
+// True when a kTitleGrip square of the title bar (all of it, where it is smaller) lies on one screen.
+bool TitleBarReachable(const PlaceRect& place, const std::vector<PlaceRect>& screens) {
+  const PlaceRect titleBar{place.left, place.top - kTitleBarHeight, place.width, kTitleBarHeight};
+  const int gripWidth = std::min(kTitleGrip, titleBar.width);
+  if (gripWidth <= 0) return false;
+  return std::any_of(screens.begin(), screens.end(), [&](const PlaceRect& screen) {
+    const int width = std::min(titleBar.right(), screen.right()) - std::max(titleBar.left, screen.left);
+    const int height = std::min(titleBar.bottom(), screen.bottom()) - std::max(titleBar.top, screen.top);
+    return width >= gripWidth && height >= kTitleGrip;
+  });
+}
+
 }  // namespace
+
+PlaceRect FitFormPlace(const PlaceRect& place, const std::vector<PlaceRect>& screens) {
+  if (screens.empty() || (place.top != 0 && TitleBarReachable(place, screens))) return place;
+  const PlaceRect& screen = screens.front();
+  PlaceRect centred;
+  centred.width = std::clamp(place.width, 1, std::max(1, screen.width));
+  centred.height = std::clamp(place.height, 1, std::max(1, screen.height - kTitleBarHeight));
+  centred.left = screen.left + (screen.width - centred.width) / 2;
+  // The window with its title bar is centred, so the title bar is on the screen too.
+  centred.top = screen.top + kTitleBarHeight + (screen.height - kTitleBarHeight - centred.height) / 2;
+  return centred;
+}
 
 PlaceRect FitTickerPlace(const PlaceRect& place, const std::vector<PlaceRect>& screens) {
   if (screens.empty() || FullyVisible(place, screens)) return place;
