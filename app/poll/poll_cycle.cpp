@@ -254,6 +254,7 @@ void PollCycle::StartWaitingRequests() {
       outcome.status = FeedStatus::Skipped;
       FeedFinished(outcome);
     } else {
+      cycle_->anyRequested = true;
       UpdateSite(feed.url, feed.index);
     }
   }
@@ -424,7 +425,9 @@ void PollCycle::EndCycle() {
   cycle.ending = true;
   if (!directFetch_) loop_.killTimer(window_, kCrawlTimeout);
   cycle.result.tickerLines = cycle.ticker->lineCount();
-  if (cycle.anyStored) cycle.result.polledDate = ShowPolledDate();
+  // A cycle that fetched feeds and stored none failed in every one and keeps the last date; one that
+  // fetched nothing (every feed skipped at this day or hour) failed in nothing.
+  if (cycle.anyStored || !cycle.anyRequested) cycle.result.polledDate = ShowPolledDate();
   std::optional<std::string> listText;
   if (ListFile* feedList = LoadedFeedList(); feedList && cycle.anyStored) listText = feedList->Text();
   std::filesystem::path listFile = feedList_ ? feedList_->fileName() : std::filesystem::path();

@@ -56,6 +56,7 @@ struct PollRun {
   int storing = 0;  // store jobs of the cycle not yet back
   bool ending = false;
   bool anyStored = false;
+  bool anyRequested = false;  // a feed was fetched, not passed over for its skip lists or as a duplicate
   std::vector<Topic> topics;
   // The feed list's xmlurl elements by request URL (the last of equal ones), so that a completion
   // need not search the whole list.

@@ -41,7 +41,7 @@ struct FeedOutcome {
 struct CycleResult {
   std::vector<FeedOutcome> feeds;  // in the order they finished
   int tickerLines = 0;
-  // The local date and time of the end ("LastPolled"); none when no feed was stored.
+  // The local date and time of the end ("LastPolled"); none when feeds were fetched and none was stored.
   std::optional<std::string> polledDate;
 };
 

@@ -449,7 +449,7 @@ TEST_F(PollCycleTest, PolledMenuPollsOnlyWhenTheUserSaysYes) {
       loop_, [&] { return !events_.ended.empty(); }, 5000));
 }
 
-TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {
+TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceAndRecordsTheDate) {
   const std::string url = server_.Url("/weekly");
   StoreBefore(url, "Kept", "<skipDays><day>" + dates_.GetZuluInfo("Day") + "</day></skipDays>");
   WriteFeedList({{url}});
@@ -460,8 +460,17 @@ TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceWithoutLastPolled) {
       loop_, [&] { return !events_.ended.empty(); }, 2000));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kResponseTimeMs));
   EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::Skipped);
-  EXPECT_FALSE(events_.ended[0].polledDate.has_value());
+  EXPECT_TRUE(events_.ended[0].polledDate.has_value()) << "nothing failed";
   EXPECT_TRUE(server_.Requests().empty());
+
+  // Beside a skipped feed, one that fails: every feed fetched failed, and the last date stays.
+  server_.Route("/broken", peers::Script({peers::Send(Answer("500 Server Error", "broken"))}));
+  WriteFeedList({{url}, {server_.Url("/broken")}});
+  cycle->CrawlBtnClick();
+  ASSERT_TRUE(PumpUntil(
+      loop_, [&] { return events_.ended.size() == 2; }, 5000));
+  EXPECT_EQ(events_.ended[1].feeds.size(), 2u);
+  EXPECT_FALSE(events_.ended[1].polledDate.has_value());
 }
 
 TEST_F(PollCycleTest, DirectFetchMidCycleIsShownWhenItArrivesAndTheNewestReplaces) {
