@@ -2,13 +2,13 @@
 // message loop running inside Qt's.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QDialog>
 #include <QIcon>
 
 #include "app/feed/clock.h"
@@ -40,6 +40,15 @@ int main(int argc, char** argv) {
   // No display name: Qt would add it to every window title ("Wendrel  — Wendrel"), and the reader's
   // captions are its own. A window without a title still shows the application name.
   QApplication::setApplicationName("Wendrel");
+  // SIGTERM ends the program at any moment. Before the main window runs, it ends every event loop,
+  // so that a box up now or shown later returns at once as if closed, and the program goes on to its
+  // end from there; once the window runs, the window exits in order.
+  bool terminated = false;
+  std::function<void()> onTerminate = [&terminated] {
+    terminated = true;
+    QCoreApplication::exit(EXIT_SUCCESS);
+  };
+  app::TerminateSignal terminate([&onTerminate] { onTerminate(); });
   if (refusedAsRoot) {
     app::ShowMessage(QString::fromStdString(std::string(app::kRootStartMessage)), app::kMbIconStop);
     return EXIT_FAILURE;
@@ -53,17 +62,13 @@ int main(int argc, char** argv) {
   oneInstance.RaisePriorInstance = true;
   oneInstance.Arguments.assign(argv + 1, argv + argc);
   try {
-    // SIGTERM while the warning about another copy is up closes it, so that this copy ends as asked.
-    app::TerminateSignal closeWarning([] {
-      if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->done(QDialog::Rejected);
-    });
     oneInstance.Loaded();
   } catch (const app::EOneInstance& error) {
     app::ShowMessage(QString::fromStdString(error.what()), app::kMbIconStop);
     return EXIT_FAILURE;
   }
   // Another copy runs: it has been warned about and is asked to come forward as this one ends.
-  if (oneInstance.Terminated()) return EXIT_SUCCESS;
+  if (oneInstance.Terminated() || terminated) return EXIT_SUCCESS;
 
   platform::MessageLoop& loop = platform::MessageLoop::current();
   app::SystemClock clock;
@@ -78,8 +83,10 @@ int main(int argc, char** argv) {
     app::TBannerForm banner(form->state.AppFolder, form->TickerHost());
     form->AttachBanner(banner);
     oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
-    app::TerminateSignal terminate([&form] { form->PMExitAppClick(); });
-    const int result = QApplication::exec();
+    onTerminate = [&form] { form->PMExitAppClick(); };
+    // A SIGTERM while the window was being made has ended every loop already; the window is not run.
+    const int result = terminated ? EXIT_SUCCESS : QApplication::exec();
+    onTerminate = [] {};
     // Exit closes the ticker like its other close commands, so it keeps the place the user gave it.
     if (banner.isVisible()) banner.Hide();
     oneInstance.OnRaiseRequest = nullptr;

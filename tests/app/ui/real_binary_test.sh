@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a virtual display: two executable names run side by side, a second copy
 # under the same name shows its warning (answered with xdotool) and exits 0, one whose warning is up
-# ends on SIGTERM, and SIGTERM ends the first copy in order, saving the window layout.
+# ends on SIGTERM, and SIGTERM ends the first copy in order, saving the window layout. SIGTERM also
+# ends a copy whose box comes before any window: the one-instance check's error, and as root the box
+# about the engine's sandbox.
 set -euo pipefail
 binary=$1
 
@@ -108,6 +110,17 @@ kill -TERM "$renamed"
 await "$renamed"
 [ "$status" = 0 ] || fail "SIGTERM ended the renamed copy with $status"
 [ -e "$work/b/wendrel-copy.error.log" ] && fail "errors logged: $(cat "$work/b/wendrel-copy.error.log")"
+
+# A lock file that cannot be opened (a folder stands in its place): the check fails with a box, which
+# SIGTERM ends like an answer.
+mkdir -p -m 700 "$work/run-broken/wendrel.lock"
+XDG_RUNTIME_DIR="$work/run-broken" "$work/a/wendrel" &
+broken=$!
+pids+=($broken)
+window_of "$broken" >/dev/null || fail "a failed one-instance check shows no box"
+kill -TERM "$broken"
+await "$broken"
+[ "$status" = 1 ] || fail "SIGTERM ended the one-instance error box with $status"
 # As root without the sandbox switch the web engine would end the program silently: it says why on
 # standard error and in a box, and exits 1 once the box is answered.
 if [ "$(id -u)" = 0 ]; then
@@ -120,5 +133,13 @@ if [ "$(id -u)" = 0 ]; then
   xdotool windowfocus --sync "$box" key Return
   await "$root"
   [ "$status" = 1 ] || fail "a start as root exited with $status"
+
+  env -u QTWEBENGINE_DISABLE_SANDBOX "$work/a/wendrel" 2>/dev/null &
+  root=$!
+  pids+=($root)
+  window_of "$root" >/dev/null || fail "a second start as root shows no box"
+  kill -TERM "$root"
+  await "$root"
+  [ "$status" = 1 ] || fail "SIGTERM ended the root box with $status"
 fi
 echo "passed"
