@@ -7,6 +7,8 @@
 
 namespace wendrel::app {
 
+const char* ProjectAddress() { return WENDREL_PROJECT_URL; }
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle("About Wendrel");

@@ -4,9 +4,9 @@
 
 namespace wendrel::app {
 
-inline constexpr const char* kHelpPageUrl = "https://wendrel.example.org/help";
-inline constexpr const char* kBugReportUrl = "https://wendrel.example.org/report";
-inline constexpr const char* kHomePageUrl = "https://wendrel.example.org/";
+// The project's web address given at build time (the CMake cache variable WENDREL_PROJECT_URL); empty
+// when none was given.
+const char* ProjectAddress();
 
 // "About Wendrel": the product's name, what it reads, and one OK button that closes it with 1.
 class TAboutBox : public QDialog {

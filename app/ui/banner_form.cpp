@@ -134,8 +134,8 @@ void TBannerForm::AddDesignItems() {
     const char* link;
   };
   const DesignItem items[] = {
-      {"Headlines need to be updated  - click on Update icon", "Arial", 12, QColor(0, 0, 128), kHelpPageUrl},
-      {"Wendrel home page", "MS Sans Serif", 8, QColor(0, 0, 255), kHomePageUrl},
+      {"Headlines need to be updated  - click on Update icon", "Arial", 12, QColor(0, 0, 128), ProjectAddress()},
+      {"Wendrel home page", "MS Sans Serif", 8, QColor(0, 0, 255), ProjectAddress()},
   };
   GsScroller1->Items().BeginUpdate();
   for (const DesignItem& design : items) {

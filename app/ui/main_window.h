@@ -215,7 +215,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   void OnDownloadEnded(const DownloadOutcome& outcome) override;
   void OpenUrl(const std::string& url) override;
   // The browsers (main_window_browse.cpp).
-  // The folders whose files the browsers may show: the program, news and list folders.
+  // The folders whose files the browsers may show: the settings', news and list folders and the program's.
   std::vector<std::filesystem::path> OwnFolders() const;
   // Gives the lists' folders the list sheet from beside the program when they have none.
   void ProvideListSheet();

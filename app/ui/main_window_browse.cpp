@@ -73,7 +73,9 @@ bool IsImageAddress(const QString& url) {
 }  // namespace
 
 std::vector<std::filesystem::path> TForm1::OwnFolders() const {
-  return {state.AppFolder, state.NewsFolder, state.SourceFileName.parent_path(), state.TopicFileName.parent_path()};
+  // The program's folder holds the help page; it is the settings' folder unless that moved to the user's.
+  return {state.AppFolder, state.NewsFolder, state.SourceFileName.parent_path(), state.TopicFileName.parent_path(),
+          programFolder_};
 }
 
 void TForm1::ProvideListSheet() {

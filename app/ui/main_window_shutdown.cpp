@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include "app/browse/help_page.h"
 #include "app/poll/poll_cycle.h"
 #include "app/settings/start_up_settings.h"
 #include "app/ui/about_box.h"
@@ -102,11 +103,13 @@ void TForm1::MAboutClick() {
   ExecWithHook(box);
 }
 
-void TForm1::MHelpTopicsClick() { Web1->Navigate(kHelpPageUrl); }
+void TForm1::MHelpTopicsClick() { Web1->Navigate(HelpPage(programFolder_)); }
 
-void TForm1::MBugReportClick() { Web1->Navigate(kBugReportUrl); }
+void TForm1::MBugReportClick() {
+  Web1->Navigate(QString::fromStdString(ProjectPage(ProjectAddress(), programFolder_)));
+}
 
-void TForm1::MHomePageClick() { Web1->Navigate(kHomePageUrl); }
+void TForm1::MHomePageClick() { Web1->Navigate(QString::fromStdString(ProjectPage(ProjectAddress(), programFolder_))); }
 
 void TForm1::ApplicationEvents1Exception(const std::string& message) {
   const std::string logProblem = errorLog_.Append(message);

@@ -12,6 +12,7 @@
 
 #include "app/settings/ini_file.h"
 #include "app/store/ticker_lines.h"
+#include "app/ui/about_box.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/side_grip.h"
 #include "tests/support/temp_folder.h"
@@ -119,13 +120,15 @@ TEST(BannerForm, FewHeadlinesGetANoticeAndMayStartAPoll) {
   }
 }
 
-TEST(BannerForm, DesignItemsLinkToTheWeb) {
+// The ticker follows only web addresses: its first items link to the project's address given at build
+// time, and to nothing without one.
+TEST(BannerForm, DesignItemsLinkToTheProjectsAddress) {
   Banner banner;
   TScrollerCollection& items = banner.form.GsScroller1->Items();
   ASSERT_EQ(items.Count(), 2);
   EXPECT_EQ(items.Items(0).Text1(), "Headlines need to be updated  - click on Update icon");
   EXPECT_EQ(items.Items(1).Text1(), "Wendrel home page");
-  for (int i = 0; i < 2; ++i) EXPECT_FALSE(TickerLink(items.Items(i).Hyperlink()).empty()) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(items.Items(i).Hyperlink(), ProjectAddress()) << i;
 }
 
 TEST(BannerForm, MovedClosedAndShownAgainKeepsItsPlace) {

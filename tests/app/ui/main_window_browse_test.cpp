@@ -13,10 +13,12 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/browse/help_page.h"
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
 #include "app/store/local_address.h"
 #include "app/store/opml_import.h"
+#include "app/ui/about_box.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/message_loop_bridge.h"
 #include "app/ui/web_browser.h"
@@ -410,6 +412,31 @@ TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
   const std::string shape = Shape(form->SourceView->tree());
   for (const char* feed : {"Daily", "Scores", "Cup"}) EXPECT_NE(shape.find(feed), std::string::npos) << shape;
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
+}
+
+TEST_F(MainWindowBrowse, HelpTopicsShowsTheHelpPageBesideTheProgram) {
+  // The program lies apart from the settings, as when its folder cannot be written.
+  const std::filesystem::path program = folder / "program";
+  std::filesystem::create_directory(program);
+  std::filesystem::copy_file(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "../../../app/pages/help.html",
+                             program / "help.html");
+  auto form = std::make_unique<TForm1>(loop, ReaderEnvironment{folder.path(), program / "wendrel", clock, zone});
+  const QString help = QString::fromStdString(HelpPage(program).Text());
+
+  form->MHelpTopicsClick();
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.title").toString() == "Wendrel Help"; }))
+      << form->Web1->LocationURL().toStdString();
+  EXPECT_EQ(form->Web1->LocationURL(), help);
+  const QString text = RunScript(*form->Web1, "document.body.innerText").toString();
+  for (const char* part : {"File", "Edit", "Update", "Search", "Setup", "Help", "wendrel.ini", "Sites"})
+    EXPECT_TRUE(text.contains(part)) << part;
+
+  // Without the project's address the other two Help commands lead there too, not nowhere.
+  if (*ProjectAddress() == '\0') {
+    form->Web1->Navigate(FileUrl("wendrel.xml"));
+    form->MBugReportClick();
+    EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == help; }));
+  }
 }
 
 TEST_F(MainWindowBrowse, TheSearchDialogSearchesTheStoredHeadlinesAndKeepsThePhrase) {
