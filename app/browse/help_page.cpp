@@ -4,7 +4,9 @@
 
 namespace wendrel::app {
 
-LocalAddress HelpPage(const std::filesystem::path& programFolder) { return LocalAddress(programFolder / kHelpPageName); }
+LocalAddress HelpPage(const std::filesystem::path& programFolder) {
+  return LocalAddress(programFolder / kHelpPageName);
+}
 
 std::string ProjectPage(std::string_view projectAddress, const std::filesystem::path& programFolder) {
   if (IsWebAddress(projectAddress)) return std::string(projectAddress);

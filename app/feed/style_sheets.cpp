@@ -82,6 +82,17 @@ const std::vector<std::string>& NormaliseSheet() {
 const std::vector<std::string>& HeadlineSheet() {
   static const std::vector<std::string> sheet = FramedSheet({
       R"~(<html>)~",
+      R"~(<head>)~",
+      R"~(<style type="text/css">)~",
+      // Articles fit the window: the two columns share it, and no image, video, table, preformatted text
+      // or long word of a description makes the page wider.
+      R"~(table { table-layout: fixed; width: 100%; })~",
+      R"~(td table { table-layout: auto; width: auto; max-width: 100%; })~",
+      R"~(td { overflow-wrap: anywhere; })~",
+      R"~(img, video { max-width: 100%; height: auto; overflow: hidden; })~",
+      R"~(pre { white-space: pre-wrap; })~",
+      R"~(</style>)~",
+      R"~(</head>)~",
       R"~(<body style="font:bold 10pt Arial; color: #000000">)~",
       R"~(<table border="0" width="100%">)~",
       R"~(<xsl:for-each select="//image">)~",

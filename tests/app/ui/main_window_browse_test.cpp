@@ -193,6 +193,48 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
       WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
 }
 
+// Descriptions with 320-pixel images (one shown, one that cannot be loaded), a table wider than the
+// window and a long unbroken word, two to a row on the headline page of an 800-pixel window: nothing
+// makes the page wider than the window.
+TEST_F(MainWindowBrowse, WideImagesAndTablesOfArticlesFitTheWindow) {
+  auto form = Start();
+  form->resize(800, 600);
+  // A transparent GIF of one pixel, shown 320 pixels wide.
+  ReplaceFile(form->state.NewsFolder / "photo.gif",
+              std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                          42));
+  std::string items;
+  for (int i = 1; i <= 4; ++i) {
+    const char* image = i % 2 ? "photo.gif" : "missing.jpg";
+    items +=
+        "<item><title>Story " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
+        "</link><description>&lt;p&gt;&lt;img src=\"" + image +
+        "\" width=\"320\" height=\"240\"&gt;&lt;/p&gt;&lt;table width=\"700\"&gt;&lt;tr&gt;&lt;td&gt;cell&lt;/td&gt;"
+        "&lt;td&gt;cell&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;" +
+        std::string(120, 'w') + "</description></item>";
+  }
+  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://wide.example/rss");
+  ReplaceFile(stored,
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+              "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
+              "<rss version=\"2.0\"><channel><title>Wide</title>" +
+                  items + "</channel></rss>");
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, QString::fromStdString(LocalAddress(stored).Text())));
+  const QString measure =
+      "(function(){var widest=0;for(var e of document.querySelectorAll('img,table'))"
+      "widest=Math.max(widest,e.getBoundingClientRect().right);"
+      "return [document.documentElement.scrollWidth,document.documentElement.clientWidth,widest,"
+      "document.images[0].naturalWidth];})()";
+  const QVariantList sizes = RunScript(*form->Web1, measure).toList();
+  ASSERT_EQ(sizes.size(), 4);
+  const int window = sizes[1].toInt();
+  EXPECT_EQ(sizes[3].toInt(), 1) << "the page shows the first image";
+  EXPECT_LT(window, 640) << "two 320-pixel images would not fit side by side";
+  EXPECT_LE(sizes[0].toInt(), window) << "the page is wider than the window";
+  EXPECT_LE(sizes[2].toDouble(), window) << "an image or table passes the window's edge";
+}
+
 // A news folder whose name holds what an address reserves shows its own article file, not the one its
 // name would name with "%25" read as an escape.
 TEST_F(MainWindowBrowse, ANewsFolderNamedLikeAnEscapeShowsItsOwnArticles) {
