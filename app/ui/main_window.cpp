@@ -71,9 +71,7 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
   state.AppFolder = environment.appFolder;
   state.LocalZoneHours = WholeHours(environment.zone.utcOffset(environment.clock.now()));
 
-  for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) {
-    *client = std::make_unique<net::THttpCli>(loop_);
-  }
+  for (auto* client : {&HttpCli1, &HttpAdd, &HttpTest}) *client = std::make_unique<net::THttpCli>(loop_);
 
   BuildWindow();
   BuildMenus();
@@ -95,7 +93,7 @@ TForm1::~TForm1() {
   // The poll's last events (a download that ends) still find the window whole.
   if (Poll) Poll->Shutdown();
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-  for (auto* client : {&HttpCli1, &HttpAdd, &HttpCrawl, &HttpTest, &HttpPod}) client->reset();
+  for (auto* client : {&HttpCli1, &HttpAdd, &HttpTest}) client->reset();
   // The poll holds the lists: it goes before them.
   Poll.reset();
   state.SourceDom.reset();

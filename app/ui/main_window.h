@@ -121,8 +121,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The poll cycle with its timers (the automatic poll, the time-out sweep), the direct fetch and the
   // enclosure downloads; made once the lists exist.
   std::unique_ptr<PollCycle> Poll;
-  // The window's HTTP clients: the proxy reaches the first four; exit aborts the crawl and pod ones.
-  std::unique_ptr<net::THttpCli> HttpCli1, HttpAdd, HttpCrawl, HttpTest, HttpPod;
+  // The window's HTTP clients, which take the proxy (GetProxy): the address bar's and the feed search's,
+  // subscribing's and the probe's of a link followed from a tab. The poll, the direct fetch and the
+  // enclosure downloads make clients of their own, which take none.
+  std::unique_ptr<net::THttpCli> HttpCli1, HttpAdd, HttpTest;
 
   // Start-up.
   void FormCreate();

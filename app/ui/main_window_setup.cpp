@@ -35,7 +35,7 @@ void TForm1::UpdateSetup() {
 void TForm1::GetProxy() {
   const auto proxy = app::GetProxy(state.AppFolder, httpProxy_);
   if (!proxy) return;
-  for (net::THttpCli* client : {HttpCli1.get(), HttpAdd.get(), HttpCrawl.get(), HttpTest.get()}) {
+  for (net::THttpCli* client : {HttpCli1.get(), HttpAdd.get(), HttpTest.get()}) {
     client->Proxy = proxy->server;
     if (!proxy->port.empty()) client->ProxyPort = proxy->port;
   }

@@ -86,8 +86,6 @@ void TForm1::PMExitAppClick() {
     geometry.topicHeight = LeftPanel->sizes().value(1);
     WriteFormGeometry(state.AppFolder, shown, geometry);
   });
-  HttpCrawl->Abort();
-  HttpPod->Abort();
   // Running requests and the download end, queued store jobs are dropped, the store threads joined.
   if (Poll) Poll->Shutdown();
   if (TaskIcon) TaskIcon->SetVisible(false);

@@ -76,7 +76,8 @@ class UrlCatcher : public QObject {
 // program folder whose feed list names feeds of a loopback server.
 class MainWindowPoll : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& paths, std::string_view ini = "") {
+  // httpProxy: the http_proxy variable the program was started with (nullptr: unset).
+  void Start(const std::vector<std::string>& paths, std::string_view ini = "", const char* httpProxy = nullptr) {
     if (!ini.empty()) folder.Write("wendrel.ini", ini);
     std::string list =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\">\r\n<channel>\r\n"
@@ -87,7 +88,7 @@ class MainWindowPoll : public ::testing::Test {
     list += "</category>\r\n</channel>\r\n</rss>\r\n";
     folder.Write("wendrel.xml", list);
     folder.Write("topics.xml", testing::kTopicList);
-    const ReaderEnvironment environment{folder.path(), folder / "wendrel", clock, zone, nullptr};
+    const ReaderEnvironment environment{folder.path(), folder / "wendrel", clock, zone, httpProxy};
     form = std::make_unique<TForm1>(loop, environment);
     form->AttachTaskIcon(&tray);
     banner = std::make_unique<TBannerForm>(form->state.AppFolder, form->TickerHost());
@@ -205,6 +206,44 @@ TEST_F(MainWindowPoll, APollThatStoresNothingKeepsTheLastPolledDate) {
   EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Application", "LastPolled", ""), "");
   EXPECT_FALSE(form->MPolled->isVisible());
   EXPECT_EQ(Count("/broken"), "(5)");
+}
+
+// The proxy of the settings is taken only when the environment names one at start; then Go uses it and
+// the poll does not.
+TEST_F(MainWindowPoll, GoTakesTheSetupProxyOnlyWhenTheEnvironmentNamesOneAndThePollGoesDirect) {
+  peers::ScriptedHttpServer proxy;
+  proxy.Route("*", peers::Script({peers::Send(Answer("200 OK", Feed("Through the proxy")))}));
+  server.Route("*", peers::Script({peers::Send(Answer("200 OK", Feed("Direct")))}));
+  const std::string port = std::to_string(proxy.Port());
+  const std::string variable = "http://127.0.0.1:" + port + "/";
+  auto requestLines = [](const std::vector<std::string>& requests) {
+    std::vector<std::string> lines;
+    for (const std::string& request : requests) lines.push_back(request.substr(0, request.find("\r\n")));
+    return lines;
+  };
+  auto go = [this](const std::string& path) {
+    form->Site->setEditText(QString::fromStdString(server.Url(path)));
+    form->GoBtnClick();
+  };
+
+  Start({"/polled"}, "", variable.c_str());
+  go("/go.xml");
+  form->CrawlBtnClick();
+  ASSERT_TRUE(PollEnds());
+  EXPECT_EQ(requestLines(proxy.Requests()), std::vector<std::string>{"GET " + server.Url("/go.xml") + " HTTP/1.0"});
+  EXPECT_EQ(requestLines(server.Requests()), std::vector<std::string>{"GET /polled HTTP/1.0"});
+  // Empty proxy keys take the variable's host and port.
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Application", "ProxyServer", ""), "127.0.0.1");
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Application", "ProxyPort", ""), port);
+
+  // The next start without the variable: the proxy stays in the settings, and Go goes direct.
+  form.reset();
+  banner.reset();
+  Start({"/polled"});
+  go("/again.xml");
+  EXPECT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(requestLines(server.Requests()).back(), "GET /again.xml HTTP/1.0");
+  EXPECT_EQ(TIniFile(folder / "wendrel.ini").ReadString("Application", "ProxyPort", ""), port);
 }
 
 TEST_F(MainWindowPoll, ATopicHitMarksTheTrayUntilTheWindowIsShown) {
