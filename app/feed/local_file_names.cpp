@@ -42,6 +42,9 @@ std::string ReplacedBody(std::string_view url) {
   return name;
 }
 
+// The address without its query and fragment: what names the resource itself.
+std::string_view WithoutQuery(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
+
 std::string LocalName(std::string_view url, std::string_view extension) {
   std::string body = ReplacedBody(url);
   if (body.empty()) body = "_";
@@ -58,8 +61,9 @@ std::string LocalName(std::string_view url, std::string_view extension) {
 }  // namespace
 
 std::string_view UrlFileExtension(std::string_view url) {
-  const std::size_t slashes = url.find("//");
-  const std::string_view path = slashes == std::string_view::npos ? url : url.substr(slashes + 2);
+  const std::string_view address = WithoutQuery(url);
+  const std::size_t slashes = address.find("//");
+  const std::string_view path = slashes == std::string_view::npos ? address : address.substr(slashes + 2);
   const std::string_view segment = path.substr(path.find_last_of('/') + 1);
   const std::size_t dot = segment.find_last_of('.');
   if (dot == std::string_view::npos) return {};
@@ -73,6 +77,10 @@ std::string_view UrlFileExtension(std::string_view url) {
 
 std::string Strip(std::string_view url) { return LocalName(url, ".xml"); }
 
-std::string StripPod(std::string_view url) { return LocalName(url, UrlFileExtension(url)); }
+std::string StripPod(std::string_view url) {
+  // A query (a tracking mark, a session) does not change the file it fetches.
+  const std::string_view address = WithoutQuery(url);
+  return LocalName(address, UrlFileExtension(address));
+}
 
 }  // namespace wendrel::app

@@ -13,11 +13,12 @@ namespace wendrel::app {
 // a file name turned into "_", and ".xml".
 std::string Strip(std::string_view url);
 
-// The local file of an enclosure: made like Strip's, ending in the address's own file extension.
+// The local file of an enclosure: made like Strip's from the address without its query and fragment,
+// ending in the address's own file extension.
 std::string StripPod(std::string_view url);
 
-// The file extension of the address's last path segment, with its dot (".mp3"); empty when it has
-// none, or none made only of ASCII letters and digits.
+// The file extension of the last segment of the address's path (never of its query or fragment), with
+// its dot (".mp3"); empty when it has none, or none made only of ASCII letters and digits.
 std::string_view UrlFileExtension(std::string_view url);
 
 }  // namespace wendrel::app

@@ -35,8 +35,14 @@ TEST(LocalFileNames, StripPodEndsInTheEnclosureExtension) {
   const Case cases[] = {
       {"http://example.com/show/ep1.mp3", "example_com_show_ep1_mp3.mp3"},
       {"http://example.com/show/EP1.MP3", "example_com_show_EP1_MP3.MP3"},
-      {"http://example.com/get?file=ep1.mp3", "example_com_get_file_ep1_mp3.mp3"},
-      {"http://example.com/ep1.mp3?session=1", "example_com_ep1_mp3_session_1"},
+      // A query or fragment is neither part of the name nor of its extension.
+      {"http://example.com/get?file=ep1.mp3", "example_com_get"},
+      {"http://example.com/ep1.mp3?session=1", "example_com_ep1_mp3.mp3"},
+      {"https://media.example.fm/ep42.mp3?source=feed&id=42", "media_example_fm_ep42_mp3.mp3"},
+      {"https://media.example.fm/ep42.mp3?ref=https://a.example/b.html", "media_example_fm_ep42_mp3.mp3"},
+      {"https://media.example.fm/ep42.mp3#t=10", "media_example_fm_ep42_mp3.mp3"},
+      {"https://dts.example/redirect.mp3/media.example.fm/ep42.mp3?x=1",
+       "dts_example_redirect_mp3_media_example_fm_ep42_mp3.mp3"},
       {"http://example.com/podcast", "example_com_podcast"},
       {"http://example.com/a.b/c", "example_com_a_b_c"},
       {"http://example.com/x./", "example_com_x__"},
@@ -47,6 +53,9 @@ TEST(LocalFileNames, StripPodEndsInTheEnclosureExtension) {
   EXPECT_EQ(UrlFileExtension("http://example.com/a.Mp3"), ".Mp3");
   EXPECT_EQ(UrlFileExtension("http://example.com"), ".com");
   EXPECT_EQ(UrlFileExtension("http://example.com/a"), "");
+  EXPECT_EQ(UrlFileExtension("http://example.com/a.mp3?x=1.html"), ".mp3");
+  EXPECT_EQ(UrlFileExtension("http://example.com/a.mp3#b.html"), ".mp3");
+  EXPECT_EQ(UrlFileExtension("http://example.com/a?file=b.mp3"), "");
 }
 
 bool IsPlainFileName(const std::string& name) {

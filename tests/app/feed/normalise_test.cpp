@@ -216,7 +216,11 @@ TEST_F(NormaliseTest, EnclosuresOfAcceptedTypesOnly) {
       {R"(<enclosure type="audio/mpeg" URL="http://a/B.MP3" />)", true},
       {R"(<enclosure url='http://a/doc.pdf'></enclosure>)", true},
       {R"(<enclosure url="http://a/run.exe" />)", false},
-      {R"(<enclosure url="http://a/b.mp3?x=1" />)", false},
+      // The type is the path's: a query or fragment neither gives nor hides it.
+      {R"(<enclosure url="https://media.example.fm/ep42.mp3?source=feed&amp;id=42" />)", true},
+      {R"(<enclosure url="http://a/b.mp3#t=10" />)", true},
+      {R"(<enclosure url="http://a/get?file=b.mp3" />)", false},
+      {R"(<enclosure url="http://a/b.html?file=b.mp3" />)", false},
       {R"(<enclosure />)", false},
   };
   for (const Case& c : cases) {
@@ -355,7 +359,7 @@ TEST_F(NormaliseTest, LinksBecomeAbsoluteWebAddresses) {
        "</channel></rss>",
        "<enclosure url=\"https://moved.example/pod/e1.mp3\" type=\"audio/mpeg\"/>"},
       {"<rss><channel><item><title>t</title><enclosure url=\"//cdn.example/e.mp3?a=1&b=2\"/></item></channel></rss>",
-       "<item>\r<title>t</title>\r<description></description>\r<link>#</link>"},
+       "<enclosure url=\"https://cdn.example/e.mp3?a=1&amp;b=2\"/>"},
       {"<rss><channel><item><enclosure length=\"1&2\" url='e.mp3' /></item></channel></rss>",
        "<enclosure length=\"1&amp;2\" url='https://moved.example/news/e.mp3' />"},
       {"<rss><channel><image><url>/logo.png</url><title>L&L</title><link>javascript:x</link></image></channel></rss>",

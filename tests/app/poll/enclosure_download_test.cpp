@@ -67,6 +67,8 @@ TEST_F(EnclosureDownloadTest, LinkTypesComeFromThePodTypes) {
   EXPECT_TRUE(download->IsEnclosureLink("http://example.com/paper.pdf"));
   EXPECT_FALSE(download->IsEnclosureLink("http://example.com/page.html"));
   EXPECT_FALSE(download->IsEnclosureLink("http://example.com/mp3"));
+  EXPECT_TRUE(download->IsEnclosureLink("https://media.example.fm/ep42.mp3?source=feed&id=42"));
+  EXPECT_FALSE(download->IsEnclosureLink("http://example.com/get?file=ep42.mp3"));
 }
 
 TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
@@ -86,6 +88,28 @@ TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
             std::make_pair(static_cast<long long>(body.size()), static_cast<long long>(body.size())));
   EXPECT_TRUE(events_.opened.empty()) << "a saved enclosure is never opened";
   EXPECT_FALSE(download->busy());
+}
+
+// A tracked address is fetched whole, and saved under the name of its path: the same episode reached with
+// another tracking mark replaces the file rather than adding one.
+TEST_F(EnclosureDownloadTest, TrackedAddressIsFetchedWithItsQueryAndSavedWithoutIt) {
+  const std::string path = "/ep42.mp3?source=feed&id=42";
+  server_.Route(path, peers::Script({peers::Send(Answer("200 OK", "episode 42"))}));
+  server_.Route("/ep42.mp3?source=app", peers::Script({peers::Send(Answer("200 OK", "episode 42 again"))}));
+  auto download = NewDownload();
+  download->Follow(server_.Url(path), kSaveOnly);
+  ASSERT_TRUE(WaitForEnd());
+  const DownloadOutcome outcome = events_.downloadsEnded[0];
+  ASSERT_TRUE(outcome.saved) << outcome.message;
+  EXPECT_EQ(outcome.file.filename(), StripPod(server_.Url("/ep42.mp3")));
+  EXPECT_EQ(outcome.file.extension(), ".mp3");
+  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42");
+
+  download->Follow(server_.Url("/ep42.mp3?source=app"), kSaveOnly);
+  ASSERT_TRUE(WaitForEnd(2));
+  EXPECT_TRUE(events_.downloadsEnded[1].saved) << events_.downloadsEnded[1].message;
+  EXPECT_EQ(Listing(), StripPod(server_.Url("/ep42.mp3")) + ";");
+  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42 again");
 }
 
 struct FailureCase {

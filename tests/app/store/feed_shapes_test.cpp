@@ -173,5 +173,33 @@ TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
   }
 }
 
+// A podcast host's feed whose enclosure addresses carry tracking: the episode keeps its enclosure, whole.
+TEST_F(FeedShapeTest, PodcastEnclosuresKeepTheirTrackedAddresses) {
+  const auto podcast = [](const std::string& enclosureUrl) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\" "
+           "xmlns:itunes=\"http://www.itunes.com/dtds/podcast-1.0.dtd\"><channel><title>Example FM</title>"
+           "<item><title>Episode 42</title><guid isPermaLink=\"false\">ep42</guid>"
+           "<link>https://media.example.fm/episodes/42</link><pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate>"
+           "<description>Show notes</description><itunes:duration>3600</itunes:duration>"
+           "<enclosure url=\"" +
+           enclosureUrl + "\" length=\"51200000\" type=\"audio/mpeg\"/></item></channel></rss>";
+  };
+  const auto episode = [](std::string enclosureUrl) {
+    return testing::StoredShape{"Example FM",          "Episode 42", "https://media.example.fm/episodes/42",
+                                "12/12/2026 10:00:00", "Show notes", std::move(enclosureUrl)};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"tracking query", podcast("https://media.example.fm/ep42.mp3?source=feed&amp;id=42"),
+       episode("https://media.example.fm/ep42.mp3?source=feed&id=42")},
+      {"no query", podcast("https://media.example.fm/ep42.mp3"), episode("https://media.example.fm/ep42.mp3")},
+      {"measurement prefix and query",
+       podcast("https://dts.example.net/redirect.mp3/media.example.fm/ep42.mp3?awCollectionId=7&amp;awEpisodeId=42"),
+       episode("https://dts.example.net/redirect.mp3/media.example.fm/ep42.mp3?awCollectionId=7&awEpisodeId=42")},
+      {"fragment", podcast("https://media.example.fm/ep42.m4a#t=0"), episode("https://media.example.fm/ep42.m4a#t=0")},
+      {"type only in the query", podcast("https://media.example.fm/play?file=ep42.mp3"), episode("")},
+  };
+  ExpectStoredShapes(cases);
+}
+
 }  // namespace
 }  // namespace wendrel::app
