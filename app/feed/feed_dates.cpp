@@ -1,5 +1,6 @@
 #include "app/feed/feed_dates.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -15,20 +16,62 @@ using namespace std::chrono;
 
 struct NamedZone {
   std::string_view name;
-  int hours;
+  int minutes;
 };
 
-constexpr std::array<NamedZone, 21> kNamedZones = {{
-    {"GMT", 0},  {"UT", 0},   {"UTC", 0},  {"Z", 0},    {"z", 0},    {"AKST", -9}, {"AKDT", -8},
-    {"PST", -8}, {"PDT", -7}, {"MST", -7}, {"MDT", -6}, {"CST", -6}, {"CDT", -5},  {"EST", -5},
-    {"EDT", -4}, {"AST", -4}, {"ADT", -3}, {"CET", 1},  {"CEST", 2}, {"EET", 2},   {"EEST", 3},
+// Every zone name the reader knows, with its offset from UTC. A name outside it dates in local time.
+// "IST" is India's, the most common reading in feeds; "AST" the Atlantic's.
+constexpr std::array<NamedZone, 33> kNamedZones = {{
+    // UTC
+    {"GMT", 0},
+    {"UT", 0},
+    {"UTC", 0},
+    {"Z", 0},
+    {"z", 0},
+    // North America
+    {"NST", -210},
+    {"NDT", -150},
+    {"AST", -240},
+    {"ADT", -180},
+    {"EST", -300},
+    {"EDT", -240},
+    {"CST", -360},
+    {"CDT", -300},
+    {"MST", -420},
+    {"MDT", -360},
+    {"PST", -480},
+    {"PDT", -420},
+    {"AKST", -540},
+    {"AKDT", -480},
+    {"HST", -600},
+    // Europe
+    {"BST", 60},
+    {"CET", 60},
+    {"CEST", 120},
+    {"EET", 120},
+    {"EEST", 180},
+    {"MSK", 180},
+    // Asia and the Pacific
+    {"IST", 330},
+    {"JST", 540},
+    {"KST", 540},
+    {"AEST", 600},
+    {"AEDT", 660},
+    {"NZST", 720},
+    {"NZDT", 780},
 }};
+
+// Names that may lead a numeric offset: "GMT+2", "UTC+02:00".
+constexpr std::array<std::string_view, 3> kOffsetBases = {"GMT", "UTC", "UT"};
 
 // Zone offsets beyond this are no zone on earth.
 constexpr int kMaxZoneHours = 14;
 
-constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"january",   "february", "march",    "april",
+                                                          "may",       "june",     "july",     "august",
+                                                          "september", "october",  "november", "december"};
+// A month is named by at least this many letters of its name: "Dec", "Sept", "December".
+constexpr std::size_t kMonthAbbreviation = 3;
 
 // A two-digit year from this on is read as 19xx, below it as 20xx.
 constexpr int kFirstTwoDigitCenturyYear = 90;
@@ -39,6 +82,8 @@ std::string_view Mid(std::string_view text, std::size_t pos, std::size_t count =
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The whole text read as a decimal number; none when it is anything else.
 std::optional<int> Number(std::string_view text) {
@@ -78,11 +123,55 @@ std::optional<minutes> NumericZone(std::string_view zone) {
   return zone[0] == '-' ? -offset : offset;
 }
 
+// The month a name stands for, in any case: its first three letters or more ("Dec", "Sept", "december"),
+// a dot or comma behind them allowed. 1 to 12; none for anything else.
+std::optional<int> MonthNumber(std::string_view name) {
+  name = platform::TrimEnd(name, ".,");
+  if (name.size() < kMonthAbbreviation) return std::nullopt;
+  const std::string lower = platform::LowerCase(name);
+  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+    if (kMonthNames[i].starts_with(lower)) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+// "yyyy-" leads an ISO 8601 date.
+bool IsIsoDate(std::string_view text) {
+  return text.size() > 4 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) && IsDigit(text[3]) &&
+         text[4] == '-';
+}
+
+// The text behind a leading weekday name ("Tue, ", "Tuesday, ", "TUE.,"); the text itself when it starts
+// otherwise.
+std::string_view WithoutWeekday(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && IsLetter(text[pos])) ++pos;
+  if (pos == 0) return text;
+  if (pos < text.size() && text[pos] == '.') ++pos;
+  if (pos < text.size() && text[pos] == ',') ++pos;
+  return platform::TrimStart(text.substr(pos));
+}
+
+// The next word of text (up to a blank), which is cut from it with the blanks behind.
+std::string_view NextWord(std::string_view& text) {
+  const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
+  const std::string_view word = text.substr(0, end);
+  text = platform::TrimStart(text.substr(end));
+  return word;
+}
+
 }  // namespace
 
-std::optional<minutes> AdjustedZone(std::string_view zone) {
+std::optional<minutes> AdjustedZone(std::string_view text) {
+  // The zone is the first word: what follows it ("+0200 (CEST)") is a comment.
+  text = platform::Trim(text);
+  const std::string_view zone = text.substr(0, text.find_first_of(" \t("));
   for (const NamedZone& named : kNamedZones) {
-    if (named.name == zone) return hours{named.hours};
+    if (named.name == zone) return minutes{named.minutes};
+  }
+  for (std::string_view base : kOffsetBases) {
+    if (zone.size() > base.size() && zone.starts_with(base) && (zone[base.size()] == '+' || zone[base.size()] == '-'))
+      return NumericZone(zone.substr(base.size()));
   }
   return NumericZone(zone);
 }
@@ -95,24 +184,17 @@ std::string Fix2400(std::string_view time) {
 
 std::optional<std::string> MonthCode(std::string_view input) {
   const std::string text = ConvertCRLF(input);
-  std::optional<int> month;
-  for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
-    if (ContainsText(text, kMonthNames[i])) month = static_cast<int>(i) + 1;
-  }
   const std::size_t firstSlash = text.find('/');
-  if (!month || firstSlash == std::string::npos) return std::nullopt;
+  if (firstSlash == std::string::npos) return std::nullopt;
+  const std::size_t secondSlash = text.find('/', firstSlash + 1);
+  if (secondSlash == std::string::npos) return std::nullopt;
 
-  std::string day = text.substr(0, firstSlash);
-  // A day part longer than two characters means the weekday was cut wrongly: the day follows the slash.
-  if (firstSlash > 2) {
-    day = std::string(Mid(text, firstSlash + 1, 2));
-    if (day.find('/') != std::string::npos) day = "0" + day.substr(0, 1);
-  }
+  const std::string day = text.substr(0, firstSlash);
+  const std::optional<int> month =
+      MonthNumber(std::string_view(text).substr(firstSlash + 1, secondSlash - firstSlash - 1));
+  if (day.empty() || day.size() > 2 || !Number(day) || !month) return std::nullopt;
 
-  const std::string_view rest = std::string_view(text).substr(firstSlash + 1);
-  const std::size_t secondSlash = rest.find('/');
-  if (secondSlash == std::string_view::npos) return std::nullopt;
-  const std::string_view yearAndTime = rest.substr(secondSlash + 1);
+  const std::string_view yearAndTime = std::string_view(text).substr(secondSlash + 1);
   const std::size_t blank = yearAndTime.find(' ');
   std::string year(yearAndTime.substr(0, blank));
   const std::string_view time = blank == std::string_view::npos ? "" : platform::Trim(yearAndTime.substr(blank + 1));
@@ -158,7 +240,7 @@ ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
     ++zoneStart;
     while (zoneStart < timeAndZone.size() && IsDigit(timeAndZone[zoneStart])) ++zoneStart;
   }
-  std::string_view zone = Mid(timeAndZone, zoneStart, 6);
+  std::string_view zone = platform::Trim(Mid(timeAndZone, zoneStart));
   if (!zone.empty() && (zone[0] == 'Z' || zone[0] == 'z')) zone = zone.substr(0, 1);
 
   std::string result(Mid(text, 8, 2));
@@ -173,23 +255,25 @@ ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
 
 ReformattedDate FeedDates::ReformatPubDate(std::string_view input) const {
   const std::string cleaned = ConvertCRLF(input);
-  std::string_view text = platform::Trim(cleaned);
-  // Cut the weekday and its comma; a date written without a weekday starts with its day.
-  if (!text.empty() && !IsDigit(text[0])) text = Mid(text, text.size() > 4 && text[4] == ' ' ? 5 : 4);
-
-  // Day, month and year joined by "/", the time behind a blank; the zone is what follows.
-  std::string dayMonthYearTime;
-  int blanks = 0;
-  std::size_t pos = 0;
-  for (; pos < text.size() && blanks < 4; ++pos) {
-    char c = text[pos];
-    if (c == ' ' && ++blanks <= 2) c = '/';
-    dayMonthYearTime += c;
-  }
-  const std::string_view zone = platform::Trim(text.substr(pos));
-
-  if (std::optional<std::string> reformatted = MonthCode(dayMonthYearTime)) {
-    return {std::move(*reformatted), AdjustedZone(zone)};
+  const std::string_view text = platform::Trim(cleaned);
+  if (IsIsoDate(text)) {
+    // Some publishers write their pubDate as ISO 8601.
+    if (ReformattedDate iso = ReformatDCDate(text); !iso.text.empty()) return iso;
+  } else {
+    // Day, month and year joined by "/", the time behind a blank; the zone is what follows, also when it is
+    // written onto the time ("14:03:07+0200").
+    std::string_view rest = WithoutWeekday(text);
+    const std::string_view day = NextWord(rest);
+    const std::string_view month = NextWord(rest);
+    const std::string_view year = NextWord(rest);
+    const std::string_view timeAndZone = rest;
+    const std::size_t timeEnd = std::min(timeAndZone.find_first_not_of("0123456789:"), timeAndZone.size());
+    const std::string_view time = timeAndZone.substr(0, timeEnd);
+    const std::string dayMonthYearTime =
+        std::string(day) + "/" + std::string(month) + "/" + std::string(year) + " " + std::string(time) + " ";
+    if (std::optional<std::string> reformatted = MonthCode(dayMonthYearTime)) {
+      return {std::move(*reformatted), AdjustedZone(timeAndZone.substr(timeEnd))};
+    }
   }
   // The current time is local time already: it carries the local offset, never the feed's zone.
   const sys_seconds now = clock_.now();

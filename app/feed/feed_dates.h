@@ -26,17 +26,19 @@ struct ItemDate {
   std::optional<int> ageHours;  // whole hours between the date and now; none without a date
 };
 
-// The offset from UTC of a zone written in a feed date: the names of the common North American and
-// European zones, "GMT", "UT", "Z", and numeric offsets such as "-0500", "+100" or "+05:30". None for
-// a zone it does not know, whose date is then taken as local time.
+// The offset from UTC of a zone written in a feed date: a name of the one table of zone names ("GMT", "UT",
+// "Z", "EST", "CEST", "IST" as India's, "AEDT", ...), a numeric offset ("-0500", "+100", "+05:30"), or one
+// behind a name of UTC ("GMT+2", "UTC+02:00"). Only the first word counts: a comment behind it ("+0200
+// (CEST)") is passed over. None for a zone it does not know, whose date is then taken as local time.
 std::optional<std::chrono::minutes> AdjustedZone(std::string_view zone);
 
 // A time "24:mm[:ss]" written as "00:mm:ss"; any other time unchanged. The day is not moved on.
 std::string Fix2400(std::string_view time);
 
 // Assembles the internal date text from the day/month-name/year part of an RFC 822 date as cut by
-// ReformatPubDate ("05/Dec/2006 14:03:07 "). None when the month name is unknown or the year lies
-// outside the kept years. The result ends in one blank.
+// ReformatPubDate ("05/Dec/2006 14:03:07 "). The month is named in any case, whole or by its first three
+// letters or more ("Dec", "Sept", "december"). None when the day is not one or two digits, the month name is
+// unknown or the year lies outside the kept years. The result ends in one blank.
 std::optional<std::string> MonthCode(std::string_view text);
 
 // The date and time services of the reader, on an injectable clock and local time zone. It borrows
@@ -59,8 +61,9 @@ class FeedDates {
 
   // An ISO 8601 date ("2006-12-05T14:03:07Z"); empty text when it cannot be one of the kept years.
   ReformattedDate ReformatDCDate(std::string_view text) const;
-  // An RFC 822 date ("Tue, 05 Dec 2006 14:03:07 GMT"); never empty: a date it cannot read becomes the
-  // current local time, with the local offset as its zone.
+  // An RFC 822 date ("Tue, 05 Dec 2006 14:03:07 GMT"), with or without its weekday, weekday and month
+  // abbreviated or written out in any case; an ISO 8601 date written in its place is read as one. Never
+  // empty: a date it cannot read becomes the current local time, with the local offset as its zone.
   ReformattedDate ReformatPubDate(std::string_view text) const;
 
   // The item's date in local time and its age now. A date text that names no real day or time dates

@@ -201,5 +201,63 @@ TEST_F(FeedShapeTest, PodcastEnclosuresKeepTheirTrackedAddresses) {
   ExpectStoredShapes(cases);
 }
 
+// Every form of date publishers write, each naming 09:00 UTC on the fixture's day: stored as 10:00 on the
+// machine one hour east of UTC, never as the current time nor as local time.
+TEST_F(FeedShapeTest, DatesAreStoredAsTheInstantThePublisherMeant) {
+  struct DateForm {
+    const char* shape;
+    const char* pubDate;
+  };
+  const DateForm forms[] = {
+      {"RFC 822 with GMT", "Sat, 12 Dec 2026 09:00:00 GMT"},
+      {"offset behind GMT", "Sat, 12 Dec 2026 11:00:00 GMT+2"},
+      {"offset with a colon behind UTC", "Sat, 12 Dec 2026 11:00:00 UTC+02:00"},
+      {"offset with the zone's name as a comment", "Sat, 12 Dec 2026 11:00:00 +0200 (CEST)"},
+      {"half-hour offset", "Sat, 12 Dec 2026 14:30:00 +0530"},
+      {"half-hour offset with a colon", "Sat, 12 Dec 2026 14:30:00 +05:30"},
+      {"UT", "Sat, 12 Dec 2026 09:00:00 UT"},
+      {"UTC", "Sat, 12 Dec 2026 09:00:00 UTC"},
+      {"BST", "Sat, 12 Dec 2026 10:00:00 BST"},
+      {"CET", "Sat, 12 Dec 2026 10:00:00 CET"},
+      {"CEST", "Sat, 12 Dec 2026 11:00:00 CEST"},
+      {"EET", "Sat, 12 Dec 2026 11:00:00 EET"},
+      {"EEST", "Sat, 12 Dec 2026 12:00:00 EEST"},
+      {"MSK", "Sat, 12 Dec 2026 12:00:00 MSK"},
+      {"IST, India's", "Sat, 12 Dec 2026 14:30:00 IST"},
+      {"JST", "Sat, 12 Dec 2026 18:00:00 JST"},
+      {"KST", "Sat, 12 Dec 2026 18:00:00 KST"},
+      {"AEST", "Sat, 12 Dec 2026 19:00:00 AEST"},
+      {"AEDT", "Sat, 12 Dec 2026 20:00:00 AEDT"},
+      {"NZST", "Sat, 12 Dec 2026 21:00:00 NZST"},
+      {"NZDT", "Sat, 12 Dec 2026 22:00:00 NZDT"},
+      {"HST", "Fri, 11 Dec 2026 23:00:00 HST"},
+      {"AKST", "Sat, 12 Dec 2026 00:00:00 AKST"},
+      {"PST", "Sat, 12 Dec 2026 01:00:00 PST"},
+      {"MDT", "Sat, 12 Dec 2026 03:00:00 MDT"},
+      {"CST", "Sat, 12 Dec 2026 03:00:00 CST"},
+      {"EST", "Sat, 12 Dec 2026 04:00:00 EST"},
+      {"AST", "Sat, 12 Dec 2026 05:00:00 AST"},
+      {"NST", "Sat, 12 Dec 2026 05:30:00 NST"},
+      {"ISO 8601 in UTC", "2026-12-12T09:00:00Z"},
+      {"ISO 8601 with an offset", "2026-12-12T11:00:00+02:00"},
+      {"ISO 8601 with a blank and fractions", "2026-12-12 04:00:00.000 -0500"},
+      {"full weekday", "Saturday, 12 Dec 2026 09:00:00 GMT"},
+      {"full month", "Sat, 12 December 2026 09:00:00 GMT"},
+      {"lower-case weekday and month", "sat, 12 dec 2026 09:00:00 GMT"},
+      {"upper-case weekday and month", "SAT, 12 DEC 2026 09:00:00 GMT"},
+      {"no weekday", "12 Dec 2026 09:00:00 GMT"},
+      {"one-digit hour, no seconds", "Sat, 12 Dec 2026 9:00 GMT"},
+  };
+  std::vector<ShapeCase> cases;
+  for (const DateForm& form : forms) {
+    cases.push_back({form.shape,
+                     std::string("<rss version=\"2.0\"><channel><title>Dated</title><item><title>Story</title>"
+                                 "<link>https://news.example/story</link><pubDate>") +
+                         form.pubDate + "</pubDate><description>Text</description></item></channel></rss>",
+                     {"Dated", "Story", "https://news.example/story", "12/12/2026 10:00:00", "Text", ""}});
+  }
+  ExpectStoredShapes(cases);
+}
+
 }  // namespace
 }  // namespace wendrel::app
