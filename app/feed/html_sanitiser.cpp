@@ -73,6 +73,14 @@ constexpr AllowedAttribute kAllowedAttributes[] = {
 constexpr std::string_view kUnsafeStyleWords[] = {"url(",    "image",  "@import", "expression", "behavior",
                                                   "binding", "script", "\\",      "/*",         "src"};
 
+// Elements that stand apart from the text around them (blocks, rows and cells, line breaks): a line of text
+// keeps a blank where one starts or ends.
+constexpr std::string_view kTextBreaks[] = {"address", "article", "aside", "blockquote", "br", "caption",    "center",
+                                            "dd",      "details", "div",   "dl",         "dt", "figcaption", "figure",
+                                            "footer",  "h1",      "h2",    "h3",         "h4", "h5",         "h6",
+                                            "header",  "hr",      "li",    "ol",         "p",  "pre",        "section",
+                                            "summary", "table",   "td",    "th",         "tr", "ul"};
+
 // Allowed elements that have no content and no end tag.
 constexpr std::string_view kVoidElements[] = {"br", "col", "hr", "img", "wbr"};
 
@@ -538,11 +546,46 @@ std::string HtmlText(std::string_view html) {
   return text;
 }
 
+std::string HtmlTextLine(std::string_view html) {
+  const ParsedFragment fragment(html);
+  std::string text;
+  Walk(
+      fragment.nodes(),
+      [&text](const GumboNode& element, bool) {
+        const std::string_view name = TagName(element);
+        if (Contains(kDroppedWithContent, name)) return false;
+        if (Contains(kTextBreaks, name)) text += ' ';
+        return true;
+      },
+      [&text](const GumboNode& node) {
+        if (IsText(node)) text += XmlLegal(node.v.text.text);
+      });
+  // Runs of white space, no-break spaces among them, are one blank.
+  static constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+  std::string line;
+  line.reserve(text.size());
+  bool blank = false;
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (text.compare(pos, kNoBreakSpace.size(), kNoBreakSpace) == 0) {
+      blank = true;
+      ++pos;
+    } else if (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r') {
+      blank = true;
+    } else {
+      if (blank && !line.empty()) line += ' ';
+      blank = false;
+      line += text[pos];
+    }
+  }
+  return line;
+}
+
 std::string PlainTitle(std::string_view title) {
   if (!HasMarkup(title)) return std::string(title);
-  const std::string content = HtmlText(title);
-  // Written so that the page reads it back as the same text: only a "<" that would open markup and an "&"
-  // that would begin a reference are escaped.
+  return TitleOfText(HtmlText(title));
+}
+
+std::string TitleOfText(std::string_view content) {
   std::string text;
   text.reserve(content.size());
   for (std::size_t pos = 0; pos < content.size(); ++pos) {

@@ -27,6 +27,15 @@ std::string PlainTitle(std::string_view title);
 // tags left out, and the content of scripts, styles and the other elements that go whole left out too.
 std::string HtmlText(std::string_view html);
 
+// The text a fragment shows as one line of plain text, as HtmlText finds it, with a blank where a block, a
+// table cell or a line break starts or ends, and every run of white space (no-break spaces too) one blank,
+// none at either end.
+std::string HtmlTextLine(std::string_view html);
+
+// Plain text written as a title for a page that inserts titles as HTML, so that the page reads it back as the
+// same text: only a "<" that would open markup and an "&" that would begin a reference are escaped.
+std::string TitleOfText(std::string_view text);
+
 // True when html, parsed as browsers parse it, holds nothing outside the allow-list.
 bool HoldsOnlyAllowedMarkup(std::string_view html);
 

@@ -19,7 +19,6 @@ namespace wendrel::app {
 namespace {
 
 constexpr std::string_view kEmptyCData = "<![CDATA[]]>";
-constexpr std::string_view kNoDescription = "<![CDATA[No Description found.]]>";
 constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 constexpr char kChildSeparator = '\r';
@@ -333,7 +332,7 @@ std::string FeedNormaliser::GetRSSItems(std::string_view section, std::string_vi
 
   const std::optional<TagElement> descriptionElement = DescriptionElement(section, kRSSDescriptionSources);
   std::string description(descriptionElement ? descriptionElement->contents : std::string_view());
-  if (description == kEmptyCData) description = kNoDescription;
+  if (description == kEmptyCData) description = CDataSection(kNoDescriptionText);
   // Markup the feed wrote unescaped is kept as the HTML it is. Escaped markup is HTML already: wrapped, it
   // would show its tags as text; the frames it embeds go when it is sanitised.
   if (ContainsText(description, "<") && !ContainsText(description, kCDataOpen)) description = CDataSection(description);
@@ -364,7 +363,7 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
   // entry by its media description.
   const std::optional<TagElement> content = DescriptionElement(section, kAtomDescriptionSources);
   std::string description(content ? content->contents : std::string_view());
-  if (description == kEmptyCData) description = kNoDescription;
+  if (description == kEmptyCData) description = CDataSection(kNoDescriptionText);
   // XHTML content is markup of the feed's own document, and so is a frame written unescaped: kept as the
   // HTML they are. Escaped markup is HTML already; the frames it embeds go when it is sanitised.
   if ((content && TypeAttribute(content->attributes) == "xhtml" && HoldsRawMarkup(description)) ||

@@ -13,6 +13,9 @@ namespace wendrel::app {
 
 enum class FeedKind { RSS, Atom };
 
+// The description of an item whose feed gives it an empty one.
+inline constexpr std::string_view kNoDescriptionText = "No Description found.";
+
 struct NormaliseSettings {
   // Items more than this many hours old are left out; 0 keeps every item.
   int staleLimitHours = 0;

@@ -13,6 +13,7 @@
 #include "app/store/article_file.h"
 #include "app/store/article_sanitiser.h"
 #include "app/store/content_children.h"
+#include "app/store/untitled_items.h"
 #include "platform/replacement_file.h"
 #include "xml/character_data.h"
 #include "xml/document.h"
@@ -252,6 +253,7 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
     std::string after;
     for (bool first = true; part; part = nextPart(), first = false) {
       SanitiseArticleDocument(*part);
+      TitleUntitledItems(*part);
       std::string text;
       if (first) {
         ArticleFileFrame frame = ArticleFrame(*part->GetDocumentElement());
@@ -292,6 +294,7 @@ StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::p
   for (; part; part = nextPart()) Merge::AddNewItems(archive, *part, storedLinks, anchor);
 
   SanitiseArticleDocument(archive);
+  TitleUntitledItems(archive);
   std::string text = ArticleFileText(*archive.GetDocumentElement());
   result.droppedByCap = CapArchive(archive, text, dates_);
   if (damaged) result.damagedCopy = MoveAside(articleFile);

@@ -96,6 +96,16 @@ const std::vector<ItemSpec> kNewItems = {
     {"New two", "http://example.com/n2", "03/03/2024 07:00:00"},
 };
 
+// An archive stored before untitled items were given titles has them titled at its next store, as new ones are.
+TEST_F(ArticleStoreTest, UntitledItemsOfTheArchiveAreTitledAtTheNextStore) {
+  folder_.Write("example_com_feed.xml", ArticleDocument({{"", "http://example.com/old", "03/03/2024 11:00:00"}}));
+  const StoredArticles stored =
+      store_.Store(ArticleDocument({{"Fresh", "http://example.com/new", "03/03/2024 11:30:00"},
+                                    {" ", "http://example.com/blank", "03/03/2024 11:30:00"}}),
+                   file_, {true, 48});
+  EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Fresh", "About", "About"}));
+}
+
 TEST_F(ArticleStoreTest, MergeReagesExpiresRedatesAndAddsNewLinksInFront) {
   folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
   StoredArticles stored = store_.Store(ArticleDocument(kNewItems), file_, {true, 48});

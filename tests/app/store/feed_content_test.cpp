@@ -104,6 +104,20 @@ TEST_F(FeedContentTest, TitlesAreStoredAndShownAsThePublisherWroteThem) {
   }
 }
 
+// A post without a title links to itself on the page by the text it shows, read back as that same text.
+TEST_F(FeedContentTest, UntitledItemsLinkOnThePageByTheirText) {
+  const std::optional<StoredArticles> stored = Store(
+      "<rss version=\"2.0\"><channel><title>C</title><item><link>http://x.example/1</link><description>"
+      "&lt;p&gt;1 &amp;lt; 2 &amp;amp; &lt;b&gt;bold&lt;/b&gt; &amp;lt;i&amp;gt; stays&lt;/p&gt;"
+      "</description></item></channel></rss>");
+  ASSERT_TRUE(stored && stored->items.size() == 1);
+  EXPECT_EQ(stored->items[0].title, "1 < 2 & bold &lt;i> stays");
+  EXPECT_EQ(FirstHeadline(), "1 < 2 & bold &lt;i> stays");
+  std::string page = HeadlinePage();
+  std::erase_if(page, [](char c) { return c == '\r' || c == '\n'; });
+  EXPECT_NE(page.find("<a href=\"http://x.example/1\"><strong>1 < 2"), std::string::npos) << page;
+}
+
 TEST_F(FeedContentTest, StoredLinksAreAbsoluteWebAddresses) {
   struct Case {
     const char* feedAddress;  // after redirects

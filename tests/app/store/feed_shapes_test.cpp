@@ -259,5 +259,68 @@ TEST_F(FeedShapeTest, DatesAreStoredAsTheInstantThePublisherMeant) {
   ExpectStoredShapes(cases);
 }
 
+// A microblog server's RSS, whose posts have no title.
+std::string MicroblogFeed(const std::string& item) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rss version=\"2.0\" "
+         "xmlns:webfeeds=\"http://webfeeds.org/rss/1.0\" "
+         "xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>Alice</title>"
+         "<description>Public posts from @alice@social.example</description><link>https://social.example/@alice</link>"
+         "<lastBuildDate>Sat, 12 Dec 2026 09:00:00 +0000</lastBuildDate><generator>Microblog 4.2</generator>" +
+         item + "</channel></rss>";
+}
+
+// Untitled items show the start of their text, or their address, so that there is something to click; the
+// publisher's titles stay as they are.
+TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
+  const std::string post =
+      "<item><guid isPermaLink=\"true\">https://social.example/@alice/111</guid>"
+      "<link>https://social.example/@alice/111</link><pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate>"
+      "<description>&lt;p&gt;Release day! The new version brings faster sync, offline reading and a dark theme "
+      "&lt;a href=\"https://social.example/tags/release\" class=\"mention hashtag\" rel=\"tag\"&gt;#&lt;span&gt;"
+      "release&lt;/span&gt;&lt;/a&gt;&lt;/p&gt;</description>"
+      "<media:content url=\"https://files.social.example/1.png\" type=\"image/png\" medium=\"image\"/></item>";
+  const std::string imageOnly =
+      "<item><guid isPermaLink=\"true\">https://social.example/@alice/112</guid>"
+      "<link>https://social.example/@alice/112</link><pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate>"
+      "<media:content url=\"https://files.social.example/2.png\" type=\"image/png\" medium=\"image\"/></item>";
+  const std::string releaseText =
+      "<p>Release day! The new version brings faster sync, offline reading and a dark theme <a "
+      "href=\"https://social.example/tags/release\">#<span>release</span></a></p>";
+  const std::vector<ShapeCase> cases = {
+      {"microblog post",
+       MicroblogFeed(post),
+       {"Alice", "Release day! The new version brings faster sync, offline reading and a dark\xE2\x80\xA6",
+        "https://social.example/@alice/111", "12/12/2026 10:00:00", releaseText, ""}},
+      {"microblog post without text",
+       MicroblogFeed(imageOnly),
+       {"Alice", "https://social.example/@alice/112", "https://social.example/@alice/112", "12/12/2026 10:00:00", "",
+        ""}},
+      {"Atom entry with an empty title",
+       "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Notes</title><entry><title type=\"html\"></title>"
+       "<link href=\"https://notes.example/1\"/><updated>2026-12-12T09:00:00Z</updated>"
+       "<content type=\"html\">&lt;p&gt;A short note&lt;/p&gt;</content></entry></feed>",
+       {"Notes", "A short note", "https://notes.example/1", "12/12/2026 10:00:00", "<p>A short note</p>", ""}},
+  };
+  ExpectStoredShapes(cases);
+}
+
+// The ticker shows an untitled post by its text and follows its link.
+TEST_F(FeedShapeTest, UntitledItemMakesATickerLineOfItsText) {
+  const TickerSettings ticker{.hours = 5, .articles = 10};
+  FeedBodyTarget target;
+  target.articleFile = folder_ / "feed.xml";
+  target.tickerLines = ticker;
+  const StoredFeedBody result = StoreFeedBody(
+      MicroblogFeed("<item><link>https://social.example/@alice/113</link>"
+                    "<pubDate>Sat, 12 Dec 2026 11:30:00 +0000</pubDate>"
+                    "<description>&lt;p&gt;Coffee &amp;amp; code this morning&lt;/p&gt;</description></item>"),
+      std::move(target), dates_, RealDisk());
+  ASSERT_EQ(result.fault, FeedBodyFault::None) << result.message;
+  TickerCycle cycle(ticker, nullptr);
+  cycle.AddFeed(result.stored.items, 0);
+  EXPECT_EQ(cycle.lines(),
+            std::vector<std::string>{"|T0|Coffee & code this morning|H0|https://social.example/@alice/113|"});
+}
+
 }  // namespace
 }  // namespace wendrel::app
