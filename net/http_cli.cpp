@@ -201,8 +201,7 @@ void THttpCli::AimAt(const Target& target) {
 }
 
 std::string THttpCli::OriginPort(const Target& target) {
-  if (!target.port.empty()) return target.port;
-  return target.proto == "https" ? "443" : "80";
+  return target.port.empty() ? std::string(DefaultPort(target.proto)) : target.port;
 }
 
 bool THttpCli::Tunnelled() const { return !Proxy.empty() && target_.proto == "https"; }
@@ -320,7 +319,7 @@ void THttpCli::SendRequest(const std::string& method) {
   fields.AcceptLanguage = AcceptLanguage;
   fields.ContentTypePost = ContentTypePost;
   fields.Agent = Agent;
-  fields.TargetHost = targetHost_;
+  fields.TargetHost = HostFieldValue(target_.proto, targetHost_, target_.port);
   fields.NoCache = NoCache;
   if (method == "POST" && SendStream != nullptr) {
     // What will be sent: from the stream's position to its end.

@@ -107,6 +107,14 @@ void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std
   SplitAuthority(rest.substr(0, pathStart), User, Pass, Host, Port);
 }
 
+std::string_view DefaultPort(std::string_view scheme) { return scheme == "https" ? "443" : "80"; }
+
+std::string HostFieldValue(std::string_view scheme, std::string_view host, std::string_view port) {
+  const std::string_view digits = port.substr(std::min(port.size(), port.find_first_not_of('0')));
+  if (port.empty() || digits == DefaultPort(scheme)) return std::string(host);
+  return std::string(host) + ":" + std::string(port);
+}
+
 std::string DocNameFromPath(std::string_view path) {
   path = path.substr(0, path.find('?'));
   if (path.empty() || path.back() == '/') return "document.htm";

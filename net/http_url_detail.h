@@ -10,6 +10,13 @@ namespace wendrel::net {
 void ParseURL(const std::string& URL, std::string& Proto, std::string& User, std::string& Pass, std::string& Host,
               std::string& Port, std::string& Path);
 
+// The port a scheme's servers listen on when the address names none: 443 for "https", else 80.
+std::string_view DefaultPort(std::string_view scheme);
+
+// The value of the Host field: the host, and its port when that is not the scheme's default, so that
+// a server that builds an address from the field (a redirection, a virtual host) keeps the port.
+std::string HostFieldValue(std::string_view scheme, std::string_view host, std::string_view port);
+
 // The name under which a fetched document is known: the last path segment without its query,
 // "document.htm" for a folder.
 std::string DocNameFromPath(std::string_view path);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "net/http_cli.h"
 #include "tests/net/client_recorder.h"
 #include "tests/net/peers.h"
@@ -79,6 +81,54 @@ TEST_F(ProxyTest, DanteSocks4And5) {
     std::string events;
     EXPECT_EQ(fetch(client, server.Url("/dante"), &events), kFetched) << "level " << level;
     EXPECT_EQ(events, "connected(0) ") << "level " << level;
+  }
+}
+
+// A server that builds its redirection from Host (as any Apache site does) sends the client back to its
+// own port only when Host names it: directly, through an HTTP proxy and through SOCKS alike.
+TEST_F(ProxyTest, RedirectBuiltFromHostKeepsTheServersPort) {
+  const std::string moved = Script({Send("HTTP/1.0 302 Found\r\nLocation: http://{host}/target\r\n\r\n")});
+  server.Route("/moved", moved);
+  // The scripted server as the proxy itself reads the client's own request, absolute address and all.
+  server.Route(server.Url("/moved"), moved);
+  Tinyproxy tinyproxy;
+  Microsocks microsocks;
+  DanteServer dante;
+  struct Way {
+    const char* name;
+    std::function<void(THttpCli&)> setup;
+  };
+  const Way ways[] = {
+      {"direct", [](THttpCli&) {}},
+      {"scripted proxy", [&](THttpCli& c) { c.Proxy = "127.0.0.1:" + std::to_string(server.Port()); }},
+      // tinyproxy writes a Host field of its own: the redirection has to come back through it.
+      {"tinyproxy",
+       [&](THttpCli& c) {
+         c.Proxy = "127.0.0.1";
+         c.ProxyPort = std::to_string(tinyproxy.Port());
+       }},
+      {"microsocks 5",
+       [&](THttpCli& c) {
+         c.SetSocksServer("127.0.0.1");
+         c.SetSocksPort(std::to_string(microsocks.Port()));
+       }},
+      {"dante 4",
+       [&](THttpCli& c) {
+         c.SetSocksServer("127.0.0.1");
+         c.SetSocksPort(std::to_string(dante.Port()));
+         c.SetSocksLevel("4");
+       }},
+  };
+  const std::string hostField = "\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
+  for (const Way& way : ways) {
+    THttpCli client;
+    way.setup(client);
+    const std::size_t before = server.Requests().size();
+    EXPECT_EQ(fetch(client, server.Url("/moved")), kFetched) << way.name;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 2) << way.name;
+    EXPECT_NE(requests[before + 1].find("/target HTTP/1.0\r\n"), std::string::npos) << way.name;
+    EXPECT_NE(requests[before].find(hostField), std::string::npos) << way.name << ": " << requests[before];
   }
 }
 

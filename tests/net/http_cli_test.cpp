@@ -50,7 +50,8 @@ TEST_F(HttpCliTest, GetDeliversTheDocumentWithEventsInOrder) {
             "GET /feeds/news.xml HTTP/1.0\r\n"
             "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
             "User-Agent: Mozilla/3.0 (compatible)\r\n"
-            "Host: 127.0.0.1\r\n\r\n");
+            "Host: 127.0.0.1:" +
+                std::to_string(server.Port()) + "\r\n\r\n");
 }
 
 TEST_F(HttpCliTest, HeaderFieldsFillTheRunTimeState) {
@@ -225,8 +226,8 @@ TEST_F(HttpCliTest, GoldenRequestTexts) {
       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\nUser-Agent: Mozilla/3.0 (compatible)\r\n";
 
   fetch(cli, "http://user:pw@127.0.0.1:" + port + "/secret?x=1");
-  EXPECT_EQ(server.Requests().back(),
-            "GET /secret?x=1 HTTP/1.0\r\n" + common + "Host: 127.0.0.1\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
+  EXPECT_EQ(server.Requests().back(), "GET /secret?x=1 HTTP/1.0\r\n" + common + "Host: 127.0.0.1:" + port +
+                                          "\r\nAuthorization: Basic dXNlcjpwdw==\r\n\r\n");
   EXPECT_EQ(cli.Username, "") << "credentials of a URL stay with its request";
 
   cli.SetContentRangeBegin("100");
@@ -234,20 +235,20 @@ TEST_F(HttpCliTest, GoldenRequestTexts) {
   cli.ModifiedSince = sys_days{2025y / June / 1} + 6h + 7min + 8s;
   cli.NoCache = true;
   fetch(cli, server.Url("/ranged"));
-  EXPECT_EQ(server.Requests().back(), "GET /ranged HTTP/1.0\r\n" + common +
-                                          "Host: 127.0.0.1\r\nPragma: no-cache\r\n"
+  EXPECT_EQ(server.Requests().back(), "GET /ranged HTTP/1.0\r\n" + common + "Host: 127.0.0.1:" + port +
+                                          "\r\nPragma: no-cache\r\n"
                                           "If-Modified-Since: Sun, 01 Jun 2025 06:07:08 GMT\r\n"
                                           "Range: bytes=100-199\r\n\r\n");
   cli.ModifiedSince = {};
   cli.NoCache = false;
 
-  // Through a proxy the request line carries the whole address, its port included.
+  // Through a proxy the request line carries the whole address, its port included, and so does Host.
   cli.Proxy = "127.0.0.1:" + port;
   cli.ProxyUsername = "proxy";
   cli.ProxyPassword = "secret";
   fetch(cli, "http://feeds.example.org:8080/news.xml");
   EXPECT_EQ(server.Requests().back(), "GET http://feeds.example.org:8080/news.xml HTTP/1.0\r\n" + common +
-                                          "Host: feeds.example.org\r\n"
+                                          "Host: feeds.example.org:8080\r\n"
                                           "Proxy-Authorization: Basic cHJveHk6c2VjcmV0\r\n\r\n");
 }
 

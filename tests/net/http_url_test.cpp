@@ -50,6 +50,23 @@ TEST(ParseUrl, SplitsEveryFormIntoItsParts) {
   }
 }
 
+TEST(HostField, NamesThePortOnlyWhenItIsNotTheSchemesDefault) {
+  struct Case {
+    const char* scheme;
+    const char* port;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"http", "", "feeds.example"},          {"http", "80", "feeds.example"},
+      {"http", "080", "feeds.example"},       {"", "80", "feeds.example"},
+      {"http", "8080", "feeds.example:8080"}, {"http", "443", "feeds.example:443"},
+      {"https", "", "feeds.example"},         {"https", "443", "feeds.example"},
+      {"https", "80", "feeds.example:80"},    {"https", "8443", "feeds.example:8443"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HostFieldValue(c.scheme, "feeds.example", c.port), c.expected) << c.scheme << " port " << c.port;
+}
+
 TEST(DocName, IsTheLastSegmentWithoutQuery) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "document.htm"},         {"/", "document.htm"},   {"/a/b.xml?x=1", "b.xml"},

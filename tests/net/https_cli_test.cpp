@@ -30,6 +30,19 @@ class HttpsClientTest : public ::testing::Test {
     return scheme + "://" + host + ":" + std::to_string(server_->Port(listener)) + path;
   }
 
+  // What the test server echoes of a request for path at the listener: the request line, the Host
+  // field (the port included, none of the listeners being on a default port), the transport, the
+  // other fields' names.
+  static std::string Echo(const std::string& path, const std::string& listener, const std::string& transport,
+                          const std::string& host = "localhost") {
+    return "GET " + path + " HTTP/1.0|" + host + ":" + std::to_string(server_->Port(listener)) + "|" + transport +
+           "|accept,user-agent";
+  }
+
+  static std::string Fetched(const std::string& body) {
+    return "200 [text/plain] " + std::to_string(body.size()) + " bytes, error 0";
+  }
+
   // Runs one GET and returns the recorder's view of it.
   std::unique_ptr<ClientRecorder> Fetch(const std::string& url) {
     auto recorder = std::make_unique<ClientRecorder>(cli);
@@ -49,8 +62,9 @@ std::unique_ptr<TlsTestServer> HttpsClientTest::server_;
 TEST_F(HttpsClientTest, GoodCertificateGivesTheSameEventsAsPlainHttp) {
   const auto plain = Fetch(Url("http", "plain", "/feed.xml"));
   const auto secure = Fetch(Url("https", "good", "/feed.xml"));
-  EXPECT_EQ(secure->Outcome(), "200 [text/plain] 64 bytes, error 0") << secure->body;
-  EXPECT_EQ(secure->body, "GET /feed.xml HTTP/1.0|localhost|tls:localhost|accept,user-agent");
+  const std::string echo = Echo("/feed.xml", "good", "tls:localhost");
+  EXPECT_EQ(secure->Outcome(), Fetched(echo)) << secure->body;
+  EXPECT_EQ(secure->body, echo);
   EXPECT_EQ(secure->events, plain->events);
   EXPECT_EQ(cli.Location(), Url("https", "good", "/feed.xml"));
 }
@@ -110,7 +124,7 @@ TEST_F(HttpsClientTest, RedirectsGoFromHttpToHttpsAndBack) {
   const std::string back = Url("http", "plain", "/final.xml", "127.0.0.1");
   const std::string secure = Url("https", "good", "/redirect?to=" + back);
   const auto recorder = Fetch(Url("http", "plain", "/redirect?to=" + secure, "127.0.0.1"));
-  EXPECT_EQ(recorder->body, "GET /final.xml HTTP/1.0|127.0.0.1|plain|accept,user-agent");
+  EXPECT_EQ(recorder->body, Echo("/final.xml", "plain", "plain", "127.0.0.1"));
   EXPECT_NE(recorder->events.find("location(" + secure + ") "), std::string::npos) << recorder->events;
   EXPECT_NE(recorder->events.find("location(" + back + ") "), std::string::npos) << recorder->events;
   EXPECT_EQ(cli.Location(), back);
@@ -132,9 +146,10 @@ TEST_F(HttpsClientTest, ThroughTinyproxyTheTunnelCarriesTlsAndKeepsProxyCredenti
 
   cli.ProxyPassword = "feedpass";
   recorder = Fetch(Url("https", "good", "/feed.xml"));
-  EXPECT_EQ(recorder->Outcome(), "200 [text/plain] 64 bytes, error 0") << cli.ReasonPhrase();
+  const std::string echo = Echo("/feed.xml", "good", "tls:localhost");
+  EXPECT_EQ(recorder->Outcome(), Fetched(echo)) << cli.ReasonPhrase();
   // Origin-form path, TLS with SNI inside the tunnel, no Proxy-Authorization for the server.
-  EXPECT_EQ(recorder->body, "GET /feed.xml HTTP/1.0|localhost|tls:localhost|accept,user-agent");
+  EXPECT_EQ(recorder->body, echo);
 
   recorder = Fetch(Url("https", "expired", "/feed.xml"));
   EXPECT_EQ(recorder->events, EndedBeforeConnecting(tlserrCertDate));
@@ -145,8 +160,9 @@ TEST_F(HttpsClientTest, ThroughMicrosocksTlsRunsOverTheSocksConnection) {
   cli.SetSocksServer("127.0.0.1");
   cli.SetSocksPort(std::to_string(socks.Port()));
   auto recorder = Fetch(Url("https", "good", "/feed.xml"));
-  EXPECT_EQ(recorder->Outcome(), "200 [text/plain] 64 bytes, error 0") << cli.ReasonPhrase();
-  EXPECT_EQ(recorder->body, "GET /feed.xml HTTP/1.0|localhost|tls:localhost|accept,user-agent");
+  const std::string echo = Echo("/feed.xml", "good", "tls:localhost");
+  EXPECT_EQ(recorder->Outcome(), Fetched(echo)) << cli.ReasonPhrase();
+  EXPECT_EQ(recorder->body, echo);
 
   recorder = Fetch(Url("https", "wronghost", "/feed.xml"));
   EXPECT_EQ(recorder->events, EndedBeforeConnecting(tlserrCertHost));

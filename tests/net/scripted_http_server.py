@@ -8,7 +8,8 @@ Content-Length says), appends the exact request bytes to LOG_FILE as one JSON li
 with the script of the request's path, read afresh from ROUTES_FILE (a JSON object mapping paths to
 scripts, "*" for every other path). A script is a list of steps:
   {"send": TEXT}   send TEXT (each character one byte, so "\\u00ff" is the byte 255); "{port}" in it
-                   becomes this server's port
+                   becomes this server's port, "{host}" the value of the request's Host field (as
+                   servers build redirections and virtual hosts from it)
   {"sleep": MS}    wait
   {"close": true}  close the connection (also done after the last step)
   {"reset": true}  close with a TCP reset
@@ -58,6 +59,16 @@ def request_path(request):
     return parts[1].decode("latin-1") if len(parts) > 1 else ""
 
 
+def host_field(request):
+    for line in request.split(b"\n")[1:]:
+        if not line.strip():
+            break
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"host":
+            return value.strip().decode("latin-1")
+    return ""
+
+
 def serve(conn, port, routes_file, log_file, log_lock):
     try:
         request = read_request(conn)
@@ -67,9 +78,10 @@ def serve(conn, port, routes_file, log_file, log_lock):
             routes = json.load(f)
         path = request_path(request)
         script = routes.get(path, routes.get("*", [{"send": "HTTP/1.0 404 Not Found\r\n\r\n"}]))
+        host = host_field(request)
         for step in script:
             if "send" in step:
-                conn.sendall(step["send"].replace("{port}", str(port)).encode("latin-1"))
+                conn.sendall(step["send"].replace("{port}", str(port)).replace("{host}", host).encode("latin-1"))
             elif "repeat" in step:
                 block = step["repeat"].encode("latin-1")
                 for _ in range(step["times"]):
