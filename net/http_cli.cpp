@@ -9,6 +9,7 @@
 #include "net/http_url_detail.h"
 #include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
+#include "platform/host_name.h"
 #include "platform/text_kit.h"
 
 namespace wendrel::net {
@@ -172,17 +173,25 @@ THttpCli::Target THttpCli::ParseTarget(const std::string& url, const std::string
   return target;
 }
 
+THttpCli::HostFault THttpCli::ToAsciiHost(std::string& host) {
+  platform::AsciiHostName ascii = platform::HostNameToAscii(host);
+  if (!ascii.error.empty()) return {httperrHostName, std::move(ascii.error)};
+  host = std::move(ascii.name);
+  return {};
+}
+
 void THttpCli::AimAt(const Target& target) {
   target_ = target;
+  hostFault_ = ToAsciiHost(target_.host);
   std::string path = target.path.substr(0, target.path.find('#'));  // a fragment never goes to the server
   if (path.empty()) path = "/";
   target_.path = path;
-  targetHost_ = target.host;
+  targetHost_ = target_.host;
   docName_ = DocNameFromPath(path);
-  origin_ = HttpTransportOrigin{target.host, OriginPort(target), !Proxy.empty(), {}};
+  origin_ = HttpTransportOrigin{target_.host, OriginPort(target_), !Proxy.empty(), {}};
   if (Proxy.empty()) {
     path_ = path;
-    hostname_ = target.host;
+    hostname_ = target_.host;
     connectPort_ = origin_.port;
     return;
   }
@@ -192,10 +201,11 @@ void THttpCli::AimAt(const Target& target) {
     if (!ProxyUsername.empty())
       origin_.proxyHeader.push_back("Proxy-Authorization: Basic " + Base64Encode(ProxyUsername + ":" + ProxyPassword));
   } else {
-    path_ = (target.proto.empty() ? "http" : target.proto) + "://" + target.host +
-            (target.port.empty() ? "" : ":" + target.port) + path;
+    path_ = (target_.proto.empty() ? "http" : target_.proto) + "://" + target_.host +
+            (target_.port.empty() ? "" : ":" + target_.port) + path;
   }
-  const Target proxy = ParseTarget(Proxy, "");
+  Target proxy = ParseTarget(Proxy, "");
+  if (const HostFault fault = ToAsciiHost(proxy.host); hostFault_.error == 0) hostFault_ = fault;
   hostname_ = proxy.host;
   connectPort_ = proxy.port.empty() ? ProxyPort : proxy.port;
 }
@@ -247,6 +257,7 @@ void THttpCli::Login() {
   const std::uint64_t serial = serial_;
   StateChange(httpDnsLookup);
   if (Superseded(serial)) return;
+  if (hostFault_.error != 0) return Fail(hostFault_.error, hostFault_.reason);
   ctrlSocket_->SetLocalAddr(LocalAddr);
   ctrlSocket_->DnsLookup(hostname_);
 }
@@ -478,7 +489,8 @@ bool THttpCli::FollowLocation() {
 
   ++redirects_;
   const bool sameHost =
-      platform::LowerCase(next.host) == platform::LowerCase(target_.host) && OriginPort(next) == OriginPort(target_);
+      platform::LowerCase(platform::HostNameToAscii(next.host).name) == platform::LowerCase(target_.host) &&
+      OriginPort(next) == OriginPort(target_);
   if (!next.user.empty()) {
     requestUser_ = next.user;
     requestPass_ = next.pass;

@@ -40,6 +40,8 @@ inline constexpr int httperrAborted = 3;
 inline constexpr int httperrOverflow = 4;
 // A header value or host holds a control byte that would break the request text.
 inline constexpr int httperrInvalidHeader = 5;
+// An international host name that has no ASCII form (ReasonPhrase says why).
+inline constexpr int httperrHostName = 6;
 
 class EHttpException : public std::runtime_error {
  public:
@@ -170,6 +172,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   const std::vector<std::string>& RcvdHeader() const { return rcvdHeader_; }
   const std::vector<std::string>& AuthorizationRequest() const { return authorizationRequest_; }
   const std::string& AcceptRanges() const { return acceptRanges_; }
+  // The host connected to and the host named in the request, both in their ASCII form.
   const std::string& Hostname() const { return hostname_; }
   const std::string& TargetHost() const { return targetHost_; }
   const std::string& Path() const { return path_; }
@@ -187,10 +190,18 @@ class THttpCli final : private HttpResponseReader::Sink {
     std::string pass;
   };
 
+  // Why a request cannot go to its host; no error when it can.
+  struct HostFault {
+    int error = 0;
+    std::string reason;
+  };
+
   void HeaderLine(std::string_view line, std::string_view lineEnd) override;
   void BodyBlock(const char* data, std::size_t len) override;
 
   static Target ParseTarget(const std::string& url, const std::string& basePath);
+  // Puts the host into its ASCII form, the form it is looked up and named in.
+  static HostFault ToAsciiHost(std::string& host);
   // The server's port: the URL's, else the scheme's default.
   static std::string OriginPort(const Target& target);
   // "https" through an HTTP proxy goes through a tunnel that the proxy opens.
@@ -255,6 +266,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   std::string path_;
   Target target_;
   Target nextTarget_;           // where an accepted redirection goes
+  HostFault hostFault_;         // why the current target cannot be reached, found before its look-up
   HttpTransportOrigin origin_;  // the server the transport of the current target is for
   std::string requestUser_;
   std::string requestPass_;

@@ -22,7 +22,11 @@ constexpr std::array kClientErrors{
     ClientErrorEntry{httperrAborted, "aborted"},
     ClientErrorEntry{httperrOverflow, "HTTP line too long"},
     ClientErrorEntry{httperrInvalidHeader, "HTTP request field holds a control character"},
+    ClientErrorEntry{httperrHostName, "Host name has no ASCII form"},
 };
+
+// Failures whose reason the client words better than the error number: it names the check or the host.
+bool ReasonIsOwnAccount(int error) { return IsTlsError(error) || error == httperrHostName; }
 
 }  // namespace
 
@@ -37,7 +41,7 @@ std::string RequestErrorDesc(int error) {
 std::string RequestErrorText(const THttpCli& client, int error) {
   const std::string text = "Error " + std::to_string(error) + ": ";
   // Until a header line arrives the reason is the client's own account of the failure.
-  if (IsTlsError(error) && client.RcvdHeader().empty() && !client.ReasonPhrase().empty())
+  if (ReasonIsOwnAccount(error) && client.RcvdHeader().empty() && !client.ReasonPhrase().empty())
     return text + client.ReasonPhrase();
   return text + RequestErrorDesc(error);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/host_name.h"
 #include "platform/text_kit.h"
 #include "platform/winsock.h"
 #include "platform/winsock_detail.h"
@@ -72,13 +73,16 @@ int SystemReverse(in_addr address, HostEnt& result) {
 std::mutex resolverMutex;
 HostResolver customResolver;
 
+// Name servers know international names only in their ASCII form.
 int ResolveName(const std::string& name, HostEnt& result) {
+  const AsciiHostName ascii = HostNameToAscii(name);
+  if (!ascii.error.empty()) return WSAHOST_NOT_FOUND;
   HostResolver resolver;
   {
     std::lock_guard lock(resolverMutex);
     resolver = customResolver;
   }
-  return resolver ? resolver(name, result) : SystemResolve(name, result);
+  return resolver ? resolver(ascii.name, result) : SystemResolve(ascii.name, result);
 }
 
 // A fixed set of worker threads that grows on demand; the pool ends with the program.

@@ -139,7 +139,8 @@ struct HostEnt {
   std::vector<in_addr> addresses;
 };
 
-// Blocking look-ups. Names under ".invalid" are answered WSAHOST_NOT_FOUND without asking.
+// Blocking look-ups. An international name is looked up in its ASCII form (WSAHOST_NOT_FOUND when it
+// has none); names under ".invalid" are answered WSAHOST_NOT_FOUND without asking.
 std::optional<HostEnt> gethostbyname(const std::string& name);
 std::optional<HostEnt> gethostbyaddr(in_addr address);
 // Port in network order.
@@ -164,7 +165,8 @@ AsyncTask WSAAsyncGetHostByAddr(WindowId window, unsigned msg, in_addr address, 
 int WSACancelAsyncRequest(AsyncTask task);
 
 // Replaces the name resolver behind the host look-ups (an empty function restores the system's),
-// so that a test can make a look-up slow. Returns 0 or a WinSock error.
+// so that a test can make a look-up slow. It is asked for names in their ASCII form. Returns 0 or a
+// WinSock error.
 using HostResolver = std::function<int(const std::string& name, HostEnt& result)>;
 void WSASetHostResolver(HostResolver resolver);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "platform/winsock.h"
@@ -346,6 +347,52 @@ TEST_F(HttpCliTest, RedirectToOtherHostDropsCredentials) {
   fetch(cli, authority + "/away");
   ASSERT_EQ(other.Requests().size(), 1u);
   EXPECT_EQ(other.Requests()[0].find("Authorization"), std::string::npos) << other.Requests()[0];
+}
+
+// Name servers and the Host field know international names only in their ASCII form.
+TEST_F(HttpCliTest, InternationalHostNamesGoOutInTheirAsciiForm) {
+  server.Route("*", Script({Send(kHello)}));
+  std::mutex namesMutex;
+  std::vector<std::string> looked;
+  platform::WSASetHostResolver([&](const std::string& name, platform::HostEnt& result) {
+    std::lock_guard lock(namesMutex);
+    looked.push_back(name);
+    if (name != "xn--bcher-kva.example") return platform::WSAHOST_NOT_FOUND;
+    result.name = name;
+    result.addresses.push_back(in_addr{htonl(INADDR_LOOPBACK)});
+    return 0;
+  });
+  const std::string port = std::to_string(server.Port());
+  EXPECT_EQ(fetch(cli,
+                  "http://B\xc3\x9c"
+                  "cher.example:" +
+                      port + "/feed")
+                .outcome,
+            "200 [text/xml] 16 bytes, error 0");
+  EXPECT_EQ(cli.TargetHost(), "xn--bcher-kva.example");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_NE(server.Requests()[0].find("\r\nHost: xn--bcher-kva.example:" + port + "\r\n"), std::string::npos)
+      << server.Requests()[0];
+
+  // Through a proxy the name is the proxy's to look up: it travels in the request line and in Host.
+  THttpCli proxied;
+  proxied.Proxy = "127.0.0.1:" + port;
+  fetch(proxied,
+        "http://b\xc3\xbc"
+        "cher.example:8080/news");
+  ASSERT_EQ(server.Requests().size(), 2u);
+  const std::string viaProxy = server.Requests()[1];
+  EXPECT_EQ(viaProxy.substr(0, viaProxy.find("\r\n")), "GET http://xn--bcher-kva.example:8080/news HTTP/1.0");
+  EXPECT_NE(viaProxy.find("\r\nHost: xn--bcher-kva.example:8080\r\n"), std::string::npos) << viaProxy;
+
+  // A name without ASCII form ends the request before any look-up, saying why.
+  THttpCli broken;
+  EXPECT_EQ(fetch(broken, "http://a\xff.example/feed").outcome,
+            "404 [] 0 bytes, error " + std::to_string(httperrHostName));
+  EXPECT_EQ(broken.ReasonPhrase(), "Host name 'a\xff.example' has no ASCII form: string encoding error");
+  platform::WSASetHostResolver(nullptr);
+  std::lock_guard lock(namesMutex);
+  EXPECT_EQ(looked, std::vector<std::string>{"xn--bcher-kva.example"});
 }
 
 TEST_F(HttpCliTest, NetworkFailuresEndTheRequestWithTheirError) {

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "net/socket_errors_detail.h"
 #include "net/wsocket.h"
@@ -82,6 +84,29 @@ TEST_F(LookupFixture, NameUnderInvalidIsHostNotFound) {
   ASSERT_TRUE(waitLookup());
   EXPECT_EQ(recorder.sequence(), "dns 11001");
   EXPECT_EQ(socket->DnsResult(), "");
+}
+
+TEST_F(LookupFixture, InternationalNameIsLookedUpInItsAsciiForm) {
+  auto asked = std::make_shared<std::vector<std::string>>();
+  auto askedMutex = std::make_shared<std::mutex>();
+  platform::WSASetHostResolver([asked, askedMutex](const std::string& name, platform::HostEnt& result) {
+    std::lock_guard lock(*askedMutex);
+    asked->push_back(name);
+    result.name = name;
+    result.addresses = {in_addr{htonl(INADDR_LOOPBACK)}};
+    return 0;
+  });
+  socket->DnsLookup(
+      "B\xc3\x9c"
+      "cher.example");
+  ASSERT_TRUE(waitLookup());
+  // A name without ASCII form is not found, and no name server is asked for it.
+  socket->DnsLookup("a\xff.example");
+  ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.lines.size() == 2; }));
+  platform::WSASetHostResolver({});
+  EXPECT_EQ(recorder.sequence(), "dns 0 | dns 11001");
+  std::lock_guard lock(*askedMutex);
+  EXPECT_EQ(*asked, std::vector<std::string>{"xn--bcher-kva.example"});
 }
 
 TEST_F(LookupFixture, DottedAddressIsAnsweredBeforeTheCallReturns) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace wendrel::platform {
+
+// A host name in the form name servers and the HTTP Host field know. A name of ASCII characters only
+// stays as it is (an "xn--" name included); an international name becomes its ASCII form, mapped to
+// small letters and normalised first ("BÜCHER.example" gives "xn--bcher-kva.example").
+struct AsciiHostName {
+  std::string name;   // the ASCII form; empty when the name has none
+  std::string error;  // why the name has no ASCII form; empty when it has one
+};
+AsciiHostName HostNameToAscii(std::string_view host);
+
+}  // namespace wendrel::platform
