@@ -26,6 +26,7 @@ constexpr std::size_t kPostBlock = 8193;
 
 constexpr const char* kReasonDnsFailed = "can't resolve hostname to IP address";
 constexpr const char* kReasonAborted = "Connection aborted on request";
+constexpr const char* kReasonIPv6 = "IPv6 addresses are not supported";
 
 void Fire(const THttpCli::TNotifyEvent& event, THttpCli& sender) {
   if (event) event(sender);
@@ -57,6 +58,7 @@ THttpCli::THttpCli(platform::MessageLoop& loop)
     if (OnSocksConnected) OnSocksConnected(*this, error);
   };
   ctrlSocket_->OnSocksError = [this](TCustomWSocket&, int error, const std::string& msg) {
+    socksErrorText_ = msg;
     if (OnSocksError) OnSocksError(*this, error, msg);
   };
   // With OnError assigned the socket never raises: its failures end the request instead.
@@ -174,6 +176,8 @@ THttpCli::Target THttpCli::ParseTarget(const std::string& url, const std::string
 }
 
 THttpCli::HostFault THttpCli::ToAsciiHost(std::string& host) {
+  // "[...]" is how an address writes an IPv6 host.
+  if (!host.empty() && host.front() == '[') return {httperrIPv6Address, kReasonIPv6};
   platform::AsciiHostName ascii = platform::HostNameToAscii(host);
   if (!ascii.error.empty()) return {httperrHostName, std::move(ascii.error)};
   host = std::move(ascii.name);
@@ -258,6 +262,7 @@ void THttpCli::Login() {
   StateChange(httpDnsLookup);
   if (Superseded(serial)) return;
   if (hostFault_.error != 0) return Fail(hostFault_.error, hostFault_.reason);
+  socksErrorText_.clear();
   ctrlSocket_->SetLocalAddr(LocalAddr);
   ctrlSocket_->DnsLookup(hostname_);
 }
@@ -292,6 +297,7 @@ void THttpCli::SocketSessionConnected(int error) {
   if (ended_ || state_ != httpDnsLookupDone) return;
   if (error != 0) {
     std::string reason = transport_ ? transport_->ErrorText() : "";
+    if (reason.empty() && IsSocksError(error)) reason = socksErrorText_;
     if (reason.empty()) reason = WSocketErrorDesc(error) + " (Error #" + std::to_string(error) + ")";
     return Fail(error, std::move(reason));
   }
@@ -461,7 +467,7 @@ void THttpCli::HeaderLine(std::string_view line, std::string_view lineEnd) {
   Fire(OnHeaderData, *this);
 }
 
-bool THttpCli::FollowLocation() {
+THttpCli::Redirection THttpCli::FollowLocation() {
   // Resolve the field against the current target into an absolute address.
   const std::string scheme = target_.proto.empty() ? "http" : target_.proto;
   const std::string authority = target_.host + (target_.port.empty() ? "" : ":" + target_.port);
@@ -483,9 +489,9 @@ bool THttpCli::FollowLocation() {
   location_ = next.proto + "://" + next.host + (next.port.empty() ? "" : ":" + next.port) + next.path;
 
   const bool redirect = statusCode_ >= 300 && statusCode_ < 400;
-  if (!redirect || redirects_ >= kMaxRedirects || !HttpTransportAvailable(next.proto) || next.host.empty() ||
-      HasHeaderControlBytes(next.host))
-    return false;
+  if (!redirect || !HttpTransportAvailable(next.proto) || next.host.empty() || HasHeaderControlBytes(next.host))
+    return Redirection::None;
+  if (redirects_ >= kMaxRedirects) return Redirection::TooMany;
 
   ++redirects_;
   const bool sameHost =
@@ -500,17 +506,23 @@ bool THttpCli::FollowLocation() {
     requestPass_.clear();
   }
   nextTarget_ = next;
-  return true;
+  return Redirection::Follow;
 }
 
 void THttpCli::HeaderEnd() {
   const std::uint64_t serial = serial_;
-  if (!locationValue_.empty() && FollowLocation()) {
-    headerInProgress_ = false;
-    Fire(OnHeaderEnd, *this);
-    if (Superseded(serial)) return;
-    DropConnection();
-    return LocationSessionClosed();
+  switch (locationValue_.empty() ? Redirection::None : FollowLocation()) {
+    case Redirection::None: break;
+    case Redirection::Follow:
+      headerInProgress_ = false;
+      Fire(OnHeaderEnd, *this);
+      if (Superseded(serial)) return;
+      DropConnection();
+      return LocationSessionClosed();
+    case Redirection::TooMany:
+      // The last answer keeps its status; its body is no document the caller asked for.
+      DropConnection();
+      return SocketSessionClosed(httperrTooManyRedirects);
   }
   if (contentLength_ != 0) {
     const auto dot = docName_.rfind('.');

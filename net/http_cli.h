@@ -42,6 +42,10 @@ inline constexpr int httperrOverflow = 4;
 inline constexpr int httperrInvalidHeader = 5;
 // An international host name that has no ASCII form (ReasonPhrase says why).
 inline constexpr int httperrHostName = 6;
+// The redirections went on past kMaxRedirects.
+inline constexpr int httperrTooManyRedirects = 7;
+// The address names an IPv6 host, which the IPv4 socket layer cannot reach.
+inline constexpr int httperrIPv6Address = 8;
 
 class EHttpException : public std::runtime_error {
  public:
@@ -172,6 +176,8 @@ class THttpCli final : private HttpResponseReader::Sink {
   const std::vector<std::string>& RcvdHeader() const { return rcvdHeader_; }
   const std::vector<std::string>& AuthorizationRequest() const { return authorizationRequest_; }
   const std::string& AcceptRanges() const { return acceptRanges_; }
+  // The redirections followed by the running or last request.
+  int RedirectCount() const { return redirects_; }
   // The host connected to and the host named in the request, both in their ASCII form.
   const std::string& Hostname() const { return hostname_; }
   const std::string& TargetHost() const { return targetHost_; }
@@ -189,6 +195,9 @@ class THttpCli final : private HttpResponseReader::Sink {
     std::string user;
     std::string pass;
   };
+
+  // What an answer's "location" field asks for.
+  enum class Redirection { None, Follow, TooMany };
 
   // Why a request cannot go to its host; no error when it can.
   struct HostFault {
@@ -220,7 +229,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   void SendRequest(const std::string& method);
   void SendCommand(std::string line, std::string& request);
   void HeaderEnd();
-  bool FollowLocation();
+  Redirection FollowLocation();
   void Fail(int error, std::string reason);
   void StateChange(THttpState newState);
   void SetReady();
@@ -268,6 +277,7 @@ class THttpCli final : private HttpResponseReader::Sink {
   Target nextTarget_;           // where an accepted redirection goes
   HostFault hostFault_;         // why the current target cannot be reached, found before its look-up
   HttpTransportOrigin origin_;  // the server the transport of the current target is for
+  std::string socksErrorText_;  // the SOCKS server's reason for refusing the current connection
   std::string requestUser_;
   std::string requestPass_;
   int redirects_ = 0;

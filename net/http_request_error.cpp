@@ -5,6 +5,7 @@
 
 #include "net/http_cli.h"
 #include "net/socket_errors_detail.h"
+#include "net/socks_handshake_detail.h"
 #include "net/tls_errors_detail.h"
 
 namespace wendrel::net {
@@ -23,10 +24,13 @@ constexpr std::array kClientErrors{
     ClientErrorEntry{httperrOverflow, "HTTP line too long"},
     ClientErrorEntry{httperrInvalidHeader, "HTTP request field holds a control character"},
     ClientErrorEntry{httperrHostName, "Host name has no ASCII form"},
+    ClientErrorEntry{httperrTooManyRedirects, "Too many redirects"},
+    ClientErrorEntry{httperrIPv6Address, "IPv6 addresses are not supported"},
 };
 
-// Failures whose reason the client words better than the error number: it names the check or the host.
-bool ReasonIsOwnAccount(int error) { return IsTlsError(error) || error == httperrHostName; }
+// Failures whose reason the client words better than the error number: it names the check, the host
+// or what the SOCKS server said.
+bool ReasonIsOwnAccount(int error) { return IsTlsError(error) || IsSocksError(error) || error == httperrHostName; }
 
 }  // namespace
 
@@ -39,11 +43,16 @@ std::string RequestErrorDesc(int error) {
 }
 
 std::string RequestErrorText(const THttpCli& client, int error) {
-  const std::string text = "Error " + std::to_string(error) + ": ";
+  std::string text = "Error " + std::to_string(error) + ": ";
   // Until a header line arrives the reason is the client's own account of the failure.
   if (ReasonIsOwnAccount(error) && client.RcvdHeader().empty() && !client.ReasonPhrase().empty())
-    return text + client.ReasonPhrase();
-  return text + RequestErrorDesc(error);
+    text += client.ReasonPhrase();
+  else
+    text += RequestErrorDesc(error);
+  // After a redirection the address that failed is not the one the caller asked for.
+  if (client.RedirectCount() > 0 && error != httperrTooManyRedirects)
+    text += " (redirected to " + client.Location() + ")";
+  return text;
 }
 
 }  // namespace wendrel::net

@@ -21,6 +21,9 @@ inline constexpr int kSocksInternalError = 20013;
 inline constexpr int kSocksAuthFailed = 20015;
 inline constexpr int kSocksRequestRejected = 20016;
 
+// True for the codes above and the SOCKS 5 reply codes between them.
+constexpr bool IsSocksError(int code) { return code >= kSocksProtocolError && code <= kSocksRequestRejected; }
+
 // Longest SOCKS 5 reply: header, a 255-byte host name with its length byte, the port.
 inline constexpr std::size_t kSocks5ReplyMax = 4 + 1 + 255 + 2;
 

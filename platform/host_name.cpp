@@ -15,8 +15,8 @@ bool IsAscii(std::string_view text) {
 // libidn2's look-up form of a UTF-8 name under the given processing flags; IDN2_OK or its error.
 int LookupForm(const std::string& host, int flags, std::string& ascii) {
   char* output = nullptr;
-  const int status = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()),
-                                    reinterpret_cast<uint8_t**>(&output), flags);
+  const int status =
+      idn2_lookup_u8(reinterpret_cast<const uint8_t*>(host.c_str()), reinterpret_cast<uint8_t**>(&output), flags);
   if (status == IDN2_OK) ascii = output;
   idn2_free(output);
   return status;

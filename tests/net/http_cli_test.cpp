@@ -306,15 +306,16 @@ TEST_F(HttpCliTest, RedirectsAreFollowedOnlyWhereTheyShouldBe) {
   EXPECT_EQ(client.Location(), "ftp://files.example/feed");
 }
 
-TEST_F(HttpCliTest, RedirectLoopStopsAfterTwentyAndPostBecomesGet) {
-  server.Route("*", Script({Send("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\n")}));
+TEST_F(HttpCliTest, RedirectLoopEndsAfterTwentyWithItsErrorAndPostBecomesGet) {
+  server.Route("*", Script({Send("HTTP/1.0 302 Found\r\nLocation: /again\r\n\r\nmoved")}));
   std::istringstream stream("a=1");
   cli.SendStream = &stream;
   const Fetched f = fetch(cli, server.Url("/start"), httpPOST);
   EXPECT_EQ(server.Requests().size(), 1u + THttpCli::kMaxRedirects);
-  EXPECT_EQ(f.outcome, "302 [] 0 bytes, error 0");
+  EXPECT_EQ(f.outcome, "302 [] 0 bytes, error " + std::to_string(httperrTooManyRedirects));
+  EXPECT_EQ(cli.RedirectCount(), THttpCli::kMaxRedirects);
   EXPECT_EQ(server.Requests().back().substr(0, 11), "GET /again ");
-  EXPECT_NE(f.events.find("done(1,0)"), std::string::npos) << f.events;
+  EXPECT_NE(f.events.find("headerend state0 done(1,7)"), std::string::npos) << f.events;
 }
 
 TEST_F(HttpCliTest, RedirectThroughAProxyKeepsTheTargetPort) {

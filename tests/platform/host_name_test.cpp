@@ -21,8 +21,14 @@ TEST(HostNameToAscii, GivesTheAsciiFormOrSaysWhyThereIsNone) {
       {"plain ASCII", "feeds.example.org", "feeds.example.org", ""},
       {"ASCII in capitals stays as written", "Feeds.EXAMPLE.org", "Feeds.EXAMPLE.org", ""},
       {"IPv4 address", "127.0.0.1", "127.0.0.1", ""},
-      {"umlaut", "b\xc3\xbc" "cher.example", "xn--bcher-kva.example", ""},
-      {"umlaut in capitals", "B\xc3\x9c" "CHER.Example", "xn--bcher-kva.example", ""},
+      {"umlaut",
+       "b\xc3\xbc"
+       "cher.example",
+       "xn--bcher-kva.example", ""},
+      {"umlaut in capitals",
+       "B\xc3\x9c"
+       "CHER.Example",
+       "xn--bcher-kva.example", ""},
       {"sharp s", "fa\xc3\x9f.de", "xn--fa-hia.de", ""},
       {"already xn--", "xn--bcher-kva.example", "xn--bcher-kva.example", ""},
       {"symbol of the older rules", "\xe2\x98\x83.net", "xn--n3h.net", ""},

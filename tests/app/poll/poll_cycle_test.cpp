@@ -168,7 +168,7 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
        FeedStatus::Stored, "", "FreshMoved"},
       {"redirectLoop",
        peers::Script({peers::Send("HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:{port}/redirectLoop\r\n\r\n")}),
-       "0", FeedStatus::HttpError},
+       "0", FeedStatus::NetworkError, "", "", "Error 7: Too many redirects", 302},
       {"html",
        peers::Script(
            {peers::Send(Answer("200 OK", "<html><head><meta charset=\"utf-8\"></head><body>Hi</body></html>"))}),
