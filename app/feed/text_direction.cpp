@@ -39,9 +39,7 @@ std::optional<std::pair<char32_t, std::size_t>> NumericReference(std::string_vie
   for (; end < text.size(); ++end) {
     const char c = text[end];
     const int lower = c | 0x20;
-    const int digit = c >= '0' && c <= '9'                 ? c - '0'
-                      : hex && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
-                                                            : -1;
+    const int digit = c >= '0' && c <= '9' ? c - '0' : hex && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
     if (digit < 0) break;
     // Past U+10FFFF no reference names a direction control; the digits are still part of the reference.
     if (code <= 0x10FFFF) code = code * (hex ? 16U : 10U) + static_cast<char32_t>(digit);
@@ -56,8 +54,8 @@ std::optional<std::pair<char32_t, std::size_t>> NumericReference(std::string_vie
 std::optional<Control> ControlAt(std::string_view text, std::size_t pos, TextForm form) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   if (byte(pos) == 0xE2 && pos + 2 < text.size() && (byte(pos + 1) & 0xFE) == 0x80 && (byte(pos + 2) & 0xC0) == 0x80) {
-    const char32_t code = 0x2000 | static_cast<char32_t>((byte(pos + 1) & 0x3F) << 6) |
-                          static_cast<char32_t>(byte(pos + 2) & 0x3F);
+    const char32_t code =
+        0x2000 | static_cast<char32_t>((byte(pos + 1) & 0x3F) << 6) | static_cast<char32_t>(byte(pos + 2) & 0x3F);
     if (const std::optional<Role> role = RoleOf(code)) return Control{pos, 3, *role};
   }
   if (form == TextForm::Html && text[pos] == '&') {

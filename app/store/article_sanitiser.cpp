@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/feed/html_sanitiser.h"
+#include "app/feed/text_direction.h"
 #include "app/feed/web_address.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
@@ -42,8 +43,15 @@ xml::TXpElement* ChildElement(const xml::TXpNode& parent, std::u16string_view na
   return nullptr;
 }
 
+// An item's title as the page's HTML, and the channel's or image's as text, without the direction controls
+// that pair with nothing: none of them may turn around the rest of the title or what is shown after it.
+std::string TitleAsHtml(std::string_view title) {
+  return WithoutUnpairedDirectionControls(PlainTitle(title), TextForm::Html);
+}
+std::string TitleAsText(std::string_view title) { return WithoutUnpairedDirectionControls(HtmlText(title)); }
+
 void SanitiseItem(xml::TXpElement& item) {
-  if (xml::TXpNode* title = ContentChild(item, kItemTitle)) SanitiseText(*title, PlainTitle);
+  if (xml::TXpNode* title = ContentChild(item, kItemTitle)) SanitiseText(*title, TitleAsHtml);
   xml::TXpNode* link = ContentChild(item, kItemLink);
   SanitiseAddress(link);
   if (xml::TXpNode* description = ContentChild(item, kItemDescription)) {
@@ -62,9 +70,9 @@ void SanitiseArticleDocument(xml::TXpDocument& document) {
   if (!channel) return;
   // The channel's and image's titles are shown as text (the page's header, the name subscribing offers):
   // the text of whatever markup they hold, as item titles have it.
-  if (xml::TXpElement* title = ChildElement(*channel, u"title")) SanitiseText(*title, HtmlText);
+  if (xml::TXpElement* title = ChildElement(*channel, u"title")) SanitiseText(*title, TitleAsText);
   if (xml::TXpElement* image = ChildElement(*channel, u"image")) {
-    if (xml::TXpElement* title = ChildElement(*image, u"title")) SanitiseText(*title, HtmlText);
+    if (xml::TXpElement* title = ChildElement(*image, u"title")) SanitiseText(*title, TitleAsText);
     SanitiseAddress(ChildElement(*image, u"url"));
     SanitiseAddress(ChildElement(*image, u"link"));
   }

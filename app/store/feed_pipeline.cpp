@@ -11,6 +11,7 @@
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
+#include "app/feed/text_direction.h"
 #include "app/feed/text_filters.h"
 #include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
@@ -31,14 +32,15 @@ namespace {
 constexpr std::size_t kPartItems = 64;
 constexpr std::size_t kPartBytes = 1 << 20;
 
-// The channel title of an article document's markup, runs of blanks trimmed; empty when it has none.
+// The channel title of an article document's markup, runs of blanks trimmed and without the direction
+// controls that pair with nothing, as the stored title has it; empty when it has none.
 std::string ChannelTitle(std::string_view articleDocument) {
   xml::TXpObjModel model;
   model.SetLoadExternalEntities(false);
   if (!model.LoadMemory(articleDocument.data(), articleDocument.size())) return {};
   xml::TXpElement* channel = ArticleChannel(model.Document());
   xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr;
-  return title ? TrimDoubleSpace(NodeText(*title)) : std::string();
+  return title ? WithoutUnpairedDirectionControls(TrimDoubleSpace(NodeText(*title))) : std::string();
 }
 
 // A part of a normalised feed's text does not parse.

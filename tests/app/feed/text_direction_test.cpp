@@ -2,35 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <string_view>
-#include <utility>
+#include "tests/app/feed/direction_names.h"
 
 namespace wendrel::app {
 namespace {
 
-// The direction controls by their short names, so that a case reads as the text looks: "a<RLO>b<PDF>".
-constexpr std::pair<std::string_view, std::string_view> kControls[] = {
-    {"<LRE>", "\u202A"}, {"<RLE>", "\u202B"}, {"<PDF>", "\u202C"}, {"<LRO>", "\u202D"}, {"<RLO>", "\u202E"},
-    {"<LRI>", "\u2066"}, {"<RLI>", "\u2067"}, {"<FSI>", "\u2068"}, {"<PDI>", "\u2069"},
-};
-
-std::string Spelled(std::string_view named) {
-  std::string text;
-  for (std::size_t pos = 0; pos < named.size();) {
-    bool replaced = false;
-    for (const auto& [name, control] : kControls) {
-      if (named.compare(pos, name.size(), name) == 0) {
-        text += control;
-        pos += name.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) text += named[pos++];
-  }
-  return text;
-}
+using testing::Named;
+using testing::Spelled;
 
 struct DirectionCase {
   const char* input;
@@ -71,15 +49,15 @@ TEST(TextDirection, UnpairedControlsGoAndPairedOnesStay) {
       {"", TextForm::Plain, ""},
   };
   for (const DirectionCase& c : cases) {
-    EXPECT_EQ(WithoutUnpairedDirectionControls(Spelled(c.input), c.form), Spelled(c.expected))
+    EXPECT_EQ(Named(WithoutUnpairedDirectionControls(Spelled(c.input), c.form)), c.expected)
         << c.input << (c.form == TextForm::Html ? " (HTML)" : "");
   }
 }
 
 TEST(TextDirection, IsolatedTextWrapsTheTextInAFirstStrongIsolate) {
-  EXPECT_EQ(IsolatedText(Spelled("safe<RLO>gpj.exe")), Spelled("<FSI>safe<RLO>gpj.exe<PDI>"));
-  EXPECT_EQ(IsolatedText("\u05D7\u05D3\u05E9\u05D5\u05EA"), Spelled("<FSI>\u05D7\u05D3\u05E9\u05D5\u05EA<PDI>"));
-  EXPECT_EQ(IsolatedText(""), Spelled("<FSI><PDI>"));
+  EXPECT_EQ(Named(IsolatedText(Spelled("safe<RLO>gpj.exe"))), "<FSI>safe<RLO>gpj.exe<PDI>");
+  EXPECT_EQ(Named(IsolatedText("\u05D7\u05D3\u05E9\u05D5\u05EA")), "<FSI>\u05D7\u05D3\u05E9\u05D5\u05EA<PDI>");
+  EXPECT_EQ(Named(IsolatedText("")), "<FSI><PDI>");
 }
 
 }  // namespace

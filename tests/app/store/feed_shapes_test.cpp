@@ -322,5 +322,50 @@ TEST_F(FeedShapeTest, UntitledItemMakesATickerLineOfItsText) {
             std::vector<std::string>{"|T0|Coffee & code this morning|H0|https://social.example/@alice/113|"});
 }
 
+// Titles holding direction controls: those that pair with nothing go as the feed is stored, so that the title
+// reads in its own order; paired ones and right-to-left writing stay as written. Controls are named as
+// direction_names.h names them.
+TEST_F(FeedShapeTest, TitlesLoseTheDirectionControlsThatPairWithNothing) {
+  using testing::Named;
+  using testing::Spelled;
+  const auto rss = [](std::string_view channel, std::string_view title) {
+    return Spelled("<rss version=\"2.0\"><channel><title>" + std::string(channel) + "</title><item><title>" +
+                   std::string(title) +
+                   "</title><link>https://files.example/1</link><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>"
+                   "<description>Notes</description></item></channel></rss>");
+  };
+  const auto stored = [](std::string_view channel, std::string_view title) {
+    return testing::StoredShape{Spelled(channel),      Spelled(title), "https://files.example/1",
+                                "12/12/2026 10:00:00", "Notes",        ""};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"override left open", rss("Files", "safe<RLO>gpj.exe"), stored("Files", "safegpj.exe")},
+      {"override closed", rss("Files", "safe<RLO>gpj<PDF>.exe"), stored("Files", "safe<RLO>gpj<PDF>.exe")},
+      {"isolate pair", rss("Files", "Re: <FSI>\u05E9\u05DC\u05D5\u05DD<PDI> (2)"),
+       stored("Files", "Re: <FSI>\u05E9\u05DC\u05D5\u05DD<PDI> (2)")},
+      {"stray pops", rss("Files", "a<PDF>b<PDI>c"), stored("Files", "abc")},
+      {"Hebrew", rss("\u05D7\u05D3\u05E9\u05D5\u05EA", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"),
+       stored("\u05D7\u05D3\u05E9\u05D5\u05EA", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD")},
+      {"Arabic with a number", rss("\u0623\u062E\u0628\u0627\u0631", "\u0645\u0631\u062D\u0628\u0627 2026"),
+       stored("\u0623\u062E\u0628\u0627\u0631", "\u0645\u0631\u062D\u0628\u0627 2026")},
+      {"override as an XML reference", rss("Files", "safe&#x202E;gpj.exe"), stored("Files", "safegpj.exe")},
+      {"override as a reference in the title's HTML", rss("Files", "safe&amp;#8238;gpj.exe"),
+       stored("Files", "safegpj.exe")},
+      {"override in markup", rss("Files", "<![CDATA[<b>safe<RLO>gpj</b>.exe]]>"), stored("Files", "safegpj.exe")},
+      {"channel title left open", rss("Bidi<RLO>lmth.exe", "Post"), stored("Bidilmth.exe", "Post")},
+  };
+  for (const ShapeCase& c : cases) {
+    const testing::StoredShape shape = StoreAndRead(c.body);
+    EXPECT_EQ(shape, c.expected) << c.shape << ": stored channel \"" << Named(shape.channelTitle) << "\", title \""
+                                 << Named(shape.title) << "\"";
+  }
+  // Subscribing names the new feed after the channel title as it is stored.
+  FeedBodyTarget target;
+  target.articleFile = folder_ / "subscribed.xml";
+  target.readChannelTitle = true;
+  EXPECT_EQ(Named(StoreFeedBody(rss("Bidi<RLO>lmth.exe", "Post"), std::move(target), dates_, RealDisk()).channelTitle),
+            "Bidilmth.exe");
+}
+
 }  // namespace
 }  // namespace wendrel::app
