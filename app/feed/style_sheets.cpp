@@ -79,6 +79,8 @@ const std::vector<std::string>& NormaliseSheet() {
   return sheet;
 }
 
+// The feed's text stands in isolating elements, a bdi for a title and a block of its own direction for a
+// description, so that neither its direction controls nor its right-to-left letters reorder the page around it.
 const std::vector<std::string>& HeadlineSheet() {
   static const std::vector<std::string> sheet = FramedSheet({
       R"~(<html>)~",
@@ -97,7 +99,7 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(<table border="0" width="100%">)~",
       R"~(<xsl:for-each select="//image">)~",
       R"~(<tr>)~",
-      R"~(<td align="left" valign="bottom"><strong><xsl:value-of select="title"/></strong></td>)~",
+      R"~(<td align="left" valign="bottom"><strong><bdi><xsl:value-of select="title"/></bdi></strong></td>)~",
       R"~(<td align="right" valign="bottom"><a href="{link}"><img src="{url}" border="0" align="bottom" /></a></td>)~",
       R"~(</tr>)~",
       R"~(</xsl:for-each>)~",
@@ -110,22 +112,22 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(<xsl:if test="(position() mod 2) = 1">)~",
       R"~(<tr>)~",
       R"~(<td valign="top" width="50%">)~",
-      R"~(<a href="{link}"><strong><xsl:value-of select="title" disable-output-escaping="yes" /></strong></a>)~",
+      R"~(<a href="{link}"><strong><bdi><xsl:value-of select="title" disable-output-escaping="yes" /></bdi></strong></a>)~",
       R"~(<xsl:if test="enclosure/@url !=''">)~",
       R"~(&#160;<a href="{enclosure/@url}"><img src="pod.gif" border="0" title="{enclosure/@type} {enclosure/@length}" /></a>)~",
       R"~(</xsl:if>)~",
       R"~(<br />)~",
       R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="pubDate" /></span><xsl:value-of select="age" disable-output-escaping="yes" /><br />)~",
-      R"~(<xsl:value-of select="description" disable-output-escaping="yes" />)~",
+      R"~(<div dir="auto"><xsl:value-of select="description" disable-output-escaping="yes" /></div>)~",
       R"~(</td> )~",
       R"~(<td valign="top" width="50%">)~",
-      R"~(<a href="{following-sibling::item/link}"><strong><xsl:value-of select="following-sibling::item/title" disable-output-escaping="yes" /></strong></a>)~",
+      R"~(<a href="{following-sibling::item/link}"><strong><bdi><xsl:value-of select="following-sibling::item/title" disable-output-escaping="yes" /></bdi></strong></a>)~",
       R"~(<xsl:if test="(following-sibling::item/enclosure/@url != '') and (following-sibling::item/enclosure/@url != enclosure/@url)">)~",
       R"~(&#160;<a href="{following-sibling::item/enclosure/@url}"><img src="pod.gif" border="0" title="{following-sibling::item/enclosure/@type} {following-sibling::item/enclosure/@length}" /></a>)~",
       R"~(</xsl:if>)~",
       R"~(<br />)~",
       R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="following-sibling::item/pubDate" /></span><xsl:value-of select="following-sibling::item/age" disable-output-escaping="yes" /><br />)~",
-      R"~(<xsl:value-of select="following-sibling::item/description" disable-output-escaping="yes" />)~",
+      R"~(<div dir="auto"><xsl:value-of select="following-sibling::item/description" disable-output-escaping="yes" /></div>)~",
       R"~(</td>)~",
       R"~(</tr>)~",
       R"~(<tr>)~",

@@ -1,6 +1,7 @@
 <?xml version="1.0" encoding="iso-8859-1"?>
 <!-- The feed list and the topic list as the first tab shows them: every category and every feed or topic
-     is a "||title||" link, which selects that node in its tree. -->
+     is a "||title||" link, which selects that node in its tree. Each title is isolated, so that direction
+     controls and right-to-left letters in it cannot move the count beside it. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 <xsl:output method="html" encoding="iso-8859-1"/>
 
@@ -28,13 +29,13 @@ a:hover { text-decoration: underline; }
 
 <xsl:template match="category">
 <div class="category">
-<div class="name"><a href="||{title}||"><xsl:value-of select="title"/></a></div>
+<div class="name"><a href="||{title}||"><bdi><xsl:value-of select="title"/></bdi></a></div>
 <xsl:apply-templates select="item|category"/>
 </div>
 </xsl:template>
 
 <xsl:template match="item">
-<div class="entry"><a href="||{title}||"><xsl:value-of select="title"/></a>
+<div class="entry"><a href="||{title}||"><bdi><xsl:value-of select="title"/></bdi></a>
 <xsl:if test="xmlurl/@count"><xsl:text> </xsl:text><span class="count"><xsl:value-of select="xmlurl/@count"/></span></xsl:if>
 </div>
 </xsl:template>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/feed/style_sheets.h"
 #include "app/store/file_replace.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/support/temp_folder.h"
@@ -175,6 +176,33 @@ TEST(RenderLocalPage, TheShippedListSheetLinksEveryNodeByItsTitle) {
        {"href=\"||Wendrel||\"", "href=\"||News||\"", "href=\"||Daily||\"", "href=\"||Cup||\"", "href=\"||Tech||\""})
     EXPECT_NE(page.body.find(link), std::string::npos) << link << "\n" << page.body;
   EXPECT_NE(page.body.find("(3)"), std::string::npos);
+  // Each title stands isolated, so that nothing in it can move the count after it.
+  EXPECT_NE(page.body.find("<bdi>Daily</bdi></a> <span class=\"count\">(3)</span>"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find("<bdi>Sport</bdi></a>"), std::string::npos) << page.body;
+}
+
+// The built-in headline sheet isolates the feed's text: the channel's and the items' titles in bdi elements,
+// each description in a block of its own direction. A title stored with an open override (as files written
+// before such titles were mended hold them) turns around nothing outside its own element.
+TEST(RenderLocalPage, TheHeadlinePageIsolatesTheFeedsText) {
+  testsupport::TempFolder folder;
+  folder.Write("headlines.xsl", StyleSheetText(HeadlineSheet()));
+  folder.Write(
+      "feed.xml",
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+      "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\"?>\n"
+      "<rss version=\"2.0\"><channel><title>Files</title><image><url>u.gif</url><title>Bidi&#8238;lmth.exe</title>"
+      "<link>http://files.example/</link></image><item><title>safe&#8238;gpj.exe</title>"
+      "<description>&lt;p&gt;&#1513;&#1500;&#1493;&#1501;&lt;/p&gt;</description>"
+      "<link>http://files.example/1</link><pubDate>12/12/2026 10:00:00</pubDate><age/><foundDate/></item>"
+      "<item><title>Second</title><link>http://files.example/2</link></item></channel></rss>");
+  const LocalPage page = RenderLocalPage(folder / "feed.xml", {folder.path()});
+  ASSERT_EQ(page.mimeType, "text/html") << page.body;
+  for (const char* isolated : {"<strong><bdi>Bidi&#8238;lmth.exe</bdi></strong>",
+                               "<a href=\"http://files.example/1\"><strong><bdi>safe&#8238;gpj.exe</bdi></strong></a>",
+                               "<div dir=\"auto\"><p>&#1513;&#1500;&#1493;&#1501;</p></div>",
+                               "<a href=\"http://files.example/2\"><strong><bdi>Second</bdi></strong></a>"})
+    EXPECT_NE(page.body.find(isolated), std::string::npos) << isolated << "\n" << page.body;
 }
 
 TEST(WithSecurityPolicy, GoesAfterADocumentTypeElseFirst) {

@@ -45,12 +45,12 @@ class FeedContentTest : public ::testing::Test {
     return xml::XpToUtf8(TransformWithSheet(model, HeadlineSheet()));
   }
 
-  // What the page writes into the first item's headline cell.
+  // What the page writes into the first item's headline, which stands isolated in its cell.
   std::string FirstHeadline() const {
     const std::string page = HeadlinePage();
     const std::size_t cell = page.find("<td valign=\"top\" width=\"50%\">");
-    const std::size_t start = page.find("<strong>", cell) + 8;
-    return page.substr(start, page.find("</strong>", start) - start);
+    const std::size_t start = page.find("<bdi>", cell) + 5;
+    return page.substr(start, page.find("</bdi>", start) - start);
   }
 
   static constexpr std::string_view kFeedAddress = "https://moved.example/news/feed.xml";
@@ -115,7 +115,7 @@ TEST_F(FeedContentTest, UntitledItemsLinkOnThePageByTheirText) {
   EXPECT_EQ(FirstHeadline(), "1 < 2 & bold &lt;i> stays");
   std::string page = HeadlinePage();
   std::erase_if(page, [](char c) { return c == '\r' || c == '\n'; });
-  EXPECT_NE(page.find("<a href=\"http://x.example/1\"><strong>1 < 2"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a href=\"http://x.example/1\"><strong><bdi>1 < 2"), std::string::npos) << page;
 }
 
 TEST_F(FeedContentTest, StoredLinksAreAbsoluteWebAddresses) {

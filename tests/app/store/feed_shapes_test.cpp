@@ -157,12 +157,12 @@ TEST_F(FeedShapeTest, DescriptionsReadAsHtmlOnTheHeadlinePage) {
        "<rss version=\"2.0\"><channel><title>V</title><item><title>Video</title><link>https://v.example/1</link>"
        "<description>&lt;p&gt;Hi&lt;/p&gt;&lt;iframe src=\"https://v.example/embed/x\"&gt;&lt;/iframe&gt;"
        "</description></item></channel></rss>",
-       "<br/><p>Hi</p></td>"},
+       "<br/><div dir=\"auto\"><p>Hi</p></div></td>"},
       {"Atom XHTML content with a code block",
        "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Code</title><entry><title>Pre</title>"
        "<link href=\"https://code.example/pre\"/><content type=\"xhtml\"><div xmlns=\"http://www.w3.org/1999/xhtml\">"
        "<pre>a b  c</pre></div></content></entry></feed>",
-       "<br/><div><pre>a b&#32; c</pre></div></td>"},
+       "<br/><div dir=\"auto\"><div><pre>a b&#32; c</pre></div></div></td>"},
   };
   for (const auto& c : cases) {
     StoreAndRead(c.body);
