@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/feed/local_file_names.h"
+#include "app/feed/text_direction.h"
 #include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
 #include "app/store/file_replace.h"
@@ -123,9 +124,9 @@ std::optional<std::string> LinkTitle(const std::filesystem::path& page, std::str
     xml::TXpNode* before = PreviousElement(link);
     if (xml::TXpNode* titleElement = before ? PreviousElement(before) : nullptr) title = NodeText(*titleElement);
   }
-  if (title && CutCharacters(*title, kMaxTabTitleCharacters) != *title)
-    title = CutCharacters(*title, kMaxTabTitleCharacters) + "...";
-  return title;
+  if (!title) return title;
+  const std::string cut = CutCharacters(*title, kMaxTabTitleCharacters);
+  return cut == *title ? IsolatedText(cut) : IsolatedText(cut) + "...";
 }
 
 }  // namespace wendrel::app

@@ -56,8 +56,9 @@ bool TabNavigationAllowed(std::string_view url);
 bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::filesystem::path>& folders);
 
 // The title a new tab gets for a link of the page shown in the first tab (an article file): the title
-// of the last item whose link is the address, cut to 20 characters and "..."; none when the page does
-// not load as XML or no item has that link.
+// of the last item whose link is the address, cut to 20 characters and "...", the title isolated
+// (IsolatedText) so that nothing in it moves the "..."; none when the page does not load as XML or no
+// item has that link.
 std::optional<std::string> LinkTitle(const std::filesystem::path& page, std::string_view url);
 // The caption of a tab opened for a link: its title, or "Results" for a new tab without one.
 inline constexpr std::string_view kUntitledTabCaption = "Results";

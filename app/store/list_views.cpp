@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/feed/text_direction.h"
 #include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
 #include "app/store/local_address.h"
@@ -55,7 +56,7 @@ std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDoc
   xml::TXpElement* item = ItemTitled(feedList, node->text);
   view.address = item ? ChildText(*item, 2) : std::string();
   if (!view.address.empty()) {
-    view.caption = node->text + " : Articles";
+    view.caption = IsolatedText(node->text) + " : Articles";
     view.image = kArticlesTabImage;
     view.articlesUrl = view.address;
   }

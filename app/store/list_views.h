@@ -52,7 +52,8 @@ struct TopicsView : TabView {
   bool caseSensitive = false;
 };
 
-// What a click on a feed-tree node shows; nothing at all while a node is being dragged.
+// What a click on a feed-tree node shows; nothing at all while a node is being dragged. A feed's caption
+// is its title, isolated (IsolatedText) so that nothing in it moves the rest, and " : Articles".
 std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDocument& feedList,
                                          const std::filesystem::path& sourceFile, bool treeDragging);
 // What a click on a topic-tree node shows; nothing at all while a node is being dragged.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/browse/window_place.h"
+#include "app/feed/text_direction.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
@@ -161,7 +162,7 @@ void TBannerForm::SetTickerItems(const std::vector<TickerItem>& items) {
     item.SetFontColor(QColor::fromRgb(line.fontColorRgb));
     item.SetBackground(QColor::fromRgb(line.backgroundRgb));
     item.SetMargin(line.margin);
-    item.SetText1(line.text1);
+    item.SetText1(IsolatedText(line.text1));
     item.SetHyperlink(line.hyperlink);
   }
   row.EndUpdate();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/feed/direction_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
@@ -153,8 +154,10 @@ TEST(LinkTitleTest, LastItemWithTheLinkNamesTheTabCutAtTwentyCharacters) {
                "<item><title>Exactly twenty chars</title><description/><link>http://a/20</link></item>"
                "<item><title>\xC3\xA9t\xC3\xA9 and a title longer than twenty</title><description/>"
                "<link>http://a/x y</link></item></channel></rss>");
-  EXPECT_EQ(LinkTitle(folder / "page.xml", "http://a/x%20y"), "\xC3\xA9t\xC3\xA9 and a title long...");
-  EXPECT_EQ(LinkTitle(folder / "page.xml", "http://a/20"), "Exactly twenty chars");
+  // The title stands isolated, so that nothing in it moves the "...".
+  EXPECT_EQ(LinkTitle(folder / "page.xml", "http://a/x%20y"),
+            testing::Spelled("<FSI>\xC3\xA9t\xC3\xA9 and a title long<PDI>..."));
+  EXPECT_EQ(LinkTitle(folder / "page.xml", "http://a/20"), testing::Spelled("<FSI>Exactly twenty chars<PDI>"));
   EXPECT_EQ(LinkTitle(folder / "page.xml", "http://a/none"), std::nullopt);
   folder.Write("html.xml", "<html><body>not xml");
   EXPECT_EQ(LinkTitle(folder / "html.xml", "http://a/20"), std::nullopt);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/store/list_undo.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/support/temp_folder.h"
 #include "xml/obj_model.h"
@@ -36,9 +37,11 @@ TEST_F(ListViewsTest, FeedNodeShowsTheArticlesOfTheFirstFeedWithItsTitle) {
     std::string navigate;
   } cases[] = {
       {0, "", " : Feeds : ", "file://" + (folder_ / "wendrel.xml").string()},
-      {1, "http://daily.example/rss", "Daily : Articles", ""},
-      {6, "http://cup.example/my feed.xml", "Cup : Articles", ""},
-      {8, "http://daily.example/rss", "Daily : Articles", ""},  // the second "Daily" resolves to the first
+      // The title stands isolated, so that nothing in it moves " : Articles".
+      {1, "http://daily.example/rss", testing::Spelled("<FSI>Daily<PDI> : Articles"), ""},
+      {6, "http://cup.example/my feed.xml", testing::Spelled("<FSI>Cup<PDI> : Articles"), ""},
+      // the second "Daily" resolves to the first
+      {8, "http://daily.example/rss", testing::Spelled("<FSI>Daily<PDI> : Articles"), ""},
   };
   for (const Case& c : cases) {
     feedTree_.Select(c.node);

@@ -15,6 +15,7 @@
 #include "app/ui/about_box.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/side_grip.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
@@ -100,8 +101,8 @@ TEST(BannerForm, FewHeadlinesGetANoticeAndMayStartAPoll) {
        true},
       {"network client without headlines", std::nullopt, true, true, 2,
        "Please ask your Network Administrator to update headlines in Wendrel. ", false},
-      {"three headlines replace nothing", 3, false, true, 3, "Headline 0", false},
-      {"one headline, no automatic poll", 1, false, false, 1, "Headline 0", false},
+      {"three headlines replace nothing", 3, false, true, 3, testing::Spelled("<FSI>Headline 0<PDI>"), false},
+      {"one headline, no automatic poll", 1, false, false, 1, testing::Spelled("<FSI>Headline 0<PDI>"), false},
       {"one headline, automatic poll", 1, false, true, 1,
        "Headlines are being updated for initial install - please wait.", true},
       {"an empty ticker file", 0, false, true, 0, "", true},
@@ -266,7 +267,7 @@ TEST(BannerForm, AMegabyteTitleStaysWithinTheCap) {
   banner.folder.Write("newsticker.txt", "|T0|" + std::string(1 << 20, 'W') + "|H0|http://example.org/|\r\n");
   banner.form.ShowFromSettings(banner.Showing(false, false));
   const TScrollerItem& item = banner.form.GsScroller1->Items().Items(0);
-  EXPECT_EQ(item.Text1().size(), kMaxTickerTitleChars);
+  EXPECT_EQ(item.Text1(), testing::Spelled("<FSI>" + std::string(kMaxTickerTitleChars, 'W') + "<PDI>"));
   EXPECT_LE(item.Width(), kMaxScrollerItemWidth);
   EXPECT_FALSE(banner.form.GsScroller1->grab().isNull());
 }

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include "app/browse/help_page.h"
@@ -22,6 +23,7 @@
 #include "app/ui/local_search_form.h"
 #include "app/ui/message_loop_bridge.h"
 #include "app/ui/web_browser.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
 #include "tests/net/peers.h"
@@ -90,7 +92,7 @@ TEST_F(MainWindowBrowse, AClickedItemOpensATabNamedByItsTitle) {
   ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
   ClickElement(*form->Web1, "i1");
   ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }));
-  EXPECT_EQ(form->PageControl->tabText(1), "A story with a rathe...");
+  EXPECT_EQ(form->PageControl->tabText(1).toStdString(), Spelled("<FSI>A story with a rathe<PDI>..."));
   EXPECT_EQ(form->PageControl->currentIndex(), 1);
   EXPECT_TRUE(
       WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(server.Url("/story")); }));
@@ -185,7 +187,7 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
   auto closeIcon = [&] { return form->PageControl->tabBar()->tabButton(0, QTabBar::RightSide); };
   EXPECT_FALSE(closeIcon()->isVisibleTo(form.get())) << "the feed list has nothing to close back to";
   form->SelectNamedNode(*form->SourceView, "Daily");
-  EXPECT_EQ(form->FirstTabCaption(), "Daily : Articles");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), Spelled("<FSI>Daily<PDI> : Articles"));
   EXPECT_TRUE(closeIcon()->isVisibleTo(form.get()));
   ASSERT_TRUE(
       WaitUntil([&] { return form->Web1->LocationURL() == QString::fromStdString("file://" + stored.string()); }));
@@ -320,10 +322,57 @@ TEST_F(MainWindowBrowse, CaptionsMadeFromFeedTextShowTheirAmpersands) {
                "http://127.0.0.1:1/rss</xmlurl></item></category></channel></rss>");
   auto form = Start();
   form->SelectNamedNode(*form->SourceView, "Caf\u00e9 & Cr\u00e8me");
-  EXPECT_EQ(form->FirstTabCaption(), "Caf\u00e9 & Cr\u00e8me : Articles");
-  EXPECT_EQ(form->PageControl->tabText(0), "Caf\u00e9 && Cr\u00e8me : Articles") << "shown with its \"&\"";
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), Spelled("<FSI>Caf\u00e9 & Cr\u00e8me<PDI> : Articles"));
+  EXPECT_EQ(form->PageControl->tabText(0).toStdString(), Spelled("<FSI>Caf\u00e9 && Cr\u00e8me<PDI> : Articles"))
+      << "shown with its \"&\"";
   form->OpenLinkInTab(FileUrl("clickable.xsl"), "Z\u00fcrich &amp; Malm\u00f6", false);
   EXPECT_EQ(form->PageControl->tabText(1), "Z\u00fcrich &&amp; Malm\u00f6");
+}
+
+// A feed title holding an open right-to-left override turns around nothing of the reader's own. On the list
+// page the count stays right of the title. The first tab's caption, as handed to Qt, holds the title between
+// FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, so that " : Articles" is laid out after it, reading on.
+TEST_F(MainWindowBrowse, AFeedTitleWithDirectionControlsMovesNeitherItsCountNorTheCaption) {
+  const std::string title = Spelled("Bidi<RLO>lmth.exe");
+  folder.Write("wendrel.xsl", platform::ReadFileBytes(std::filesystem::path(WENDREL_TEST_SOURCE_DIR) /
+                                                      "../../../app/pages/wendrel.xsl"));
+  folder.Write("wendrel.xml",
+               "<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"wendrel.xsl\"?><rss version=\"2.0\">"
+               "<channel><category><title>News</title><item><title>" +
+                   title +
+                   "</title><xmlurl count=\"(7)\" stale=\"0\" period=\"1\">http://127.0.0.1:1/rss</xmlurl>"
+                   "</item></category></channel></rss>");
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("wendrel.xml")));
+  const QVariantList edges = RunScript(*form->Web1,
+                                       "(function(){var e=document.querySelector('.entry');if(!e)return [];"
+                                       "return [e.querySelector('a').getBoundingClientRect().right,"
+                                       "e.querySelector('.count').getBoundingClientRect().left];})()")
+                                 .toList();
+  ASSERT_EQ(edges.size(), 2) << RunScript(*form->Web1, "document.body.innerHTML").toString().toStdString();
+  EXPECT_GE(edges[1].toDouble(), edges[0].toDouble()) << "the count stands left of the title's end";
+
+  form->SelectNamedNode(*form->SourceView, title);
+  const QString caption = form->PageControl->tabText(0);
+  EXPECT_EQ(Named(caption.toStdString()), "<FSI>Bidi<RLO>lmth.exe<PDI> : Articles");
+  // Laid out left to right as the tab bar lays it out: the letters of "Articles" follow one another, right of
+  // every letter of the title.
+  QTextLayout layout(caption, form->PageControl->tabBar()->font());
+  QTextOption option;
+  option.setTextDirection(Qt::LeftToRight);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  const QTextLine line = layout.createLine();
+  layout.endLayout();
+  const int articles = static_cast<int>(caption.indexOf("Articles"));
+  ASSERT_GT(articles, 0);
+  qreal titleRight = 0;
+  for (int i = 0; i < static_cast<int>(caption.indexOf(" : ")); ++i)
+    titleRight = std::max(titleRight, line.cursorToX(i));
+  for (int i = articles; i < caption.size(); ++i) {
+    EXPECT_GT(line.cursorToX(i), titleRight) << "letter " << i << " of the caption";
+    EXPECT_LT(line.cursorToX(i), line.cursorToX(i + 1)) << "letter " << i << " of the caption";
+  }
 }
 
 // A page that fails says so in its tab, and the tab's caption follows the pages opened inside it.

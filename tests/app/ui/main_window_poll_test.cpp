@@ -29,6 +29,7 @@
 #include "app/ui/web_browser.h"
 #include "app/widgets/gs_scroller.h"
 #include "platform/file_replace.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/net/peers.h"
@@ -165,7 +166,7 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
   EXPECT_EQ(Count("/good"), "(1)");
   EXPECT_EQ(Count("/gone"), "(5)") << "a failed feed keeps its count";
   EXPECT_NE(platform::ReadFileBytes(folder / "wendrel.xml").find("count=\"(1)\""), std::string::npos);
-  EXPECT_EQ(TickerTexts(), std::vector<std::string>{"Loopback headline one"});
+  EXPECT_EQ(TickerTexts(), std::vector<std::string>{testing::Spelled("<FSI>Loopback headline one<PDI>")});
 
   EXPECT_FALSE(form->CrawlingLED->isVisibleTo(form.get()));
   EXPECT_FALSE(banner->CrawlingLED->isVisibleTo(banner.get()));
@@ -195,7 +196,7 @@ TEST_F(MainWindowPoll, WithTheWindowHiddenTheTickerComesUpOnceAndArmsNoEndlessPo
   // further poll is armed (the ticker is not brought up again with its notice).
   form->CrawlBtnClick();
   ASSERT_TRUE(PollEnds());
-  EXPECT_EQ(TickerTexts(), std::vector<std::string>{"Only headline"});
+  EXPECT_EQ(TickerTexts(), std::vector<std::string>{testing::Spelled("<FSI>Only headline<PDI>")});
 }
 
 TEST_F(MainWindowPoll, APollThatStoresNothingKeepsTheLastPolledDate) {
@@ -418,7 +419,7 @@ TEST_F(MainWindowPoll, AnUnstoredFeedThatCannotBeFetchedShowsNoOtherFeedsArticle
   ClickFeed("/stored");
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/stored"); }, 10000));
   ClickFeed("/down");
-  EXPECT_EQ(form->FirstTabCaption().toStdString(), "/down : Articles");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), testing::Spelled("<FSI>/down<PDI> : Articles"));
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return form->BrowserStatusPanel->text().contains("could not be fetched"); }, 10000));
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), "about:blank");

@@ -18,6 +18,7 @@
 #include "app/poll/poll_cycle.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/web_browser.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/ui/reader_fixture.h"
 
 namespace wendrel::app::testing {
@@ -207,7 +208,7 @@ TEST_F(MainWindow, AClickOnAFeedShowsItsArticlesAndAFailingHandlerIsLogged) {
   answers.Click("OK");
   QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, cup.center());
   EXPECT_EQ(shown, "http://evening.example/rss");
-  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Evening : Articles");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), Spelled("<FSI>Evening<PDI> : Articles"));
   EXPECT_EQ(form->Site->currentText().toStdString(), "http://evening.example/rss");
   EXPECT_EQ(answers.shown, QStringList{"cannot show http://evening.example/rss"});
   EXPECT_EQ(folder.Read("wendrel.error.log"), "12/12/2026 11:30:05 : cannot show http://evening.example/rss\n");

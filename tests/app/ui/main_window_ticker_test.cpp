@@ -16,6 +16,7 @@
 #include "app/ui/web_browser.h"
 #include "app/widgets/gs_scroller.h"
 #include "platform/message_loop.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
@@ -87,10 +88,10 @@ TEST(MainWindowTicker, TheTickerFileBecomesTheItemsAndAMissingOneKeepsThem) {
                   "\r\n" + TickerLine(2, "Third", "http://c.example/") + "\r\n" + TickerLine(3, "Fourth", "") + "\r\n");
   reader.form->LoadNetworkTicker();
   ASSERT_EQ(items.Count(), 4);
-  EXPECT_EQ(items.Items(1).Text1(), "Second");
+  EXPECT_EQ(items.Items(1).Text1(), testing::Spelled("<FSI>Second<PDI>"));
   EXPECT_EQ(items.Items(1).Hyperlink(), "http://b.example/");
   reader.form->PMShowBannerClick();
-  EXPECT_EQ(items.Items(0).Text1(), "First") << "four headlines need no notice";
+  EXPECT_EQ(items.Items(0).Text1(), testing::Spelled("<FSI>First<PDI>")) << "four headlines need no notice";
 }
 
 }  // namespace
