@@ -1,6 +1,8 @@
 #include "app/feed/text_direction.h"
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace wendrel::app {
@@ -9,14 +11,11 @@ namespace {
 
 enum class Role { OpensEmbedding, ClosesEmbedding, OpensIsolate, ClosesIsolate };
 
-constexpr char32_t kPopDirectionalFormatting = 0x202C;
-constexpr char32_t kPopDirectionalIsolateCode = 0x2069;
-
 std::optional<Role> RoleOf(char32_t code) {
-  if (code == kPopDirectionalFormatting) return Role::ClosesEmbedding;
-  if (code >= 0x202A && code <= 0x202E) return Role::OpensEmbedding;
-  if (code == kPopDirectionalIsolateCode) return Role::ClosesIsolate;
-  if (code >= 0x2066 && code <= 0x2068) return Role::OpensIsolate;
+  if (code == 0x202C) return Role::ClosesEmbedding;                   // POP DIRECTIONAL FORMATTING
+  if (code >= 0x202A && code <= 0x202E) return Role::OpensEmbedding;  // LRE, RLE, LRO, RLO
+  if (code == 0x2069) return Role::ClosesIsolate;                     // POP DIRECTIONAL ISOLATE
+  if (code >= 0x2066 && code <= 0x2068) return Role::OpensIsolate;    // LRI, RLI, FSI
   return std::nullopt;
 }
 
@@ -96,14 +95,14 @@ std::string WithoutUnpairedDirectionControls(std::string_view text, TextForm for
   // Pair them with a stack of the controls still open; only the paired ones are kept.
   std::vector<bool> kept(controls.size(), false);
   std::vector<std::size_t> open;
-  const auto pair = [&](std::size_t opener, std::size_t closer) { kept[opener] = kept[closer] = true; };
+  const auto keep = [&](std::size_t opener, std::size_t closer) { kept[opener] = kept[closer] = true; };
   for (std::size_t i = 0; i < controls.size(); ++i) {
     switch (controls[i].role) {
       case Role::OpensEmbedding:
       case Role::OpensIsolate: open.push_back(i); break;
       case Role::ClosesEmbedding:
         if (!open.empty() && controls[open.back()].role == Role::OpensEmbedding) {
-          pair(open.back(), i);
+          keep(open.back(), i);
           open.pop_back();
         }
         break;
@@ -111,7 +110,7 @@ std::string WithoutUnpairedDirectionControls(std::string_view text, TextForm for
         std::size_t depth = open.size();
         while (depth > 0 && controls[open[depth - 1]].role != Role::OpensIsolate) --depth;
         if (depth == 0) break;
-        pair(open[depth - 1], i);
+        keep(open[depth - 1], i);
         open.resize(depth - 1);
         break;
       }

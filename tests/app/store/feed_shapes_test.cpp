@@ -2,8 +2,12 @@
 // a minimal sample with what the stored article file must show.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/store/stored_feed_shape.h"
 
 namespace wendrel::app {
