@@ -105,11 +105,18 @@ void AppendCategories(xml::TXpDocument& document, xml::TXpNode& parent, const st
   }
 }
 
+void Show(const OpmlUi& ui, std::string_view message) {
+  if (ui.showMessage) ui.showMessage(message);
+}
+
+// Says how many feeds the import left out, once it has been written.
+void ShowSkipped(const OpmlUi& ui, const OpmlConversion& conversion) {
+  if (conversion.skippedAddresses > 0) Show(ui, SkippedAddressesMessage(conversion.skippedAddresses));
+}
+
 // The converted file, or none after the message that stopped the import was shown.
 std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings, const OpmlUi& ui, bool mergeImport) {
-  auto show = [&ui](std::string_view message) {
-    if (ui.showMessage) ui.showMessage(message);
-  };
+  auto show = [&ui](std::string_view message) { Show(ui, message); };
   if (settings.networkClientMode) {
     show(kNetworkClientImportRefusal);
     return std::nullopt;
@@ -118,7 +125,9 @@ std::optional<OpmlConversion> ReadChosenOpml(const OpmlImportSettings& settings,
   if (!chosen) return std::nullopt;
   OpmlConversion conversion = ConvertOpmlFile(*chosen, mergeImport);
   if (!conversion.error.empty()) {
-    if (conversion.parserError.empty()) {
+    if (conversion.skippedAddresses > 0) {
+      show(conversion.error + "\r" + SkippedAddressesMessage(conversion.skippedAddresses));
+    } else if (conversion.parserError.empty()) {
       show(conversion.error);
     } else {
       show(conversion.error + "\r" + conversion.parserError);
@@ -137,6 +146,12 @@ xml::TXpElement& ListChannel(const ListFile& feedList) {
 }
 
 }  // namespace
+
+std::string SkippedAddressesMessage(int skipped) {
+  if (skipped <= 0) return {};
+  if (skipped == 1) return "1 feed was left out: its address is not an http or https address.";
+  return std::to_string(skipped) + " feeds were left out: their addresses are not http or https addresses.";
+}
 
 OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
   if (text.size() > kMaxOpmlBytes) return Refused(kOpmlImproperMessage);
@@ -187,7 +202,11 @@ OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
     converter.AddCategory(std::move(category));
   }
   // A list without a single feed is no feed list; writing it would only replace a good one.
-  if (result.categories.empty()) return Refused(kOpmlNoOutlineMessage);
+  if (result.categories.empty()) {
+    OpmlConversion refused = Refused(kOpmlNoOutlineMessage);
+    refused.skippedAddresses = result.skippedAddresses;
+    return refused;
+  }
   return result;
 }
 
@@ -219,6 +238,7 @@ std::optional<std::filesystem::path> ImportOpmlNewFile(const OpmlImportSettings&
   if (!chosen) return std::nullopt;  // cancelled: an earlier list at the preset stays as it was
   std::filesystem::path target = chosen->empty() ? preset : *chosen;
   ReplaceFile(target, ConvertedFeedList(conversion->categories));
+  ShowSkipped(ui, *conversion);
   return target;
 }
 
@@ -228,6 +248,7 @@ bool ImportOpmlMerge(ListFile& feedList, const OpmlImportSettings& settings, con
   xml::TXpElement& channel = ListChannel(feedList);
   feedList.Backup();
   feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), channel, conversion->categories); });
+  ShowSkipped(ui, *conversion);
   return true;
 }
 
@@ -243,6 +264,7 @@ bool ImportOpmlToCategory(ListFile& feedList, const OpmlImportSettings& settings
   xml::TXpNode& target = *categories->Item(picked);
   feedList.Backup();
   feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), target, conversion->categories); });
+  ShowSkipped(ui, *conversion);
   return true;
 }
 

@@ -45,6 +45,11 @@ struct OpmlConversion {
   std::string parserError;
 };
 
+// What an import says of the feeds it left out because their address is not an http or https address:
+// "1 feed was left out: its address is not an http or https address." or, for more, "3 feeds were left
+// out: their addresses are not http or https addresses."; empty for none.
+std::string SkippedAddressesMessage(int skipped);
+
 // Converts OPML text. Element and attribute names match in any letter case; no external DTD or entity
 // is read. Every folder outline whose first child outline has an xmlUrl becomes a category of that child
 // and its following siblings that have one; with no such folder, one category named after the OPML title
@@ -76,6 +81,8 @@ struct OpmlImportSettings {
   bool networkClientMode = false;
 };
 
+// Each import says how many feeds it left out for their addresses (SkippedAddressesMessage): after its
+// refusal when that left no feed, else once the list is written.
 // "Create New File": writes the converted feeds as a new feed list, at the name chosen in the save
 // dialog (converted.xml in the program folder when no name is given). Answers the new list's path,
 // which the caller makes the feed list and loads; none when the import stopped, with nothing written.

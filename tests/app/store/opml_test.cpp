@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "app/store/list_file.h"
@@ -255,6 +257,38 @@ TEST_F(OpmlFileTest, IntoCategoryNeedsAPickedCategory) {
             "World: Cup"
             "Tech: Daily"
             "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two");
+}
+
+// Outlines whose address is no web address (a feed:// or javascript: link) are left out, and every import
+// says how many; when that leaves no feed, its refusal says it too.
+TEST_F(OpmlFileTest, EachImportSaysHowManyFeedsItLeftOut) {
+  folder_.Write("feeds.opml", Opml(R"(<outline text="F"><outline text="Web" xmlUrl="http://web/rss"/>)"
+                                   R"(<outline text="A" xmlUrl="feed://a.example/rss"/>)"
+                                   R"(<outline text="B" xmlUrl="feed:https://b.example/rss"/>)"
+                                   R"~(<outline text="J" xmlUrl="javascript:alert(1)"/></outline>)~"));
+  const std::string leftOut = "3 feeds were left out: their addresses are not http or https addresses.;";
+  ListFile list(folder_ / "wendrel.xml");
+  ASSERT_TRUE(list.Load());
+  saveAnswer_ = folder_ / "new.xml";
+  ui_.pickCategory = [] { return std::optional(3); };
+  const std::function<bool()> imports[] = {
+      [&] { return ImportOpmlNewFile(settings_, ui_).has_value(); },
+      [&] { return ImportOpmlMerge(list, settings_, ui_); },
+      [&] { return ImportOpmlToCategory(list, settings_, ui_); },
+  };
+  for (const auto& import : imports) {
+    messages_.clear();
+    EXPECT_TRUE(import());
+    EXPECT_EQ(messages_, leftOut);
+  }
+  EXPECT_NE(folder_.Read("new.xml").find("http://web/rss"), std::string::npos);
+  EXPECT_EQ(folder_.Read("wendrel.xml").find("a.example"), std::string::npos);
+
+  folder_.Write("feeds.opml", Opml(R"(<outline text="A" xmlUrl="feed://a.example/rss"/>)"));
+  messages_.clear();
+  EXPECT_FALSE(ImportOpmlMerge(list, settings_, ui_));
+  EXPECT_EQ(messages_, std::string(kOpmlNoOutlineMessage) +
+                           "\r1 feed was left out: its address is not an http or https address.;");
 }
 
 TEST_F(OpmlFileTest, ExportThenImportGivesTheSameFeeds) {
