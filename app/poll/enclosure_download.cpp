@@ -30,6 +30,8 @@ bool IsWebAddress(std::string_view url) {
 
 }  // namespace
 
+std::string NoPlayerMessage(std::string_view url) { return "No program was found to play " + std::string(url); }
+
 EnclosureDownload::EnclosureDownload(platform::MessageLoop& loop, PollEvents& events, const platform::Disk& disk)
     : loop_(loop), events_(events), disk_(disk) {
   window_ = loop_.createWindow([this](unsigned msg, std::uintptr_t, std::intptr_t) {
@@ -55,31 +57,39 @@ std::filesystem::path EnclosureDownload::SavePath(std::string_view url) const {
   return settings_.podFolder / StripPod(url);
 }
 
-void EnclosureDownload::Follow(const std::string& url, int podView) {
-  if (!IsWebAddress(url)) return;
-  if (podView == 0 || podView == 2) events_.OpenUrl(url);
-  if ((podView == 1 || podView == 2) && !running_) Start(url);
+bool EnclosureDownload::Follow(const std::string& url, int podView) {
+  if (!IsWebAddress(url)) return true;
+  bool played = true;
+  if (podView == 0 || podView == 2) played = events_.OpenUrl(url);
+  if ((podView == 1 || podView == 2) && !running_) Start(url, SavePath(url));
+  return played;
+}
+
+bool EnclosureDownload::SaveAs(const std::string& url, const std::filesystem::path& file) {
+  if (!IsWebAddress(url) || running_) return false;
+  Start(url, file);
+  return true;
 }
 
 void EnclosureDownload::Stop() {
   if (running_ && !requestOutcome_) Fail("The download was stopped");
 }
 
-void EnclosureDownload::Start(const std::string& url) {
+void EnclosureDownload::Start(const std::string& url, const std::filesystem::path& file) {
   retired_.reset();
   writer_.reset();
   running_ = true;
   requestOutcome_.reset();
   url_ = url;
-  path_ = SavePath(url);
+  path_ = file;
   pending_.clear();
   events_.OnDownloadStarted(url_, path_);
 
+  const std::filesystem::path folder = path_.parent_path();
   std::error_code folderError;
-  std::filesystem::create_directories(settings_.podFolder, folderError);
+  std::filesystem::create_directories(folder, folderError);
   if (folderError) {
-    Ended({url_, path_, false,
-           "Cannot create the folder " + settings_.podFolder.string() + ": " + folderError.message()});
+    Ended({url_, path_, false, "Cannot create the folder " + folder.string() + ": " + folderError.message()});
     return;
   }
 

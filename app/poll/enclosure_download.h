@@ -17,6 +17,12 @@ namespace wendrel::app {
 
 // An enclosure larger than this is refused, also when its answer only declares it.
 inline constexpr long long kMaxEnclosureBytes = 4LL << 30;
+// A link to save while a download runs waits for it: one download at a time.
+inline constexpr std::string_view kDownloadRunningMessage =
+    "Another download is still running; save this file once it has ended.";
+
+// What the user is told when no program plays an enclosure: "No program was found to play " and the link.
+std::string NoPlayerMessage(std::string_view url);
 
 // Enclosure links of article pages: plays them through the desktop, saves them into the enclosure
 // folder, or both. One download at a time, asynchronous, into a new file that replaces an earlier one
@@ -40,8 +46,11 @@ class EnclosureDownload {
   // True when the link's file extension, lower-cased, is one of the enclosure types.
   bool IsEnclosureLink(std::string_view url) const;
   // podView 0 plays, 1 saves, 2 does both. Only http(s) links are played or saved; a link that comes
-  // while a download runs is only played.
-  void Follow(const std::string& url, int podView);
+  // while a download runs is only played. False when the link was to be played and no program took it.
+  bool Follow(const std::string& url, int podView);
+  // Saves an http(s) link as the file, written as an enclosure is; false (and nothing done) for any other
+  // link or while a download runs.
+  bool SaveAs(const std::string& url, const std::filesystem::path& file);
   // Aborts the running download; the earlier file of that name stays as it was. A download whose last
   // byte has come is no longer stopped: its file is being written out.
   void Stop();
@@ -50,7 +59,7 @@ class EnclosureDownload {
   std::filesystem::path SavePath(std::string_view url) const;
 
  private:
-  void Start(const std::string& url);
+  void Start(const std::string& url, const std::filesystem::path& file);
   // The 2xx answer's body begins: the writer is set up.
   void BodyBegins();
   void Data(const char* buffer, std::size_t size);

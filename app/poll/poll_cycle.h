@@ -113,7 +113,8 @@ class PollCycle {
 
   // Enclosure links of article pages.
   bool IsEnclosureLink(std::string_view url) const { return enclosures_.IsEnclosureLink(url); }
-  void Follow(const std::string& url, int podView) { enclosures_.Follow(url, podView); }
+  bool Follow(const std::string& url, int podView) { return enclosures_.Follow(url, podView); }
+  bool SaveAs(const std::string& url, const std::filesystem::path& file) { return enclosures_.SaveAs(url, file); }
   void Stop() { enclosures_.Stop(); }
   const EnclosureDownload& enclosures() const { return enclosures_; }
 

@@ -80,8 +80,9 @@ class PollEvents {
   virtual void OnDownloadStarted(const std::string& url, const std::filesystem::path& file) = 0;
   virtual void OnDownloadProgress(long long received, long long total) = 0;
   virtual void OnDownloadEnded(const DownloadOutcome& outcome) = 0;
-  // Plays an enclosure: hands its http(s) address to the desktop's handler for its type.
-  virtual void OpenUrl(const std::string& url) = 0;
+  // Plays an enclosure: hands its http(s) address to the desktop's handler for its type. False when no
+  // program took it.
+  virtual bool OpenUrl(const std::string& url) = 0;
 };
 
 }  // namespace wendrel::app

@@ -198,8 +198,12 @@ class TForm1 : public QMainWindow, public PollEvents {
   void ShowArticles(const std::string& url);
   // The user loaded a page: automatic polls wait while browsing goes on.
   void NoteBrowsing();
-  // A link of an article page; true when it is an enclosure, which is played or saved, not navigated.
+  // A link of an article page; true when it is an enclosure, which is played or saved, not navigated. An
+  // enclosure no program plays is said and logged.
   bool FollowEnclosureLink(const std::string& url);
+  // A link a tab's page cannot show (an archive, a document with no viewer): the save dialog, then the file
+  // written as an enclosure is.
+  void OfferToSave(TWebBrowser& tab, const QString& url);
   // A topic's "Look up" entry of the tray menu: shows the window and searches the headlines for it.
   void PMSearchClick(const LookUpEntry& entry);
 
@@ -215,7 +219,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   void OnDownloadStarted(const std::string& url, const std::filesystem::path& file) override;
   void OnDownloadProgress(long long received, long long total) override;
   void OnDownloadEnded(const DownloadOutcome& outcome) override;
-  void OpenUrl(const std::string& url) override;
+  bool OpenUrl(const std::string& url) override;
   // The browsers (main_window_browse.cpp).
   // The folders whose files the browsers may show: the settings', news and list folders and the program's.
   std::vector<std::filesystem::path> OwnFolders() const;
@@ -307,6 +311,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
   void SetFirstTab(const QString& caption, int image);
+  // The save dialog, preset with a folder and name; none when cancelled, an empty path when OK with no name.
+  std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path& preset);
   // The tree the menu commands act on.
   ListTreeView& ActiveTree();
   bool TopicTreeActive() const;

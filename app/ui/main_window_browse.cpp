@@ -335,6 +335,11 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
   connect(&browser, &TWebBrowser::StatusTextChange, this, [this, isCurrent](const QString& text) {
     if (isCurrent()) BrowserStatusPanel->setText(text);
   });
+  connect(&browser, &TWebBrowser::DownloadRequested, this, [this, tab](const QString& url) {
+    Later(this, [this, tab, url] {
+      if (tab) OfferToSave(*tab, url);
+    });
+  });
   // A page that closes its own window leaves its tab bare: the tab goes.
   connect(browser.page(), &QWebEnginePage::windowCloseRequested, this, [this, tab] {
     Later(this, [this, tab] {

@@ -24,6 +24,15 @@
 
 namespace wendrel::app {
 
+std::optional<std::filesystem::path> TForm1::AskSaveFile(const std::filesystem::path& preset) {
+  QFileDialog dialog(this, QString(), Q(preset.parent_path().string()));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(Q(preset.filename().string()));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  return std::filesystem::path(files.isEmpty() ? std::string() : files.front().toStdString());
+}
+
 OpmlUi TForm1::OpmlDialogs() {
   if (OpmlDialogsSeam) return OpmlDialogsSeam();
   OpmlUi ui;
@@ -37,14 +46,7 @@ OpmlUi TForm1::OpmlDialogs() {
     if (file.isEmpty()) return std::nullopt;
     return std::filesystem::path(file.toStdString());
   };
-  ui.saveFile = [this](const std::filesystem::path& preset) -> std::optional<std::filesystem::path> {
-    QFileDialog dialog(this, QString(), Q(preset.parent_path().string()));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.selectFile(Q(preset.filename().string()));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    return std::filesystem::path(files.isEmpty() ? std::string() : files.front().toStdString());
-  };
+  ui.saveFile = [this](const std::filesystem::path& preset) { return AskSaveFile(preset); };
   ui.pickCategory = [this]() -> std::optional<int> {
     TAddForm picker(*SourceView, state.AppFolder, this);
     const CategoryPick pick = picker.Execute();

@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWebEngineHistory>
 
+#include "app/feed/web_address.h"
 #include "app/poll/poll_cycle.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
@@ -23,8 +25,6 @@
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
-
-#include <QFrame>
 #include "app/ui/qt_text.h"
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
@@ -115,8 +115,21 @@ void TForm1::NoteBrowsing() {
 
 bool TForm1::FollowEnclosureLink(const std::string& url) {
   if (!Poll || !Poll->IsEnclosureLink(url)) return false;
-  Poll->Follow(url, state.Setup.PodView);
+  if (!Poll->Follow(url, state.Setup.PodView)) {
+    const std::string message = NoPlayerMessage(url);
+    LogError(message);
+    ShowMessage(Q(message), kMbIconExclamation, this);
+  }
   return true;
+}
+
+void TForm1::OfferToSave(TWebBrowser& tab, const QString& url) {
+  if (!Poll || !IsWebAddress(url.toStdString())) return;
+  // A tab opened for the file alone has nothing to show: it goes.
+  if (tab.history()->count() == 0) CloseTab(tab);
+  if (Poll->enclosures().busy()) return ShowMessage(Q(kDownloadRunningMessage), kMbIconExclamation, this);
+  const std::optional<std::filesystem::path> file = AskSaveFile(Poll->enclosures().SavePath(url.toStdString()));
+  if (file && !file->empty()) Poll->SaveAs(url.toStdString(), *file);
 }
 
 void TForm1::SetWebPanelBorder(int width) {
@@ -255,11 +268,11 @@ void TForm1::OnDownloadEnded(const DownloadOutcome& outcome) {
   BrowserStatusPanel->setText(QString::fromStdString(message));
 }
 
-void TForm1::OpenUrl(const std::string& url) {
+bool TForm1::OpenUrl(const std::string& url) {
   // Only web addresses reach the desktop's handlers; a file: or other link is never opened from here.
   const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
-  if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return;
-  QDesktopServices::openUrl(address);
+  if (!address.isValid() || (address.scheme() != "http" && address.scheme() != "https")) return false;
+  return QDesktopServices::openUrl(address);
 }
 
 }  // namespace wendrel::app

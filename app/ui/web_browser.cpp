@@ -27,9 +27,13 @@ QWebEngineProfile* Prepared(QWebEngineProfile* profile) {
   prepared.append(profile);
   QObject::connect(profile, &QObject::destroyed, [profile] { prepared.removeAll(profile); });
   profile->installUrlSchemeHandler(kLocalSchemeName, &TWebBrowser::LocalPages());
-  // A page may not save files on its own: enclosures are downloaded by the reader itself.
-  QObject::connect(profile, &QWebEngineProfile::downloadRequested,
-                   [](QWebEngineDownloadRequest* download) { download->cancel(); });
+  // A page may not save files on its own: the reader downloads what the user chooses to save itself, and the
+  // browser the request came from is told.
+  QObject::connect(profile, &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
+    download->cancel();
+    if (auto* page = qobject_cast<TWebPage*>(download->page()))
+      emit page->browser().DownloadRequested(LocationOf(download->url()));
+  });
   return profile;
 }
 

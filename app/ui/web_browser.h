@@ -23,6 +23,7 @@ class TWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
   TWebPage(QWebEngineProfile* profile, TWebBrowser& browser);
+  TWebBrowser& browser() const { return browser_; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -89,6 +90,8 @@ class TWebBrowser : public QWebEngineView {
   // 1: forward, 2: back.
   void CommandStateChange(int command, bool enable);
   void StatusTextChange(const QString& text);
+  // The page asked for a file the engine does not show but would save; the engine's own download is refused.
+  void DownloadRequested(const QString& url);
 
  private:
   friend class TWebPage;

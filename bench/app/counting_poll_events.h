@@ -25,7 +25,7 @@ class CountingPollEvents : public app::PollEvents {
   void OnDownloadStarted(const std::string&, const std::filesystem::path&) override {}
   void OnDownloadProgress(long long, long long) override {}
   void OnDownloadEnded(const app::DownloadOutcome&) override {}
-  void OpenUrl(const std::string&) override {}
+  bool OpenUrl(const std::string&) override { return true; }
 
   int ended = 0;
   int failed = 0;

@@ -28,6 +28,7 @@ using testing::RecordingEvents;
 using testsupport::TempFolder;
 
 constexpr int kResponseTimeMs = 300;
+constexpr int kPlayOnly = 0;
 constexpr int kSaveOnly = 1;
 constexpr int kPlayAndSave = 2;
 
@@ -110,6 +111,44 @@ TEST_F(EnclosureDownloadTest, TrackedAddressIsFetchedWithItsQueryAndSavedWithout
   EXPECT_TRUE(events_.downloadsEnded[1].saved) << events_.downloadsEnded[1].message;
   EXPECT_EQ(Listing(), StripPod(server_.Url("/ep42.mp3")) + ";");
   EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42 again");
+}
+
+// Playing with no program to play the link says so; a download asked for at the same time still runs.
+TEST_F(EnclosureDownloadTest, FollowSaysWhenNoProgramPlaysTheLink) {
+  server_.Route("/show.mp3", peers::Script({peers::Send(Answer("200 OK", "sound"))}));
+  auto download = NewDownload();
+  const std::string url = server_.Url("/show.mp3");
+  events_.hasPlayer = false;
+  EXPECT_FALSE(download->Follow(url, kPlayOnly));
+  EXPECT_FALSE(download->busy());
+  EXPECT_FALSE(download->Follow(url, kPlayAndSave));
+  EXPECT_TRUE(download->busy());
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_TRUE(events_.downloadsEnded[0].saved) << events_.downloadsEnded[0].message;
+  events_.hasPlayer = true;
+  EXPECT_TRUE(download->Follow(url, kPlayOnly));
+  EXPECT_EQ(events_.opened.size(), 3u);
+}
+
+// A link saved under a name the user chose is written as an enclosure is, one download at a time, and only
+// from the web.
+TEST_F(EnclosureDownloadTest, SaveAsWritesTheLinkToTheChosenFile) {
+  const std::string body(300000, 'z');
+  server_.Route("/archive.zip", peers::Script({peers::Send(Answer("200 OK", body))}));
+  auto download = NewDownload();
+  const std::string url = server_.Url("/archive.zip");
+  const std::filesystem::path chosen = folder_ / "Downloads" / "archive.zip";
+  EXPECT_FALSE(download->SaveAs("file:///etc/passwd", chosen));
+  EXPECT_FALSE(download->busy());
+  ASSERT_TRUE(download->SaveAs(url, chosen));
+  EXPECT_FALSE(download->SaveAs(url, folder_ / "second.zip")) << "one download at a time";
+  ASSERT_TRUE(WaitForEnd());
+  const DownloadOutcome& outcome = events_.downloadsEnded[0];
+  EXPECT_TRUE(outcome.saved) << outcome.message;
+  EXPECT_EQ(outcome.file, chosen);
+  EXPECT_EQ(platform::ReadFileBytes(chosen), body);
+  EXPECT_EQ(events_.downloads, std::vector<std::string>{url});
+  EXPECT_TRUE(events_.opened.empty());
 }
 
 struct FailureCase {

@@ -36,7 +36,10 @@ class RecordingEvents : public PollEvents {
     if (onDownloadProgress) onDownloadProgress();
   }
   void OnDownloadEnded(const DownloadOutcome& outcome) override { downloadsEnded.push_back(outcome); }
-  void OpenUrl(const std::string& url) override { opened.push_back(url); }
+  bool OpenUrl(const std::string& url) override {
+    opened.push_back(url);
+    return hasPlayer;
+  }
 
   std::vector<Clock::time_point> started;
   std::vector<std::pair<int, int>> progress;
@@ -53,6 +56,7 @@ class RecordingEvents : public PollEvents {
   std::function<void()> onDownloadProgress;
   std::vector<DownloadOutcome> downloadsEnded;
   std::vector<std::string> opened;
+  bool hasPlayer = true;  // what OpenUrl answers: a program took the enclosure
 };
 
 // Pumps the loop until done() holds or the time is up; answers done().

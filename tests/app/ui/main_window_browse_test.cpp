@@ -123,6 +123,30 @@ TEST_F(MainWindowBrowse, AnEnclosureLinkOfTheFirstTabIsDownloadedNotOpened) {
   EXPECT_EQ(form->Web1->LocationURL(), FileUrl("article.xml"));
 }
 
+// A link to a file the engine cannot show offers to save it: the save dialog, preset as an enclosure is
+// named, then the file written as an enclosure is. The tab opened for the file alone goes.
+TEST_F(MainWindowBrowse, ALinkToAnArchiveOffersToSaveIt) {
+  MessageLoopBridge bridge{loop};  // the download runs on the platform loop, inside Qt's
+  const std::string archive(70000, 'z');
+  const std::string url = server.Url("/files/archive.zip");
+  server.Route("/files/archive.zip", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: application/zip\r\n"
+                                                  "Content-Length: 70000\r\n\r\n" +
+                                                  archive)}));
+  folder.Write("article.xml", ArticleFile(url));
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
+  const std::filesystem::path chosen = folder / "chosen.zip";
+  QString preset;
+  AnswerFileDialog(chosen, &preset);
+  ClickElement(*form->Web1, "i1");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(chosen); })) << "no file saved";
+  EXPECT_EQ(folder.Read("chosen.zip"), archive);
+  EXPECT_EQ(preset.toStdString(), (form->state.Setup.PodFolder / StripPod(url)).string());
+  EXPECT_TRUE(WaitUntil([&] { return form->PageControl->count() == 1; })) << "the tab opened for the file stays";
+  EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text().startsWith("Saved"); }))
+      << form->BrowserStatusPanel->text().toStdString();
+}
+
 TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
   auto form = Start();
   form->state.Setup.ZoomFactor = 1.5;

@@ -32,6 +32,7 @@
 #include "tests/app/feed/direction_names.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
+#include "tests/app/ui/reader_fixture.h"
 #include "tests/net/peers.h"
 #include "tests/support/temp_folder.h"
 #include "xml/element.h"
@@ -71,6 +72,16 @@ class UrlCatcher : public QObject {
 
  public slots:
   void open(const QUrl& url) { opened << url.toString(); }
+};
+
+// A desktop with no program for web addresses: the handler it names cannot take them.
+class DesktopWithoutPlayer {
+ public:
+  DesktopWithoutPlayer() { QDesktopServices::setUrlHandler("http", &receiver_, "noProgram"); }
+  ~DesktopWithoutPlayer() { QDesktopServices::unsetUrlHandler("http"); }
+
+ private:
+  QObject receiver_;
 };
 
 // The reader as the program puts it together (window, tray icon, ticker, the loop inside Qt's) over a
@@ -423,6 +434,21 @@ TEST_F(MainWindowPoll, AnUnstoredFeedThatCannotBeFetchedShowsNoOtherFeedsArticle
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return form->BrowserStatusPanel->text().contains("could not be fetched"); }, 10000));
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), "about:blank");
+}
+
+// Play only, and no program plays the enclosure: the reader says so in a box and in the error log.
+TEST_F(MainWindowPoll, AnEnclosureNoProgramPlaysIsSaidAndLogged) {
+  Start({});
+  DesktopWithoutPlayer desktop;
+  testing::DialogAnswers answers;
+  answers.Click("OK");
+  form->state.Setup.PodView = 0;  // play only
+  const std::string url = server.Url("/show.mp3");
+  ASSERT_TRUE(form->FollowEnclosureLink(url));
+  EXPECT_EQ(answers.shown, QStringList{QString::fromStdString("No program was found to play " + url)});
+  EXPECT_NE(platform::ReadFileBytes(folder / "wendrel.error.log").find(" : No program was found to play " + url),
+            std::string::npos);
+  EXPECT_FALSE(form->Poll->enclosures().busy()) << "play only saves nothing";
 }
 
 TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb) {

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/feed/clock.h"
 #include "app/settings/ini_file.h"
@@ -53,6 +56,22 @@ class DialogAnswers {
  private:
   std::deque<std::function<void(QDialog&)>> answers_;
 };
+
+// Answers the next file dialog with the file, and notes the path it was preset with.
+inline void AnswerFileDialog(const std::filesystem::path& file, QString* preset = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, file, preset] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    timer->stop();
+    timer->deleteLater();
+    if (preset) *preset = dialog->selectedFiles().value(0);
+    dialog->selectFile(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  timer->start();
+}
 
 // A program folder with the sample feed and topic lists, and the main window started on it.
 class ReaderFixture : public ::testing::Test {
