@@ -17,9 +17,23 @@ SingleFetchOutcome SearchFeedsOnTopic(std::string_view addressTemplate, std::str
   if (std::filesystem::is_regular_file(stored, error)) {
     SingleFetchOutcome outcome;
     outcome.navigate = LocalAddress(stored).Text();
+    outcome.title = ShownFeedTitle(feedList(), ConvertSpace(address), stored);
     return outcome;
   }
   return FetchSingleFeed(address, client, loop, feedList, dates, settings);
+}
+
+std::string FeedSearchFailure(const SingleFetchOutcome& outcome) {
+  if (!outcome.navigate.empty()) return {};
+  std::string message(kFeedSearchFoundNothingMessage);
+  if (!outcome.failure.empty()) message += "\r" + outcome.failure;
+  return message;
+}
+
+std::string FeedSearchLogLine(std::string_view address, const SingleFetchOutcome& outcome) {
+  std::string line = "The feed search " + std::string(address) + " found no feeds";
+  if (!outcome.failure.empty()) line += ": " + outcome.failure;
+  return line;
 }
 
 }  // namespace wendrel::app

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ struct SingleFetchSettings {
   FetchLimits limits;
 };
 
+// An answer too short to hold a feed says so.
+inline constexpr std::string_view kTooShortAnswerText = "The answer is too short to be a feed";
+
 // What the browser shows after "Go".
 struct SingleFetchOutcome {
   FetchStatus fetch = FetchStatus::Failed;
@@ -35,7 +39,23 @@ struct SingleFetchOutcome {
   // first tab, which opens it in a tab; empty: nothing to show.
   std::string navigate;
   bool webPage = false;
+  // The title of the feed whose article file is shown: as the feed list names it, else its channel title;
+  // empty when it has none.
+  std::string title;
+  // Why no feed was stored: the fetch that failed (FetchFailureText), or why the answer is no feed; empty
+  // when it was stored, is a web page, or nothing was to be stored.
+  std::string failure;
 };
+
+// The title a shown feed goes by: as the feed list names it, else its channel title (storedTitle, the one
+// just stored, when given; else the one its article file holds); empty when it has none.
+std::string ShownFeedTitle(const xml::TXpDocument& feedList, std::string_view requestUrl,
+                           const std::filesystem::path& articleFile,
+                           const std::optional<std::string>& storedTitle = std::nullopt);
+
+// What the user is told of a fetch that did not end in a whole answer: what went wrong, then the reason
+// the request gave ("The server answered with an error: 404 Not Found"); empty for a whole answer.
+std::string FetchFailureText(const FetchedBody& fetched);
 
 // Fetches the address once and, when the answer is a feed, stores it as the feed's article file as the
 // poll stores it: a listed feed merges by its own archive setting and gets its item count in the list

@@ -42,21 +42,28 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   if (!target || *target < 0 || *target >= tree.size()) return refuse(kSelectTargetMessage);
   TargetList(feedList, tree, *target);
 
+  auto refuseWithReason = [&refuse](std::string_view message, std::string_view reason) {
+    return refuse(std::string(message) + "\r" + std::string(reason));
+  };
   const std::string url = ConvertSpace(address);
   FetchedBody fetched = FetchDocument(client, url, loop, settings.limits, kSubscribeRequest);
-  if (fetched.status != FetchStatus::Received) return refuse(kFeedNotFetchedMessage);
+  if (fetched.status != FetchStatus::Received) {
+    const std::string reason = FetchFailureText(fetched);
+    if (ui.logError) ui.logError("Subscribing to " + url + " failed: " + reason);
+    return refuseWithReason(kFeedNotFetchedMessage, reason);
+  }
   BodyKind kind = ClassifyBody(FeedTextOfBody(fetched.body));
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);
     outcome.webPage = url;
     return outcome;
   }
-  if (kind != BodyKind::Feed) return refuse(kNoFeedMessage);
+  if (kind != BodyKind::Feed) return refuseWithReason(kNoFeedMessage, kTooShortAnswerText);
   // The feed list in use now gives the feed's archive setting: the fetch may have replaced it.
   const StoredFeedBody stored =
       StoreFeedBodyResponse(TargetList(feedList, tree, *target).dom().Document(), url, std::move(fetched.body),
                             fetched.finalUrl, settings.newsFolder, settings.normalise, true, dates);
-  if (stored.fault != FeedBodyFault::None) return refuse(kNoFeedMessage);
+  if (stored.fault != FeedBodyFault::None) return refuseWithReason(kNoFeedMessage, stored.message);
 
   // The backup is taken only now that the list will change: a failed fetch keeps the undo of the
   // previous edit.

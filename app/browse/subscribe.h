@@ -31,6 +31,8 @@ inline constexpr std::string_view kNewFeedPeriod = "1";
 
 struct SubscribeUi {
   std::function<void(std::string_view message)> showMessage;
+  // A line for the error log: why the feed could not be fetched.
+  std::function<void(std::string_view line)> logError;
   // The feed editor, shown modally; whatever button closes it, the values it leaves are used.
   std::function<void(FeedEditValues& values)> editFeed;
 };
@@ -44,7 +46,8 @@ struct SubscribeOutcome {
 // fetches the feed once, backs the feed list up, stores the feed's article file as the poll stores it,
 // lets the user edit title and retention, and inserts the new entry beside the target node: first in a target
 // category, before a target feed. A refusal, a failed fetch, an HTML page or an answer that is no feed
-// says so and adds nothing. When the outcome is Saved the caller remembers the open nodes, reloads the
+// says so and adds nothing; a failed fetch and an answer that is no feed say why on a line of their own,
+// and a failed fetch is logged. When the outcome is Saved the caller remembers the open nodes, reloads the
 // tree, selects the target again and refreshes the first tab.
 SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std::optional<int> target,
                              std::string_view address, net::THttpCli& client, platform::MessageLoop& loop,

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "app/feed/ascii_markup.h"
+#include "app/feed/text_direction.h"
+#include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
 #include "app/store/stored_markup.h"
 #include "xml/character_data.h"
@@ -113,6 +115,15 @@ xml::TXpElement* ArticleChannel(const xml::TXpDocument& document) {
   for (const auto& child : rss->ChildNodes())
     if (IsElementNamed(*child, u"channel")) return static_cast<xml::TXpElement*>(child.get());
   return nullptr;
+}
+
+std::string ArticleChannelTitle(std::string_view articleDocument) {
+  xml::TXpObjModel model;
+  model.SetLoadExternalEntities(false);
+  if (!model.LoadMemory(articleDocument.data(), articleDocument.size())) return {};
+  xml::TXpElement* channel = ArticleChannel(model.Document());
+  xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr;
+  return title ? WithoutUnpairedDirectionControls(TrimDoubleSpace(NodeText(*title))) : std::string();
 }
 
 std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {

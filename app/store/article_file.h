@@ -64,6 +64,10 @@ std::optional<std::string> NewArticleDocument(std::string normalisedText,
 // The channel element of an article document; nullptr when there is none.
 xml::TXpElement* ArticleChannel(const xml::TXpDocument& document);
 
+// The channel title of an article document's markup, runs of blanks trimmed and without the direction controls
+// that pair with nothing, as the stored title has it; empty when it does not parse or has none.
+std::string ArticleChannelTitle(std::string_view articleDocument);
+
 // The item elements of the document's channel, in file order.
 std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document);
 

@@ -11,7 +11,6 @@
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_direction.h"
 #include "app/feed/text_filters.h"
 #include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
@@ -31,17 +30,6 @@ namespace {
 // shape: a tree costs several times its text, and for tiny items the normalised text is several times the body.
 constexpr std::size_t kPartItems = 64;
 constexpr std::size_t kPartBytes = 1 << 20;
-
-// The channel title of an article document's markup, runs of blanks trimmed and without the direction
-// controls that pair with nothing, as the stored title has it; empty when it has none.
-std::string ChannelTitle(std::string_view articleDocument) {
-  xml::TXpObjModel model;
-  model.SetLoadExternalEntities(false);
-  if (!model.LoadMemory(articleDocument.data(), articleDocument.size())) return {};
-  xml::TXpElement* channel = ArticleChannel(model.Document());
-  xml::TXpElement* title = channel ? channel->FindElement(u"title") : nullptr;
-  return title ? WithoutUnpairedDirectionControls(TrimDoubleSpace(NodeText(*title))) : std::string();
-}
 
 // A part of a normalised feed's text does not parse.
 struct UnparsablePart {};
@@ -165,7 +153,7 @@ StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const Feed
     std::string().swap(body);
     // The title is read as the stored markup reads back, before the store changes the tree.
     if (target.readChannelTitle)
-      result.channelTitle = ChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));
+      result.channelTitle = ArticleChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));
     result.stored = ArticleStore(dates, disk, target.tickerLines).Store(*parts, target.articleFile, target.limit);
   } catch (const UnparsablePart&) {
     return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));

@@ -442,6 +442,7 @@ void TForm1::SearchTopicBtnClick() {
   if (!topic) return;
   SearchingLED->setEnabled(false);
   ShowSearching(*SearchTopicBtn, true);
+  const std::string address = FeedSearchAddress(state.Setup.FeedEngineTemplate, topic->toStdString());
   SingleFetchOutcome outcome;
   try {
     outcome = SearchFeedsOnTopic(
@@ -452,7 +453,10 @@ void TForm1::SearchTopicBtnClick() {
     throw;
   }
   ShowSearching(*SearchTopicBtn, false);
-  if (outcome.navigate.empty()) return;
+  if (const std::string failure = FeedSearchFailure(outcome); !failure.empty()) {
+    LogError(FeedSearchLogLine(address, outcome));
+    return ShowMessage(Q(failure), kMbIconExclamation, this);
+  }
   // The found feeds show on the first tab; a web page answered goes from there into a tab of its own.
   if (!outcome.webPage) PageControl->setCurrentIndex(0);
   Web1->Navigate(Q(outcome.navigate));
@@ -490,6 +494,7 @@ void TForm1::LocalSearch(const LocalSearchRequest& request) {
 void TForm1::Subscribe(const std::string& address, std::optional<int> target) {
   SubscribeUi ui;
   ui.showMessage = [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); };
+  ui.logError = [this](std::string_view line) { LogError(line); };
   ui.editFeed = [this](FeedEditValues& values) { EditForm->Execute(values); };
   const SingleFetchSettings settings = FetchSettings(state);
   const SubscribeOutcome outcome =

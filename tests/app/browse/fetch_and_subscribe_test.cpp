@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/browse/feed_search.h"
 #include "app/browse/link_probe.h"
 #include "app/browse/single_fetch.h"
 #include "app/browse/subscribe.h"
@@ -196,6 +197,66 @@ TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
 }
 
+// Go names the feed it shows as the list does, else by its channel title; when it stores nothing it says why.
+TEST_F(BrowseFetchTest, GoNamesTheFeedItShowsOrSaysWhyItStoredNothing) {
+  const std::string listed = server_.Url("/listed");
+  const std::string list =
+      "<rss version=\"2.0\"><channel><category><title>C</title><item><title>Listed title</title>"
+      "<xmlurl count=\"(0)\" stale=\"2\" period=\"1\">" +
+      listed + "</xmlurl></item></category></channel></rss>";
+  xml::TXpObjModel feedList;
+  ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
+  server_.Route("/listed", Script({Send(RssAnswer("Channel title", 1))}));
+  server_.Route("/feed", Script({Send(RssAnswer("A &amp; B", 1))}));
+  server_.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss/>")}));
+  server_.Route("/json", Script({Send("HTTP/1.0 200 OK\r\n\r\n{\"error\": \"rate limited\"}")}));
+  server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n")}));
+  struct Case {
+    std::string path;
+    std::string title;
+    std::string failure;
+  };
+  for (const Case& c : {Case{"/listed", "Listed title", ""}, Case{"/feed", "A & B", ""},
+                        Case{"/short", "", "The answer is too short to be a feed"},
+                        Case{"/json", "", "The answer is no RSS or Atom feed"},
+                        Case{"/missing", "", "The server answered with an error: 404 Not Found"}}) {
+    const SingleFetchOutcome outcome = Go(server_.Url(c.path), feedList.Document());
+    EXPECT_EQ(outcome.title, c.title) << c.path;
+    EXPECT_EQ(outcome.failure, c.failure) << c.path;
+    EXPECT_EQ(outcome.navigate.empty(), !c.failure.empty()) << c.path;
+  }
+  // A feed stored before that cannot be fetched now shows under the title its file holds.
+  server_.Route("/feed", Script({Send("HTTP/1.0 503 Service Unavailable\r\n\r\n")}));
+  const SingleFetchOutcome failed = Go(server_.Url("/feed"), feedList.Document());
+  EXPECT_EQ(failed.title, "A & B");
+  EXPECT_EQ(failed.failure, "The server answered with an error: 503 Service Unavailable");
+  EXPECT_FALSE(failed.navigate.empty());
+}
+
+// A feed search that shows nothing says why: the service could not be reached, or answered no feed.
+TEST_F(BrowseFetchTest, AFeedSearchThatFindsNothingSaysWhy) {
+  server_.Route("*", Script({Send("HTTP/1.0 200 OK\r\n\r\n<html><body>Sorry</body>")}));
+  server_.Route("/json?q=storm", Script({Send("HTTP/1.0 200 OK\r\n\r\n{\"error\": \"rate limited\"}")}));
+  server_.Route("/found?q=storm", Script({Send(RssAnswer("Found feeds", 2))}));
+  const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/?q=|||";
+  struct Case {
+    std::string addressTemplate;
+    std::string said;
+  };
+  for (const Case& c : {Case{closedPort,
+                             "The feed search found no feeds.\rThe address could not be reached: Error "
+                             "10061: Connection refused"},
+                        Case{server_.Url("/json?q=|||"),
+                             "The feed search found no feeds.\rThe answer is no RSS or "
+                             "Atom feed"},
+                        Case{server_.Url("/found?q=|||"), ""}, Case{server_.Url("/page?q=|||"), ""}}) {
+    const SingleFetchOutcome outcome = SearchFeedsOnTopic(
+        c.addressTemplate, "storm", client_, platform::MessageLoop::current(),
+        [&]() -> xml::TXpDocument& { return emptyList_.Document(); }, dates_, settings_);
+    EXPECT_EQ(FeedSearchFailure(outcome), c.said) << c.addressTemplate;
+  }
+}
+
 // Tree of the sample list: 0 News, 1 Daily, 2 Evening, 3 Sport, 4 Scores, 5 World, 6 Cup, 7 Tech, 8 Daily.
 class SubscribeTest : public BrowseFetchTest {
  protected:
@@ -254,34 +315,51 @@ TEST_F(SubscribeTest, UnderACategoryTheNewFeedComesFirst) {
             "Tech: Fresh Daily");
 }
 
-TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndAddNothing) {
+// A failed fetch and an answer that is no feed say why on a line of their own; a failed fetch is logged.
+TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndWhyAndAddNothing) {
   server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<html><body>a page</body></html>")}));
   server_.Route("/short", Script({Send("HTTP/1.0 200 OK\r\n\r\n<rss/>")}));
+  server_.Route("/json", Script({Send("HTTP/1.0 200 OK\r\n\r\n{\"error\": \"rate limited\"}")}));
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<rss><channel></channel></rss>")}));
   server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 999\r\n\r\n<rss><channel></channel></rss>")}));
   const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
+  const std::string notFetched = std::string(kFeedNotFetchedMessage) + "\r";
+  const std::string noFeed = std::string(kNoFeedMessage) + "\r";
+  std::string logged;
+  ui_.logError = [&logged](std::string_view line) { logged += std::string(line) + ";"; };
   struct Case {
     std::optional<int> target;
     std::string address;
     bool networkClient;
-    std::string_view message;
+    std::string message;
+    std::string reason;  // what the log says; empty: nothing is logged
   };
-  for (const Case& c :
-       {Case{2, server_.Url("/f"), true, kNetworkClientAddFeedRefusal}, Case{2, "", false, kEnterAddressMessage},
-        Case{std::nullopt, server_.Url("/f"), false, kSelectTargetMessage},
-        Case{2, closedPort, false, kFeedNotFetchedMessage},
-        Case{2, server_.Url("/missing"), false, kFeedNotFetchedMessage},
-        Case{2, server_.Url("/cut"), false, kFeedNotFetchedMessage},
-        Case{2, server_.Url("/short"), false, kNoFeedMessage},
-        Case{2, server_.Url("/page"), false, kNotXmlSiteMessage}}) {
+  for (const Case& c : {
+           Case{2, server_.Url("/f"), true, std::string(kNetworkClientAddFeedRefusal), ""},
+           Case{2, "", false, std::string(kEnterAddressMessage), ""},
+           Case{std::nullopt, server_.Url("/f"), false, std::string(kSelectTargetMessage), ""},
+           Case{2, closedPort, false, notFetched + "The address could not be reached: Error 10061: Connection refused",
+                "The address could not be reached: Error 10061: Connection refused"},
+           Case{2, server_.Url("/missing"), false, notFetched + "The server answered with an error: 404 Not Found",
+                "The server answered with an error: 404 Not Found"},
+           Case{2, server_.Url("/cut"), false,
+                notFetched + "The answer was cut short: 30 of 999 declared bytes arrived",
+                "The answer was cut short: 30 of 999 declared bytes arrived"},
+           Case{2, server_.Url("/short"), false, noFeed + "The answer is too short to be a feed", ""},
+           Case{2, server_.Url("/json"), false, noFeed + "The answer is no RSS or Atom feed", ""},
+           Case{2, server_.Url("/page"), false, std::string(kNotXmlSiteMessage), ""},
+       }) {
     messages_.clear();
+    logged.clear();
     settings_.networkClientMode = c.networkClient;
     SubscribeOutcome outcome = Subscribe(c.target, c.address);
     EXPECT_EQ(outcome.status, EditStatus::Refused) << c.address;
-    EXPECT_EQ(messages_, std::string(c.message) + ";") << c.address;
+    EXPECT_EQ(messages_, c.message + ";") << c.address;
+    EXPECT_EQ(logged, c.reason.empty() ? "" : "Subscribing to " + c.address + " failed: " + c.reason + ";")
+        << c.address;
     EXPECT_EQ(folder_.Read("wendrel.xml"), testing::kFeedList) << c.address;
   }
-  EXPECT_EQ(server_.Requests().size(), 4u) << "refused before fetching: network client, no address, no target";
+  EXPECT_EQ(server_.Requests().size(), 5u) << "refused before fetching: network client, no address, no target";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
 }

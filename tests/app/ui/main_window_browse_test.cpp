@@ -326,15 +326,19 @@ TEST_F(MainWindowBrowse, SubscribingStoresTheFeedBeforeTheSelectedOne) {
   EXPECT_NE(list.find("count=\"(15)\""), std::string::npos) << list;
 }
 
-TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysSoAndWritesNothing) {
+// Subscribing to an address that fails says why in its box and in the error log, and writes nothing.
+TEST_F(MainWindowBrowse, SubscribingToAClosedPortSaysWhyAndWritesNothing) {
   const std::string listBefore = folder.Read("wendrel.xml");
   DialogAnswers answers;
   answers.Click("OK");
   auto form = Start();
-  form->Subscribe("http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/feed.xml",
-                  NodeNamed(form->SourceView->tree(), "Daily"));
+  const std::string address = "http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/feed.xml";
+  form->Subscribe(address, NodeNamed(form->SourceView->tree(), "Daily"));
+  const std::string reason = "The address could not be reached: Error 10061: Connection refused";
   ASSERT_EQ(answers.shown.size(), 1);
-  EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.");
+  EXPECT_EQ(answers.shown.front().toStdString(), "The feed could not be fetched; nothing was added.\n" + reason);
+  EXPECT_EQ(folder.Read("wendrel.error.log"),
+            "12/12/2026 11:30:05 : Subscribing to " + address + " failed: " + reason + "\n");
   EXPECT_EQ(folder.Read("wendrel.xml"), listBefore);
 }
 

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/browse/address_bar.h"
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
 #include "app/store/local_address.h"
@@ -150,6 +151,35 @@ TEST_F(MainWindowCommands, FeedSearchShowsTheServiceAnswerAsAFeedAndTheLampWhile
   answers.Click("Cancel");
   form->SearchTopicBtnClick();
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A feed search whose service cannot be reached, or answers no feed, says why and logs it; the page and the
+// caption stay.
+TEST_F(MainWindowCommands, AFeedSearchThatFindsNothingSaysWhy) {
+  server.Route("*", Script({Send("HTTP/1.0 200 OK\r\n\r\n{\"error\": \"rate limited\"}")}));
+  const std::string closed = "http://127.0.0.1:" + std::to_string(net::testpeers::FreeLoopbackPort()) + "/?q=|||";
+  auto form = Start();
+  const QString page = form->Web1->LocationURL();
+  DialogAnswers answers;
+  struct Case {
+    std::string addressTemplate;
+    std::string reason;
+  };
+  for (const Case& c : {Case{closed, "The address could not be reached: Error 10061: Connection refused"},
+                        Case{server.Url("/json?q=|||"), "The answer is no RSS or Atom feed"}}) {
+    form->state.Setup.FeedEngineTemplate = c.addressTemplate;
+    answers.Then(Type("storm"));
+    answers.Click("OK");
+    form->SearchTopicBtnClick();
+    EXPECT_EQ(answers.shown.back().toStdString(), "The feed search found no feeds.\n" + c.reason);
+    const std::string address = FeedSearchAddress(c.addressTemplate, "storm");
+    EXPECT_NE(folder.Read("wendrel.error.log").find("The feed search " + address + " found no feeds: " + c.reason),
+              std::string::npos)
+        << folder.Read("wendrel.error.log");
+    EXPECT_TRUE(form->SearchTopicBtn->isVisibleTo(form.get()));
+    EXPECT_EQ(form->Web1->LocationURL(), page);
+    EXPECT_EQ(form->FirstTabCaption().toStdString(), " : Feeds : ");
+  }
 }
 
 TEST_F(MainWindowCommands, TheSearchMenuSearchesTheHeadlinesWithTheLampInTheButtonsPlace) {
