@@ -39,6 +39,8 @@ std::string FeedsMenuCaption(std::string_view displayName, int itemCount) {
   return "[ " + std::string(displayName) + " contains " + std::to_string(itemCount) + " Feeds ]";
 }
 
+std::string ArticlesCaption(std::string_view title) { return IsolatedText(title) + " : Articles"; }
+
 std::string FeedListPageAfterLoad(const ListTree& tree, const std::filesystem::path& sourceFile) {
   return tree.selected() == 0 ? LocalAddress(sourceFile).Text() : std::string();
 }
@@ -56,7 +58,7 @@ std::optional<ArticlesView> LoadArticles(const ListTree& tree, const xml::TXpDoc
   xml::TXpElement* item = ItemTitled(feedList, node->text);
   view.address = item ? ChildText(*item, 2) : std::string();
   if (!view.address.empty()) {
-    view.caption = IsolatedText(node->text) + " : Articles";
+    view.caption = ArticlesCaption(node->text);
     view.image = kArticlesTabImage;
     view.articlesUrl = view.address;
   }

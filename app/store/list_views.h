@@ -18,6 +18,9 @@ inline constexpr int kArticlesTabImage = 5;
 inline constexpr std::string_view kFeedsCaption = " : Feeds : ";
 inline constexpr std::string_view kTopicsCaption = " : Topics : ";
 inline constexpr std::string_view kSearchResultsCaption = "Search Results";
+// The caption of a feed's articles: its title, isolated so that it cannot reorder what follows, then
+// " : Articles".
+std::string ArticlesCaption(std::string_view title);
 inline constexpr std::string_view kUndoQuestion = "Are you sure you want to Undo the last change?";
 inline constexpr std::string_view kNetworkClientUndoRefusal =
     "ZaroZuvuraz set up in Enterprise configuration cannot Undo Edits.\r"

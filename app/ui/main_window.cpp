@@ -326,6 +326,7 @@ void TForm1::SetForm() {
 QString TForm1::FirstTabCaption() const { return CaptionText(PageControl->tabText(0)); }
 
 void TForm1::SetFirstTab(const QString& caption, int image) {
+  firstTabAddress_.clear();
   PageControl->setTabText(0, Caption(caption));
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include "app/browse/first_tab.h"
 #include "app/feed/clock.h"
 #include "app/feed/feed_dates.h"
 #include "app/poll/feed_failures.h"
@@ -265,6 +266,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   // Hides the search button that is busy and shows the searching lamp in its place, or the other way.
   void ShowSearching(QToolButton& button, bool busy);
   void Web1DocumentComplete();
+  // Lights or puts out the subscribe button for the page the browser has finished showing; a web page that
+  // reads as a feed lights it, and onFeed follows.
+  void ShowSubscribeLamp(TWebBrowser& browser, std::function<void()> onFeed = {});
   void OpenLinkInTab(const QString& url, const QString& caption, bool reuseLastTab);
   // The probe of a link followed while an extra tab is active: a feed asks to subscribe, anything else opens.
   void ProbeLink(const std::string& url);
@@ -311,6 +315,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The first tab's caption, which tells the commands what is shown.
   QString FirstTabCaption() const;
   void SetFirstTab(const QString& caption, int image);
+  // Shows what a command decided in the first tab: caption, address box, page, and the fetch or search
+  // that follows.
+  void ShowInFirstTab(const FirstTabShow& show);
+  ReaderPages FirstTabPages() const;
   // The save dialog, preset with a folder and name; none when cancelled, an empty path when OK with no name.
   std::optional<std::filesystem::path> AskSaveFile(const std::filesystem::path& preset);
   // The tree the menu commands act on.
@@ -342,6 +350,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   ListEditUi EditUi();
   ListEdit EditOf(ListTreeView& tree, const ListEditUi& ui);
   void AfterEdit(ListTreeView& tree, const EditOutcome& outcome);
+  // Reloads the tree after an edit or its undo, and shows what it selects.
+  void ShowAfterEdit(ListTreeView& tree);
   void ReloadTree(ListTreeView& tree);
   void BuildPollButtons(QWidget* parent, QBoxLayout& row);
   void BuildPollIndicators();
@@ -361,6 +371,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   const char* httpProxy_;
   std::filesystem::path programFolder_;
   TWebBrowser* hiddenBrowser_ = nullptr;
+  // The address that goes with the first tab's page (a feed's), for the address box when the tab comes
+  // back into view; empty for the lists and results.
+  std::string firstTabAddress_;
   bool showingError_ = false;
   bool exiting_ = false;
 };

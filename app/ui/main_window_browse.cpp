@@ -32,7 +32,6 @@
 #include "app/ui/list_tree_view.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/main_window.h"
-#include "app/ui/page_scheme.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/tool_button.h"
 #include "app/ui/web_browser.h"
@@ -314,9 +313,8 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
       NoteBrowsing();
       if (IsImageAddress(url)) return;
       Site->setEditText(tab->LocationURL());
-      tab->ReadPage([this, tab](bool hasText, bool isXml) {
-        if (!tab || tab != &TabBrowser() || !hasText || !isXml) return;
-        AddBtn->setEnabled(true);
+      if (tab != &TabBrowser()) return;
+      ShowSubscribeLamp(*tab, [this, tab] {
         Later(this, [this, tab] {
           if (tab) AskToSubscribe(tab->LocationURL());
         });
@@ -381,8 +379,11 @@ void TForm1::GoBtnClick() {
   for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
   Site->setEditText(typed);
   if (outcome.navigate.empty()) return;
-  // A web page goes through the first tab, which opens it in a tab; an article file shows where the user is.
-  (outcome.webPage ? *Web1 : CurrentBrowser()).Navigate(Q(outcome.navigate));
+  // A web page goes through the first tab, which opens it in a tab; an article file shows where the user is,
+  // on the first tab under the feed's name.
+  if (outcome.webPage) return Web1->Navigate(Q(outcome.navigate));
+  if (PageControl->currentIndex() > 0) return TabBrowser().Navigate(Q(outcome.navigate));
+  ShowInFirstTab(ShowFetchedFeed(outcome, typed.toStdString()));
 }
 
 void TForm1::SiteChange() { AddBtn->setEnabled(SiteLooksLikeFeed(Site->currentText().toStdString())); }
@@ -457,9 +458,10 @@ void TForm1::SearchTopicBtnClick() {
     LogError(FeedSearchLogLine(address, outcome));
     return ShowMessage(Q(failure), kMbIconExclamation, this);
   }
-  // The found feeds show on the first tab; a web page answered goes from there into a tab of its own.
-  if (!outcome.webPage) PageControl->setCurrentIndex(0);
-  Web1->Navigate(Q(outcome.navigate));
+  // A web page answered goes from the first tab into a tab of its own; the found feeds show on the first tab.
+  if (outcome.webPage) return Web1->Navigate(Q(outcome.navigate));
+  PageControl->setCurrentIndex(0);
+  ShowInFirstTab(ShowFetchedFeed(outcome, address));
 }
 
 void TForm1::LocalSearch(const LocalSearchRequest& request) {
@@ -514,18 +516,22 @@ void TForm1::ProbeLink(const std::string& url) {
   Web1->Navigate(Q(url));
 }
 
+void TForm1::ShowSubscribeLamp(TWebBrowser& browser, std::function<void()> onFeed) {
+  if (const auto lit = SubscribeLampForPage(browser.LocationURL().toStdString(), FirstTabPages()))
+    return AddBtn->setEnabled(*lit);
+  browser.ReadPage(
+      [this, page = QPointer<TWebBrowser>(&browser), onFeed = std::move(onFeed)](bool hasText, bool isXml) {
+        // Also answered with nothing when the page goes: the lamp stays.
+        if (!page || !hasText || !isXml) return;
+        AddBtn->setEnabled(true);
+        if (onFeed) onFeed();
+      });
+}
+
 void TForm1::Web1DocumentComplete() {
   RefreshBtn->setEnabled(true);
   NoteBrowsing();
-  // The subscribe button: never on the feed list, on any other page when it is a feed (also a feed that
-  // "Go" shows while the first tab is still captioned for the feed list).
-  if (LocalAddressOf(Web1->url()) == LocalAddress(state.SourceFileName)) {
-    AddBtn->setEnabled(false);
-  } else {
-    Web1->ReadPage([this, page = QPointer<TWebBrowser>(Web1)](bool, bool isXml) {
-      if (page && isXml) AddBtn->setEnabled(true);
-    });
-  }
+  ShowSubscribeLamp(*Web1);
   // The empty page an unstored feed shows while it is fetched leaves the feed's address in the box.
   const QString location = Web1->LocationURL();
   if (!location.contains("file:") && !Web1->ShowsEmptyPage()) Site->setEditText(location);
@@ -584,6 +590,9 @@ void TForm1::CloseAllTabsBtnClick() {
   StopBtnClick();
   while (PageControl->count() > 1) CloseTab(*static_cast<TWebBrowser*>(PageControl->widget(1)));
   PageControlChange();
+  // The address box and the subscribe button follow the first tab again.
+  Site->setEditText(Q(firstTabAddress_));
+  ShowSubscribeLamp(*Web1);
 }
 
 void TForm1::BackBtnClick() {

@@ -1,4 +1,5 @@
 // The main window's tree edits: the tree menu's commands and drag and drop, on the list's document.
+#include "app/browse/first_tab.h"
 #include "app/store/list_lines.h"
 #include "app/ui/add_topic_form.h"
 #include "app/ui/edit_form.h"
@@ -8,6 +9,7 @@
 #include "app/ui/web_browser.h"
 #include "app/widgets/button_message_box.h"
 #include "app/widgets/input_box.h"
+#include "xml/obj_model.h"
 
 namespace wendrel::app {
 
@@ -59,13 +61,17 @@ void TForm1::AfterEdit(ListTreeView& tree, const EditOutcome& outcome) {
   const bool feeds = &tree == SourceView;
   if (feeds && outcome.collectOpenNodes) CollectOpenNodes();
   if (outcome.selectIndex >= 0) (feeds ? state.SelectedSourceIndex : state.SelectedTopicIndex) = outcome.selectIndex;
+  ShowAfterEdit(tree);
+}
+
+void TForm1::ShowAfterEdit(ListTreeView& tree) {
   ReloadTree(tree);
-  if (feeds) {
-    LoadArticles();
-  } else {
-    LoadTopics();
-  }
-  Web1->Refresh();
+  const bool feeds = &tree == SourceView;
+  const ReaderPages pages = FirstTabPages();
+  const auto selection =
+      feeds ? ShowFeedSelection(tree.tree(), state.SourceDom->dom().Document(), pages, state.TreeDragging)
+            : ShowTopicSelection(tree.tree(), state.TopicDom->dom().Document(), pages, state.TreeDragging);
+  ShowInFirstTab(app::ShowAfterEdit(selection, feeds ? ListKind::Feeds : ListKind::Topics, pages));
 }
 
 void TForm1::NMAddCategoryClick() {

@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QTabWidget>
 
-#include "app/feed/local_file_names.h"
 #include "app/store/list_undo.h"
 #include "app/store/list_views.h"
 #include "app/store/local_address.h"
@@ -20,15 +19,6 @@
 #include "xml/obj_model.h"
 
 namespace wendrel::app {
-
-namespace {
-
-void ShowTab(TForm1& form, const TabView& view) {
-  if (!view.navigate.empty()) form.Web1->Navigate(QString::fromStdString(view.navigate));
-  if (view.caption) form.SetFirstTab(QString::fromStdString(*view.caption), view.image);
-}
-
-}  // namespace
 
 void TForm1::ProvideStartingLists() {
   // A network client's lists belong to the machine that polls: it writes none of its own.
@@ -52,33 +42,30 @@ void TForm1::LoadSource() {
 
 void TForm1::LoadTopicSource() { TopicView->ShowTree(state.TopicDom->LoadTree(state.SelectedTopicIndex)); }
 
-void TForm1::LoadArticles() {
-  const auto view = app::LoadArticles(SourceView->tree(), state.SourceDom->dom().Document(), state.SourceFileName,
-                                      state.TreeDragging);
-  if (!view) return;
-  if (!SourceView->tree().node(*SourceView->tree().selected()).IsCategory()) {
-    Site->setEditText(QString::fromStdString(view->address));
-  }
-  ShowTab(*this, *view);
-  if (view->articlesUrl.empty()) return;
-  // The stored articles show at once; fetching fresh ones follows. A feed not stored yet shows an empty page
-  // until it arrives, so that the page shown before never passes for its articles, nor stays under its
-  // name when the fetch fails.
-  const std::filesystem::path stored = state.NewsFolder / Strip(view->articlesUrl);
-  std::error_code missing;
-  if (std::filesystem::exists(stored, missing))
-    Web1->Navigate(LocalAddress(stored));
-  else
+ReaderPages TForm1::FirstTabPages() const { return {state.SourceFileName, state.TopicFileName, state.NewsFolder}; }
+
+void TForm1::ShowInFirstTab(const FirstTabShow& show) {
+  if (show.address) Site->setEditText(Q(*show.address));
+  if (show.caption) SetFirstTab(Q(*show.caption), show.image);
+  if (show.ShowsPage()) firstTabAddress_ = show.address.value_or(std::string());
+  if (!show.page.empty())
+    Web1->Navigate(Q(show.page));
+  else if (show.emptyPage)
     Web1->ShowEmptyPage();
-  if (ShowArticlesSeam) ShowArticlesSeam(view->articlesUrl);
+  if (!show.fetch.empty() && ShowArticlesSeam) ShowArticlesSeam(show.fetch);
+  if (!show.searchPhrase.empty() && LocalSearchSeam) LocalSearchSeam(show.searchPhrase, show.caseSensitive);
+}
+
+void TForm1::LoadArticles() {
+  const auto show =
+      ShowFeedSelection(SourceView->tree(), state.SourceDom->dom().Document(), FirstTabPages(), state.TreeDragging);
+  if (show) ShowInFirstTab(*show);
 }
 
 void TForm1::LoadTopics() {
-  const auto view =
-      app::LoadTopics(TopicView->tree(), state.TopicDom->dom().Document(), state.TopicFileName, state.TreeDragging);
-  if (!view) return;
-  ShowTab(*this, *view);
-  if (!view->searchPhrase.empty() && LocalSearchSeam) LocalSearchSeam(view->searchPhrase, view->caseSensitive);
+  const auto show =
+      ShowTopicSelection(TopicView->tree(), state.TopicDom->dom().Document(), FirstTabPages(), state.TreeDragging);
+  if (show) ShowInFirstTab(*show);
 }
 
 void TForm1::MUndoClick() {
@@ -87,12 +74,7 @@ void TForm1::MUndoClick() {
                       [this](std::string_view message) { ShowMessage(Q(message), kMbIconExclamation, this); },
                       [this](std::string_view question) { return ConfirmYesNo(Q(question), this); }};
   if (app::MUndoClick(request, *state.SourceDom, *state.TopicDom) != UndoOutcome::Restored) return;
-  if (UndoConcernsTopics(caption)) {
-    LoadTopicSource();
-  } else {
-    LoadSource();
-  }
-  Web1->Refresh();
+  ShowAfterEdit(UndoConcernsTopics(caption) ? *TopicView : *SourceView);
 }
 
 void TForm1::SourceViewMouseDown(ListTreeView& tree, int node) {

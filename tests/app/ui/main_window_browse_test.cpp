@@ -22,6 +22,7 @@
 #include "app/ui/about_box.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/message_loop_bridge.h"
+#include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
 #include "tests/app/feed/direction_names.h"
 #include "tests/app/ui/browser_driver.h"
@@ -43,12 +44,12 @@ constexpr char kClickableSheet[] = R"(<?xml version="1.0"?>
 </body></html></xsl:template>
 </xsl:stylesheet>)";
 
-std::string ArticleFile(const std::string& link) {
+std::string ArticleFile(const std::string& link, const std::string& story = "A story with a rather long title") {
   return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<?xml-stylesheet type=\"text/xsl\" "
          "href=\"clickable.xsl\"?>\n"
          "<rss version=\"2.0\"><channel><title>Daily</title>"
-         "<item><title>A story with a rather long title</title><description>Text</description><link>" +
-         link + "</link></item></channel></rss>";
+         "<item><title>" +
+         story + "</title><description>Text</description><link>" + link + "</link></item></channel></rss>";
 }
 
 constexpr char kFeedAnswer[] =
@@ -587,6 +588,75 @@ TEST_F(MainWindowBrowse, TheSearchDialogSearchesTheStoredHeadlinesAndKeepsThePhr
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("buys"); }))
       << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
   EXPECT_FALSE(RunScript(*form->Web1, "document.body.innerText").toString().contains("Other news"));
+}
+
+// After an edit the first tab shows what the tree selects: deleting a feed shows the neighbour the tree
+// moves to, and the deleted feed's page never comes back under the neighbour's name.
+TEST_F(MainWindowBrowse, DeletingAFeedShowsTheNeighbourTheTreeSelects) {
+  auto form = Start();
+  form->ShowArticlesSeam = nullptr;  // the stored articles only, no fetch of fresh ones
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
+  const std::filesystem::path daily = form->state.NewsFolder / Strip("http://daily.example/rss");
+  ReplaceFile(daily, ArticleFile("http://example.com/1", "The daily story"));
+  ReplaceFile(form->state.NewsFolder / Strip("http://evening.example/rss"),
+              ArticleFile("http://example.com/2", "The evening story"));
+  auto shown = [&] { return RunScript(*form->Web1, "document.body ? document.body.innerText : ''").toString(); };
+  form->SelectNamedNode(*form->SourceView, "Evening");
+  ASSERT_TRUE(WaitUntil([&] { return shown().contains("evening story"); })) << shown().toStdString();
+
+  DialogAnswers answers;
+  answers.Click("Yes");
+  form->NMDelete->trigger();
+  EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Sport(Scores,World(Cup))),Tech(Daily)");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Daily : Articles");
+  EXPECT_EQ(form->Site->currentText().toStdString(), "http://daily.example/rss");
+  EXPECT_TRUE(WaitUntil([&] { return shown().contains("daily story"); })) << shown().toStdString();
+  QTest::qWait(500);
+  EXPECT_TRUE(shown().contains("daily story")) << shown().toStdString();
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), LocalAddress(daily).Text());
+}
+
+// Go on a feed whose address looks like no feed file (the usual blog addresses) shows it on the first tab
+// under its title, with its address in the box and the subscribe button lit.
+TEST_F(MainWindowBrowse, GoOnABlogFeedAddressNamesItAndLightsSubscribe) {
+  const std::string paths[] = {"/feed", "/index.php?type=rss2", "/?feed=rss2"};
+  for (const std::string& path : paths) server.Route(path, Script({Send(FeedAnswer("Blog " + path, 2))}));
+  auto form = Start();
+  for (const std::string& path : paths) {
+    form->ShrinkBtnClick();
+    ASSERT_TRUE(WaitUntil([&] { return !form->AddBtn->isEnabled(); })) << "the feed list cannot be subscribed";
+    const QString url = QString::fromStdString(server.Url(path));
+    form->Site->setEditText(url);
+    form->GoBtnClick();
+    EXPECT_EQ(form->FirstTabCaption().toStdString(), "Blog " + path + " : Articles");
+    EXPECT_EQ(form->Site->currentText(), url);
+    const QString stored = Q(LocalAddress(form->state.NewsFolder / Strip(url.toStdString())).Text());
+    EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == stored; })) << path;
+    EXPECT_TRUE(WaitUntil([&] { return form->AddBtn->isEnabled(); })) << path << " cannot be subscribed";
+  }
+}
+
+// Closing all tabs brings the first tab back with its own address in the box: the feed's it shows, none
+// for the feed list.
+TEST_F(MainWindowBrowse, CloseAllTabsBringsBackTheFirstTabsAddress) {
+  server.Route("/feed", Script({Send(FeedAnswer("Blog", 1))}));
+  server.Route("*", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><body>page</body></html>")}));
+  auto form = Start();
+  const QString feed = QString::fromStdString(server.Url("/feed"));
+  form->Site->setEditText(feed);
+  form->GoBtnClick();
+  const QString page = QString::fromStdString(server.Url("/page"));
+  for (const QString& expected : {feed, QString()}) {
+    form->OpenLinkInTab(page, "Page", false);
+    form->OpenLinkInTab(page, "Page", false);
+    ASSERT_TRUE(WaitUntil([&] { return form->Site->currentText() == page; }));
+    form->CloseAllTabsBtnClick();
+    EXPECT_EQ(form->PageControl->count(), 1);
+    EXPECT_EQ(form->Site->currentText(), expected);
+    EXPECT_EQ(form->FirstTabCaption().toStdString(), expected.isEmpty() ? " : Feeds : " : "Blog : Articles");
+    form->ShrinkBtnClick();
+  }
 }
 
 }  // namespace

@@ -138,12 +138,19 @@ TEST_F(MainWindowCommands, FeedSearchShowsTheServiceAnswerAsAFeedAndTheLampWhile
   EXPECT_TRUE(WaitUntil([&] {
     return RunScript(*form->Web1, "document.body.innerText").toString().contains("Linux Weekly");
   })) << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
+  // The first tab and the address box name what it shows.
+  const std::string address = server.Url("/find?q=linux%20%26%20bsd&n=10");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Found feeds : Articles");
+  EXPECT_EQ(form->Site->currentText().toStdString(), address);
 
   // The same topic again shows what is stored, with no new request; the button brings the box too.
+  form->SelectNamedNode(*form->SourceView, "Daily");
   answers.Then(Type("linux & bsd"));
   QTest::mouseClick(form->SearchTopicBtn, Qt::LeftButton);
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), FileUrl(stored).toStdString());
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Found feeds : Articles");
+  EXPECT_EQ(form->Site->currentText().toStdString(), address);
   EXPECT_TRUE(form->SearchTopicBtn->isVisibleTo(form.get()));
   EXPECT_FALSE(form->SearchingLED->isVisibleTo(form.get()));
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/browse/single_fetch.h"
+#include "app/store/list_edit.h"
+#include "app/store/list_tree.h"
+
+namespace wendrel::xml {
+class TXpDocument;
+}
+
+namespace wendrel::app {
+
+// The reader's own pages the first tab shows.
+struct ReaderPages {
+  std::filesystem::path sourceFile;  // the feed list
+  std::filesystem::path topicFile;   // the topic list
+  std::filesystem::path newsFolder;  // the feeds' article files
+};
+
+// What a command makes the first tab show: its caption (which the other commands read as state), the
+// address box and the page. What is left empty stays as it is.
+struct FirstTabShow {
+  std::optional<std::string> caption;
+  int image = -1;  // with the caption; -1: none
+  std::optional<std::string> address;
+  std::string page;        // a LocalAddress text to show
+  bool emptyPage = false;  // the empty page, while a feed not stored yet is fetched
+  std::string fetch;       // the feed whose fresh articles are fetched (ShowArticles)
+  // A topic's local search, whose results page the search shows.
+  std::string searchPhrase;
+  bool caseSensitive = false;
+
+  // The show puts a page in the tab (the search's results count).
+  bool ShowsPage() const { return !page.empty() || emptyPage || !searchPhrase.empty(); }
+};
+
+// What the selected feed-tree node shows: a category the feed list, with no address; a feed its stored
+// articles (the empty page while none are stored) under its title, its address, and the fetch of its
+// fresh articles. Nothing while a node is dragged or none is selected.
+std::optional<FirstTabShow> ShowFeedSelection(const ListTree& tree, const xml::TXpDocument& feedList,
+                                              const ReaderPages& pages, bool treeDragging);
+// What the selected topic-tree node shows: a category the topic list, with no address; a topic its
+// search. Nothing while a node is dragged or none is selected.
+std::optional<FirstTabShow> ShowTopicSelection(const ListTree& tree, const xml::TXpDocument& topicList,
+                                               const ReaderPages& pages, bool treeDragging);
+
+// After an edit of a list, or its undo, the first tab shows what the list's tree selects, loaded anew and
+// never followed by a reload that would bring the page before the edit back; when the selection shows no
+// page, the list itself.
+FirstTabShow ShowAfterEdit(const std::optional<FirstTabShow>& selection, ListKind list, const ReaderPages& pages);
+
+// After Go or a feed search: a feed's article file shows under the feed's title, with the address that was
+// fetched in the address box. Nothing for a web page (a tab opens it) or when nothing is shown.
+FirstTabShow ShowFetchedFeed(const SingleFetchOutcome& outcome, std::string_view address);
+
+// Whether the page a browser has finished showing lights the subscribe button: a feed's article file lights
+// it, whatever the feed's address looks like; the lists and the reader's other pages put it out. None for
+// any other page, which lights it when it reads as a feed and else leaves it as it is.
+std::optional<bool> SubscribeLampForPage(std::string_view location, const ReaderPages& pages);
+
+}  // namespace wendrel::app
