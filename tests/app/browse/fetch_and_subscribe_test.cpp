@@ -145,6 +145,27 @@ TEST_F(BrowseFetchTest, GoKeepsTheArchiveOfAListedFeed) {
             u"(2)");
 }
 
+// Go on a subscribed feed merges the publisher's items into its archive as the poll does: what goes is only
+// what its age limit (two days here) expires, never what the publisher no longer lists.
+TEST_F(BrowseFetchTest, GoOnASubscribedFeedDropsOnlyWhatTheAgeLimitExpires) {
+  const std::string url = server_.Url("/blog");
+  std::string first = RssAnswer("Blog", 3, 0);
+  for (int old = 0; old < 2; ++old) first.replace(first.find("Sun, 03 Mar 2024"), 16, "Tue, 20 Feb 2024");
+  server_.Route("/blog", Script({Send(first)}));
+  ASSERT_TRUE(Go(url, emptyList_.Document()).stored);  // as subscribing stores it: not listed yet, nothing expires
+  ASSERT_EQ(StoredLinks(url), "http://site/0 http://site/1 http://site/2 ");
+
+  const std::string list =
+      "<rss version=\"2.0\"><channel><category><title>C</title><item><title>Blog</title>"
+      "<xmlurl count=\"(3)\" stale=\"2\" period=\"1\">" +
+      url + "</xmlurl></item></category></channel></rss>";
+  xml::TXpObjModel feedList;
+  ASSERT_TRUE(feedList.LoadMemory(list.data(), list.size()));
+  server_.Route("/blog", Script({Send(RssAnswer("Blog", 1, 7))}));
+  ASSERT_TRUE(Go(url, feedList.Document()).stored);
+  EXPECT_EQ(StoredLinks(url), "http://site/7 http://site/2 ") << "the two items of 20 February are past the limit";
+}
+
 // An answer that is no feed (an error page sent as 200, junk, a body cut short, with items or without, a
 // feed in an encoding that cannot be read) never replaces what a feed without archive stored.
 TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
