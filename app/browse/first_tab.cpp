@@ -58,7 +58,8 @@ std::optional<FirstTabShow> ShowTopicSelection(const ListTree& tree, const xml::
 
 FirstTabShow ShowAfterEdit(const std::optional<FirstTabShow>& selection, ListKind list, const ReaderPages& pages) {
   if (selection && selection->ShowsPage()) return *selection;
-  return list == ListKind::Feeds ? ListPage(pages.sourceFile, kFeedsCaption) : ListPage(pages.topicFile, kTopicsCaption);
+  return list == ListKind::Feeds ? ListPage(pages.sourceFile, kFeedsCaption)
+                                 : ListPage(pages.topicFile, kTopicsCaption);
 }
 
 FirstTabShow ShowFetchedFeed(const SingleFetchOutcome& outcome, std::string_view address) {

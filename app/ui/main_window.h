@@ -277,6 +277,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   void CloseTabBtnClick();
   void CloseAllTabsBtnClick();
   void CloseTab(TWebBrowser& browser);
+  // The address box and the subscribe button follow the tab now shown, as after closing tabs.
+  void ShowTabState();
   void BackBtnClick();
   void ForwardBtnClick();
   // Stops the page loading and an enclosure download.

@@ -590,7 +590,14 @@ void TForm1::CloseAllTabsBtnClick() {
   StopBtnClick();
   while (PageControl->count() > 1) CloseTab(*static_cast<TWebBrowser*>(PageControl->widget(1)));
   PageControlChange();
-  // The address box and the subscribe button follow the first tab again.
+  ShowTabState();
+}
+
+void TForm1::ShowTabState() {
+  if (PageControl->currentIndex() > 0) {
+    Site->setEditText(TabBrowser().LocationURL());
+    return ShowSubscribeLamp(TabBrowser());
+  }
   Site->setEditText(Q(firstTabAddress_));
   ShowSubscribeLamp(*Web1);
 }

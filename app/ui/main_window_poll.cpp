@@ -126,7 +126,10 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
 void TForm1::OfferToSave(TWebBrowser& tab, const QString& url) {
   if (!Poll || !IsWebAddress(url.toStdString())) return;
   // A tab opened for the file alone has nothing to show: it goes.
-  if (tab.history()->count() == 0) CloseTab(tab);
+  if (tab.history()->count() == 0) {
+    CloseTab(tab);
+    ShowTabState();
+  }
   if (Poll->enclosures().busy()) return ShowMessage(Q(kDownloadRunningMessage), kMbIconExclamation, this);
   const std::optional<std::filesystem::path> file = AskSaveFile(Poll->enclosures().SavePath(url.toStdString()));
   if (file && !file->empty()) Poll->SaveAs(url.toStdString(), *file);

@@ -59,10 +59,11 @@ TEST_F(FirstTabTest, AClickShowsTheSelectedNodesPageUnderItsName) {
   ASSERT_TRUE(feeds_.Load() && topics_.Load());
   const std::string daily = "Sites/" + Strip("http://daily.example/rss");
   EXPECT_EQ(FeedClick(0), " : Feeds :  (-1) |  | wendrel.xml | - | -");
-  EXPECT_EQ(FeedClick(1), "Daily : Articles (5) | http://daily.example/rss | " + daily +
-                              " | http://daily.example/rss | -");
-  EXPECT_EQ(FeedClick(2), "Evening : Articles (5) | http://evening.example/rss | empty page | "
-                          "http://evening.example/rss | -");
+  EXPECT_EQ(FeedClick(1),
+            "Daily : Articles (5) | http://daily.example/rss | " + daily + " | http://daily.example/rss | -");
+  EXPECT_EQ(FeedClick(2),
+            "Evening : Articles (5) | http://evening.example/rss | empty page | "
+            "http://evening.example/rss | -");
   EXPECT_EQ(FeedClick(1, true), "nothing");
   EXPECT_EQ(TopicClick(0), " : Topics :  (-1) |  | topics.xml | - | -");
   EXPECT_EQ(TopicClick(1), "Linux : Topics : (5) | - | - | - | linux kernel");

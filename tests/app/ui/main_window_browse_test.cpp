@@ -144,6 +144,7 @@ TEST_F(MainWindowBrowse, ALinkToAnArchiveOffersToSaveIt) {
   EXPECT_EQ(folder.Read("chosen.zip"), archive);
   EXPECT_EQ(preset.toStdString(), (form->state.Setup.PodFolder / StripPod(url)).string());
   EXPECT_TRUE(WaitUntil([&] { return form->PageControl->count() == 1; })) << "the tab opened for the file stays";
+  EXPECT_EQ(form->Site->currentText(), "") << "the address box follows the first tab again";
   EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text().startsWith("Saved"); }))
       << form->BrowserStatusPanel->text().toStdString();
 }
