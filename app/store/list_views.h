@@ -18,9 +18,6 @@ inline constexpr int kArticlesTabImage = 5;
 inline constexpr std::string_view kFeedsCaption = " : Feeds : ";
 inline constexpr std::string_view kTopicsCaption = " : Topics : ";
 inline constexpr std::string_view kSearchResultsCaption = "Search Results";
-// The caption of a feed's articles: its title, isolated so that it cannot reorder what follows, then
-// " : Articles".
-std::string ArticlesCaption(std::string_view title);
 inline constexpr std::string_view kUndoQuestion = "Are you sure you want to Undo the last change?";
 inline constexpr std::string_view kNetworkClientUndoRefusal =
     "ZaroZuvuraz set up in Enterprise configuration cannot Undo Edits.\r"
@@ -30,6 +27,9 @@ inline constexpr std::string_view kNetworkClientUndoRefusal =
 std::string SourceDisplayName(const std::filesystem::path& sourceFile);
 // The caption of the feeds menu item: "[ wendrel contains 25 Feeds ]".
 std::string FeedsMenuCaption(std::string_view displayName, int itemCount);
+// The first tab's caption for a feed's articles: its title, isolated so that it cannot reorder what follows,
+// then " : Articles".
+std::string ArticlesCaption(std::string_view title);
 
 // After the feed tree is loaded: the feed list page (the list file's LocalAddress) when the top node
 // is selected, else empty.
