@@ -5,6 +5,7 @@
 #include "app/feed/local_file_names.h"
 #include "app/store/list_file.h"
 #include "app/store/local_address.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/store/list_samples.h"
 #include "tests/support/temp_folder.h"
 #include "xml/obj_model.h"
@@ -21,7 +22,8 @@ std::string Describe(const std::optional<FirstTabShow>& show, const TempFolder& 
     const std::optional<LocalAddress> address = LocalAddress::Parse(page);
     return address ? std::filesystem::relative(address->File(), folder.path()).string() : page;
   };
-  std::string text = show->caption ? *show->caption + " (" + std::to_string(show->image) + ")" : "-";
+  // The caption with its direction controls named, so that the isolated title reads "<FSI>Daily<PDI>".
+  std::string text = show->caption ? testing::Named(*show->caption) + " (" + std::to_string(show->image) + ")" : "-";
   text += " | " + show->address.value_or("-");
   text += " | " + (show->emptyPage ? "empty page" : show->page.empty() ? "-" : local(show->page));
   text += " | " + (show->fetch.empty() ? "-" : show->fetch);
@@ -60,9 +62,9 @@ TEST_F(FirstTabTest, AClickShowsTheSelectedNodesPageUnderItsName) {
   const std::string daily = "Sites/" + Strip("http://daily.example/rss");
   EXPECT_EQ(FeedClick(0), " : Feeds :  (-1) |  | wendrel.xml | - | -");
   EXPECT_EQ(FeedClick(1),
-            "Daily : Articles (5) | http://daily.example/rss | " + daily + " | http://daily.example/rss | -");
+            "<FSI>Daily<PDI> : Articles (5) | http://daily.example/rss | " + daily + " | http://daily.example/rss | -");
   EXPECT_EQ(FeedClick(2),
-            "Evening : Articles (5) | http://evening.example/rss | empty page | "
+            "<FSI>Evening<PDI> : Articles (5) | http://evening.example/rss | empty page | "
             "http://evening.example/rss | -");
   EXPECT_EQ(FeedClick(1, true), "nothing");
   EXPECT_EQ(TopicClick(0), " : Topics :  (-1) |  | topics.xml | - | -");
@@ -82,7 +84,7 @@ TEST_F(FirstTabTest, AfterAnEditTheSelectionOrElseTheListIsShown) {
     std::string shown;
   } cases[] = {
       {ShowFeedSelection(tree, feeds_.dom().Document(), pages_, false), ListKind::Feeds,
-       "Evening : Articles (5) | http://evening.example/rss | empty page | http://evening.example/rss | -"},
+       "<FSI>Evening<PDI> : Articles (5) | http://evening.example/rss | empty page | http://evening.example/rss | -"},
       {ShowFeedSelection(gone, feeds_.dom().Document(), pages_, false), ListKind::Feeds,
        " : Feeds :  (-1) |  | wendrel.xml | - | -"},
       {std::nullopt, ListKind::Feeds, " : Feeds :  (-1) |  | wendrel.xml | - | -"},
@@ -99,9 +101,10 @@ TEST_F(FirstTabTest, AFetchedFeedShowsUnderItsTitleWithItsAddress) {
     std::string shown;
   } cases[] = {
       {{FetchStatus::Received, true, file, false, "A Blog", ""},
-       "A Blog : Articles (5) | http://blog.example/feed | Sites/blog_example_feed.xml | - | -"},
+       "<FSI>A Blog<PDI> : Articles (5) | http://blog.example/feed | Sites/blog_example_feed.xml | - | -"},
       {{FetchStatus::Failed, false, file, false, "", "The address could not be reached"},
-       "http://blog.example/feed : Articles (5) | http://blog.example/feed | Sites/blog_example_feed.xml | - | -"},
+       "<FSI>http://blog.example/feed<PDI> : Articles (5) | http://blog.example/feed | Sites/blog_example_feed.xml | - "
+       "| -"},
       {{FetchStatus::Received, false, "http://blog.example/feed", true, "", ""}, "- | - | - | - | -"},
       {{FetchStatus::Failed, false, "", false, "", "The address could not be reached"}, "- | - | - | - | -"},
   };

@@ -610,7 +610,7 @@ TEST_F(MainWindowBrowse, DeletingAFeedShowsTheNeighbourTheTreeSelects) {
   answers.Click("Yes");
   form->NMDelete->trigger();
   EXPECT_EQ(Shape(form->SourceView->tree()), "News(Daily,Sport(Scores,World(Cup))),Tech(Daily)");
-  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Daily : Articles");
+  EXPECT_EQ(form->FirstTabCaption().toStdString(), Spelled("<FSI>Daily<PDI> : Articles"));
   EXPECT_EQ(form->Site->currentText().toStdString(), "http://daily.example/rss");
   EXPECT_TRUE(WaitUntil([&] { return shown().contains("daily story"); })) << shown().toStdString();
   QTest::qWait(500);
@@ -630,7 +630,7 @@ TEST_F(MainWindowBrowse, GoOnABlogFeedAddressNamesItAndLightsSubscribe) {
     const QString url = QString::fromStdString(server.Url(path));
     form->Site->setEditText(url);
     form->GoBtnClick();
-    EXPECT_EQ(form->FirstTabCaption().toStdString(), "Blog " + path + " : Articles");
+    EXPECT_EQ(form->FirstTabCaption().toStdString(), Spelled("<FSI>Blog " + path + "<PDI> : Articles"));
     EXPECT_EQ(form->Site->currentText(), url);
     const QString stored = Q(LocalAddress(form->state.NewsFolder / Strip(url.toStdString())).Text());
     EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == stored; })) << path;
@@ -655,7 +655,8 @@ TEST_F(MainWindowBrowse, CloseAllTabsBringsBackTheFirstTabsAddress) {
     form->CloseAllTabsBtnClick();
     EXPECT_EQ(form->PageControl->count(), 1);
     EXPECT_EQ(form->Site->currentText(), expected);
-    EXPECT_EQ(form->FirstTabCaption().toStdString(), expected.isEmpty() ? " : Feeds : " : "Blog : Articles");
+    EXPECT_EQ(form->FirstTabCaption().toStdString(),
+              expected.isEmpty() ? " : Feeds : " : Spelled("<FSI>Blog<PDI> : Articles"));
     form->ShrinkBtnClick();
   }
 }

@@ -23,6 +23,7 @@
 #include "app/ui/local_search_form.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
+#include "tests/app/feed/direction_names.h"
 #include "tests/app/store/recording_opml_ui.h"
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
@@ -140,7 +141,7 @@ TEST_F(MainWindowCommands, FeedSearchShowsTheServiceAnswerAsAFeedAndTheLampWhile
   })) << RunScript(*form->Web1, "document.body.innerText").toString().toStdString();
   // The first tab and the address box name what it shows.
   const std::string address = server.Url("/find?q=linux%20%26%20bsd&n=10");
-  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Found feeds : Articles");
+  EXPECT_EQ(testing::Named(form->FirstTabCaption().toStdString()), "<FSI>Found feeds<PDI> : Articles");
   EXPECT_EQ(form->Site->currentText().toStdString(), address);
 
   // The same topic again shows what is stored, with no new request; the button brings the box too.
@@ -149,7 +150,7 @@ TEST_F(MainWindowCommands, FeedSearchShowsTheServiceAnswerAsAFeedAndTheLampWhile
   QTest::mouseClick(form->SearchTopicBtn, Qt::LeftButton);
   EXPECT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), FileUrl(stored).toStdString());
-  EXPECT_EQ(form->FirstTabCaption().toStdString(), "Found feeds : Articles");
+  EXPECT_EQ(testing::Named(form->FirstTabCaption().toStdString()), "<FSI>Found feeds<PDI> : Articles");
   EXPECT_EQ(form->Site->currentText().toStdString(), address);
   EXPECT_TRUE(form->SearchTopicBtn->isVisibleTo(form.get()));
   EXPECT_FALSE(form->SearchingLED->isVisibleTo(form.get()));
