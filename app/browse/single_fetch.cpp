@@ -2,6 +2,7 @@
 
 #include "app/browse/feed_document.h"
 #include "app/feed/feed_body_text.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
@@ -64,7 +65,8 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
   outcome.failure = FetchFailureText(fetched);
   std::optional<std::string> storedTitle;
   if (fetched.status == FetchStatus::Received) {
-    switch (ClassifyBody(FeedTextOfBody(fetched.body))) {
+    FeedText body = DecodeFeedBody(std::move(fetched.body));
+    switch (ClassifyBody(FeedTextOfBody(body.text))) {
       case BodyKind::TooShort: outcome.failure = kTooShortAnswerText; break;
       case BodyKind::Html:
         outcome.navigate = url;
@@ -72,7 +74,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
         return outcome;
       case BodyKind::Feed: {
         if (settings.networkClientMode) break;
-        const StoredFeedBody stored = StoreFeedBodyResponse(feedList(), url, std::move(fetched.body), fetched.finalUrl,
+        const StoredFeedBody stored = StoreFeedBodyResponse(feedList(), url, std::move(body), fetched.finalUrl,
                                                             settings.newsFolder, settings.normalise, true, dates);
         if (stored.fault != FeedBodyFault::None) {
           outcome.failure = stored.message;

@@ -2,6 +2,7 @@
 
 #include "app/browse/feed_document.h"
 #include "app/feed/feed_body_text.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/text_filters.h"
 #include "app/store/feed_response.h"
 #include "app/store/file_replace.h"
@@ -52,7 +53,8 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
     if (ui.logError) ui.logError("Subscribing to " + url + " failed: " + reason);
     return refuseWithReason(kFeedNotFetchedMessage, reason);
   }
-  BodyKind kind = ClassifyBody(FeedTextOfBody(fetched.body));
+  FeedText body = DecodeFeedBody(std::move(fetched.body));
+  const BodyKind kind = ClassifyBody(FeedTextOfBody(body.text));
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);
     outcome.webPage = url;
@@ -61,7 +63,7 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
   if (kind != BodyKind::Feed) return refuseWithReason(kNoFeedMessage, kTooShortAnswerText);
   // The feed list in use now gives the feed's archive setting: the fetch may have replaced it.
   const StoredFeedBody stored =
-      StoreFeedBodyResponse(TargetList(feedList, tree, *target).dom().Document(), url, std::move(fetched.body),
+      StoreFeedBodyResponse(TargetList(feedList, tree, *target).dom().Document(), url, std::move(body),
                             fetched.finalUrl, settings.newsFolder, settings.normalise, true, dates);
   if (stored.fault != FeedBodyFault::None) return refuseWithReason(kNoFeedMessage, stored.message);
 

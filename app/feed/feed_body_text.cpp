@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/feed/feed_encoding.h"
 #include "app/feed/text_filters.h"
 #include "platform/text_kit.h"
 
@@ -94,11 +93,6 @@ std::string KeepPreformattedSpace(std::string_view body) {
   return kept;
 }
 
-std::string FeedTextOfBody(std::string_view body) {
-  const FeedEncoding encoding = DetectFeedEncoding(body);
-  if (encoding.form != FeedEncoding::Form::Bytes)
-    return TrimDoubleSpace(KeepPreformattedSpace(FeedTextBytes(body, encoding)));
-  return TrimDoubleSpace(KeepPreformattedSpace(body));
-}
+std::string FeedTextOfBody(std::string_view text) { return TrimDoubleSpace(KeepPreformattedSpace(text)); }
 
 }  // namespace wendrel::app

@@ -13,8 +13,8 @@ namespace wendrel::app {
 // TrimDoubleSpace; a body without pre elements comes back as it is.
 std::string KeepPreformattedSpace(std::string_view body);
 
-// A received body as the normaliser's text steps take it: UTF-16 decoded to UTF-8, the white space of pre
-// elements kept (KeepPreformattedSpace), runs of blanks trimmed (TrimDoubleSpace).
-std::string FeedTextOfBody(std::string_view body);
+// A decoded body (DecodeFeedBody) as the normaliser's text steps take it: the white space of pre elements kept
+// (KeepPreformattedSpace), runs of blanks trimmed (TrimDoubleSpace).
+std::string FeedTextOfBody(std::string_view text);
 
 }  // namespace wendrel::app

@@ -1,48 +1,67 @@
 #include "app/feed/feed_encoding.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "app/feed/feed_links.h"
 #include "platform/text_kit.h"
-#include "xml/utf8_text.h"
 
 namespace wendrel::app {
 namespace {
 
-using Form = FeedEncoding::Form;
+using namespace std::string_view_literals;
 
 // A declaration longer than this is no declaration a feed writes.
 constexpr std::size_t kMaxDeclaration = 1024;
 // Encoding names are letters, digits and "._-", at most this long; anything else names no encoding.
 constexpr std::size_t kMaxEncodingName = 40;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
-struct KnownEncoding {
-  std::string_view name;        // lower case
-  std::string_view headerName;  // empty: the declared name itself, which the reader knows
+// What a byte-order mark, or the first characters of a document in a wide form, tell.
+struct Mark {
+  std::string_view bytes;
+  std::string_view name;
+  std::string_view converter;
 };
-// What the XML reader reads: UTF-8, UTF-16 (decoded before the text steps) and ISO-8859-1 under their
-// usual names, windows-1252 as itself and US-ASCII as its Latin-1 superset.
-constexpr std::array<KnownEncoding, 15> kReadable = {{
-    {"utf-8", {}},
-    {"utf8", {}},
-    {"utf-16", "UTF-8"},
-    {"utf-16le", "UTF-8"},
-    {"utf-16be", "UTF-8"},
-    {"iso-8859-1", {}},
-    {"latin1", {}},
-    {"iso8859-1", "iso-8859-1"},
-    {"iso_8859-1", "iso-8859-1"},
-    {"latin-1", "iso-8859-1"},
-    {"l1", "iso-8859-1"},
-    {"windows-1252", {}},
-    {"cp1252", {}},
-    {"us-ascii", "iso-8859-1"},
-    {"ascii", "iso-8859-1"},
+constexpr std::array<Mark, 9> kMarks = {{
+    {"\xFF\xFE\0\0"sv, "UTF-32", "UTF-32LE"},
+    {"\0\0\xFE\xFF"sv, "UTF-32", "UTF-32BE"},
+    {"\0\0\0<"sv, "UTF-32", "UTF-32BE"},
+    {"<\0\0\0"sv, "UTF-32", "UTF-32LE"},
+    {"\xFF\xFE"sv, "UTF-16", "UTF-16LE"},
+    {"\xFE\xFF"sv, "UTF-16", "UTF-16BE"},
+    {"<\0?\0"sv, "UTF-16", "UTF-16LE"},
+    {"\0<\0?"sv, "UTF-16", "UTF-16BE"},
+    {kUtf8Mark, "UTF-8", {}},
 }};
 
-bool StartsWith(std::string_view body, std::string_view bytes) { return body.substr(0, bytes.size()) == bytes; }
+constexpr std::array<std::string_view, 2> kUtf8Labels = {"utf-8", "utf8"};
+// The labels browsers read as windows-1252: ISO-8859-1 and US-ASCII among them.
+constexpr std::array<std::string_view, 18> kWindows1252Labels = {
+    "ansi_x3.4-1968", "ascii",      "cp1252",    "cp819",        "csisolatin1", "ibm819",
+    "iso-8859-1",     "iso-ir-100", "iso8859-1", "iso88591",     "iso_8859-1",  "l1",
+    "latin1",         "latin-1",    "us-ascii",  "windows-1252", "x-cp1252",    "windows1252",
+};
+// Labels of the wide encodings, read as UTF-8 when the body is in bytes after all.
+constexpr std::array<std::string_view, 9> kWidePrefixes = {"utf-16", "utf16", "utf-32", "utf32",  "ucs-2",
+                                                           "ucs2",   "ucs-4", "ucs4",   "unicode"};
+
+template <std::size_t N>
+bool IsListed(const std::array<std::string_view, N>& labels, std::string_view lowered) {
+  return std::find(labels.begin(), labels.end(), lowered) != labels.end();
+}
+
+bool IsWide(std::string_view lowered) {
+  return std::any_of(kWidePrefixes.begin(), kWidePrefixes.end(),
+                     [lowered](std::string_view prefix) { return lowered.starts_with(prefix); });
+}
 
 bool IsWellFormedName(std::string_view name) {
   return !name.empty() && name.size() <= kMaxEncodingName && std::all_of(name.begin(), name.end(), [](char c) {
@@ -51,93 +70,264 @@ bool IsWellFormedName(std::string_view name) {
   });
 }
 
-// The pseudo-attributes of the declaration that opens the body (behind a UTF-8 mark and white space);
-// empty when there is none.
-std::string_view DeclarationAttributes(std::string_view body) {
-  if (StartsWith(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
-  const std::size_t start = body.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos || body.compare(start, 5, "<?xml") != 0) return {};
-  const std::string_view rest = body.substr(start + 5, kMaxDeclaration);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The encoding name a declaration gives, and where it stands in the body.
+struct DeclaredName {
+  std::size_t begin = 0;
+  std::string_view name;
+};
+
+// The encoding pseudo-attribute of the declaration that opens the body (behind a UTF-8 mark and white space).
+std::optional<DeclaredName> DeclaredEncoding(std::string_view body) {
+  const std::size_t markLength = body.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+  const std::size_t start = body.find_first_not_of(" \t\r\n", markLength);
+  if (start == std::string_view::npos || body.compare(start, 5, "<?xml") != 0) return std::nullopt;
+  const std::size_t attributesBegin = start + 5;
+  const std::string_view rest = body.substr(attributesBegin, kMaxDeclaration);
   const std::size_t end = rest.find("?>");
-  if (end == std::string_view::npos ||
-      (!rest.empty() && rest[0] != ' ' && rest[0] != '\t' && rest[0] != '\r' && rest[0] != '\n')) {
-    return {};
+  if (end == std::string_view::npos || (!rest.empty() && !IsBlank(rest[0]))) return std::nullopt;
+  const std::string_view attributes = rest.substr(0, end);
+  const std::optional<AttributeSpan> value = FindAttribute(platform::LowerCase(attributes), "encoding");
+  if (!value) return std::nullopt;
+  return DeclaredName{attributesBegin + value->begin, attributes.substr(value->begin, value->length)};
+}
+
+bool ConverterKnows(const std::string& name) {
+  const iconv_t converter = iconv_open("UTF-8", name.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(converter);
+  return true;
+}
+
+FeedEncoding Named(std::string_view name) {
+  FeedEncoding encoding;
+  encoding.name = name;
+  if (!IsWellFormedName(name)) {
+    encoding.readable = false;
+    return encoding;
   }
-  return rest.substr(0, end);
+  const std::string lowered = platform::LowerCase(name);
+  if (IsListed(kUtf8Labels, lowered) || IsWide(lowered)) return encoding;
+  encoding.converter = IsListed(kWindows1252Labels, lowered) ? "WINDOWS-1252" : std::string(name);
+  if (!ConverterKnows(encoding.converter)) {
+    encoding.converter.clear();
+    encoding.readable = false;
+  }
+  return encoding;
 }
 
-Form MarkedForm(std::string_view body) {
-  if (StartsWith(body, std::string_view("\xFF\xFE\0\0", 4)) || StartsWith(body, std::string_view("\0\0\xFE\xFF", 4)))
-    return Form::Bytes;  // UTF-32, refused below
-  if (StartsWith(body, "\xFF\xFE") || StartsWith(body, std::string_view("<\0?\0", 4))) return Form::Utf16LE;
-  if (StartsWith(body, "\xFE\xFF") || StartsWith(body, std::string_view("\0<\0?", 4))) return Form::Utf16BE;
-  return Form::Bytes;
+// Bytes a character of the encoding takes at least: what an invalid one costs.
+std::size_t UnitBytes(std::string_view converter) {
+  if (converter.starts_with("UTF-32")) return 4;
+  if (converter.starts_with("UTF-16")) return 2;
+  return 1;
 }
 
-bool IsUtf32(std::string_view body) {
-  return StartsWith(body, std::string_view("\xFF\xFE\0\0", 4)) ||
-         StartsWith(body, std::string_view("\0\0\xFE\xFF", 4)) || StartsWith(body, std::string_view("\0\0\0<", 4)) ||
-         StartsWith(body, std::string_view("<\0\0\0", 4));
+// The bytes converted into UTF-8; an invalid sequence becomes U+FFFD, one cut off at the end too. None when the
+// converter cannot be had (the system is short of memory or descriptors).
+std::optional<std::string> Convert(std::string_view bytes, const std::string& converterName) {
+  const iconv_t converter = iconv_open("UTF-8", converterName.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // Nearly every single-byte character needs at most two bytes in UTF-8, a double-byte one at most three.
+  std::string text(2 * bytes.size() + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  std::size_t used = 0;
+  const std::size_t unit = UnitBytes(converterName);
+  while (inLeft > 0) {
+    char* out = text.data() + used;
+    std::size_t outLeft = text.size() - used;
+    const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    const int error = errno;
+    used = static_cast<std::size_t>(out - text.data());
+    if (converted != static_cast<std::size_t>(-1)) break;
+    if (error == E2BIG || outLeft < kReplacementCharacter.size()) {
+      text.resize(2 * text.size());
+      continue;
+    }
+    text.replace(used, kReplacementCharacter.size(), kReplacementCharacter);
+    used += kReplacementCharacter.size();
+    // EINVAL: the bytes end inside a character.
+    const std::size_t skipped = error == EILSEQ ? std::min(unit, inLeft) : inLeft;
+    in += skipped;
+    inLeft -= skipped;
+  }
+  iconv_close(converter);
+  text.resize(used);
+  // A text of mostly ASCII needs far less room than was made for it.
+  if (text.capacity() > used + used / 4) text.shrink_to_fit();
+  return text;
+}
+
+enum class Step { Keep, Drop, Replace };
+
+bool IsContinuation(unsigned char byte, unsigned char low = 0x80, unsigned char high = 0xBF) {
+  return byte >= low && byte <= high;
+}
+
+// What becomes of the UTF-8 sequence at text[pos], and how many bytes it takes: a character XML allows is kept,
+// one it allows nowhere dropped, and an invalid sequence (as far as it goes) replaced.
+Step Examine(std::string_view text, std::size_t pos, std::size_t& length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    length = 1;
+    return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? Step::Keep : Step::Drop;
+  }
+  // The sequence's length and the range of its second byte, which rules out overlong forms, surrogates and
+  // characters beyond U+10FFFF.
+  std::size_t need = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  }
+  length = 1;
+  if (need == 0) return Step::Replace;
+  for (; length < need; ++length) {
+    if (pos + length >= text.size()) return Step::Replace;
+    if (length == 1 ? !IsContinuation(byte(1), low, high) : !IsContinuation(byte(length))) return Step::Replace;
+  }
+  // U+FFFE and U+FFFF.
+  const bool nonCharacter = lead == 0xEF && byte(1) == 0xBF && byte(2) >= 0xBE;
+  return nonCharacter ? Step::Drop : Step::Keep;
+}
+
+// Whether the eight bytes at text are all ASCII that XML allows (0x20-0x7F, tab, line feed, carriage return),
+// which needs no closer look. Each byte is tested in its own lane: no sum carries into the next.
+bool PlainAscii(const char* text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+  constexpr std::uint64_t kLowBits = 0x7F * kOnes;
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  if ((word & kHighBits) != 0) return false;
+  // The high bit of each lane whose byte is 0x20 or above.
+  const std::uint64_t printable = (word + 0x60 * kOnes) & kHighBits;
+  if (printable == kHighBits) return true;
+  // The high bit of each lane whose byte is c.
+  const auto lanesOf = [word](std::uint64_t c) {
+    const std::uint64_t differs = word ^ (c * kOnes);
+    return ~((differs + kLowBits) | differs) & kHighBits;
+  };
+  return (printable | lanesOf('\t') | lanesOf('\n') | lanesOf('\r')) == kHighBits;
+}
+
+// The length of the text's start that is UTF-8 of characters XML allows.
+std::size_t KeptPrefix(std::string_view text) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  std::size_t pos = 0;
+  std::size_t length = 0;
+  while (pos < text.size()) {
+    if (text.size() - pos >= kWord && PlainAscii(text.data() + pos)) {
+      pos += kWord;
+      continue;
+    }
+    // Character by character to the end of the word that holds something else.
+    for (const std::size_t end = std::min(pos + kWord, text.size()); pos < end; pos += length) {
+      if (Examine(text, pos, length) != Step::Keep) return pos;
+    }
+  }
+  return pos;
+}
+
+// The UTF-8 text with only characters XML allows; a text that has only those comes back as it is.
+std::string KeepXmlCharacters(std::string text) {
+  std::size_t pos = KeptPrefix(text);
+  if (pos == text.size()) return text;
+  std::size_t length = 0;
+  std::string kept;
+  kept.reserve(text.size());
+  kept.append(text, 0, pos);
+  while (pos < text.size()) {
+    switch (Examine(text, pos, length)) {
+      case Step::Keep: kept.append(text, pos, length); break;
+      case Step::Drop: break;
+      case Step::Replace: kept += kReplacementCharacter; break;
+    }
+    pos += length;
+  }
+  return kept;
+}
+
+// The text is UTF-8 now: its declaration says so.
+void NameUtf8InDeclaration(std::string& text) {
+  const std::optional<DeclaredName> declared = DeclaredEncoding(text);
+  if (declared && !IsListed(kUtf8Labels, platform::LowerCase(declared->name)))
+    text.replace(declared->begin, declared->name.size(), "UTF-8");
 }
 
 }  // namespace
 
-FeedEncoding DetectFeedEncoding(std::string_view body) {
-  FeedEncoding encoding;
-  if (IsUtf32(body)) {
-    encoding.name = "UTF-32";
-    encoding.readable = false;
-    encoding.headerName = "UTF-8";
-    return encoding;
+std::string ContentTypeCharset(std::string_view contentType) {
+  for (std::size_t start = contentType.find(';'); start != std::string_view::npos;) {
+    ++start;
+    const std::size_t end = contentType.find(';', start);
+    const std::string_view parameter =
+        contentType.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    start = end;
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos ||
+        platform::LowerCase(platform::Trim(parameter.substr(0, equals))) != "charset")
+      continue;
+    std::string_view value = platform::Trim(parameter.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = platform::Trim(value.substr(1, value.size() - 2));
+    return std::string(value);
   }
-  encoding.form = MarkedForm(body);
-  if (encoding.form != Form::Bytes) {
-    encoding.name = "UTF-16";
-    encoding.headerName = "UTF-8";
-    return encoding;
-  }
-  if (StartsWith(body, "\xEF\xBB\xBF")) {
-    encoding.name = "UTF-8";
-    encoding.headerName = "UTF-8";
-    return encoding;
-  }
-  const std::string_view declaration = DeclarationAttributes(body);
-  const std::optional<AttributeSpan> declared = FindAttribute(platform::LowerCase(declaration), "encoding");
-  if (!declared) {
-    encoding.name = "UTF-8";
-    encoding.headerName = "UTF-8";
-    return encoding;
-  }
-  encoding.name = declaration.substr(declared->begin, declared->length);
-  const std::string lowered = platform::LowerCase(encoding.name);
-  const auto* known = std::find_if(kReadable.begin(), kReadable.end(),
-                                   [&lowered](const KnownEncoding& readable) { return readable.name == lowered; });
-  encoding.readable = known != kReadable.end();
-  encoding.headerName = !IsWellFormedName(encoding.name)                         ? std::string("UTF-8")
-                        : known != kReadable.end() && !known->headerName.empty() ? std::string(known->headerName)
-                                                                                 : encoding.name;
-  return encoding;
+  return {};
 }
 
-std::string FeedTextBytes(std::string_view body, const FeedEncoding& encoding) {
-  if (encoding.form == Form::Bytes) return std::string(body);
-  const bool little = encoding.form == Form::Utf16LE;
-  if (StartsWith(body, little ? "\xFF\xFE" : "\xFE\xFF")) body.remove_prefix(2);
-  std::u16string units;
-  units.reserve(body.size() / 2);
-  for (std::size_t at = 0; at + 1 < body.size(); at += 2) {
-    const auto first = static_cast<unsigned char>(body[at]);
-    const auto second = static_cast<unsigned char>(body[at + 1]);
-    units += static_cast<char16_t>(little ? (second << 8 | first) : (first << 8 | second));
+FeedEncoding DetectFeedEncoding(std::string_view body, std::string_view httpCharset) {
+  for (const Mark& mark : kMarks) {
+    if (!body.starts_with(mark.bytes)) continue;
+    FeedEncoding encoding;
+    encoding.name = mark.name;
+    encoding.converter = mark.converter;
+    return encoding;
   }
-  // A lone surrogate stands for no character: it becomes U+FFFD.
-  std::string text = xml::XpToUtf8(units);
-  // The declaration still names UTF-16; the text now is UTF-8.
-  if (text.starts_with("<?xml")) {
-    const std::size_t end = text.find("?>");
-    if (end != std::string::npos) text.replace(0, end + 2, R"(<?xml version="1.0" encoding="UTF-8"?>)");
+  if (const std::optional<DeclaredName> declared = DeclaredEncoding(body)) return Named(declared->name);
+  if (!httpCharset.empty()) return Named(httpCharset);
+  return {};
+}
+
+FeedText DecodeFeedBody(std::string body, FeedEncoding encoding) {
+  FeedText decoded{std::move(encoding), {}};
+  if (!decoded.encoding.readable) {
+    decoded.text = std::move(body);
+    return decoded;
   }
-  return text;
+  if (decoded.encoding.converter.empty()) {
+    decoded.text = KeepXmlCharacters(std::move(body));
+  } else {
+    std::optional<std::string> converted = Convert(body, decoded.encoding.converter);
+    if (!converted) {
+      decoded.encoding.readable = false;
+      decoded.text = std::move(body);
+      return decoded;
+    }
+    std::string text = std::move(*converted);
+    std::string().swap(body);
+    // A byte-order mark was read as a character.
+    if (text.starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
+    decoded.text = KeepXmlCharacters(std::move(text));
+  }
+  NameUtf8InDeclaration(decoded.text);
+  return decoded;
+}
+
+FeedText DecodeFeedBody(std::string body, std::string_view httpCharset) {
+  FeedEncoding encoding = DetectFeedEncoding(body, httpCharset);
+  return DecodeFeedBody(std::move(body), std::move(encoding));
 }
 
 }  // namespace wendrel::app

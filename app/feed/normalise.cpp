@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "app/feed/entity_dtd.h"
-#include "app/feed/feed_encoding.h"
 #include "app/feed/feed_links.h"
 #include "app/feed/feed_tags.h"
 #include "app/feed/local_file_names.h"
@@ -236,13 +235,12 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body, EntriesT
   NormalisedFeed feed;
   trim_ = std::move(trim);
   trimAt_ = kFirstTrimEntries;
-  feed.encoding = DetectFeedEncoding(body).headerName;
   const RootElement root = FindRootElement(body);
   feed.kind = KindOfFeed(body, root.name);
   const bool rss = feed.kind == FeedKind::RSS;
 
   std::vector<std::string>& out = feed.entries;
-  out.push_back(R"(<?xml version="1.0" encoding=")" + feed.encoding + R"("?>)");
+  out.push_back(R"(<?xml version="1.0" encoding="UTF-8"?>)");
   out.push_back(DTDList());
   out.push_back(R"(<?xml-stylesheet type="text/xsl" href="headlines.xsl"?>)");
   out.push_back(R"(<rss version="2.0">)");

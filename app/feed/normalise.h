@@ -33,7 +33,6 @@ struct NormalisedFeed {
   static constexpr std::size_t kClosingEntries = 2;
   std::vector<std::string> entries;
   std::size_t itemsBegin = 0;
-  std::string encoding;  // the encoding the header names for the text (FeedEncoding::headerName)
   FeedKind kind = FeedKind::RSS;
 
   // The entries joined by CR LF: the text that gets parsed.
@@ -63,7 +62,8 @@ class FeedNormaliser {
   // has doubled since, so that a caller who keeps only some items can drop the others before all stand at once.
   using EntriesTrim = std::function<void(std::vector<std::string>& entries)>;
 
-  // The body as received, already passed through TrimDoubleSpace; any bytes, NULs included.
+  // The body decoded into UTF-8 (DecodeFeedBody), already passed through TrimDoubleSpace; any bytes, NULs
+  // included, are taken. The header names UTF-8.
   NormalisedFeed NormaliseFeedText(std::string_view body, EntriesTrim trim = {});
 
   // Appends to entries what each openTag ... closeTag section of text becomes ("<channel",

@@ -25,7 +25,7 @@ StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& dis
   StoreJobResult result;
   try {
     StoredFeedBody stored = StoreFeedBody(
-        std::move(job.body),
+        DecodeFeedBody(std::move(job.body), std::move(job.encoding)),
         {std::move(job.articleFile), job.limit, std::move(job.normalise), false, std::move(job.tickerLines)}, dates,
         disk);
     result.status = StatusOf(stored.fault);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/feed/feed_dates.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/normalise.h"
 #include "app/poll/poll_events.h"
 #include "app/store/article_store.h"
@@ -21,6 +22,8 @@ struct StoreJob {
   NormaliseSettings normalise;
   // With the ticker's settings only the stored articles that make ticker lines come back; all without.
   std::optional<TickerSettings> tickerLines;
+  // The body's encoding, decided when it arrived (DetectFeedEncoding).
+  FeedEncoding encoding;
 };
 
 struct StoreJobResult {
@@ -29,9 +32,9 @@ struct StoreJobResult {
   StoredArticles stored;
 };
 
-// Stores the body through the feed pipeline (StoreFeedBody), as a store pool's worker runs it. Never
-// raises: a body that is no feed or does not parse, and a file that cannot be read or written, end in
-// the result's status.
+// Decodes the body by its encoding and stores it through the feed pipeline (StoreFeedBody), as a store pool's
+// worker runs it. Never raises: a body that is no feed or does not parse, and a file that cannot be read or
+// written, end in the result's status.
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk);
 
 }  // namespace wendrel::app

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/feed/article_date.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
@@ -84,7 +85,8 @@ constexpr std::size_t kStoreMemoryPerJob = 1 << 20;
 
 // What the store job is expected to build; archiveMayExist is false when the feed is known to have no file.
 std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
-  std::size_t bytes = job.body.size();
+  // A converted body's text may be larger than its bytes.
+  std::size_t bytes = job.body.size() * (job.encoding.converter.empty() ? 1 : kMaxDecodedBytesPerByte);
   std::error_code error;
   if (job.limit.archive && archiveMayExist) {
     const std::uintmax_t stored = std::filesystem::file_size(job.articleFile, error);
@@ -340,6 +342,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.staleLimitHours = job.limit.archive ? job.limit.staleLimitHours.value_or(0) : 0;
   job.normalise.podTypes = settings_.podTypes;
   job.normalise.feedAddress = fetch.finalUrl();
+  job.encoding = DetectFeedEncoding(job.body);
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
   const std::size_t memory =

@@ -18,21 +18,6 @@ bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' 
 // The root's end tag is looked for in this much of the body's end.
 constexpr std::size_t kRootEndSearchBytes = 64 * 1024;
 
-// A body in UTF-16 or UTF-32 (with or without its byte-order mark): its ASCII markup has NULs between the
-// characters.
-bool IsWide(std::string_view body) {
-  std::string_view start = body.substr(0, 4);
-  return start.find('\0') != std::string_view::npos || start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
-}
-
-// A piece of the body as single bytes: a wide body loses its NULs, which leaves the markup of ASCII names
-// readable.
-std::string SingleByteText(std::string_view body, std::string_view piece) {
-  std::string text(piece);
-  if (IsWide(body)) std::erase(text, '\0');
-  return text;
-}
-
 struct RootTag {
   std::string name;    // qualified; empty when the body's start holds no root element
   bool whole = false;  // the start tag ends in the body's start
@@ -40,10 +25,10 @@ struct RootTag {
 
 // The document's root element as its start tag reads in the body's start.
 RootTag RootOf(std::string_view body) {
-  const std::string text = SingleByteText(body, body.substr(0, kRootSearchBytes));
+  const std::string_view text = body.substr(0, kRootSearchBytes);
   std::size_t at = 0;
   while ((at = text.find('<', at)) != std::string::npos) {
-    std::string_view rest = std::string_view(text).substr(at);
+    std::string_view rest = text.substr(at);
     std::size_t skipTo = std::string::npos;
     if (rest.starts_with("<?")) {
       skipTo = text.find("?>", at);
@@ -76,7 +61,7 @@ bool IsFeedRoot(std::string_view name) {
 // True when the end tag of the root element stands in the body's end (junk after it does not matter here).
 bool HasRootEnd(std::string_view body, std::string_view rootName) {
   const std::size_t from = body.size() > kRootEndSearchBytes ? body.size() - kRootEndSearchBytes : 0;
-  const std::string text = SingleByteText(body, body.substr(from));
+  const std::string_view text = body.substr(from);
   const std::string endTag = "</" + std::string(rootName);
   std::size_t at = text.size();
   while (at > 0 && (at = text.rfind(endTag, at - 1)) != std::string::npos) {

@@ -17,8 +17,8 @@ inline constexpr std::string_view kNoFeedAnswerText = "The answer is no RSS or A
 inline constexpr std::string_view kCutFeedText = "The feed stops before its end: it arrived cut short";
 inline constexpr std::string_view kUnparsableFeedText = "The feed does not parse";
 
-// The one judgement of a received body for every road that stores a feed (the poll, the address bar,
-// subscribing). A body whose root element is no feed's (rss, RDF or feed, with any prefix) is no feed and
+// The one judgement of a decoded body (DecodeFeedBody) for every road that stores a feed (the poll, the address
+// bar, subscribing). A body whose root element is no feed's (rss, RDF or feed, with any prefix) is no feed and
 // never replaces stored articles. A body cut short where no length told (the connection closed early) is
 // refused whatever it is, RSS or Atom: its items, read as far as they go, would replace the whole feed's.
 FeedBodyVerdict JudgeFeedBody(std::string_view body);

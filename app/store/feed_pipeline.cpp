@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/feed/feed_body_text.h"
-#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
 #include "app/store/archive_cap.h"
@@ -120,37 +119,36 @@ StoredFeedBody Refused(FeedBodyFault fault, std::string message) {
 
 }  // namespace
 
-StoredFeedBody StoreFeedBody(std::string body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk) {
-  // UTF-16 is decoded first, so that every later step reads the text, the root element's test included.
-  const FeedEncoding encoding = DetectFeedEncoding(body);
-  if (encoding.form != FeedEncoding::Form::Bytes) body = FeedTextBytes(body, encoding);
+StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk) {
   // Bytes read in the wrong encoding would be stored as other characters: such a feed fails instead.
-  if (!encoding.readable)
-    return Refused(FeedBodyFault::UnreadableEncoding, "The feed's encoding \"" + encoding.name + "\" cannot be read");
-  switch (JudgeFeedBody(body)) {
+  if (!body.encoding.readable)
+    return Refused(FeedBodyFault::UnreadableEncoding,
+                   "The feed's encoding \"" + body.encoding.name + "\" cannot be read");
+  switch (JudgeFeedBody(body.text)) {
     case FeedBodyVerdict::Feed: break;
     case FeedBodyVerdict::NoFeed: return Refused(FeedBodyFault::NoFeed, std::string(kNoFeedAnswerText));
     case FeedBodyVerdict::Cut: return Refused(FeedBodyFault::Cut, std::string(kCutFeedText));
   }
   int droppedByCap = 0;
   std::optional<SheetParts> parts;
+  // The text the normaliser reads stands in for the decoded body from here on: holding both would double it.
+  std::string text = FeedTextOfBody(body.text);
+  std::string().swap(body.text);
   {
     FeedNormaliser normaliser(dates, std::move(target.normalise));
-    // The prepared body stands in for the received one from here on: holding both would double it.
-    body = FeedTextOfBody(body);
     // Items beyond the cap go while the feed is normalised, so that a feed of many tiny items never holds
     // the entries of all of them.
     const std::chrono::sys_seconds now = dates.clock().now();
     NormalisedFeed feed = normaliser.NormaliseFeedText(
-        body, [&](std::vector<std::string>& entries) { droppedByCap += CapNormalisedItems(entries, dates, now); });
+        text, [&](std::vector<std::string>& entries) { droppedByCap += CapNormalisedItems(entries, dates, now); });
     droppedByCap += CapNormalisedItems(feed.entries, dates, now);
     parts.emplace(std::move(feed));
   }
   StoredFeedBody result;
   try {
-    if (!MayStoreArticles(parts->HasItems(), body))
+    if (!MayStoreArticles(parts->HasItems(), text))
       return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
-    std::string().swap(body);
+    std::string().swap(text);
     // The title is read as the stored markup reads back, before the store changes the tree.
     if (target.readChannelTitle)
       result.channelTitle = ArticleChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));

@@ -49,7 +49,7 @@ StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view re
   return stored;
 }
 
-StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, std::string body,
+StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, FeedText body,
                                      std::string_view feedAddress, const std::filesystem::path& newsFolder,
                                      NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates) {
   const xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl);

@@ -43,7 +43,7 @@ StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view re
 // request was made for, with its archive setting, as StoreFeedResponse stores a document; the normalising
 // settings' feed address becomes feedAddress (after redirects). The feed's count is left to CountResponse.
 // Raises as StoreFeedBody does.
-StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, std::string body,
+StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, FeedText body,
                                      std::string_view feedAddress, const std::filesystem::path& newsFolder,
                                      NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_pipeline.h"
@@ -104,7 +105,7 @@ void StoreOneBigFeed(benchmark::State& state) {
     FeedBodyTarget target;
     target.articleFile = file;
     target.limit = {true, std::nullopt};
-    return StoreFeedBody(feed, std::move(target), dates, RealDisk()).stored.itemCount > 0;
+    return StoreFeedBody(DecodeFeedBody(feed), std::move(target), dates, RealDisk()).stored.itemCount > 0;
   };
   const double peak = ReportPeakGrowth(
       state, [&](const std::filesystem::path& folder) { return storeReceived(received, folder / "big.xml"); },

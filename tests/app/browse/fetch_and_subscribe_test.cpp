@@ -183,7 +183,7 @@ TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
                                    "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Cut",
                                    "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>Cut</title><entry><title>One"
                                    "</title><link href=\"http://site/1\"/></entry><entry><title>Tw",
-                                   "<?xml version='1.0' encoding='koi8-r'?><rss version=\"2.0\"><channel><title>K"
+                                   "<?xml version='1.0' encoding='x-klingon'?><rss version=\"2.0\"><channel><title>K"
                                    "</title><item><title>\xC3\x9C</title><link>http://site/k</link></item>"
                                    "</channel></rss>"}) {
     server_.Route("/plain.xml", Script({Send("HTTP/1.0 200 OK\r\n\r\n" + answer)}));

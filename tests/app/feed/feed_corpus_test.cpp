@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "tests/app/feed/test_clock.h"
@@ -28,7 +29,7 @@ class FeedCorpusTest : public ::testing::Test {
   std::string Normalise(const std::string& body, int staleLimitHours = 0) {
     FeedNormaliser normaliser(dates_,
                               {staleLimitHours, {".mp3", ".mpg", ".pdf"}, "http://feeds.example/news/feed.xml"});
-    return normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text();
+    return normaliser.NormaliseFeedText(TrimDoubleSpace(DecodeFeedBody(body).text)).text();
   }
 
   testing::FixedClock clock_{{2006, 12, 6, 12, 0, 0}};

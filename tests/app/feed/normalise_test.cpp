@@ -80,7 +80,6 @@ TEST_F(NormaliseTest, EntriesAreLinesAndItemChildrenAreSeparatedByCR) {
       "<rss><channel><title>T</title><item><title>A</title><link>http://a/</link>"
       "<pubDate>Wed, 06 Dec 2006 09:00:00 GMT</pubDate></item></channel></rss>");
   EXPECT_EQ(feed.kind, FeedKind::RSS);
-  EXPECT_EQ(feed.encoding, "UTF-8");
   ASSERT_GE(feed.entries.size(), 3u);
   EXPECT_EQ(feed.entries[0], R"(<?xml version="1.0" encoding="UTF-8"?>)");
   EXPECT_EQ(feed.entries[feed.entries.size() - 3],
@@ -227,28 +226,6 @@ TEST_F(NormaliseTest, EnclosuresOfAcceptedTypesOnly) {
     const std::string text = Text(std::string("<rss><channel><title>T</title><item><title>A</title>") + c.enclosure +
                                   "</item></channel></rss>");
     EXPECT_EQ(text.find("<enclosure") != std::string::npos, c.kept) << c.enclosure << "\ngave\n" << Readable(text);
-  }
-}
-
-TEST_F(NormaliseTest, HeaderNamesOnlyAPlainEncoding) {
-  struct Case {
-    const char* declaration;
-    const char* encoding;
-  };
-  const Case cases[] = {
-      {R"(<?xml version="1.0" encoding="UTF-8"?>)", "UTF-8"},
-      {R"(<?xml version="1.0" encoding="windows-1252" standalone="yes"?>)", "windows-1252"},
-      {R"(<?xml version="1.0"?>)", "UTF-8"},
-      {R"(<?xml version='1.0' encoding='UTF-8'?>)", "UTF-8"},
-      {"<?xml version=\"1.0\" encoding=\"x?><evil/><?\"?>", "UTF-8"},
-      {R"(<?xml version="1.0" encoding="US-ASCII"?>)", "iso-8859-1"},
-      {"", "UTF-8"},
-  };
-  for (const Case& c : cases) {
-    const NormalisedFeed feed =
-        Normalise(std::string(c.declaration) + "<rss><channel><title>T</title></channel></rss>");
-    EXPECT_EQ(feed.encoding, c.encoding) << c.declaration;
-    EXPECT_EQ(feed.entries[0], std::string(R"(<?xml version="1.0" encoding=")") + c.encoding + "\"?>");
   }
 }
 

@@ -26,7 +26,7 @@ std::string Utf16Le(std::string_view ascii) {
   return text;
 }
 
-// The one judgement of a body for every road that stores a feed: a feed root that opens and never ends is
+// The one judgement of a decoded body for every road that stores a feed: a feed root that opens and never ends is
 // a body cut short.
 TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
   using enum FeedBodyVerdict;
@@ -52,33 +52,35 @@ TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
       {"Service Unavailable", NoFeed},
       {"<?xml version=\"1.0\"?><!-- never closed <rss>", NoFeed},
   };
-  for (const auto& c : cases) EXPECT_EQ(JudgeFeedBody(c.body), c.verdict) << c.body;
+  for (const auto& c : cases) EXPECT_EQ(JudgeFeedBody(DecodeFeedBody(c.body).text), c.verdict) << c.body;
 }
 
 class StoreJobFileTest : public ::testing::Test {
  protected:
   // The article file as the job stores the body: the sheet's result handed over a part at a time.
   std::string StoreByJob(const std::string& body, bool archive) {
-    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}, {}};
+    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}, {}, DetectFeedEncoding(body)};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     return result.status == FeedStatus::Stored ? folder_.Read("job.xml") : "status " + result.message;
   }
 
   // The article file as the sheet's markup of the whole document stores it, parsed again.
   std::string StoreByMarkup(const std::string& received, bool archive) {
-    const FeedEncoding encoding = DetectFeedEncoding(received);
-    const std::string body = FeedTextBytes(received, encoding);
-    if (!encoding.readable) return "status The feed's encoding \"" + encoding.name + "\" cannot be read";
+    const FeedText decoded = DecodeFeedBody(received);
+    const std::string& body = decoded.text;
+    if (!decoded.encoding.readable)
+      return "status The feed's encoding \"" + decoded.encoding.name + "\" cannot be read";
     if (JudgeFeedBody(body) == FeedBodyVerdict::NoFeed) return "status " + std::string(kNoFeedAnswerText);
     if (JudgeFeedBody(body) == FeedBodyVerdict::Cut) return "status " + std::string(kCutFeedText);
     FeedNormaliser normaliser(dates_, {});
+    const std::string text = FeedTextOfBody(body);
     std::optional<std::string> document;
     try {
-      document = NewArticleDocument(normaliser.NormaliseFeedText(FeedTextOfBody(body)).text(), NormaliseBySheet);
+      document = NewArticleDocument(normaliser.NormaliseFeedText(text).text(), NormaliseBySheet);
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
-    if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, body))
+    if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, text))
       return "status " + std::string(kUnparsableFeedText);
     ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
     return folder_.Read("markup.xml");
@@ -192,7 +194,7 @@ TEST_F(StoreJobFileTest, AFeedOfTooManyItemsKeepsItsYoungest) {
               (old ? "Mon, 04 Dec 2006" : "Tue, 05 Dec 2006") + " 10:03:07 GMT</pubDate></item>";
     }
     body += "</channel></rss>";
-    StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}, {}};
+    StoreJob job{body, folder_ / "job.xml", {false, std::nullopt}, {}, {}, {}};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     ASSERT_EQ(result.status, FeedStatus::Stored) << result.message;
     EXPECT_EQ(result.stored.itemCount, kMaxArticleItems);

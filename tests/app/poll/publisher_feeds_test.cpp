@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/feed/feed_encoding.h"
 #include "app/poll/feed_store_job.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
@@ -60,7 +61,8 @@ std::string Utf16(std::string_view utf8, bool littleEndian) {
 class PublisherFeedTest : public ::testing::Test {
  protected:
   StoreJobResult StoreByJob(std::string body, bool archive = false) {
-    StoreJob job{std::move(body), folder_ / "feed.xml", {archive, std::nullopt}, {}, {}};
+    FeedEncoding encoding = DetectFeedEncoding(body);
+    StoreJob job{std::move(body), folder_ / "feed.xml", {archive, std::nullopt}, {}, {}, std::move(encoding)};
     job.normalise.podTypes = {".mp3"};
     job.normalise.feedAddress = kFeedAddress;
     return RunStoreJob(std::move(job), dates_, RealDisk());
@@ -242,7 +244,7 @@ TEST_F(PublisherFeedTest, EncodingComesFromTheMarkThenTheDeclaration) {
   }
 }
 
-// A feed in an encoding the reader cannot read fails and says which; what is stored stays byte for byte.
+// A feed in an encoding the converter does not know fails and says which; what is stored stays byte for byte.
 TEST_F(PublisherFeedTest, AnUnreadableEncodingFailsAndLeavesTheStoredFile) {
   ASSERT_EQ(StoreByJob("<rss><channel><title>Kept</title><item><title>A</title><link>https://k.example/a</link>"
                        "</item></channel></rss>")
@@ -250,12 +252,10 @@ TEST_F(PublisherFeedTest, AnUnreadableEncodingFailsAndLeavesTheStoredFile) {
             FeedStatus::Stored);
   const std::string before = folder_.Read("feed.xml");
   const std::string unreadable[] = {
-      "<?xml version=\"1.0\" "
-      "encoding=\"koi8-r\"?><rss><channel><title>\xF0\xD2\xC9\xD7\xC5\xD4</title></channel></rss>",
-      "<?xml version='1.0' encoding='Shift_JIS'?><rss><channel><title>x</title></channel></rss>",
-      std::string("\xFF\xFE\0\0<\0\0\0r\0\0\0s\0\0\0s\0\0\0>\0\0\0", 24),
+      "<?xml version=\"1.0\" encoding=\"x-klingon\"?><rss><channel><title>\xF0\xD2</title></channel></rss>",
+      "<?xml version='1.0' encoding='iso-8859-99'?><rss><channel><title>x</title></channel></rss>",
   };
-  const std::string names[] = {"\"koi8-r\"", "\"Shift_JIS\"", "\"UTF-32\""};
+  const std::string names[] = {"\"x-klingon\"", "\"iso-8859-99\""};
   for (std::size_t i = 0; i < std::size(unreadable); ++i) {
     for (bool archive : {false, true}) {
       const StoreJobResult result = StoreByJob(unreadable[i], archive);

@@ -15,6 +15,44 @@ namespace {
 
 using FeedShapeTest = testing::StoredFeedShapeTest;
 using testing::ShapeCase;
+using testing::StoredShape;
+using namespace std::string_literals;
+
+// An RSS 2.0 feed as publishers in every script write it: the declaration (none when empty), then one item with
+// a title and a description, both in the feed's own bytes.
+std::string Rss(std::string_view declaration, std::string_view title, std::string_view description) {
+  return std::string(declaration) + "\n<rss version=\"2.0\"><channel><title>" + std::string(title) +
+         "</title><link>https://news.example/</link><item><title>" + std::string(title) +
+         "</title><link>https://news.example/1</link><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate><description>" +
+         std::string(description) + "</description></item></channel></rss>";
+}
+
+// The same in UTF-16.
+std::u16string Rss16(std::u16string_view title, std::u16string_view description) {
+  return u"<rss version=\"2.0\"><channel><title>" + std::u16string(title) +
+         u"</title><link>https://news.example/</link><item><title>" + std::u16string(title) +
+         u"</title><link>https://news.example/1</link><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate><description>" +
+         std::u16string(description) + u"</description></item></channel></rss>";
+}
+
+// The text's bytes in UTF-16, little-endian, behind the byte-order mark.
+std::string Utf16LittleEndian(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+std::string Declaring(std::string_view encoding) {
+  return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>";
+}
+
+// What such a feed is stored as: its title for the channel and the item.
+StoredShape Stored(const std::string& title, const std::string& description) {
+  return {title, title, "https://news.example/1", "12/12/2026 10:00:00", description, ""};
+}
 
 TEST_F(FeedShapeTest, PlainFeedsKeepTitleLinkDateDescriptionAndEnclosure) {
   const std::vector<ShapeCase> cases = {
@@ -314,11 +352,12 @@ TEST_F(FeedShapeTest, UntitledItemMakesATickerLineOfItsText) {
   FeedBodyTarget target;
   target.articleFile = folder_ / "feed.xml";
   target.tickerLines = ticker;
-  const StoredFeedBody result = StoreFeedBody(
-      MicroblogFeed("<item><link>https://social.example/@alice/113</link>"
-                    "<pubDate>Sat, 12 Dec 2026 11:30:00 +0000</pubDate>"
-                    "<description>&lt;p&gt;Coffee &amp;amp; code this morning&lt;/p&gt;</description></item>"),
-      std::move(target), dates_, RealDisk());
+  const StoredFeedBody result =
+      StoreFeedBody(DecodeFeedBody(MicroblogFeed(
+                        "<item><link>https://social.example/@alice/113</link>"
+                        "<pubDate>Sat, 12 Dec 2026 11:30:00 +0000</pubDate>"
+                        "<description>&lt;p&gt;Coffee &amp;amp; code this morning&lt;/p&gt;</description></item>")),
+                    std::move(target), dates_, RealDisk());
   ASSERT_EQ(result.fault, FeedBodyFault::None) << result.message;
   TickerCycle cycle(ticker, nullptr);
   cycle.AddFeed(result.stored.items, 0);
@@ -367,8 +406,87 @@ TEST_F(FeedShapeTest, TitlesLoseTheDirectionControlsThatPairWithNothing) {
   FeedBodyTarget target;
   target.articleFile = folder_ / "subscribed.xml";
   target.readChannelTitle = true;
-  EXPECT_EQ(Named(StoreFeedBody(rss("Bidi<RLO>lmth.exe", "Post"), std::move(target), dates_, RealDisk()).channelTitle),
+  EXPECT_EQ(Named(StoreFeedBody(DecodeFeedBody(rss("Bidi<RLO>lmth.exe", "Post")), std::move(target), dates_, RealDisk())
+                      .channelTitle),
             "Bidilmth.exe");
+}
+
+// Every encoding the converter knows is read as the publisher wrote it: declared, or named by the answer's
+// Content-Type when the body names none; bytes under ISO-8859-1 and US-ASCII as windows-1252. An unknown
+// encoding is refused; a byte sequence invalid in its encoding stands as U+FFFD.
+TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
+  const std::vector<ShapeCase> cases = {
+      {"Cyrillic, windows-1251",
+       Rss(Declaring("windows-1251"), "\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xED\xFF",
+           "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0"),
+       Stored("Новости дня", "Привет, мир")},
+      {"Cyrillic, KOI8-R",
+       Rss(Declaring("KOI8-R"), "\xF0\xCF\xC7\xCF\xC4\xC1 \xD7 \xED\xCF\xD3\xCB\xD7\xC5",
+           "\xF3\xCF\xCC\xCE\xC5\xDE\xCE\xCF"),
+       Stored("Погода в Москве", "Солнечно")},
+      {"Greek, ISO-8859-7",
+       Rss(Declaring("ISO-8859-7"), "\xC5\xE9\xE4\xDE\xF3\xE5\xE9\xF2",
+           "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1 \xEA\xFC\xF3\xEC\xE5"),
+       Stored("Ειδήσεις", "Καλημέρα κόσμε")},
+      {"Central European, ISO-8859-2",
+       Rss(Declaring("iso-8859-2"), "Wiadomo\xB6\x63i z \xA3odzi", "\xAElu\xBBou\xE8k\xFD k\xF9\xF2"),
+       Stored("Wiadomości z Łodzi", "Žluťoučký kůň")},
+      {"Arabic, windows-1256",
+       Rss(Declaring("windows-1256"), "\xC3\xCE\xC8\xC7\xD1 \xC7\xE1\xED\xE6\xE3", "\xE3\xD1\xCD\xC8\xC7"),
+       Stored("أخبار اليوم", "مرحبا")},
+      {"Japanese, Shift_JIS",
+       Rss(Declaring("Shift_JIS"), "\x83j\x83\x85\x81[\x83X\x91\xAC\x95\xF1",
+           "\x93\x8C\x8B\x9E\x82\xCD\x90\xB0\x82\xEA"),
+       Stored("ニュース速報", "東京は晴れ")},
+      {"Japanese, EUC-JP",
+       Rss(Declaring("EUC-JP"), "\xC5\xB7\xB5\xA4\xCD\xBD\xCA\xF3", "\xC2\xE7\xBA\xE5\xA4\xCF\xB1\xAB"),
+       Stored("天気予報", "大阪は雨")},
+      {"Chinese, GB2312",
+       Rss(Declaring("gb2312"), "\xBD\xF1\xC8\xD5\xD0\xC2\xCE\xC5", "\xB1\xB1\xBE\xA9\xCC\xEC\xC6\xF8"),
+       Stored("今日新闻", "北京天气")},
+      {"Chinese, GBK", Rss(Declaring("GBK"), "\xB7\xB1\xF3w\xD7\xD6", "\xB1\xB1\xBE\xA9"), Stored("繁體字", "北京")},
+      {"Chinese, GB18030", Rss(Declaring("GB18030"), "\xB1\xED\xC7\xE9\x94\x39\xFC\x36", "\xBD\xF1\xC8\xD5"),
+       Stored("表情😀", "今日")},
+      {"Chinese, Big5", Rss(Declaring("big5"), "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5", "\xBBO\xA5_\xA4\xD1\xAE\xF0"),
+       Stored("繁體中文", "臺北天氣")},
+      {"Korean, EUC-KR",
+       Rss(Declaring("euc-kr"), "\xBF\xC0\xB4\xC3\xC0\xC7 \xB4\xBA\xBD\xBA", "\xBC\xAD\xBF\xEF \xB3\xAF\xBE\xBE"),
+       Stored("오늘의 뉴스", "서울 날씨")},
+      {"windows-1252 bytes under ISO-8859-1",
+       Rss(Declaring("ISO-8859-1"), "\x93Smart\x94 \x80 5", "It\x92s the editor\x92s choice \x97 really"),
+       Stored("“Smart” € 5", "It’s the editor’s choice — really")},
+      {"windows-1252 bytes under US-ASCII",
+       Rss(Declaring("US-ASCII"), "\x93Smart\x94 \x80 5", "It\x92s the editor\x92s choice \x97 really"),
+       Stored("“Smart” € 5", "It’s the editor’s choice — really")},
+      {"the Content-Type's charset for a body that names none", Rss("", "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xEC\xE8\xF0"),
+       Stored("Новости", "мир"), "windows-1251"},
+      {"the declaration before the Content-Type's charset",
+       Rss(Declaring("KOI8-R"), "\xF3\xCF\xCC\xCE\xC5\xDE\xCE\xCF", "\xF3\xCF\xCC\xCE\xC5\xDE\xCE\xCF"),
+       Stored("Солнечно", "Солнечно"), "windows-1251"},
+      {"UTF-16 with its mark",
+       Utf16LittleEndian(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Rss16(u"Новости", u"мир")),
+       Stored("Новости", "мир")},
+      {"an unknown encoding",
+       Rss(Declaring("x-klingon"), "a", "b"),
+       {"refused: The feed's encoding \"x-klingon\" cannot be read", "", "", "", "", ""}},
+      {"bytes invalid in UTF-8", Rss("", "Caf\xE9 \xE2\x82 au lait", "na\xEFve"),
+       Stored("Caf\uFFFD \uFFFD au lait", "na\uFFFDve")},
+      {"bytes invalid in Shift_JIS", Rss(Declaring("Shift_JIS"), "\x83j\xFF\x83X", "\x83"),
+       Stored("ニ\uFFFDス", "\uFFFD")},
+  };
+  ExpectStoredShapes(cases);
+}
+
+// A character XML allows nowhere, raw in a title or description, is dropped; the feed stores.
+TEST_F(FeedShapeTest, ControlCharactersInTitlesAndDescriptionsAreDropped) {
+  const std::vector<ShapeCase> cases = {
+      {"C0 controls", Rss(Declaring("UTF-8"), "Bad\x01 \x08news\x0B", "Tab\tkept\x0C, \x0E\x66orm\x1F feed"),
+       Stored("Bad news", "Tab kept, form feed")},
+      {"U+FFFE and U+FFFF", Rss("", "Not\xEF\xBF\xBE a\xEF\xBF\xBF character", "\xEF\xBF\xBFnone"),
+       Stored("Not a character", "none")},
+      {"a control in a legacy encoding", Rss(Declaring("windows-1251"), "\xCD\x01\xEE", "\x1B\xE4"), Stored("Но", "д")},
+  };
+  ExpectStoredShapes(cases);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/feed/feed_dates.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/style_sheets.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
@@ -42,24 +44,28 @@ inline std::ostream& operator<<(std::ostream& out, const StoredShape& shape) {
              << shape.enclosureUrl << "\"}";
 }
 
-// One row of a table of shapes: a minimal sample body and what its first item must be stored as.
+// One row of a table of shapes: a minimal sample body (and the charset its answer's Content-Type names) and
+// what its first item must be stored as.
 struct ShapeCase {
   const char* shape;
   std::string body;
   StoredShape expected;
+  std::string charset = {};
 };
 
 class StoredFeedShapeTest : public ::testing::Test {
  protected:
   static constexpr std::string_view kFeedAddress = "https://feeds.example/news/feed.xml";
 
-  // Stores the body as a fresh feed and reads its first item back.
-  StoredShape StoreAndRead(std::string body) {
+  // Stores the body, as an answer whose Content-Type names the charset, as a fresh feed and reads its first
+  // item back.
+  StoredShape StoreAndRead(std::string body, std::string_view charset = {}) {
     FeedBodyTarget target;
     target.articleFile = folder_ / "feed.xml";
     target.normalise.podTypes = {".mp3", ".m4a", ".mp4"};
     target.normalise.feedAddress = kFeedAddress;
-    const StoredFeedBody result = StoreFeedBody(std::move(body), std::move(target), dates_, RealDisk());
+    const StoredFeedBody result =
+        StoreFeedBody(DecodeFeedBody(std::move(body), charset), std::move(target), dates_, RealDisk());
     StoredShape shape;
     if (result.fault != FeedBodyFault::None) {
       shape.channelTitle = "refused: " + result.message;
@@ -97,7 +103,7 @@ class StoredFeedShapeTest : public ::testing::Test {
   }
 
   void ExpectStoredShapes(const std::vector<ShapeCase>& cases) {
-    for (const ShapeCase& c : cases) EXPECT_EQ(StoreAndRead(c.body), c.expected) << c.shape;
+    for (const ShapeCase& c : cases) EXPECT_EQ(StoreAndRead(c.body, c.charset), c.expected) << c.shape;
   }
 
   // Noon of 12 December 2026 UTC; the machine one hour east of UTC.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/feed/ascii_markup.h"
+#include "app/feed/feed_encoding.h"
 #include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
@@ -97,8 +98,9 @@ TEST_F(BuiltInSheets, TheLeanParseAndItemWiseMarkupGiveTheWholeResultsMarkup) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
     FeedNormaliser normaliser(dates, {});
-    feeds.emplace_back(entry.path().string(),
-                       normaliser.NormaliseFeedText(TrimDoubleSpace(ReadFileBytes(entry.path()))).text());
+    feeds.emplace_back(
+        entry.path().string(),
+        normaliser.NormaliseFeedText(TrimDoubleSpace(DecodeFeedBody(ReadFileBytes(entry.path())).text)).text());
   }
   for (const auto& [name, feed] : feeds) {
     xml::TXpObjModel whole;
