@@ -47,6 +47,8 @@ class FeedFetch {
   std::string takeBody() { return std::move(fetch_.outcome().body); }
   // The address the body came from after redirects.
   const std::string& finalUrl() const { return fetch_.outcome().finalUrl; }
+  // The charset the answer's Content-Type names; empty when none.
+  const std::string& charset() const { return fetch_.outcome().charset; }
 
  private:
   void Grew();

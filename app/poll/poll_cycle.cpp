@@ -342,7 +342,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.staleLimitHours = job.limit.archive ? job.limit.staleLimitHours.value_or(0) : 0;
   job.normalise.podTypes = settings_.podTypes;
   job.normalise.feedAddress = fetch.finalUrl();
-  job.encoding = DetectFeedEncoding(job.body);
+  job.encoding = DetectFeedEncoding(job.body, fetch.charset());
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
   const std::size_t memory =

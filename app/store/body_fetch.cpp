@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/feed/feed_encoding.h"
 #include "app/store/feed_answer.h"
 #include "net/http_request_error.h"
 #include "net/wsocket.h"
@@ -153,6 +154,7 @@ void BodyFetch::RequestDone(int error) {
     case AnswerFault::Encoded: Finish(FetchStatus::Encoded, verdict.message); return;
   }
   outcome_.finalUrl = client_.Location().empty() ? client_.URL : client_.Location();
+  outcome_.charset = ContentTypeCharset(client_.ContentType());
   outcome_.body = std::move(body_);
   Finish(FetchStatus::Received);
 }

@@ -42,6 +42,7 @@ struct FetchedBody {
   int error = 0;         // the request-done error (or the start's) of a failed request
   int statusCode = 0;    // the server's status, when it answered
   std::string finalUrl;  // only for Received: the address the body came from, after redirects
+  std::string charset;   // only for Received: the charset its Content-Type names, empty when none
   std::string message;   // why not, for every status but Received
 };
 

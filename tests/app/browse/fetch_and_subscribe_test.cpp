@@ -35,6 +35,12 @@ std::string RssAnswer(const std::string& title, int items, int firstLink = 0) {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n" + body + "</channel></rss>";
 }
 
+// An answer whose Content-Type names the charset of a body that names none.
+constexpr std::string_view kCyrillicAnswer =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=windows-1251\r\n\r\n<rss version=\"2.0\"><channel>"
+    "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title><item><title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title>"
+    "<link>http://site/1</link></item></channel></rss>";
+
 class BrowseFetchTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,6 +198,17 @@ TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   }
 }
 
+// A body that names no encoding is read in the charset of the answer's Content-Type.
+TEST_F(BrowseFetchTest, GoReadsTheAnswersCharset) {
+  const std::string url = server_.Url("/cyrillic.xml");
+  server_.Route("/cyrillic.xml", Script({Send(kCyrillicAnswer)}));
+  ASSERT_TRUE(Go(url, emptyList_.Document()).stored);
+  xml::TXpObjModel stored;
+  const std::string text = folder_.Read(ArticleFile(url));
+  ASSERT_TRUE(stored.LoadMemory(text.data(), text.size()));
+  EXPECT_EQ(ChildText(*ArticleItems(stored.Document()).at(0), kItemTitle), "Новости") << text;
+}
+
 TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   std::string url = server_.Url("/feed.xml");
   server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2).substr(0, 150)), Hang()}));
@@ -323,6 +340,13 @@ TEST_F(SubscribeTest, FifteenItemsGoBeforeTheSelectedFeedAndTheTitleReloadsExact
   EXPECT_NE(file.find(url), std::string::npos) << "the address as typed, blank included";
   EXPECT_TRUE(std::filesystem::exists(folder_ / "wendrel.bak"));
   EXPECT_TRUE(std::filesystem::exists(folder_ / ArticleFile(url)));
+}
+
+TEST_F(SubscribeTest, TheTitleIsReadInTheAnswersCharset) {
+  std::string url = server_.Url("/cyrillic.xml");
+  server_.Route("/cyrillic.xml", Script({Send(kCyrillicAnswer)}));
+  ASSERT_EQ(Subscribe(2, url).status, EditStatus::Saved) << messages_;
+  EXPECT_EQ(shown_, "Новости|2|1|News");
 }
 
 TEST_F(SubscribeTest, UnderACategoryTheNewFeedComesFirst) {

@@ -160,6 +160,11 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
        "", "FreshMerged"},
       {"atom", peers::Script({peers::Send(Answer("200 OK", AtomBody("FreshAtom")))}), "0", FeedStatus::Stored, "",
        "FreshAtom"},
+      // A body that names no encoding is read in the charset of the answer's Content-Type.
+      {"charset",
+       peers::Script({peers::Send(Answer("200 OK", FeedBody("Fresh\xCF\xF0\xE8\xE2\xE5\xF2"),
+                                         "Content-Type: text/xml; charset=windows-1251\r\n"))}),
+       "0", FeedStatus::Stored, "", "FreshПривет"},
       {"slowInTime",
        peers::Script({peers::Sleep(kResponseTimeMs / 2), peers::Send(Answer("200 OK", FeedBody("FreshSlow")))}), "2",
        FeedStatus::Stored, "", "FreshSlow"},
@@ -268,7 +273,7 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
   std::size_t freshLines = 0;
   for (std::size_t at = tickerFile.find("|Fresh"); at != std::string::npos; at = tickerFile.find("|Fresh", at + 1))
     ++freshLines;
-  EXPECT_EQ(freshLines, 5u) << tickerFile;
+  EXPECT_EQ(freshLines, 6u) << tickerFile;
   EXPECT_FALSE(Requested("/skipHours"));
   // The counts reached the feed list file.
   ListFile reread(folder_ / "wendrel.xml");
