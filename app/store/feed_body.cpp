@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "app/store/parse_error_text.h"
 #include "xml/obj_model.h"
+#include "xml/parser.h"
 
 namespace wendrel::app {
 
@@ -77,6 +79,14 @@ bool WellFormed(std::string_view body) {
   xml::TXpObjModel model;
   model.SetLoadExternalEntities(false);
   return model.LoadMemory(body.data(), body.size());
+}
+
+std::string ParseError(std::string_view body) {
+  // The parser alone, without a tree: only its error is wanted.
+  xml::TXpParser parser;
+  parser.LoadExternalEntities = false;
+  parser.ParseMemory(body.data(), body.size());
+  return ParseErrorText(parser.Errors());
 }
 
 FeedBodyVerdict JudgeFeedBody(std::string_view body) {

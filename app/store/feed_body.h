@@ -1,11 +1,15 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace wendrel::app {
 
 // True when the body parses as XML (external entities never read).
 bool WellFormed(std::string_view body);
+// Where and why the body does not parse as XML, as the parser words it ("Line: 3 Col: 31 Error: ...");
+// empty when it parses.
+std::string ParseError(std::string_view body);
 
 enum class FeedBodyVerdict {
   Feed,    // a feed's document, ended

@@ -15,6 +15,7 @@
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/feed_body.h"
+#include "app/store/parse_error_text.h"
 #include "app/store/stored_markup.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
@@ -30,8 +31,10 @@ namespace {
 constexpr std::size_t kPartItems = 64;
 constexpr std::size_t kPartBytes = 1 << 20;
 
-// A part of a normalised feed's text does not parse.
-struct UnparsablePart {};
+// A part of a normalised feed's text does not parse: where and why, as the parser words it.
+struct UnparsablePart {
+  std::string error;
+};
 
 // The normalising sheet's article document of a normalised feed, a part at a time. A feed whose items fit
 // one part comes whole; a bigger one first as its channel alone, then in parts of its items. Each part's
@@ -95,7 +98,7 @@ class SheetParts final : public ArticleParts {
     result_.reset();
     result_ = std::make_unique<xslt::TXpFilterXML>();
     xml::TXpObjModel feed;
-    if (!LoadNormalisedFeed(feed, text)) throw UnparsablePart();
+    if (!LoadNormalisedFeed(feed, text)) throw UnparsablePart{ParseErrorText(feed.Errors())};
     std::string().swap(text);
     NormaliseBySheetInto(feed, *result_);
     if (!handedFirst_) channelItems_ = whole_ ? 0 : ArticleItems(*result_->ResultDocument()).size();
@@ -117,6 +120,15 @@ StoredFeedBody Refused(FeedBodyFault fault, std::string message) {
   return result;
 }
 
+// A feed that does not parse, with where and why the parser stopped in the feed's text as the normaliser read
+// it, or, should that parse, in the normalised part made of it.
+StoredFeedBody Unparsable(std::string_view text, std::string partError) {
+  std::string error = ParseError(text);
+  if (error.empty()) error = std::move(partError);
+  return Refused(FeedBodyFault::Unparsable,
+                 std::string(kUnparsableFeedText) + (error.empty() ? std::string() : ": " + error));
+}
+
 }  // namespace
 
 StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk) {
@@ -132,7 +144,8 @@ StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDat
   int droppedByCap = 0;
   std::optional<SheetParts> parts;
   // The text the normaliser reads stands in for the decoded body from here on: holding both would double it.
-  std::string text = FeedTextOfBody(body.text);
+  // It is kept until the feed is stored, to say where a feed that does not parse goes wrong.
+  const std::string text = FeedTextOfBody(body.text);
   std::string().swap(body.text);
   {
     FeedNormaliser normaliser(dates, std::move(target.normalise));
@@ -146,15 +159,13 @@ StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDat
   }
   StoredFeedBody result;
   try {
-    if (!MayStoreArticles(parts->HasItems(), text))
-      return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
-    std::string().swap(text);
+    if (!MayStoreArticles(parts->HasItems(), text)) return Unparsable(text, {});
     // The title is read as the stored markup reads back, before the store changes the tree.
     if (target.readChannelTitle)
       result.channelTitle = ArticleChannelTitle(FormattedMarkup(*parts->First().GetDocumentElement()));
     result.stored = ArticleStore(dates, disk, target.tickerLines).Store(*parts, target.articleFile, target.limit);
-  } catch (const UnparsablePart&) {
-    return Refused(FeedBodyFault::Unparsable, std::string(kUnparsableFeedText));
+  } catch (UnparsablePart& part) {
+    return Unparsable(text, std::move(part.error));
   }
   result.stored.droppedByCap += droppedByCap;
   return result;

@@ -31,6 +31,7 @@ enum class FeedBodyFault {
   NoFeed,              // no rss, RDF or feed root (kNoFeedAnswerText)
   Cut,                 // the feed stops before its root element ends (kCutFeedText)
   Unparsable,          // no article document, or one without items from a body that does not parse
+                       // (kUnparsableFeedText, and where and why the parser stopped)
 };
 
 struct StoredFeedBody {

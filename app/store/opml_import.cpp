@@ -1,6 +1,7 @@
 #include "app/store/opml_import.h"
 
 #include "app/store/list_lines.h"
+#include "app/store/parse_error_text.h"
 #include "platform/text_kit.h"
 #include "xml/attribute.h"
 #include "xml/document.h"
@@ -82,13 +83,6 @@ class OutlineConverter {
   std::string name_;
 };
 
-// The parser's error line without the name of the source, which a file loaded from memory lacks:
-// "Line: 3 Col: 31 Error: ...".
-std::string ParserErrorText(const std::string& errorLine) {
-  const std::size_t line = errorLine.find("Line: ");
-  return line == std::string::npos ? errorLine : errorLine.substr(line);
-}
-
 OpmlConversion Refused(std::string_view message) {
   OpmlConversion refused;
   refused.error = message;
@@ -159,7 +153,7 @@ OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
   model.SetLoadExternalEntities(false);
   if (!model.LoadMemory(text.data(), text.size()) || !model.GetDocumentElement()) {
     OpmlConversion refused = Refused(kOpmlImproperMessage);
-    if (!model.Errors().empty()) refused.parserError = ParserErrorText(xml::XpToUtf8(model.Errors().front()));
+    refused.parserError = ParseErrorText(model.Errors());
     return refused;
   }
   model.SetIgnoreCase(true);

@@ -378,6 +378,8 @@ void TForm1::GoBtnClick() {
   Site->clear();
   for (const std::string& entry : history.entries()) Site->addItem(Q(entry));
   Site->setEditText(typed);
+  if (!outcome.failure.empty())
+    BrowserStatusPanel->setText("The feed " + typed + " was not stored: " + Q(outcome.failure));
   if (outcome.navigate.empty()) return;
   // A web page goes through the first tab, which opens it in a tab; an article file shows where the user is,
   // on the first tab under the feed's name.

@@ -40,6 +40,11 @@ constexpr std::string_view kCyrillicAnswer =
     "HTTP/1.0 200 OK\r\nContent-Type: text/xml; charset=windows-1251\r\n\r\n<rss version=\"2.0\"><channel>"
     "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title><item><title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8</title>"
     "<link>http://site/1</link></item></channel></rss>";
+// A feed that does not parse, and what the pipeline says of it.
+constexpr std::string_view kBrokenAnswer =
+    "HTTP/1.0 200 OK\r\n\r\n<rss version=\"2.0\"><channel>\n<title>T</titel>\n</channel></rss>";
+constexpr std::string_view kBrokenMessage =
+    "The feed does not parse: Line: 2 Col: 16 Error: Mismatched end tag: Start tag = \"title\" End tag = \"titel\"";
 
 class BrowseFetchTest : public ::testing::Test {
  protected:
@@ -198,8 +203,9 @@ TEST_F(BrowseFetchTest, GoKeepsAStoredFeedWhenTheAnswerIsNoFeed) {
   }
 }
 
-// A body that names no encoding is read in the charset of the answer's Content-Type.
-TEST_F(BrowseFetchTest, GoReadsTheAnswersCharset) {
+// A body that names no encoding is read in the charset of the answer's Content-Type; a feed that does not parse
+// says where and why.
+TEST_F(BrowseFetchTest, GoReadsTheAnswersCharsetAndSaysWhyAFeedIsRefused) {
   const std::string url = server_.Url("/cyrillic.xml");
   server_.Route("/cyrillic.xml", Script({Send(kCyrillicAnswer)}));
   ASSERT_TRUE(Go(url, emptyList_.Document()).stored);
@@ -207,6 +213,12 @@ TEST_F(BrowseFetchTest, GoReadsTheAnswersCharset) {
   const std::string text = folder_.Read(ArticleFile(url));
   ASSERT_TRUE(stored.LoadMemory(text.data(), text.size()));
   EXPECT_EQ(ChildText(*ArticleItems(stored.Document()).at(0), kItemTitle), "Новости") << text;
+
+  const std::string broken = server_.Url("/broken.xml");
+  server_.Route("/broken.xml", Script({Send(kBrokenAnswer)}));
+  const SingleFetchOutcome refused = Go(broken, emptyList_.Document());
+  EXPECT_FALSE(refused.stored);
+  EXPECT_EQ(refused.failure, kBrokenMessage);
 }
 
 TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
@@ -367,6 +379,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndWhyAndAddNothing) {
   server_.Route("/json", Script({Send("HTTP/1.0 200 OK\r\n\r\n{\"error\": \"rate limited\"}")}));
   server_.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n<rss><channel></channel></rss>")}));
   server_.Route("/cut", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 999\r\n\r\n<rss><channel></channel></rss>")}));
+  server_.Route("/broken", Script({Send(kBrokenAnswer)}));
   const std::string closedPort = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/feed.xml";
   const std::string notFetched = std::string(kFeedNotFetchedMessage) + "\r";
   const std::string noFeed = std::string(kNoFeedMessage) + "\r";
@@ -392,6 +405,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndWhyAndAddNothing) {
                 "The answer was cut short: 30 of 999 declared bytes arrived"},
            Case{2, server_.Url("/short"), false, noFeed + "The answer is too short to be a feed", ""},
            Case{2, server_.Url("/json"), false, noFeed + "The answer is no RSS or Atom feed", ""},
+           Case{2, server_.Url("/broken"), false, noFeed + std::string(kBrokenMessage), ""},
            Case{2, server_.Url("/page"), false, std::string(kNotXmlSiteMessage), ""},
        }) {
     messages_.clear();
@@ -404,7 +418,7 @@ TEST_F(SubscribeTest, RefusalsAndFailuresSaySoAndWhyAndAddNothing) {
         << c.address;
     EXPECT_EQ(folder_.Read("wendrel.xml"), testing::kFeedList) << c.address;
   }
-  EXPECT_EQ(server_.Requests().size(), 5u) << "refused before fetching: network client, no address, no target";
+  EXPECT_EQ(server_.Requests().size(), 6u) << "refused before fetching: network client, no address, no target";
   EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Sites"));
   EXPECT_FALSE(std::filesystem::exists(folder_ / "wendrel.bak")) << "the undo of an earlier edit is kept";
 }

@@ -81,7 +81,7 @@ class StoreJobFileTest : public ::testing::Test {
       return std::string("status ") + error.what();
     }
     if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, text))
-      return "status " + std::string(kUnparsableFeedText);
+      return "status " + std::string(kUnparsableFeedText) + ": " + ParseError(text);
     ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
     return folder_.Read("markup.xml");
   }
@@ -146,7 +146,9 @@ TEST_F(StoreJobFileTest, AFeedInPartsIsStoredAsAWholeOneIs) {
   EXPECT_EQ(StoreByJob(cutOff, false), "status " + std::string(kCutFeedText));
   const std::string noItemsBroken =
       "<rss version=\"2.0\"><channel><title>Big &undeclared;</title>" + std::string(1u << 20, 'x') + "</channel></rss>";
-  EXPECT_EQ(StoreByJob(noItemsBroken, false), "status " + std::string(kUnparsableFeedText));
+  EXPECT_EQ(StoreByJob(noItemsBroken, false),
+            "status " + std::string(kUnparsableFeedText) +
+                ": Line: 1 Col: 52 Error: Reference to undeclared entity: undeclared");
 }
 
 // An item that does not parse, far down a feed that comes in parts, refuses the whole feed once earlier parts
@@ -165,7 +167,9 @@ TEST_F(StoreJobFileTest, APartThatDoesNotParseLeavesTheStoredFileAsItWas) {
         "<rss version=\"2.0\"><channel><title>Few</title><item><title>Old</title>"
         "<link>http://example.com/old</link></item></channel></rss>",
         archive);
-    EXPECT_EQ(StoreByJob(body, archive), "status " + std::string(kUnparsableFeedText));
+    EXPECT_EQ(StoreByJob(body, archive), "status " + std::string(kUnparsableFeedText) +
+                                             ": Line: 1 Col: 64725 Error: Mismatched end tag: Start tag = "
+                                             "\"description\" End tag = \"b\"");
     EXPECT_EQ(folder_.Read("job.xml"), stored);
     EXPECT_EQ(folder_.Listing(), "job.xml;");
   }

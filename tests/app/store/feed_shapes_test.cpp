@@ -489,5 +489,23 @@ TEST_F(FeedShapeTest, ControlCharactersInTitlesAndDescriptionsAreDropped) {
   ExpectStoredShapes(cases);
 }
 
+// A feed that does not parse says where and why, as the parser found it in the feed's text.
+TEST_F(FeedShapeTest, AFeedThatDoesNotParseSaysWhereAndWhy) {
+  const std::vector<ShapeCase> cases = {
+      {"an item that does not parse",
+       "<rss version=\"2.0\"><channel><title>T</title>\n<item><title>A</title>\n"
+       "<description><![CDATA[kept]]></b></description></item>\n</channel></rss>",
+       {"refused: The feed does not parse: Line: 3 Col: 33 Error: Mismatched end tag: Start tag = \"description\" "
+        "End tag = \"b\"",
+        "", "", "", "", ""}},
+      {"no items and a broken channel",
+       "<rss version=\"2.0\"><channel>\n<title>T</titel>\n</channel></rss>",
+       {"refused: The feed does not parse: Line: 2 Col: 16 Error: Mismatched end tag: Start tag = \"title\" End tag "
+        "= \"titel\"",
+        "", "", "", "", ""}},
+  };
+  ExpectStoredShapes(cases);
+}
+
 }  // namespace
 }  // namespace wendrel::app
