@@ -1,6 +1,7 @@
-// Feed content made safe: normalising and storing a 1,000-item feed with HTML descriptions with and
-// without the sanitising step, and the sanitiser on its own beside the XML parse of the same feed (ours
-// and libxml2's) and beside gumbo's bare parse of the same descriptions, which it builds on.
+// Feed content made safe: decoding, normalising and storing a 1,000-item feed with HTML descriptions with and
+// without the sanitising step, and declared in a single-byte encoding; the sanitiser on its own beside the XML
+// parse of the same feed (ours and libxml2's) and beside gumbo's bare parse of the same descriptions, which it
+// builds on.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
 #include <libxml/parser.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/html_sanitiser.h"
 #include "app/feed/normalise.h"
 #include "app/feed/style_sheets.h"
@@ -56,15 +58,20 @@ struct Fixture {
   }
   ~Fixture() { std::filesystem::remove_all(folder); }
 
-  std::string NormalisedText() const {
+  // The received feed decoded and normalised.
+  std::string NormalisedText(const std::string& received) const {
     FeedNormaliser normaliser(dates, {0, {}, std::string(kFeedAddress)});
-    return normaliser.NormaliseFeedText(TrimDoubleSpace(feed)).text();
+    return normaliser.NormaliseFeedText(TrimDoubleSpace(DecodeFeedBody(received).text)).text();
   }
+  std::string NormalisedText() const { return NormalisedText(feed); }
 
   SystemClock clock;
   FixedTimeZone zone{std::chrono::hours{1}};
   FeedDates dates{clock, zone};
   std::string feed = FeedWithHtmlDescriptions();
+  // The same feed declared in a single-byte encoding: every byte goes through the converter.
+  std::string legacyFeed =
+      std::string(R"(<?xml version="1.0" encoding="windows-1251"?>)") + feed.substr(feed.find("?>") + 2);
   std::filesystem::path folder;
 };
 
@@ -98,6 +105,18 @@ void NormaliseAndStore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(NormaliseAndStore)->Unit(benchmark::kMillisecond);
+
+// The store path of the same feed declared in windows-1251.
+void NormaliseAndStoreLegacyEncoding(benchmark::State& state) {
+  Fixture& f = Shared();
+  const ArticleStore store(f.dates);
+  for (auto _ : state) {
+    const std::string document = *NewArticleDocument(f.NormalisedText(f.legacyFeed), NormaliseBySheet);
+    benchmark::DoNotOptimize(store.Store(document, f.folder / "legacy.xml", {false, std::nullopt}));
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(NormaliseAndStoreLegacyEncoding)->Unit(benchmark::kMillisecond);
 
 // The sanitiser alone over the article document of the feed.
 void SanitiseArticleDocumentOfFeed(benchmark::State& state) {
