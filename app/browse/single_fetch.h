@@ -60,7 +60,7 @@ std::string FetchFailureText(const FetchedBody& fetched);
 // Fetches the address once and, when the answer is a feed, stores it as the feed's article file as the
 // poll stores it: a listed feed merges by its own archive setting and gets its item count in the list
 // document. Nothing is stored from a request that failed, timed out or was cut, nor in network-client
-// mode; a feed the pipeline refuses leaves its reason in the outcome's message. The article file, when there
+// mode; why nothing was stored is the outcome's failure. The article file, when there
 // is one, is shown; an HTML answer is shown as a web page instead. The answer is decoded by its encoding once,
 // the Content-Type's charset taken when the body names none.
 // The fetch lets other commands run, which may replace the feed list: feedList gives the list's
