@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -251,8 +252,15 @@ TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribed
   answers.Then([](QDialog& editor) { editor.accept(); });
   const std::size_t before = server.Requests().size();
   form->Subscribe(server.Url("/news"), NodeNamed(form->SourceView->tree(), "Daily"));
-  ASSERT_EQ(server.Requests().size(), before + 1);
-  const std::string request = server.Requests().back();
+  // The tab's own page may still ask the server for more (its icon): the reader's request is the one it sent.
+  const std::vector<std::string> requests = server.Requests();
+  const auto sent = std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                 [](const std::string& text) { return text.find("Mozilla/3.0") != std::string::npos; });
+  ASSERT_NE(sent, requests.end());
+  EXPECT_EQ(std::count_if(sent, requests.end(),
+                          [](const std::string& text) { return text.find("Mozilla/3.0") != std::string::npos; }),
+            1);
+  const std::string request = *sent;
   EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/3.0 (compatible)\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
 }
