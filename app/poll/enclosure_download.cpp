@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/feed/local_file_names.h"
+#include "app/feed/web_address.h"
 #include "platform/replacement_file.h"
 #include "platform/text_kit.h"
 
@@ -22,11 +23,6 @@ constexpr int kMinIdleCheckMs = 10;
 constexpr std::size_t kWriteBytes = 128 * 1024;
 constexpr std::size_t kPauseBacklogBytes = 3 * kWriteBytes;
 constexpr std::size_t kResumeBacklogBytes = 2 * kWriteBytes;
-
-bool IsWebAddress(std::string_view url) {
-  std::string lower = platform::LowerCase(url.substr(0, 8));
-  return lower.starts_with("http://") || lower.starts_with("https://");
-}
 
 }  // namespace
 

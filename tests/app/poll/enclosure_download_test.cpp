@@ -138,7 +138,8 @@ TEST_F(EnclosureDownloadTest, SaveAsWritesTheLinkToTheChosenFile) {
   auto download = NewDownload();
   const std::string url = server_.Url("/archive.zip");
   const std::filesystem::path chosen = folder_ / "Downloads" / "archive.zip";
-  EXPECT_FALSE(download->SaveAs("file:///etc/passwd", chosen));
+  for (const char* notWeb : {"file:///etc/passwd", "http:///archive.zip"})
+    EXPECT_FALSE(download->SaveAs(notWeb, chosen)) << notWeb;
   EXPECT_FALSE(download->busy());
   ASSERT_TRUE(download->SaveAs(url, chosen));
   EXPECT_FALSE(download->SaveAs(url, folder_ / "second.zip")) << "one download at a time";
