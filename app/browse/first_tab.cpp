@@ -30,15 +30,16 @@ std::optional<FirstTabShow> ShowFeedSelection(const ListTree& tree, const xml::T
   if (view->articlesUrl.empty()) return show;
   show.caption = view->caption;
   show.image = view->image;
-  // The stored articles show at once; the fresh ones follow. A feed not stored yet shows the empty page
-  // until they arrive, so that the page shown before never passes for its articles, nor stays under its
-  // name when the fetch fails.
+  // Stored articles show at once, with the one navigation to their file. A feed not stored yet is fetched and
+  // shows the empty page until its articles arrive, so that the page shown before never passes for its
+  // articles, nor stays under its name when the fetch fails.
   const std::filesystem::path stored = pages.newsFolder / Strip(view->articlesUrl);
   std::error_code missing;
-  if (std::filesystem::exists(stored, missing))
+  if (std::filesystem::exists(stored, missing)) {
     show.page = LocalAddress(stored).Text();
-  else
-    show.emptyPage = true;
+    return show;
+  }
+  show.emptyPage = true;
   show.fetch = view->articlesUrl;
   return show;
 }

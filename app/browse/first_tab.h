@@ -30,7 +30,7 @@ struct FirstTabShow {
   std::optional<std::string> address;
   std::string page;        // a LocalAddress text to show
   bool emptyPage = false;  // the empty page, while a feed not stored yet is fetched
-  std::string fetch;       // the feed whose fresh articles are fetched (ShowArticles)
+  std::string fetch;       // the feed not stored yet whose articles are fetched (ShowArticles)
   // A topic's local search, whose results page the search shows.
   std::string searchPhrase;
   bool caseSensitive = false;
@@ -39,9 +39,9 @@ struct FirstTabShow {
   bool ShowsPage() const { return !page.empty() || emptyPage || !searchPhrase.empty(); }
 };
 
-// What the selected feed-tree node shows: a category the feed list, with no address; a feed its stored
-// articles (the empty page while none are stored) under its title, its address, and the fetch of its
-// fresh articles. Nothing while a node is dragged or none is selected.
+// What the selected feed-tree node shows: a category the feed list, with no address; a feed, under its title
+// and with its address, its stored articles, or while none are stored the empty page and the fetch of its
+// articles. Nothing while a node is dragged or none is selected.
 std::optional<FirstTabShow> ShowFeedSelection(const ListTree& tree, const xml::TXpDocument& feedList,
                                               const ReaderPages& pages, bool treeDragging);
 // What the selected topic-tree node shows: a category the topic list, with no address; a topic its

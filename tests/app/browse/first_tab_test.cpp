@@ -61,8 +61,7 @@ TEST_F(FirstTabTest, AClickShowsTheSelectedNodesPageUnderItsName) {
   ASSERT_TRUE(feeds_.Load() && topics_.Load());
   const std::string daily = "Sites/" + Strip("http://daily.example/rss");
   EXPECT_EQ(FeedClick(0), " : Feeds :  (-1) |  | wendrel.xml | - | -");
-  EXPECT_EQ(FeedClick(1),
-            "<FSI>Daily<PDI> : Articles (5) | http://daily.example/rss | " + daily + " | http://daily.example/rss | -");
+  EXPECT_EQ(FeedClick(1), "<FSI>Daily<PDI> : Articles (5) | http://daily.example/rss | " + daily + " | - | -");
   EXPECT_EQ(FeedClick(2),
             "<FSI>Evening<PDI> : Articles (5) | http://evening.example/rss | empty page | "
             "http://evening.example/rss | -");

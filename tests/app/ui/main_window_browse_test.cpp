@@ -221,6 +221,34 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
       WaitUntil([&] { return RunScript(*form->Web1, "document.body.innerText").toString().contains("rather long"); }));
 }
 
+// A click on a stored feed shows its article file with one navigation, and the poll is not asked to show it
+// again. The engine merges two loads of one address asked for at once, so the reader's requests are counted.
+TEST_F(MainWindowBrowse, AClickOnAStoredFeedNavigatesTheFirstTabOnce) {
+  auto form = Start();
+  std::filesystem::create_directories(form->state.NewsFolder);
+  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
+  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
+  ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  QStringList requests;
+  form->Web1->OnBeforeNavigate2 = [&, handler = form->Web1->OnBeforeNavigate2](const QString& url, bool& cancel) {
+    requests.append(url);
+    if (handler) handler(url, cancel);
+  };
+  form->ShowArticlesSeam = [&, show = form->ShowArticlesSeam](const std::string& url) {
+    requests.append(QString::fromStdString("show " + url));
+    show(url);
+  };
+  QSignalSpy finished(form->Web1, &QWebEngineView::loadFinished);
+  form->SourceView->expandAll();
+  const QRect daily =
+      form->SourceView->visualRect(form->SourceView->listModel().IndexOf(NodeNamed(form->SourceView->tree(), "Daily")));
+  QTest::mouseClick(form->SourceView->viewport(), Qt::LeftButton, {}, daily.center());
+  ASSERT_TRUE(WaitUntil([&] { return !finished.isEmpty(); }));
+  QTest::qWait(300);
+  EXPECT_EQ(requests.join(" | ").toStdString(), LocalAddress(stored).Text());
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), LocalAddress(stored).Text());
+}
+
 // Descriptions with 320-pixel images (one shown, one that cannot be loaded), a table wider than the
 // window and a long unbroken word, two to a row on the headline page of an 800-pixel window: nothing
 // makes the page wider than the window.
