@@ -37,15 +37,6 @@ void ListTree::ShowOpenNodes(const std::vector<int>& openNodes) {
     if (index >= 0 && index < size()) nodes_[static_cast<std::size_t>(index)].expanded = true;
 }
 
-std::vector<int> ListTree::OpenNodes() const {
-  std::vector<int> open;
-  for (int i = 0; i < size(); ++i)
-    if (nodes_[static_cast<std::size_t>(i)].expanded) open.push_back(i);
-  return open;
-}
-
-void ListTree::SetExpanded(int index, bool expanded) { nodes_.at(static_cast<std::size_t>(index)).expanded = expanded; }
-
 void ListTree::Select(int index) {
   if (index >= 0 && index < size())
     selected_ = index;

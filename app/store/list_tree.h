@@ -45,9 +45,6 @@ class ListTree {
 
   // Expands the nodes at these absolute indexes; an index that names no node is passed over.
   void ShowOpenNodes(const std::vector<int>& openNodes);
-  // The absolute indexes of the expanded nodes, for ShowOpenNodes after a reload.
-  std::vector<int> OpenNodes() const;
-  void SetExpanded(int index, bool expanded);
 
   // Selects the node at an absolute index; an index that names no node selects nothing.
   void Select(int index);

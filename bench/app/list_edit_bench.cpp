@@ -27,7 +27,7 @@ void DropOneFeedInListOf1000Feeds(benchmark::State& state) {
     // The first feed of the first category onto the last category.
     ListEdit edit{list, tree, ListKind::Feeds, false, ui};
     EditOutcome outcome = SourceViewDragDrop(edit, 1, tree.size() - 51);
-    benchmark::DoNotOptimize(list.LoadTree(outcome.selectIndex, tree.OpenNodes()).size());
+    benchmark::DoNotOptimize(list.LoadTree(outcome.selectIndex).size());
   }
 }
 BENCHMARK(DropOneFeedInListOf1000Feeds)->Unit(benchmark::kMillisecond);

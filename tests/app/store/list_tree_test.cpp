@@ -40,7 +40,10 @@ TEST(ListTree, AddingUnderANodeOffTheLastPathIsRefused) {
 TEST(ListTree, OpenNodesAndSelectionSurviveByAbsoluteIndex) {
   ListTree tree = SampleTree();
   tree.ShowOpenNodes({0, 3, 17, -1});
-  EXPECT_EQ(tree.OpenNodes(), (std::vector<int>{0, 3}));
+  std::vector<int> open;
+  for (int i = 0; i < tree.size(); ++i)
+    if (tree.node(i).expanded) open.push_back(i);
+  EXPECT_EQ(open, (std::vector<int>{0, 3}));
   tree.Select(4);
   EXPECT_EQ(tree.selected(), 4);
   tree.Select(6);
