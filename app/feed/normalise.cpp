@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
 
 #include "app/feed/entity_dtd.h"
 #include "app/feed/feed_links.h"
@@ -207,9 +206,9 @@ std::string ItemEntry(std::string_view children) {
   return entry.append(kOpen).append(children).append(kClose);
 }
 
-// The entries joined by CR LF. Entries that may be changed are emptied as soon as they are joined.
-template <typename Entries>
-std::string JoinEntries(Entries& entries) {
+}  // namespace
+
+std::string NormalisedFeed::text() const {
   std::string joined;
   std::size_t size = 0;
   for (const std::string& entry : entries) size += entry.size() + 2;
@@ -217,17 +216,7 @@ std::string JoinEntries(Entries& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) joined += "\r\n";
     joined += entries[i];
-    if constexpr (!std::is_const_v<Entries>) std::string().swap(entries[i]);
   }
-  return joined;
-}
-
-}  // namespace
-std::string NormalisedFeed::text() const& { return JoinEntries(entries); }
-
-std::string NormalisedFeed::text() && {
-  std::string joined = JoinEntries(entries);
-  std::vector<std::string>().swap(entries);
   return joined;
 }
 

@@ -35,11 +35,8 @@ struct NormalisedFeed {
   std::size_t itemsBegin = 0;
   FeedKind kind = FeedKind::RSS;
 
-  // The entries joined by CR LF: the text that gets parsed.
-  std::string text() const&;
-  // The same from a feed that is done with: each entry goes as soon as it is joined, so that a big feed's
-  // entries and their text are never held in full at once.
-  std::string text() &&;
+  // The entries joined by CR LF: the normalised text.
+  std::string text() const;
 };
 
 // Whether an entry of a normalised feed is an item's.

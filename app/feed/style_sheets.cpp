@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/feed/item_markup_filter.h"
 #include "xml/utf8_text.h"
 #include "xslt/filter_xml.h"
 #include "xslt/xsl_processor.h"
@@ -208,12 +207,6 @@ void NormaliseBySheetInto(xml::TXpObjModel& normalisedFeed, xslt::TXpFilterXML& 
   // The feed's tree goes as soon as the result is complete, so that a big feed's two trees and whatever is
   // made of the result are never held at once.
   normalisedFeed.ClearDocument();
-}
-
-std::string NormaliseBySheet(xml::TXpObjModel& normalisedFeed) {
-  ItemMarkupFilter filter;
-  NormaliseBySheetInto(normalisedFeed, filter);
-  return filter.TakeResultMarkup();
 }
 
 }  // namespace wendrel::app

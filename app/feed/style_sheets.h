@@ -24,14 +24,9 @@ std::string StyleSheetText(const std::vector<std::string>& sheet);
 // processor's first error raises as std::runtime_error.
 std::u16string TransformWithSheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet);
 
-// The article document of a parsed normalised feed through the normalising sheet, as the markup of an
-// ISO-8859-1 file: the transform the store takes when it writes a feed's articles. The feed's document is
-// emptied on the way, and the result's items are written out as the sheet makes them, so that no second
-// tree is built beside the feed's.
-std::string NormaliseBySheet(xml::TXpObjModel& normalisedFeed);
-
-// The same transform leaving its result as a tree in the filter (ResultDocument), for a caller that works on
-// the tree and would only parse the markup again. The feed's document is emptied on the way.
+// A parsed normalised feed through the normalising sheet, the result left as a tree in the filter
+// (ResultDocument): the article document the store takes when it writes a feed's articles. The feed's document
+// is emptied on the way.
 void NormaliseBySheetInto(xml::TXpObjModel& normalisedFeed, xslt::TXpFilterXML& result);
 
 }  // namespace wendrel::app

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "app/feed/ascii_markup.h"
 #include "app/feed/text_direction.h"
 #include "app/feed/text_filters.h"
 #include "app/store/content_children.h"
@@ -12,7 +11,6 @@
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
-#include "xml/xml_writer.h"
 
 namespace wendrel::app {
 
@@ -78,12 +76,6 @@ void AppendArticleItemText(const xml::TXpElement& item, std::string& bytes) {
   AppendFormattedMarkup(item, bytes);
 }
 
-std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed) {
-  std::string markup;
-  if (xml::TXpElement* rss = normalisedFeed.GetDocumentElement()) AppendAsciiMarkup(xml::XpGetXmlText(*rss), markup);
-  return markup;
-}
-
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText) {
   feed.SetLoadExternalEntities(false);
   feed.NormalizeData = true;
@@ -98,15 +90,6 @@ bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText)
     loaded = feed.LoadMemory(normalisedText.data(), normalisedText.size());
   }
   return loaded && feed.GetDocumentElement();
-}
-
-std::optional<std::string> NewArticleDocument(std::string normalisedText, const ArticleTransform& transform) {
-  xml::TXpObjModel feed;
-  const bool parsed = LoadNormalisedFeed(feed, normalisedText);
-  std::string().swap(normalisedText);
-  if (!parsed) return std::nullopt;
-  std::string document = transform(feed);
-  return document.insert(0, ArticleHeader());
 }
 
 xml::TXpElement* ArticleChannel(const xml::TXpDocument& document) {
@@ -133,12 +116,6 @@ std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document) {
   for (const auto& child : channel->ChildNodes())
     if (IsElementNamed(*child, u"item")) items.push_back(static_cast<xml::TXpElement*>(child.get()));
   return items;
-}
-
-std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document) {
-  std::vector<TickerArticle> articles;
-  AppendTickerArticles(document, articles, std::nullopt);
-  return articles;
 }
 
 void AppendTickerArticles(const xml::TXpDocument& document, std::vector<TickerArticle>& items,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,22 +43,10 @@ ArticleFileFrame ArticleFrame(const xml::TXpElement& rss);
 // Appends the text an item has in its article file.
 void AppendArticleItemText(const xml::TXpElement& item, std::string& bytes);
 
-// The article document made from a parsed normalised feed: the markup of its rss element as ISO-8859-1
-// bytes. The normalising style sheet plugs in here; without it the parsed rss element is taken as it stands.
-using ArticleTransform = std::function<std::string(xml::TXpObjModel& normalisedFeed)>;
-std::string PlainArticleMarkup(xml::TXpObjModel& normalisedFeed);
-
 // Parses the normalised feed text into feed (no external entities) with the white space that the sheet reads
 // (all but the line breaks between the entries of the rss, channel and item elements); false when it does
 // not parse or holds no element.
 bool LoadNormalisedFeed(xml::TXpObjModel& feed, std::string_view normalisedText);
-
-// Parses the normalised feed text (external entities are never loaded for it), passes it through the
-// transform and answers the text of the feed's new article document. None when the text does not
-// parse: nothing is to be stored for that response. The text goes as soon as it is parsed, before the
-// transform runs.
-std::optional<std::string> NewArticleDocument(std::string normalisedText,
-                                              const ArticleTransform& transform = PlainArticleMarkup);
 
 // The channel element of an article document; nullptr when there is none.
 xml::TXpElement* ArticleChannel(const xml::TXpDocument& document);
@@ -71,8 +58,6 @@ std::string ArticleChannelTitle(std::string_view articleDocument);
 // The item elements of the document's channel, in file order.
 std::vector<xml::TXpElement*> ArticleItems(const xml::TXpDocument& document);
 
-// What the ticker reads of every item, in file order.
-std::vector<TickerArticle> TickerArticles(const xml::TXpDocument& document);
 // Appends what the ticker reads of the items, in file order; with only, just those that make ticker lines
 // while items holds fewer than MaxTickerArticles, as KeepNewTickerArticles would keep them.
 void AppendTickerArticles(const xml::TXpDocument& document, std::vector<TickerArticle>& items,

@@ -35,11 +35,6 @@ StoreError UnparsableNewArticles(const std::filesystem::path& articleFile) {
   return StoreError("The new articles of " + articleFile.string() + " do not parse");
 }
 
-// Parses a new article document's text into fresh; raises StoreError when it does not parse.
-void LoadNewArticles(xml::TXpObjModel& fresh, std::string_view text, const std::filesystem::path& articleFile) {
-  if (!LoadArticleText(fresh, text)) throw UnparsableNewArticles(articleFile);
-}
-
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
@@ -189,46 +184,7 @@ xml::TXpNode* FirstItem(const xml::TXpDocument& document) {
   return items.empty() ? nullptr : items.front();
 }
 
-// The one part of a document given whole.
-class WholeDocument final : public ArticleParts {
- public:
-  explicit WholeDocument(xml::TXpDocument& document) : document_(&document) {}
-  xml::TXpDocument* Next() override { return std::exchange(document_, nullptr); }
-
- private:
-  xml::TXpDocument* document_;
-};
-
 }  // namespace
-
-void MergeArticleDocuments(xml::TXpDocument& stored, const xml::TXpDocument& fresh, const ArticleLimit& limit,
-                           const FeedDates& dates) {
-  if (!ArticleChannel(stored)) return;
-  Merge merging(dates, limit);
-  std::unordered_set<std::u16string> storedLinks = merging.AgeStoredItems(stored);
-  Merge::AddNewItems(stored, fresh, storedLinks, FirstItem(stored));
-}
-
-StoredArticles ArticleStore::Store(std::string_view newDocument, const std::filesystem::path& articleFile,
-                                   const ArticleLimit& limit) const {
-  xml::TXpObjModel fresh;
-  LoadNewArticles(fresh, newDocument, articleFile);
-  return Store(fresh.Document(), articleFile, limit);
-}
-
-StoredArticles ArticleStore::Store(std::string&& newDocument, const std::filesystem::path& articleFile,
-                                   const ArticleLimit& limit) const {
-  xml::TXpObjModel fresh;
-  LoadNewArticles(fresh, newDocument, articleFile);
-  std::string().swap(newDocument);
-  return Store(fresh.Document(), articleFile, limit);
-}
-
-StoredArticles ArticleStore::Store(xml::TXpDocument& fresh, const std::filesystem::path& articleFile,
-                                   const ArticleLimit& limit) const {
-  WholeDocument parts(fresh);
-  return Store(parts, articleFile, limit);
-}
 
 StoredArticles ArticleStore::Store(ArticleParts& parts, const std::filesystem::path& articleFile,
                                    const ArticleLimit& limit) const {

@@ -40,15 +40,6 @@ std::filesystem::path ResponseArticleFile(const xml::TXpElement* xmlurl, std::st
   return newsFolder / Strip(xmlurl ? NodeText(*xmlurl) : RevertSpace(requestUrl));
 }
 
-StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
-                                 const std::filesystem::path& newsFolder, const ArticleStore& store) {
-  xml::TXpElement* feed = FindFeedOfRequest(feedList, requestUrl);
-  StoredArticles stored =
-      store.Store(newDocument, ResponseArticleFile(feed, requestUrl, newsFolder), FeedArticleLimit(feed));
-  if (feed) SetFeedCount(*feed, stored.itemCount);
-  return stored;
-}
-
 StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, FeedText body,
                                      std::string_view feedAddress, const std::filesystem::path& newsFolder,
                                      NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates) {

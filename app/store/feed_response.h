@@ -32,17 +32,10 @@ void SetFeedCount(xml::TXpElement& xmlurl, int itemCount);
 std::filesystem::path ResponseArticleFile(const xml::TXpElement* xmlurl, std::string_view requestUrl,
                                           const std::filesystem::path& newsFolder);
 
-// Stores one response's article document (NewArticleDocument) for the feed the request was made for,
-// in the news folder under the feed's own article file name, and updates the feed's count in the feed
-// list. A request of no known feed is stored without expiry and without a count update. Raises
-// StoreError as ArticleStore::Store does.
-StoredArticles StoreFeedResponse(xml::TXpDocument& feedList, std::string_view requestUrl, std::string_view newDocument,
-                                 const std::filesystem::path& newsFolder, const ArticleStore& store);
-
-// Stores a fetched feed body through the feed pipeline (StoreFeedBody) in the article file of the feed the
-// request was made for, with its archive setting, as StoreFeedResponse stores a document; the normalising
-// settings' feed address becomes feedAddress (after redirects). The feed's count is left to CountResponse.
-// Raises as StoreFeedBody does.
+// Stores a fetched feed body through the feed pipeline (StoreFeedBody) for the feed the request was made for,
+// in the news folder under the feed's own article file name, with its archive setting; a request of no known
+// feed is stored without expiry. The normalising settings' feed address becomes feedAddress (after
+// redirects). The feed's count is left to CountResponse. Raises as StoreFeedBody does.
 StoredFeedBody StoreFeedBodyResponse(const xml::TXpDocument& feedList, std::string_view requestUrl, FeedText body,
                                      std::string_view feedAddress, const std::filesystem::path& newsFolder,
                                      NormaliseSettings normalise, bool readChannelTitle, const FeedDates& dates);

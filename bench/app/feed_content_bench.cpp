@@ -13,11 +13,11 @@
 #include "app/feed/feed_encoding.h"
 #include "app/feed/html_sanitiser.h"
 #include "app/feed/normalise.h"
-#include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
 #include "app/store/article_file.h"
 #include "app/store/article_sanitiser.h"
-#include "app/store/article_store.h"
+#include "app/store/feed_pipeline.h"
+#include "tests/support/whole_document_route.h"
 #include "xml/obj_model.h"
 
 namespace wendrel::app {
@@ -65,6 +65,13 @@ struct Fixture {
   }
   std::string NormalisedText() const { return NormalisedText(feed); }
 
+  // Stores the received feed through the feed pipeline into the named file; its item count.
+  int Store(const std::string& received, const std::string& name) const {
+    FeedBodyTarget target{
+        folder / name, {false, std::nullopt}, {0, {}, std::string(kFeedAddress)}, false, std::nullopt};
+    return StoreFeedBody(DecodeFeedBody(received), std::move(target), dates, RealDisk()).stored.itemCount;
+  }
+
   SystemClock clock;
   FixedTimeZone zone{std::chrono::hours{1}};
   FeedDates dates{clock, zone};
@@ -80,12 +87,12 @@ Fixture& Shared() {
   return fixture;
 }
 
-// The store path as it was before: normalise, parse, normalising sheet, parse the article document and
-// write the file.
+// The store path as it was before sanitising, whole: normalise, parse, normalising sheet, parse the article
+// document and write the file.
 void NormaliseAndStoreWithoutSanitising(benchmark::State& state) {
   Fixture& f = Shared();
   for (auto _ : state) {
-    const std::string document = *NewArticleDocument(f.NormalisedText(), NormaliseBySheet);
+    const std::string document = *testsupport::NewArticleDocument(f.NormalisedText(), testsupport::NormaliseBySheet);
     xml::TXpObjModel model;
     model.LoadMemory(document.data(), document.size());
     ReplaceFile(f.folder / "unsanitised.xml", ArticleFileText(*model.GetDocumentElement()));
@@ -94,14 +101,11 @@ void NormaliseAndStoreWithoutSanitising(benchmark::State& state) {
 }
 BENCHMARK(NormaliseAndStoreWithoutSanitising)->Unit(benchmark::kMillisecond);
 
-// The store path as it is: the same, with every title and description sanitised.
+// The store path as it is (the feed pipeline, StoreFeedBody): decode, normalise, and a part at a time parse,
+// normalising sheet, sanitise every title and description and write the file.
 void NormaliseAndStore(benchmark::State& state) {
   Fixture& f = Shared();
-  const ArticleStore store(f.dates);
-  for (auto _ : state) {
-    const std::string document = *NewArticleDocument(f.NormalisedText(), NormaliseBySheet);
-    benchmark::DoNotOptimize(store.Store(document, f.folder / "sanitised.xml", {false, std::nullopt}));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(f.Store(f.feed, "sanitised.xml"));
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(NormaliseAndStore)->Unit(benchmark::kMillisecond);
@@ -109,11 +113,7 @@ BENCHMARK(NormaliseAndStore)->Unit(benchmark::kMillisecond);
 // The store path of the same feed declared in windows-1251.
 void NormaliseAndStoreLegacyEncoding(benchmark::State& state) {
   Fixture& f = Shared();
-  const ArticleStore store(f.dates);
-  for (auto _ : state) {
-    const std::string document = *NewArticleDocument(f.NormalisedText(f.legacyFeed), NormaliseBySheet);
-    benchmark::DoNotOptimize(store.Store(document, f.folder / "legacy.xml", {false, std::nullopt}));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(f.Store(f.legacyFeed, "legacy.xml"));
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(NormaliseAndStoreLegacyEncoding)->Unit(benchmark::kMillisecond);
@@ -121,7 +121,7 @@ BENCHMARK(NormaliseAndStoreLegacyEncoding)->Unit(benchmark::kMillisecond);
 // The sanitiser alone over the article document of the feed.
 void SanitiseArticleDocumentOfFeed(benchmark::State& state) {
   Fixture& f = Shared();
-  const std::string document = *NewArticleDocument(f.NormalisedText(), NormaliseBySheet);
+  const std::string document = *testsupport::NewArticleDocument(f.NormalisedText(), testsupport::NormaliseBySheet);
   for (auto _ : state) {
     state.PauseTiming();
     xml::TXpObjModel model;

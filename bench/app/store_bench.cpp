@@ -16,6 +16,7 @@
 #include "bench/support/child_run.h"
 #include "bench/support/feed_list_text.h"
 #include "bench/support/work_files.h"
+#include "tests/support/whole_document_route.h"
 
 namespace wendrel::app {
 namespace {
@@ -55,7 +56,7 @@ void Merge1000ItemFeedInto1000ItemFile(benchmark::State& state) {
   const std::string stored = ArticleDocument(1000, 0);
   const std::string fresh = ArticleDocument(1000, 500);
   const auto merge = [&](const std::filesystem::path& file) {
-    return store.Store(fresh, file, {true, std::nullopt}).itemCount > 0;
+    return testsupport::StoreArticleDocument(store, fresh, file, {true, std::nullopt}).itemCount > 0;
   };
   ReportPeakGrowth(
       state, [&](const std::filesystem::path& folder) { return merge(folder / "big_feed.xml"); },

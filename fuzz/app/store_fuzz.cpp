@@ -1,14 +1,20 @@
 // Stored files can be damaged, and in network-client mode they come from another machine: any bytes
 // taken as a stored article file, a feed or topic list or a ticker file must load, merge and reload
 // without a crash, a hang or a leak, and the ticker must read back every line it writes.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/feed/feed_encoding.h"
 #include "app/store/article_file.h"
-#include "app/store/article_store.h"
+#include "app/store/feed_pipeline.h"
+#include "app/store/file_replace.h"
 #include "app/store/list_tree.h"
 #include "app/store/list_views.h"
 #include "app/store/news_ticker_file.h"
@@ -20,15 +26,27 @@
 
 namespace {
 
-constexpr std::string_view kFreshDocument =
+constexpr std::string_view kFreshFeed =
     "<rss version=\"2.0\"><channel><title>t</title><item><title>New item</title><description>d</description>"
-    "<link>http://example.com/new</link><pubDate>01/03/2024 10:00:00</pubDate><age>a</age>"
-    "<foundDate>01/03/2024 10:00:00</foundDate></item></channel></rss>";
+    "<link>http://example.com/new</link><pubDate>Fri, 01 Mar 2024 10:00:00 GMT</pubDate></item></channel></rss>";
 
 bool Load(wendrel::xml::TXpObjModel& model, std::string_view text) {
   model.SetLoadExternalEntities(false);
   return model.LoadMemory(text.data(), text.size());
 }
+
+// The folder the stored file goes to, removed when the run ends.
+struct ScratchFolder {
+  ScratchFolder()
+      : path(std::filesystem::temp_directory_path() / ("wendrel-store-fuzz-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  const std::filesystem::path path;
+};
 
 }  // namespace
 
@@ -51,23 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // As a stored article file: merged with a fresh item, written, and read back.
+  // As a stored article file: a fresh feed merged into it by the feed pipeline, and the file read back.
+  static const ScratchFolder scratch;
   xml::TXpObjModel stored;
-  xml::TXpObjModel fresh;
-  Load(fresh, kFreshDocument);
   if (Load(stored, input) && ArticleChannel(stored.Document())) {
-    MergeArticleDocuments(stored.Document(), fresh.Document(), {true, 48}, dates);
-    const std::string text = ArticleFileText(*stored.GetDocumentElement());
+    const std::filesystem::path file = scratch.path / "stored.xml";
+    ReplaceFile(file, input);
+    const StoredFeedBody merged = StoreFeedBody(DecodeFeedBody(std::string(kFreshFeed)),
+                                                {file, {true, 48}, {}, false, std::nullopt}, dates, RealDisk());
+    // The file was read as an article file here: the store reads it so too, and never moves it aside.
+    if (!merged.stored.damagedCopy.empty()) std::abort();
     xml::TXpObjModel reread;
     // A name beyond ISO-8859-1 cannot be written under the file's declared encoding; every other
     // merged file reads back with all its items.
     bool latin1 = true;
     for (char16_t c : xml::XpGetXmlText(*stored.GetDocumentElement())) latin1 = latin1 && c <= 0xFF;
-    bool reloaded = Load(reread, text);
-    if (latin1 && (!reloaded || ArticleItems(reread.Document()).size() != ArticleItems(stored.Document()).size()))
+    const bool reloaded = Load(reread, ReadFileBytes(file));
+    if (latin1 && (merged.fault != FeedBodyFault::None || !reloaded ||
+                   static_cast<int>(ArticleItems(reread.Document()).size()) != merged.stored.itemCount))
       std::abort();
+    std::vector<TickerArticle> articles;
+    AppendTickerArticles(reread.Document(), articles, std::nullopt);
     TickerCycle cycle({25, 50}, nullptr);
-    cycle.AddFeed(TickerArticles(reread.Document()), 0);
+    cycle.AddFeed(articles, 0);
     // Every line written reads back as what was written, whatever the titles and links held.
     for (int i = 0; i < cycle.lineCount(); ++i) {
       TickerItem item = ParseTickerLine(cycle.lines()[static_cast<std::size_t>(i)], i);

@@ -7,12 +7,12 @@
 
 #include "app/feed/feed_body_text.h"
 #include "app/feed/feed_encoding.h"
-#include "app/feed/style_sheets.h"
 #include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_document_route.h"
 
 namespace wendrel::app {
 namespace {
@@ -76,13 +76,14 @@ class StoreJobFileTest : public ::testing::Test {
     const std::string text = FeedTextOfBody(body);
     std::optional<std::string> document;
     try {
-      document = NewArticleDocument(normaliser.NormaliseFeedText(text).text(), NormaliseBySheet);
+      document =
+          testsupport::NewArticleDocument(normaliser.NormaliseFeedText(text).text(), testsupport::NormaliseBySheet);
     } catch (const std::exception& error) {
       return std::string("status ") + error.what();
     }
     if (!document || !MayStoreArticles(document->find("<item") != std::string::npos, text))
       return "status " + std::string(kUnparsableFeedText) + ": " + ParseError(text);
-    ArticleStore(dates_).Store(*document, folder_ / "markup.xml", {archive, std::nullopt});
+    testsupport::StoreArticleDocument(ArticleStore(dates_), *document, folder_ / "markup.xml", {archive, std::nullopt});
     return folder_.Read("markup.xml");
   }
 

@@ -19,6 +19,7 @@
 #include "tests/net/peers.h"
 #include "tests/net/tls_test_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_document_route.h"
 #include "xml/element.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
@@ -74,9 +75,9 @@ class PollCycleTest : public ::testing::Test {
 
   // An article file stored before the poll, with one item of its own.
   void StoreBefore(const std::string& url, const std::string& title, std::string_view channelExtra = "") {
-    std::optional<std::string> document =
-        NewArticleDocument(FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody(title, channelExtra)).text());
-    ArticleStore(dates_).Store(*document, news_ / Strip(url), {false, std::nullopt});
+    std::optional<std::string> document = testsupport::NewArticleDocument(
+        FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody(title, channelExtra)).text());
+    testsupport::StoreArticleDocument(ArticleStore(dates_), *document, news_ / Strip(url), {false, std::nullopt});
   }
 
   PollSettings Settings() const {

@@ -10,12 +10,14 @@
 #include "tests/app/feed/test_clock.h"
 #include "tests/app/store/full_disk.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_document_route.h"
 
 namespace wendrel::app {
 namespace {
 
 using testing::FixedClock;
 using testing::FullDisk;
+using testsupport::StoreArticleDocument;
 using testsupport::TempFolder;
 
 struct ItemSpec {
@@ -73,9 +75,11 @@ class ArticleStoreTest : public ::testing::Test {
 };
 
 TEST_F(ArticleStoreTest, FirstStoreWritesTheNewDocumentFormatted) {
-  StoredArticles stored = store_.Store(ArticleDocument({{"Alpha", "http://example.com/a", "03/03/2024 11:30:00"},
-                                                        {"Beta", "http://example.com/b", "02/03/2024 09:00:00"}}),
-                                       file_, {true, 48});
+  StoredArticles stored =
+      StoreArticleDocument(store_,
+                           ArticleDocument({{"Alpha", "http://example.com/a", "03/03/2024 11:30:00"},
+                                            {"Beta", "http://example.com/b", "02/03/2024 09:00:00"}}),
+                           file_, {true, 48});
   EXPECT_EQ(stored.itemCount, 2);
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Alpha", "Beta"}));
   ExpectGolden(folder_.Read("example_com_feed.xml"), "first_store.xml");
@@ -100,15 +104,16 @@ const std::vector<ItemSpec> kNewItems = {
 TEST_F(ArticleStoreTest, UntitledItemsOfTheArchiveAreTitledAtTheNextStore) {
   folder_.Write("example_com_feed.xml", ArticleDocument({{"", "http://example.com/old", "03/03/2024 11:00:00"}}));
   const StoredArticles stored =
-      store_.Store(ArticleDocument({{"Fresh", "http://example.com/new", "03/03/2024 11:30:00"},
-                                    {" ", "http://example.com/blank", "03/03/2024 11:30:00"}}),
-                   file_, {true, 48});
+      StoreArticleDocument(store_,
+                           ArticleDocument({{"Fresh", "http://example.com/new", "03/03/2024 11:30:00"},
+                                            {" ", "http://example.com/blank", "03/03/2024 11:30:00"}}),
+                           file_, {true, 48});
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Fresh", "About", "About"}));
 }
 
 TEST_F(ArticleStoreTest, MergeReagesExpiresRedatesAndAddsNewLinksInFront) {
   folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
-  StoredArticles stored = store_.Store(ArticleDocument(kNewItems), file_, {true, 48});
+  StoredArticles stored = StoreArticleDocument(store_, ArticleDocument(kNewItems), file_, {true, 48});
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two", "Kept at the limit", "Unreadable date",
                                                       "No dates at all", "Young"}));
   EXPECT_EQ(stored.itemCount, 6);
@@ -123,29 +128,30 @@ TEST_F(ArticleStoreTest, MergeReagesExpiresRedatesAndAddsNewLinksInFront) {
 TEST_F(ArticleStoreTest, WithTickerSettingsOnlyTheItemsThatMakeTickerLinesComeBack) {
   const ArticleStore store(dates_, RealDisk(), TickerSettings{.hours = 5, .articles = 1});
   folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
-  StoredArticles merged = store.Store(ArticleDocument(kNewItems), file_, {true, 48});
+  StoredArticles merged = StoreArticleDocument(store, ArticleDocument(kNewItems), file_, {true, 48});
   EXPECT_EQ(Titles(merged), (std::vector<std::string>{"New one", "Unreadable date"}));
   EXPECT_EQ(merged.itemCount, 6);
-  StoredArticles fresh = store.Store(ArticleDocument(kNewItems), file_, {false, std::nullopt});
+  StoredArticles fresh = StoreArticleDocument(store, ArticleDocument(kNewItems), file_, {false, std::nullopt});
   EXPECT_EQ(Titles(fresh), (std::vector<std::string>{"New one"}));
   EXPECT_EQ(fresh.itemCount, 4);
 }
 
 TEST_F(ArticleStoreTest, MergeWithoutLimitKeepsEveryStoredItem) {
   folder_.Write("example_com_feed.xml", ArticleDocument(kStoredItems));
-  StoredArticles stored = store_.Store(ArticleDocument({}), file_, {true, std::nullopt});
+  StoredArticles stored = StoreArticleDocument(store_, ArticleDocument({}), file_, {true, std::nullopt});
   EXPECT_EQ(stored.itemCount, 5);
 }
 
 TEST_F(ArticleStoreTest, NewItemsGoBeforeTheFirstStoredItemWhateverTheSkipLists) {
   const std::string skipLists = "<skipDays><day>Sunday</day></skipDays><skipHours><hour>3</hour></skipHours>";
   folder_.Write("example_com_feed.xml", ArticleDocument({kStoredItems[0]}, skipLists));
-  store_.Store(ArticleDocument({kNewItems[0]}), file_, {true, 48});
+  StoreArticleDocument(store_, ArticleDocument({kNewItems[0]}), file_, {true, 48});
   ExpectGolden(folder_.Read("example_com_feed.xml"), "merged_skip_lists.xml");
 
   // A stored channel without items takes the new items at its end.
   folder_.Write("example_com_feed.xml", ArticleDocument({}, skipLists));
-  StoredArticles stored = store_.Store(ArticleDocument({kNewItems[0], kNewItems[3]}), file_, {true, 48});
+  StoredArticles stored =
+      StoreArticleDocument(store_, ArticleDocument({kNewItems[0], kNewItems[3]}), file_, {true, 48});
   EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two"}));
 }
 
@@ -164,7 +170,7 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
                                        {"New 2", "http://example.com/n2", "03/03/2024 11:00:00"},
                                        {"New 3", "http://example.com/n3", "03/03/2024 11:00:00"},
                                        {"New 4", "http://example.com/n4", "03/03/2024 11:00:00"}};
-  StoredArticles stored = store_.Store(ArticleDocument(fresh), file_, {true, std::nullopt});
+  StoredArticles stored = StoreArticleDocument(store_, ArticleDocument(fresh), file_, {true, std::nullopt});
   EXPECT_EQ(stored.itemCount, kMaxArticleItems);
   EXPECT_EQ(stored.droppedByCap, 4);
   std::vector<std::string> titles = Titles(stored);
@@ -174,9 +180,12 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
   EXPECT_EQ(titles.back(), "Story 9998");
 
   // The same items without archive are kept, all of them.
-  StoredArticles plain = store_.Store(ArticleDocument(items), folder_ / "plain.xml", {false, std::nullopt});
+  StoredArticles plain =
+      StoreArticleDocument(store_, ArticleDocument(items), folder_ / "plain.xml", {false, std::nullopt});
   EXPECT_EQ(plain.itemCount, kMaxArticleItems);
-  EXPECT_EQ(store_.Store(ArticleDocument(fresh), folder_ / "plain.xml", {false, std::nullopt}).droppedByCap, 0);
+  EXPECT_EQ(
+      StoreArticleDocument(store_, ArticleDocument(fresh), folder_ / "plain.xml", {false, std::nullopt}).droppedByCap,
+      0);
 
   // Twenty items of a megabyte each (the title stands in the description too) pass the byte cap: the oldest
   // go until the file fits.
@@ -184,7 +193,7 @@ TEST_F(ArticleStoreTest, ArchiveCapDropsTheOldestItemsFirst) {
   for (int i = 0; i < 20; ++i)
     big.push_back({std::to_string(i) + std::string(1 << 19, 'x'), "http://example.com/big" + std::to_string(i),
                    "0" + std::to_string(1 + i % 3) + "/03/2024 0" + std::to_string(i % 10) + ":00:00"});
-  StoredArticles capped = store_.Store(ArticleDocument(big), folder_ / "big.xml", {true, std::nullopt});
+  StoredArticles capped = StoreArticleDocument(store_, ArticleDocument(big), folder_ / "big.xml", {true, std::nullopt});
   EXPECT_LE(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes);
   EXPECT_GT(std::filesystem::file_size(folder_ / "big.xml"), kMaxArchiveBytes - (2u << 20)) << "dropped too many";
   EXPECT_EQ(capped.itemCount + capped.droppedByCap, 20);
@@ -205,10 +214,10 @@ TEST_F(ArticleStoreTest, NoArchiveAndEmptyStoredFilesAreReplaced) {
       {"blank file", " \r\n", {true, 48}},
   };
   const std::string fresh = ArticleDocument({kNewItems[0], kNewItems[1]});
-  store_.Store(fresh, folder_ / "first.xml", {true, 48});
+  StoreArticleDocument(store_, fresh, folder_ / "first.xml", {true, 48});
   for (const Case& c : cases) {
     folder_.Write("example_com_feed.xml", c.stored);
-    StoredArticles stored = store_.Store(fresh, file_, c.limit);
+    StoredArticles stored = StoreArticleDocument(store_, fresh, file_, c.limit);
     EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "Stored again"})) << c.name;
     EXPECT_EQ(folder_.Read("example_com_feed.xml"), folder_.Read("first.xml")) << c.name;
     EXPECT_TRUE(stored.damagedCopy.empty()) << c.name;
@@ -233,7 +242,7 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
   std::string listing = "example_com_feed.xml;";
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     folder_.Write("example_com_feed.xml", cases[n].stored);
-    StoredArticles stored = store_.Store(fresh, file_, {true, 48});
+    StoredArticles stored = StoreArticleDocument(store_, fresh, file_, {true, 48});
     const std::string copy = "example_com_feed.xml.damaged" + (n == 0 ? std::string() : "-" + std::to_string(n + 1));
     EXPECT_EQ(stored.damagedCopy, folder_ / copy) << cases[n].name;
     EXPECT_EQ(folder_.Read(copy), cases[n].stored) << cases[n].name << ": an earlier copy is never overwritten";
@@ -243,15 +252,15 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
   EXPECT_EQ(folder_.Listing(), listing);
 }
 
-TEST_F(ArticleStoreTest, UnparsableNewDocumentAndFullDiskKeepTheStoredFile) {
+TEST_F(ArticleStoreTest, NewDocumentWithoutChannelAndFullDiskKeepTheStoredFile) {
   const std::string before = ArticleDocument(kStoredItems);
   folder_.Write("example_com_feed.xml", before);
-  EXPECT_THROW(store_.Store(std::string_view("<rss><channel><item>"), file_, {true, 48}), StoreError);
+  EXPECT_THROW(StoreArticleDocument(store_, "<rss version=\"2.0\"><item/></rss>", file_, {true, 48}), StoreError);
   EXPECT_EQ(folder_.Read("example_com_feed.xml"), before);
 
   FullDisk disk(300);
   ArticleStore failing(dates_, disk);
-  EXPECT_THROW(failing.Store(ArticleDocument(kNewItems), file_, {true, 48}), StoreError);
+  EXPECT_THROW(StoreArticleDocument(failing, ArticleDocument(kNewItems), file_, {true, 48}), StoreError);
   EXPECT_EQ(folder_.Read("example_com_feed.xml"), before);
   EXPECT_EQ(folder_.Listing(), "example_com_feed.xml;");
 }

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/html_sanitiser.h"
 #include "app/feed/normalise.h"
 #include "app/feed/style_sheets.h"
-#include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
-#include "app/store/article_file.h"
 #include "app/store/article_store.h"
+#include "app/store/feed_pipeline.h"
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
@@ -27,14 +27,14 @@ using testsupport::TempFolder;
 // stored as the feed's article file, which the headline sheet then renders.
 class FeedContentTest : public ::testing::Test {
  protected:
-  // Stores the body as the feed fetched from feedAddress; none when its normalised text does not parse.
+  // Stores the body as the feed fetched from feedAddress; none when the pipeline refuses it.
   std::optional<StoredArticles> Store(std::string_view body, std::string_view feedAddress = kFeedAddress,
                                       bool archive = false) {
-    FeedNormaliser normaliser(dates_, {0, {".mp3"}, std::string(feedAddress)});
-    const std::optional<std::string> document =
-        NewArticleDocument(normaliser.NormaliseFeedText(TrimDoubleSpace(body)).text(), NormaliseBySheet);
-    if (!document) return std::nullopt;
-    return store_.Store(*document, articleFile_, {archive, std::nullopt});
+    FeedBodyTarget target{
+        articleFile_, {archive, std::nullopt}, {0, {".mp3"}, std::string(feedAddress)}, false, std::nullopt};
+    StoredFeedBody stored = StoreFeedBody(DecodeFeedBody(std::string(body)), std::move(target), dates_, RealDisk());
+    if (stored.fault != FeedBodyFault::None) return std::nullopt;
+    return stored.stored;
   }
 
   // The headline page of the stored article file.
@@ -57,7 +57,6 @@ class FeedContentTest : public ::testing::Test {
   FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
   FixedTimeZone zone_{std::chrono::hours(1)};
   FeedDates dates_{clock_, zone_};
-  ArticleStore store_{dates_};
   TempFolder folder_;
   std::filesystem::path articleFile_ = folder_ / "feed.xml";
 };

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/feed/feed_encoding.h"
 #include "app/feed/local_file_names.h"
 #include "app/feed/normalise.h"
 #include "app/feed/show_age.h"
 #include "app/feed/text_filters.h"
-#include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "app/store/file_replace.h"
 #include "app/store/list_file.h"
@@ -45,21 +45,27 @@ class FeedResponseTest : public ::testing::Test {
     return body + "</channel></rss>";
   }
 
+  // Stores a fetched body for the request as the address bar and subscribing do, and counts it.
+  StoredArticles Store(std::string_view url, std::string body, const FeedDates& dates) {
+    const StoredFeedBody stored = StoreFeedBodyResponse(feeds_.dom().Document(), url, DecodeFeedBody(std::move(body)),
+                                                        url, news_, {}, false, dates);
+    EXPECT_EQ(stored.fault, FeedBodyFault::None) << stored.message;
+    CountResponse(feeds_.dom().Document(), url, stored.stored.itemCount);
+    return stored.stored;
+  }
+
   FixedClock clock_{{2024, 3, 3, 11, 0, 0}};
   FixedTimeZone zone_{std::chrono::hours(1)};
   FeedDates dates_{clock_, zone_};
-  ArticleStore store_{dates_};
   TempFolder folder_;
   std::filesystem::path news_ = folder_ / "Sites";
   ListFile feeds_{folder_ / "wendrel.xml"};
 };
 
 TEST_F(FeedResponseTest, RequestFindsItsFeedAndUpdatesItsCount) {
-  std::string document = *NewArticleDocument(
-      FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody({{"one", "Sun, 03 Mar 2024 10:00:00 GMT"}})).text());
   // The blank of the list's URL travels as "%20"; the article file is named from the list's URL.
   StoredArticles stored =
-      StoreFeedResponse(feeds_.dom().Document(), "http://cup.example/my%20feed.xml", document, news_, store_);
+      Store("http://cup.example/my%20feed.xml", FeedBody({{"one", "Sun, 03 Mar 2024 10:00:00 GMT"}}), dates_);
   EXPECT_EQ(stored.itemCount, 1);
   EXPECT_EQ(Count("http://cup.example/my feed.xml"), "(1)");
   EXPECT_TRUE(std::filesystem::exists(news_ / Strip("http://cup.example/my feed.xml")));
@@ -69,12 +75,8 @@ TEST_F(FeedResponseTest, RequestFindsItsFeedAndUpdatesItsCount) {
 
 TEST_F(FeedResponseTest, RequestOfNoKnownFeedIsStoredWithoutExpiryOrCount) {
   const std::string url = "http://removed.example/rss";
-  std::string old = *NewArticleDocument(
-      FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody({{"ancient", "Sun, 03 Mar 2019 10:00:00 GMT"}})).text());
-  std::string fresh = *NewArticleDocument(
-      FeedNormaliser(dates_, {}).NormaliseFeedText(FeedBody({{"recent", "Sun, 03 Mar 2024 10:00:00 GMT"}})).text());
-  StoreFeedResponse(feeds_.dom().Document(), url, old, news_, store_);
-  StoredArticles stored = StoreFeedResponse(feeds_.dom().Document(), url, fresh, news_, store_);
+  Store(url, FeedBody({{"ancient", "Sun, 03 Mar 2019 10:00:00 GMT"}}), dates_);
+  StoredArticles stored = Store(url, FeedBody({{"recent", "Sun, 03 Mar 2024 10:00:00 GMT"}}), dates_);
   EXPECT_EQ(stored.itemCount, 2);
   feeds_.Save();
   ListFile reread(folder_ / "wendrel.xml");
@@ -84,26 +86,17 @@ TEST_F(FeedResponseTest, RequestOfNoKnownFeedIsStoredWithoutExpiryOrCount) {
 }
 
 TEST_F(FeedResponseTest, FeedBytesNormalisedParsedStoredAndMergedWithASecondBody) {
-  FeedNormaliser normaliser(dates_, {});
   const std::string url = "http://daily.example/rss";  // stale 2 days
-  std::string first = *NewArticleDocument(
-      normaliser
-          .NormaliseFeedText(TrimDoubleSpace(
-              FeedBody({{"second", "Sun, 03 Mar 2024 09:00:00 GMT"}, {"first", "Fri, 01 Mar 2024 09:00:00 GMT"}})))
-          .text());
-  StoreFeedResponse(feeds_.dom().Document(), url, first, news_, store_);
+  Store(url, FeedBody({{"second", "Sun, 03 Mar 2024 09:00:00 GMT"}, {"first", "Fri, 01 Mar 2024 09:00:00 GMT"}}),
+        dates_);
   EXPECT_EQ(Count(url), "(2)");
 
   // A day later the feed has a third item; the first, now 74 hours old, expires.
   FixedClock later{{2024, 3, 4, 11, 0, 0}};
   FeedDates laterDates(later, zone_);
-  ArticleStore laterStore(laterDates);
-  std::string second = *NewArticleDocument(
-      FeedNormaliser(laterDates, {})
-          .NormaliseFeedText(TrimDoubleSpace(
-              FeedBody({{"third", "Mon, 04 Mar 2024 10:30:00 GMT"}, {"second", "Sun, 03 Mar 2024 09:00:00 GMT"}})))
-          .text());
-  StoredArticles stored = StoreFeedResponse(feeds_.dom().Document(), url, second, news_, laterStore);
+  StoredArticles stored =
+      Store(url, FeedBody({{"third", "Mon, 04 Mar 2024 10:30:00 GMT"}, {"second", "Sun, 03 Mar 2024 09:00:00 GMT"}}),
+            laterDates);
   ASSERT_EQ(stored.itemCount, 2);
   EXPECT_EQ(stored.items[0].title, "third");
   EXPECT_EQ(stored.items[0].description, "third & more, caf\xC3\xA9");
@@ -118,11 +111,6 @@ TEST_F(FeedResponseTest, FeedBytesNormalisedParsedStoredAndMergedWithASecondBody
             "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\r\n");
   EXPECT_NE(file.find("caf&#233;"), std::string::npos) << file;
   for (const char c : file) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << file;
-}
-
-TEST_F(FeedResponseTest, NormalisedTextThatDoesNotParseStoresNothing) {
-  EXPECT_FALSE(NewArticleDocument("<?xml version=\"1.0\"?><rss><channel><title>x</title>"));
-  EXPECT_FALSE(NewArticleDocument(""));
 }
 
 }  // namespace

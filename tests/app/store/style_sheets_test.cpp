@@ -14,6 +14,7 @@
 #include "app/store/article_file.h"
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
+#include "tests/support/whole_document_route.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::app {
@@ -56,7 +57,7 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
       "<item><link>http://x/1</link><title>One &amp; two</title><description><![CDATA[<b>bold</b>]]></description>"
       "<enclosure url='http://x/a.mp3' type='audio/mpeg' length='12'/></item>"
       "<item><title>Second</title></item></channel></rss>";
-  const std::optional<std::string> stored = NewArticleDocument(feed, NormaliseBySheet);
+  const std::optional<std::string> stored = testsupport::NewArticleDocument(feed, testsupport::NormaliseBySheet);
   ASSERT_TRUE(stored.has_value());
   const std::string& text = *stored;
   EXPECT_NE(text.find("<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>"), std::string::npos) << text;
@@ -75,11 +76,10 @@ TEST_F(BuiltInSheets, NormalisedFeedBecomesTheStoredArticleForm) {
   EXPECT_NE(text.find(R"(<enclosure url="http://x/a.mp3" type="audio/mpeg" length="12")"), std::string::npos) << text;
 }
 
-// A normalised feed is parsed without the line breaks between its entries, and the sheet writes its items
-// out as it makes them; the markup must be the one the whole result tree of the feed parsed with all its white
-// space gives. Fixtures: characters beyond Latin-1, white space around nested and empty items, xml:space on an
-// item inside a title; then every feed of the corpus.
-TEST_F(BuiltInSheets, TheLeanParseAndItemWiseMarkupGiveTheWholeResultsMarkup) {
+// A normalised feed is parsed without the line breaks between its entries; the sheet's result must be the one
+// the feed parsed with all its white space gives. Fixtures: characters beyond Latin-1, white space around
+// nested and empty items, xml:space on an item inside a title; then every feed of the corpus.
+TEST_F(BuiltInSheets, TheLeanParseGivesTheWholeParsesResult) {
   std::vector<std::pair<std::string, std::string>> feeds = {
       {"fixture",
        "<rss>\r\n<channel>\r\n<title> T \xE2\x82\xAC </title>\r\n<image><url> u </url><title>I</title></image>\r\n"
@@ -111,7 +111,7 @@ TEST_F(BuiltInSheets, TheLeanParseAndItemWiseMarkupGiveTheWholeResultsMarkup) {
     ASSERT_TRUE(LoadNormalisedFeed(lean, feed)) << name;
     std::string expected;
     AppendAsciiMarkup(TransformWithSheet(whole, NormaliseSheet()), expected);
-    EXPECT_EQ(NormaliseBySheet(lean), expected) << name;
+    EXPECT_EQ(testsupport::NormaliseBySheet(lean), expected) << name;
   }
 }
 
