@@ -17,7 +17,6 @@
 #include <QTimer>
 
 #include "app/ui/guarded.h"
-#include "app/ui/timer.h"
 #include "net/http_cli.h"
 
 namespace wendrel::app {
@@ -68,27 +67,29 @@ TEST_F(Bridge, AHandlerExceptionReachesTheErrorHandlerAndTheLoopGoesOn) {
 }
 
 TEST_F(Bridge, AnIdleLoopDoesNotSpin) {
-  TTimer timer(loop, 60000, true);
+  const platform::WindowId window = loop.createWindow([](unsigned, std::uintptr_t, std::intptr_t) {});
+  loop.setTimer(window, 1, std::chrono::minutes(1));
   QTest::qWait(50);
   int wakeUps = 0;
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &bridge, [&] { ++wakeUps; });
   QTest::qWait(300);
   // qWait itself wakes every few milliseconds; a spinning loop would wake thousands of times.
   EXPECT_LT(wakeUps, 200);
+  loop.destroyWindow(window);
 }
 
-TEST_F(Bridge, TimersTickOnTheLoopAndIntervalZeroIsOff) {
-  TTimer timer(loop, 0, true);
+TEST_F(Bridge, TimersTickOnTheLoopUntilKilled) {
   int ticks = 0;
-  timer.OnTimer = [&] { ++ticks; };
-  QTest::qWait(60);
-  EXPECT_EQ(ticks, 0);
-  timer.SetInterval(5);
+  const platform::WindowId window = loop.createWindow([&](unsigned msg, std::uintptr_t, std::intptr_t) {
+    if (msg == platform::WM_TIMER) ++ticks;
+  });
+  loop.setTimer(window, 1, std::chrono::milliseconds(5));
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 2000));
-  timer.SetEnabled(false);
+  loop.killTimer(window, 1);
   const int stopped = ticks;
   QTest::qWait(40);
   EXPECT_EQ(ticks, stopped);
+  loop.destroyWindow(window);
 }
 
 // A loopback HTTP server that answers one request after a pause.
