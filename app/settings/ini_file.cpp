@@ -220,12 +220,6 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
-
-bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-  return FindKey(section, key) != nullptr;
-}
-
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
   std::vector<std::string> keys;
   if (const Section* found = FindSection(section))

@@ -34,8 +34,6 @@ class TIniFile {
   // The value of a key, with blanks around it removed; none when the file does not hold it.
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
-  bool SectionExists(std::string_view section) const;
-  bool ValueExists(std::string_view section, std::string_view key) const;
   // The key names of a section, in file order.
   std::vector<std::string> ReadSection(std::string_view section) const;
 

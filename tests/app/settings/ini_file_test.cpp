@@ -42,8 +42,8 @@ TEST(IniFile, NamesMatchInAnyCaseAndBadNumbersReadAsDefaults) {
   EXPECT_TRUE(ini.ReadBool("Browser", "Multiple", false)) << "any number but 0 is true";
   EXPECT_TRUE(ini.ReadBool("Browser", "Absent", true));
   EXPECT_EQ(ini.ReadString("Ticker", "Hours", "5"), "5") << "missing section";
-  EXPECT_TRUE(ini.SectionExists("BROWSER"));
-  EXPECT_TRUE(ini.ValueExists("browser", "multiple"));
+  EXPECT_FALSE(ini.ReadSection("BROWSER").empty());
+  EXPECT_TRUE(ini.Find("browser", "multiple"));
   EXPECT_EQ(ini.ReadSection("Form"), (std::vector<std::string>{"Width", "Top", "Height", "Custom"}));
 }
 

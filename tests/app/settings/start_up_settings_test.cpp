@@ -43,7 +43,7 @@ TEST(StartUp, FirstStartWritesEnginesAndMakesFoldersWithDefaults) {
     EXPECT_EQ(url.rfind("http://", 0), 0u) << engine;
     EXPECT_NE(url.find("|||"), std::string::npos) << engine;
   }
-  EXPECT_FALSE(ini.ValueExists("Browser", "Zoom")) << "keys only the dialog writes stay absent";
+  EXPECT_FALSE(ini.Find("Browser", "Zoom")) << "keys only the dialog writes stay absent";
 
   EXPECT_EQ(setup.PollIntervalMs, 3600000);
   EXPECT_EQ(setup.CrawlIntervalMs, 3600000);
@@ -102,7 +102,7 @@ TEST(StartUp, EmptyEngineKeysAreFilledAndChosenOnesKept) {
   EXPECT_EQ(ini.ReadString("FeedEngines", "Syndic8", ""), "http://www.syndic8.com/feedlist.php?ShowMatch=|||");
   EXPECT_EQ(ini.ReadString("FeedEngines", "Feed24", ""), "http://mine/?q=|||");
   EXPECT_EQ(ini.ReadString("FeedEngine", "Selected", ""), "Feed24");
-  EXPECT_FALSE(ini.ValueExists("Application", "Handle"));
+  EXPECT_FALSE(ini.Find("Application", "Handle"));
   EXPECT_EQ(UpdateSetup(app.path()).FeedEngineTemplate, "http://mine/?q=|||");
 }
 
