@@ -8,8 +8,7 @@
 namespace wendrel::app {
 
 void TForm1::AttachTray(TMainTrayIcon& tray) {
-  TaskIcon = &tray;
-  tray.OnActivate = [this] { Guarded([this] { PMShowFormClick(); }); };
+  AttachTaskIcon(&tray);
   connect(tray.PMShowForm, &QAction::triggered, this, [this] { Guarded([this] { PMShowFormClick(); }); });
   connect(tray.PMShowBanner, &QAction::triggered, this, [this] { Guarded([this] { PMShowBannerClick(); }); });
   connect(tray.PMExitApp, &QAction::triggered, this, [this] { Guarded([this] { PMExitAppClick(); }); });
