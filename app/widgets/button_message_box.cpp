@@ -177,19 +177,4 @@ bool ConfirmYesNo(const QString& question, QWidget* parent) {
   return ShowButtonMessageBox(question, {}, {}, kMbYesNo | kMbIconQuestion, {}, parent) == kIdYes;
 }
 
-bool ClickMessageBoxButton(QDialog& box, const QString& caption) {
-  for (QPushButton* button : box.findChildren<QPushButton*>()) {
-    if (button->text().remove('&') == caption) {
-      button->click();
-      return true;
-    }
-  }
-  return false;
-}
-
-QString MessageBoxText(const QDialog& box) {
-  const auto* label = box.findChild<QLabel*>("MessageText");
-  return label ? label->text() : QString();
-}
-
 }  // namespace wendrel::app

@@ -63,9 +63,4 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // Runs a modal dialog, handing it to the hook once it is on screen.
 int ExecWithHook(QDialog& dialog);
 
-// Clicks the button whose caption, without "&", equals this text; false when there is none.
-bool ClickMessageBoxButton(QDialog& box, const QString& caption);
-// The text a box shows.
-QString MessageBoxText(const QDialog& box);
-
 }  // namespace wendrel::app

@@ -22,6 +22,7 @@
 #include "platform/message_loop.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/app/store/list_samples.h"
+#include "tests/app/widgets/message_box_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app::testing {

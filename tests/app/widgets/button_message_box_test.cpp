@@ -12,9 +12,13 @@
 #include <QTest>
 
 #include "app/widgets/play_icon_sound.h"
+#include "tests/app/widgets/message_box_driver.h"
 
 namespace wendrel::app {
 namespace {
+
+using testing::ClickMessageBoxButton;
+using testing::MessageBoxText;
 
 // Answers every box by clicking the button with this caption, and records what was shown.
 class AnsweredBoxes : public ::testing::Test {

@@ -15,11 +15,14 @@
 #include <QTest>
 
 #include "app/widgets/button_message_box.h"
+#include "tests/app/widgets/message_box_driver.h"
 #include "tests/support/temp_folder.h"
 
 namespace wendrel::app {
 namespace {
 
+using testing::ClickMessageBoxButton;
+using testing::MessageBoxText;
 using testsupport::TempFolder;
 
 class OneInstance : public ::testing::Test {
