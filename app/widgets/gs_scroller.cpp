@@ -148,11 +148,6 @@ TScrollerItem& TScrollerCollection::Add() {
   return *items_.back();
 }
 
-void TScrollerCollection::Delete(int index) {
-  items_.erase(items_.begin() + index);
-  Changed();
-}
-
 void TScrollerCollection::Clear() {
   items_.clear();
   Changed();

@@ -104,7 +104,6 @@ class TScrollerCollection {
   TScrollerItem& Items(int index) { return *items_.at(static_cast<std::size_t>(index)); }
   const TScrollerItem& Items(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
   int Count() const { return static_cast<int>(items_.size()); }
-  void Delete(int index);
   void Clear();
   void Assign(const TScrollerCollection& source);
   void BeginUpdate() { ++updating_; }

@@ -286,7 +286,8 @@ TEST(ScrollerClick, AClickAfterTheItemsShrankHitsAnItemThatExists) {
   for (int i = 0; i < 200; ++i) scroller.Tick();
   fixture.Row();  // the first item in view is now one of the last
   scroller.Items().BeginUpdate();
-  while (scroller.Items().Count() > 1) scroller.Items().Delete(scroller.Items().Count() - 1);
+  scroller.Items().Clear();
+  AddBlock(scroller, "MM", kColours[0], "http://example.org/0");
   scroller.Items().EndUpdate();
   std::string handed;
   scroller.OnHyperlinkClick = [&](TGsScroller&, std::string& link, bool&) { handed = link; };
