@@ -197,16 +197,6 @@ std::optional<HostEnt> gethostbyname(const std::string& name) {
   return result;
 }
 
-std::optional<HostEnt> gethostbyaddr(in_addr address) {
-  if (!detail::started()) return std::nullopt;
-  HostEnt result;
-  if (const int error = SystemReverse(address, result)) {
-    WSASetLastError(error);
-    return std::nullopt;
-  }
-  return result;
-}
-
 std::optional<std::uint16_t> getservbyname(const std::string& name, const std::string& proto) {
   if (!detail::started()) return std::nullopt;
   servent entry{};

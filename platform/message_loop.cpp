@@ -81,11 +81,6 @@ void MessageLoop::destroyWindow(WindowId window) {
     it = timers_.erase(it);
 }
 
-bool MessageLoop::isWindow(WindowId window) const {
-  AssertLoopThread();
-  return windows_.count(window) != 0;
-}
-
 bool MessageLoop::postMessage(WindowId window, unsigned msg, std::uintptr_t wparam, std::intptr_t lparam) {
   AssertLoopThread();
   if (!windows_.count(window)) return false;
@@ -319,15 +314,6 @@ bool MessageLoop::pumpUntil(const std::function<bool()>& done) {
     } else {
       waitForWork();
     }
-  }
-}
-
-void MessageLoop::run() {
-  AssertLoopThread();
-  while (!quit_) {
-    processMessages();
-    if (quit_) break;
-    waitForWork();
   }
 }
 

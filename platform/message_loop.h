@@ -52,7 +52,6 @@ class MessageLoop {
   WindowId createWindow(MessageHandler handler);
   // Safe inside the window's own handler; later messages and ticks for it are dropped.
   void destroyWindow(WindowId window);
-  bool isWindow(WindowId window) const;
 
   // Queues a message; false when the window does not exist.
   bool postMessage(WindowId window, unsigned msg, std::uintptr_t wparam = 0, std::intptr_t lparam = 0);
@@ -81,8 +80,6 @@ class MessageLoop {
   // Pumps (this loop and the pump hook) until done() holds or quit is requested; never spins.
   // Returns done().
   bool pumpUntil(const std::function<bool()>& done);
-  // Runs until quit is requested.
-  void run();
 
   // Sticky: once requested, every pump (nested ones too) sees it until clearQuit.
   void quit();

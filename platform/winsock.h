@@ -123,7 +123,6 @@ int recvfrom(SOCKET s, void* buf, int len, int flags, sockaddr* from, int* froml
 int closesocket(SOCKET s);
 int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen);
-int getsockopt(SOCKET s, int level, int optname, void* optval, int* optlen);
 int getsockname(SOCKET s, sockaddr* name, int* namelen);
 int getpeername(SOCKET s, sockaddr* name, int* namelen);
 // FIONREAD only: the bytes waiting to be read.
@@ -142,7 +141,6 @@ struct HostEnt {
 // Blocking look-ups. An international name is looked up in its ASCII form (WSAHOST_NOT_FOUND when it
 // has none); names under ".invalid" are answered WSAHOST_NOT_FOUND without asking.
 std::optional<HostEnt> gethostbyname(const std::string& name);
-std::optional<HostEnt> gethostbyaddr(in_addr address);
 // Port in network order.
 std::optional<std::uint16_t> getservbyname(const std::string& name, const std::string& proto);
 std::optional<int> getprotobyname(const std::string& name);

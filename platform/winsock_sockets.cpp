@@ -327,15 +327,6 @@ int setsockopt(SOCKET s, int level, int optname, const void* optval, int optlen)
   return 0;
 }
 
-int getsockopt(SOCKET s, int level, int optname, void* optval, int* optlen) {
-  SocketRecord* record = Lookup(s);
-  if (!record) return SOCKET_ERROR;
-  socklen_t length = static_cast<socklen_t>(*optlen);
-  if (::getsockopt(record->fd, level, optname, optval, &length) != 0) return failFromErrno();
-  *optlen = static_cast<int>(length);
-  return 0;
-}
-
 int getsockname(SOCKET s, sockaddr* name, int* namelen) {
   SocketRecord* record = Lookup(s);
   if (!record) return SOCKET_ERROR;

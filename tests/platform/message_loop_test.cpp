@@ -195,7 +195,7 @@ const LoopCase kCases[] = {
          }
        });
        loop.postMessage(a, WM_USER + 1);
-       loop.run();
+       loop.pumpUntil([] { return false; });
        log += loop.quitRequested() ? "sticky" : "cleared";
      },
      "a1 a2 quit sticky"},
