@@ -331,12 +331,4 @@ void THtmlWriter::WriteElement(const xml::TXpElement& element, Scope& scope) {
   Put(u">");
 }
 
-std::u16string XpGetHtmlText(const TXpNode& node, const THtmlWriteOptions& options) {
-  std::u16string out;
-  THtmlWriter writer(options, [&out](std::u16string_view piece) { out += piece; });
-  writer.Write(node);
-  writer.Flush();
-  return out;
-}
-
 }  // namespace wendrel::output

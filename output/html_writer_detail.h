@@ -71,7 +71,4 @@ class THtmlWriter {
   bool atLineStart_ = false;
 };
 
-// Markup of node as one string.
-std::u16string XpGetHtmlText(const xml::TXpNode& node, const THtmlWriteOptions& options);
-
 }  // namespace wendrel::output

@@ -660,10 +660,6 @@ std::u16string XpGetXmlText(const TXpNode& node) {
   return out;
 }
 
-void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding) {
-  Writer(out, encoding).Write(node);
-}
-
 void XpStreamXmlText(const TXpNode& node, TXpCharEncoding encoding, const TXpMarkupSink& sink) {
   std::u16string piece;
   Writer(piece, encoding, &sink).Write(node);

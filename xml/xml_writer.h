@@ -15,14 +15,12 @@ class TXpNodeList;
 // printable ASCII is written as a numeric character reference, so the text is plain ASCII except
 // inside comments and processing instructions.
 std::u16string XpGetXmlText(const TXpNode& node);
-// The same appended to out, written as if out were empty, for output in encoding: UTF-8 and UTF-16
-// carry every character, which is then written as it is; under any other encoding characters outside
-// printable ASCII stay references, as above.
-void XpAppendXmlText(const TXpNode& node, std::u16string& out, TXpCharEncoding encoding = ceUnknown);
 // Receives markup in pieces, in document order.
 using TXpMarkupSink = std::function<void(std::u16string_view piece)>;
-// The markup of a node as XpAppendXmlText writes it, handed to sink in pieces of a bounded size (a node's
-// own text may make one longer), so that no whole-document text is built.
+// The markup of a node for output in encoding, handed to sink in pieces of a bounded size (a node's own text
+// may make one longer), so that no whole-document text is built: UTF-8 and UTF-16 carry every character,
+// which is then written as it is; under any other encoding characters outside printable ASCII stay
+// references, as above.
 void XpStreamXmlText(const TXpNode& node, TXpCharEncoding encoding, const TXpMarkupSink& sink);
 // The markup of every node of a list, joined without separator.
 std::u16string XpGetXmlText(const TXpNodeList& list);

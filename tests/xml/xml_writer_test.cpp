@@ -197,7 +197,7 @@ TEST(XmlWriter, NonXmlCharactersAndLoneSurrogatesBecomeReplacementCharacters) {
   };
   for (const Case& c : cases) {
     std::u16string out;
-    XpAppendXmlText(*c.node, out, c.encoding);
+    XpStreamXmlText(*c.node, c.encoding, [&out](std::u16string_view piece) { out += piece; });
     EXPECT_EQ(XpToUtf8(out), c.expected) << XpToUtf8(c.node->NodeName()) << " "
                                          << XpToUtf8(XpCharEncodingToName(c.encoding));
   }
@@ -236,7 +236,7 @@ TEST(XmlWriter, CharactersThatNeedCareAreFoundAtEveryPosition) {
       }
       node->SetEscape(c.escape);
       std::u16string out;
-      XpAppendXmlText(*node, out, c.encoding);
+      XpStreamXmlText(*node, c.encoding, [&out](std::u16string_view piece) { out += piece; });
       const std::string plain = std::string(at, 'x') + c.written + std::string(20 - at, 'y');
       EXPECT_EQ(XpToUtf8(out), c.cdata ? "<![CDATA[" + plain + "]]>" : plain) << c.written << " at " << at;
     }
