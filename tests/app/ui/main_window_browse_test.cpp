@@ -82,6 +82,15 @@ class MainWindowBrowse : public ReaderFixture {
     ASSERT_TRUE(WaitUntil([&] { return !tabLoaded.isEmpty(); }));
   }
 
+  // Stores the Daily feed's article file, shown through a page sheet whose links can be clicked.
+  static std::filesystem::path StoreDailyArticles(const TForm1& form) {
+    std::filesystem::create_directories(form.state.NewsFolder);
+    ReplaceFile(form.state.NewsFolder / "clickable.xsl", kClickableSheet);
+    const std::filesystem::path stored = form.state.NewsFolder / Strip("http://daily.example/rss");
+    ReplaceFile(stored, ArticleFile("http://example.com/story"));
+    return stored;
+  }
+
   ScriptedHttpServer server;
 };
 
@@ -206,10 +215,7 @@ TEST_F(MainWindowBrowse, AFeedReachedFromATabAsksToSubscribe) {
 
 TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
   auto form = Start();
-  std::filesystem::create_directories(form->state.NewsFolder);
-  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
-  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
-  ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  const std::filesystem::path stored = StoreDailyArticles(*form);
   auto closeIcon = [&] { return form->PageControl->tabBar()->tabButton(0, QTabBar::RightSide); };
   EXPECT_FALSE(closeIcon()->isVisibleTo(form.get())) << "the feed list has nothing to close back to";
   form->SelectNamedNode(*form->SourceView, "Daily");
@@ -225,10 +231,7 @@ TEST_F(MainWindowBrowse, SelectingAFeedShowsItsStoredArticles) {
 // again. The engine merges two loads of one address asked for at once, so the reader's requests are counted.
 TEST_F(MainWindowBrowse, AClickOnAStoredFeedNavigatesTheFirstTabOnce) {
   auto form = Start();
-  std::filesystem::create_directories(form->state.NewsFolder);
-  ReplaceFile(form->state.NewsFolder / "clickable.xsl", kClickableSheet);
-  const std::filesystem::path stored = form->state.NewsFolder / Strip("http://daily.example/rss");
-  ReplaceFile(stored, ArticleFile("http://example.com/story"));
+  const std::filesystem::path stored = StoreDailyArticles(*form);
   QStringList requests;
   form->Web1->OnBeforeNavigate2 = [&, handler = form->Web1->OnBeforeNavigate2](const QString& url, bool& cancel) {
     requests.append(url);
