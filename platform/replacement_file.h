@@ -24,7 +24,6 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   const std::filesystem::path& target() const { return target_; }
-  const std::string& temporaryName() const { return temporary_; }
 
   // Raises FileError (a full disk, for instance).
   void Write(std::string_view bytes);

@@ -76,8 +76,7 @@ void ListTreeView::mousePressEvent(QMouseEvent* event) {
   Guarded([&] {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid()) return;
-    draggedNode_ = ListTreeModel::NodeOf(index);
-    if (OnNodeMouseDown) OnNodeMouseDown(*draggedNode_);
+    if (OnNodeMouseDown) OnNodeMouseDown(ListTreeModel::NodeOf(index));
   });
 }
 
@@ -101,10 +100,10 @@ void ListTreeView::startDrag(Qt::DropActions) {
   Guarded([&] {
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
-    draggedNode_ = ListTreeModel::NodeOf(current);
+    const int dragged = ListTreeModel::NodeOf(current);
     auto* mime = new QMimeData;
     mime->setData(kTreeNodeMimeType,
-                  QByteArray::fromStdString(EncodeDragPayload({treeName_.toStdString(), ::getpid(), *draggedNode_})));
+                  QByteArray::fromStdString(EncodeDragPayload({treeName_.toStdString(), ::getpid(), dragged})));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     if (OnDragging) OnDragging(true);

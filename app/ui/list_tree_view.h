@@ -34,7 +34,6 @@ class ListTreeView : public QTreeView {
   std::vector<int> ExpandedNodes() const;
   // The first visible node, or none for an empty tree.
   std::optional<int> TopNode() const;
-  std::optional<int> DraggedNode() const { return draggedNode_; }
 
   std::function<void(int node)> OnNodeMouseDown;
   std::function<void(std::optional<int> node, Qt::MouseButton button)> OnNodeMouseUp;
@@ -58,7 +57,6 @@ class ListTreeView : public QTreeView {
 
   QString treeName_;
   ListTreeModel model_;
-  std::optional<int> draggedNode_;
   bool restoring_ = false;  // expansion while a tree is shown again is not the user's
 };
 

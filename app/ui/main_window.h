@@ -326,7 +326,6 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The tree the menu commands act on.
   ListTreeView& ActiveTree();
   bool TopicTreeActive() const;
-  const ErrorLog& errorLog() const { return errorLog_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
