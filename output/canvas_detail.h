@@ -53,7 +53,6 @@ class TXpCanvas {
   double TextWidth(std::string_view utf8) { return measure_.TextWidth(utf8); }
   // The height of a blank: the line height of the current font.
   double BlankHeight() const { return measure_.LineHeight(); }
-  TXpTextMeasure& Measure() { return measure_; }
 
   // Ends the page of a PDF canvas and starts the next; the PDF is complete once the canvas is destroyed.
   void NextPage();

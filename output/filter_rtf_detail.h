@@ -58,7 +58,6 @@ class TXpFilterRTF : public xslt::TXpFilterBase {
   const std::u16string& FontIndex(const std::u16string& name);
   // The colour table number of a colour value, appended when new.
   const std::u16string& ColorIndex(const std::u16string& value);
-  const std::vector<std::u16string>& Fonts() const { return fonts_; }
   const std::vector<std::u16string>& Colors() const { return colors_; }
 
  private:

@@ -215,7 +215,6 @@ class Source {
   TXpStreamFormat Format() const;
 
   Kind kind() const { return kind_; }
-  bool IsEntityText() const { return kind_ == EntityText; }
   const EntityInfo* entity() const { return entity_; }
   void SetEntity(const EntityInfo* entity) { entity_ = entity; }
   int line() const { return line_; }

@@ -25,7 +25,6 @@ class TXpKeyManager {
   // Registers a definition; owner is the xsl:key element (for prefixes in match and use).
   void AddKey(const std::u16string& name, const std::u16string& match, const std::u16string& use,
               const xml::TXpNode* owner);
-  bool HasKey(const std::u16string& name) const { return keys_.count(name) > 0; }
   // The nodes of document filed under value for key name (nullptr when none), building the index on first
   // use. context's current node and list serve while use expressions run and are restored afterwards. An
   // unknown name raises EXpXSLException "No key definitions for key name %s.", and so does a key whose match

@@ -22,7 +22,6 @@ class TXpStripManager {
   // Strips every element of document that a strip rule selects; nothing without any xsl:strip-space.
   void StripDocument(xml::TXpDocument& document) const;
   void Clear();
-  bool HasStripRules() const { return hasStripRules_; }
 
   TXpResolveConflictEvent OnResolveConflict;
 
