@@ -160,9 +160,10 @@ class PollWork {
   app::PollCycle cycle_{platform::MessageLoop::current(), events_, feedList_, topicList_, dates_};
 };
 
-double ThreadCpuSeconds() {
+// CPU seconds of this thread (CLOCK_THREAD_CPUTIME_ID) or of every thread of the process.
+double CpuSeconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
@@ -224,6 +225,27 @@ void BM_PollThousandFeeds(benchmark::State& state) {
 }
 BENCHMARK(BM_PollThousandFeeds)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The same 1,000 feeds polled twice into a news folder of their own: the first poll stores every feed anew, the
+// second merges each into its stored file. Wall and CPU time (every thread of this process) of each poll.
+void BM_FirstAndSecondPoll(benchmark::State& state) {
+  LocalServer server(FeedAnswers(kFeeds));
+  for (auto _ : state) {
+    PollWork work(server, kFeeds);
+    const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double first = work.Poll().whole;
+    const double cpuBetween = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double second = work.Poll().whole;
+    const double cpuAfter = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    if (work.events().failed != 0) state.SkipWithError("a feed failed");
+    state.SetIterationTime(first + second);
+    state.counters["first_ms"] = first * 1e3;
+    state.counters["second_ms"] = second * 1e3;
+    state.counters["first_cpu_ms"] = (cpuBetween - cpuBefore) * 1e3;
+    state.counters["second_cpu_ms"] = (cpuAfter - cpuBetween) * 1e3;
+  }
+}
+BENCHMARK(BM_FirstAndSecondPoll)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // One feed's store job alone (normalise, parse, sheet, sanitise, write) on this thread: the work each
 // worker repeats for every feed of a poll.
 void BM_StoreJobOfOneFeed(benchmark::State& state) {
@@ -275,9 +297,9 @@ void BM_LoopWhileLargeBodiesArrive(benchmark::State& state) {
     while (finished < kLargeFeeds) {
       loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
       const auto before = Steady::now();
-      const double cpuBefore = ThreadCpuSeconds();
+      const double cpuBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
       loop.processMessages();
-      dispatchCpu.push_back(ThreadCpuSeconds() - cpuBefore);
+      dispatchCpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuBefore);
       dispatches.push_back(std::chrono::duration<double>(Steady::now() - before).count());
     }
     const double whole = std::chrono::duration<double>(Steady::now() - start).count();
