@@ -721,7 +721,6 @@ void TXpXSLProcessor::ResetTransformationState() {
   filterStack_.clear();
   contexts_.clear();
   namespaces_.Clear();
-  literals_.clear();
   modulesLoaded_ = 0;
 }
 

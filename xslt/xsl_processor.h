@@ -180,6 +180,8 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   const TXpNamespaceManager::Emit writeDeclaration_ = [this](const std::u16string& name, const std::u16string& uri) {
     DoAttribute(name, uri);
   };
+  // What each literal result element writes, worked out on its first run and kept while its style sheet is, so
+  // that a sheet run again and again works it out once.
   std::unordered_map<const xml::TXpNode*, TXpLiteralElement> literals_;
   TXpDecimalFormatManager decimalFormats_;
   TXpOutputManager output_;
