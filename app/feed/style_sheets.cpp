@@ -1,5 +1,7 @@
 #include "app/feed/style_sheets.h"
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "xml/utf8_text.h"
@@ -183,15 +185,32 @@ std::string StyleSheetText(const std::vector<std::string>& sheet) {
 
 namespace {
 
+// The sheet compiled by this thread, on its first use there. Compiling the normalising sheet (its entity
+// declarations read, its templates and patterns made) costs more than running it over a part of a feed, and a
+// feed goes through it a part at a time, so each thread compiles each sheet once and keeps it. A processor is
+// not shared between threads: a run changes its state.
+xslt::TXpXSLProcessor& CompiledSheet(const std::vector<std::string>& sheet) {
+  thread_local std::map<const std::vector<std::string>*, std::unique_ptr<xslt::TXpXSLProcessor>> compiled;
+  std::unique_ptr<xslt::TXpXSLProcessor>& processor = compiled[&sheet];
+  if (!processor) {
+    processor = std::make_unique<xslt::TXpXSLProcessor>();
+    processor->RaiseErrors = false;
+    processor->SetStyleText(xml::XpFromUtf8(StyleSheetText(sheet)));
+  }
+  return *processor;
+}
+
 // Runs the sheet over source into the filter, which then holds the whole result.
 void ApplySheet(xml::TXpObjModel& source, const std::vector<std::string>& sheet, xslt::TXpFilterXML& filter) {
   filter.OmitXMLDeclaration = true;
-  xslt::TXpXSLProcessor processor;
-  processor.RaiseErrors = false;
+  xslt::TXpXSLProcessor& processor = CompiledSheet(sheet);
   processor.XmlObjModel = &source;
   processor.SetFilter(&filter);
-  processor.SetStyleText(xml::XpFromUtf8(StyleSheetText(sheet)));
-  if (!processor.ApplyStyle()) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
+  const bool applied = processor.ApplyStyle();
+  // The kept processor holds on to neither, so that both may go once this run is over.
+  processor.XmlObjModel = nullptr;
+  processor.SetFilter(nullptr);
+  if (!applied) throw std::runtime_error(xml::XpToUtf8(processor.Errors().front()));
 }
 
 }  // namespace
