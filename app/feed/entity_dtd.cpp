@@ -49,4 +49,14 @@ char32_t DeclaredEntityCharacter(std::string_view name) {
 
 bool IsDeclaredEntity(std::string_view name) { return DeclaredEntityCharacter(name) != 0; }
 
+bool RefersToDtdEntity(std::string_view markup) {
+  for (std::size_t at = markup.find('&'); at != std::string_view::npos; at = markup.find('&', at + 1)) {
+    const std::size_t end = markup.find(';', at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view name = markup.substr(at + 1, end - at - 1);
+    if (std::find(kLatin1EntityNames.begin(), kLatin1EntityNames.end(), name) != kLatin1EntityNames.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace wendrel::app

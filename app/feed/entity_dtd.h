@@ -14,5 +14,7 @@ std::string DTDList();
 bool IsDeclaredEntity(std::string_view name);
 // The character a declared entity stands for; 0 when the name is not declared.
 char32_t DeclaredEntityCharacter(std::string_view name);
+// Whether markup refers to an entity only the DTD declares, so that it parses only with the DTD.
+bool RefersToDtdEntity(std::string_view markup);
 
 }  // namespace wendrel::app

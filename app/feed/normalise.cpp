@@ -228,6 +228,7 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body, EntriesT
   feed.kind = KindOfFeed(body, root.name);
   const bool rss = feed.kind == FeedKind::RSS;
 
+  // The opening entries, the DTD second (NormalisedFeed::kOpeningEntries, kDtdEntry).
   std::vector<std::string>& out = feed.entries;
   out.push_back(R"(<?xml version="1.0" encoding="UTF-8"?>)");
   out.push_back(DTDList());

@@ -29,7 +29,10 @@ struct NormaliseSettings {
 // its child lines separated by a single CR.
 struct NormalisedFeed {
   // The channel's own entries come first, then from itemsBegin its items (and entries that hold nothing), then
-  // kClosingEntries entries that close the channel and the document.
+  // kClosingEntries entries that close the channel and the document. The channel's entries begin with
+  // kOpeningEntries that open the document and the channel, the entity DTD at kDtdEntry among them.
+  static constexpr std::size_t kOpeningEntries = 5;
+  static constexpr std::size_t kDtdEntry = 1;
   static constexpr std::size_t kClosingEntries = 2;
   std::vector<std::string> entries;
   std::size_t itemsBegin = 0;

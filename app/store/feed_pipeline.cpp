@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/feed/entity_dtd.h"
 #include "app/feed/feed_body_text.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
@@ -38,8 +39,10 @@ struct UnparsablePart {
 
 // The normalising sheet's article document of a normalised feed, a part at a time. A feed whose items fit
 // one part comes whole; a bigger one first as its channel alone, then in parts of its items. Each part's
-// entries go once it is made. Items the sheet finds among the channel's own entries come with the first part
-// only.
+// entries go once it is made. The store takes only the items of a later part, so a later part is made of its
+// items inside the document's opening and closing entries alone, without the channel's title, image and lists
+// and without the entity DTD when its items use none of its entities: the channel is read once, and items the
+// sheet finds among its own entries come with the first part only.
 class SheetParts final : public ArticleParts {
  public:
   explicit SheetParts(NormalisedFeed feed)
@@ -68,10 +71,7 @@ class SheetParts final : public ArticleParts {
     }
     if (next_ == end_) return nullptr;
     Make(PartEnd());
-    xml::TXpDocument* part = result_->ResultDocument();
-    const std::vector<xml::TXpElement*> items = ArticleItems(*part);
-    for (std::size_t i = 0; i < channelItems_ && i < items.size(); ++i) items[i]->ParentNode()->RemoveChild(items[i]);
-    return part;
+    return result_->ResultDocument();
   }
 
  private:
@@ -84,13 +84,22 @@ class SheetParts final : public ArticleParts {
     return end;
   }
 
-  // Runs the sheet over the channel's entries, those from next_ to end and the closing ones.
+  // Runs the sheet over the channel's entries (the opening ones alone for a later part), those from next_ to
+  // end and the closing ones.
   void Make(std::size_t end) {
     std::string text;
     const auto append = [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) (text.empty() ? text : text += "\r\n") += feed_.entries[i];
     };
-    append(0, feed_.itemsBegin);
+    if (!handedFirst_) {
+      append(0, feed_.itemsBegin);
+    } else {
+      const auto items = feed_.entries.begin() + static_cast<std::ptrdiff_t>(next_);
+      const bool needsDtd = std::any_of(items, items + static_cast<std::ptrdiff_t>(end - next_), RefersToDtdEntity);
+      append(0, NormalisedFeed::kDtdEntry);
+      if (needsDtd) append(NormalisedFeed::kDtdEntry, NormalisedFeed::kDtdEntry + 1);
+      append(NormalisedFeed::kDtdEntry + 1, NormalisedFeed::kOpeningEntries);
+    }
     append(next_, end);
     append(end_, feed_.entries.size());
     for (std::size_t i = next_; i < end; ++i) std::string().swap(feed_.entries[i]);
@@ -101,7 +110,6 @@ class SheetParts final : public ArticleParts {
     if (!LoadNormalisedFeed(feed, text)) throw UnparsablePart{ParseErrorText(feed.Errors())};
     std::string().swap(text);
     NormaliseBySheetInto(feed, *result_);
-    if (!handedFirst_) channelItems_ = whole_ ? 0 : ArticleItems(*result_->ResultDocument()).size();
   }
 
   NormalisedFeed feed_;
@@ -110,7 +118,6 @@ class SheetParts final : public ArticleParts {
   const bool whole_;
   std::unique_ptr<xslt::TXpFilterXML> result_;
   bool handedFirst_ = false;
-  std::size_t channelItems_ = 0;  // items the sheet made of the channel's own entries
 };
 
 StoredFeedBody Refused(FeedBodyFault fault, std::string message) {

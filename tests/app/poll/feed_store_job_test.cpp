@@ -120,14 +120,14 @@ TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
 }
 
 // A feed of many items, big ones or tiny ones, goes to the store in parts; its file must be the one the whole
-// document gives, fresh and merged, items the sheet finds in the channel's own lists included once, and one
-// without items must still parse.
+// document gives, fresh and merged, items the sheet finds in the channel's own lists included once, entities of
+// the DTD in some parts' items only, and one without items must still parse.
 TEST_F(StoreJobFileTest, AFeedInPartsIsStoredAsAWholeOneIs) {
   std::string items;
   for (int i = 0; items.size() < (1u << 20); ++i) {
     const std::string n = std::to_string(i);
-    items += "<item><title> Story  " + n + " \xE2\x82\xAC</title><link>http://example.com/" + n +
-             "</link><description>&lt;p&gt;About " + n +
+    items += "<item><title> Story  " + n + (i % 200 == 0 ? " caf&eacute;" : "") +
+             " \xE2\x82\xAC</title><link>http://example.com/" + n + "</link><description>&lt;p&gt;About " + n +
              "&lt;/p&gt;</description>"
              "<pubDate>Tue, 05 Dec 2006 10:03:07 GMT</pubDate></item>";
   }
