@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -165,6 +166,17 @@ bool IsXmlIllegalAt(std::string_view text, std::size_t pos, std::size_t& length)
   return (ch >= 0x7F && ch <= 0x9F) || (ch >= 0xFDD0 && ch <= 0xFDEF) || (ch & 0xFFFE) == 0xFFFE;
 }
 
+// The windows-1252 character of a C1 control's byte (U+0092 is an apostrophe), or 0 for the five bytes
+// windows-1252 leaves undefined. HTML reads a reference to a C1 control ("don&#146;t") as that character,
+// and a C1 control in a feed's text is nearly always a windows-1252 byte carried over unconverted.
+char16_t Windows1252OfC1Control(char32_t control) {
+  static constexpr std::array<char16_t, 32> kCharacters = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  return kCharacters[control - 0x80];
+}
+
 bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // A tag name starts after "<" (or "</"); "<" followed by anything else is text.
@@ -212,16 +224,23 @@ bool IsWellFormedUtf8(std::string_view text) {
   return true;
 }
 
-// The text without the characters XML cannot carry. Malformed UTF-8 (from the feed, or made by the HTML
-// parser from a reference out of range) is replaced first, as the parser replaces it when the markup is
-// read back.
+// The text without the characters XML cannot carry, a C1 control given as its windows-1252 character where
+// it has one. Malformed UTF-8 (from the feed, or made by the HTML parser from a reference out of range) is
+// replaced first, as the parser replaces it when the markup is read back.
 std::string XmlLegal(std::string_view text) {
   if (!IsWellFormedUtf8(text)) return XmlLegal(xml::XpToUtf8(xml::XpFromUtf8(text)));
   std::string legal;
   legal.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t length = 1;
-    if (!IsXmlIllegalAt(text, pos, length)) legal.append(text.substr(pos, length));
+    if (!IsXmlIllegalAt(text, pos, length)) {
+      legal.append(text.substr(pos, length));
+    } else {
+      char32_t ch = 0;
+      xml::XpDecodeUtf8At(text, pos, ch);
+      if (ch >= 0x80 && ch <= 0x9F)
+        if (const char16_t meant = Windows1252OfC1Control(ch)) legal += xml::XpToUtf8(std::u16string(1, meant));
+    }
     pos += length;
   }
   return legal;
@@ -533,7 +552,7 @@ std::string SanitiseHtml(std::string_view html, std::string_view base) {
 }
 
 std::string HtmlText(std::string_view html) {
-  if (html.find_first_of("<&") == std::string_view::npos) return std::string(html);
+  if (html.find_first_of("<&") == std::string_view::npos) return XmlLegal(html);
   // One parse: what the markup's text holds after its references are decoded ("<blink>" written as
   // "&lt;blink&gt;") is text, not markup to drop in its turn.
   const ParsedFragment fragment(html);
@@ -581,7 +600,7 @@ std::string HtmlTextLine(std::string_view html) {
 }
 
 std::string PlainTitle(std::string_view title) {
-  if (!HasMarkup(title)) return std::string(title);
+  if (!HasMarkup(title)) return XmlLegal(title);
   return TitleOfText(HtmlText(title));
 }
 

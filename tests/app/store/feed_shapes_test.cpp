@@ -412,7 +412,8 @@ TEST_F(FeedShapeTest, TitlesLoseTheDirectionControlsThatPairWithNothing) {
 }
 
 // Every encoding the converter knows is read as the publisher wrote it: declared, or named by the answer's
-// Content-Type when the body names none; bytes under ISO-8859-1 and US-ASCII as windows-1252. An unknown
+// Content-Type when the body names none; bytes under ISO-8859-1 and US-ASCII as windows-1252, and C1 controls,
+// written as references or carried over, as the windows-1252 characters of their bytes. An unknown
 // encoding is refused; a byte sequence invalid in its encoding stands as U+FFFD.
 TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
   const std::vector<ShapeCase> cases = {
@@ -458,6 +459,11 @@ TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
       {"windows-1252 bytes under US-ASCII",
        Rss(Declaring("US-ASCII"), "\x93Smart\x94 \x80 5", "It\x92s the editor\x92s choice \x97 really"),
        Stored("“Smart” € 5", "It’s the editor’s choice — really")},
+      {"windows-1252 characters written as references to C1 controls",
+       Rss(Declaring("UTF-8"), "&#147;Smart&#148; &#128; 5", "don&#146;t &#151; &#129;gone"),
+       Stored("“Smart” € 5", "don’t — gone")},
+      {"windows-1252 bytes carried into UTF-8 as C1 controls", Rss("", "\xC2\x93Smart\xC2\x94", "don\xC2\x92t"),
+       Stored("“Smart”", "don’t")},
       {"the Content-Type's charset for a body that names none", Rss("", "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xEC\xE8\xF0"),
        Stored("Новости", "мир"), "windows-1251"},
       {"the declaration before the Content-Type's charset",
