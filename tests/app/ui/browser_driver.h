@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,20 @@ inline bool NavigateAndWait(TWebBrowser& browser, const QString& url) {
   return finished.takeFirst().at(0).toBool();
 }
 
-// The result of a script run in the reader's own world (the page's scripts may be off).
+// The result of a script run in the reader's own world (the page's scripts may be off); an empty one when the
+// page does not answer in time. The answer is kept where a late one, given when the page goes, can still go.
 inline QVariant RunScript(TWebBrowser& browser, const QString& script) {
-  QVariant result;
-  bool done = false;
-  browser.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-    result = value;
-    done = true;
+  struct Answer {
+    QVariant value;
+    bool done = false;
+  };
+  const auto answer = std::make_shared<Answer>();
+  browser.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
+    answer->value = value;
+    answer->done = true;
   });
-  WaitUntil([&] { return done; });
-  return result;
+  WaitUntil([&] { return answer->done; });
+  return answer->value;
 }
 
 // Clicks the middle of the element with the id as a user would.
