@@ -64,7 +64,8 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.appFolder, environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy),
-      programFolder_(environment.program.parent_path()) {
+      programFolder_(environment.program.parent_path()),
+      articlesIcon_(style()->standardIcon(QStyle::SP_FileDialogContentsView)) {
   setObjectName("Form1");
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
@@ -329,7 +330,7 @@ void TForm1::SetFirstTab(const QString& caption, int image) {
   firstTabAddress_.clear();
   PageControl->setTabText(0, Caption(caption));
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
-  PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  PageControl->setTabIcon(0, image < 0 ? QIcon() : articlesIcon_);
   // The lists have nothing to close back to; an article page or search closes back to the feed list.
   if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include "app/browse/first_tab.h"
@@ -375,6 +376,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The address that goes with the first tab's page (a feed's), for the address box when the tab comes
   // back into view; empty for the lists and results.
   std::string firstTabAddress_;
+  // The first tab's image for a feed's articles or a search, made once: an icon made for every page shown
+  // would leave a pixmap of its own in the cache each time the tab is painted.
+  QIcon articlesIcon_;
   bool showingError_ = false;
   bool exiting_ = false;
 };
