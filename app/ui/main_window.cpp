@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +23,7 @@
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
 #include "app/ui/available_screens.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -157,7 +157,7 @@ void TForm1::BuildWindow() {
   BuildPollButtons(right, *addressRow);
   rightLayout->addLayout(addressRow);
 
-  WebPanel = new QFrame(right);
+  WebPanel = new BusyFrame(right);
   WebPanel->setObjectName("WebPanel");
   auto* webLayout = new QVBoxLayout(WebPanel);
   webLayout->setContentsMargins(0, 0, 0, 0);
