@@ -7,6 +7,12 @@
 
 namespace wendrel::app {
 
+ListTreeModel::ListTreeModel(QObject* parent)
+    : QAbstractItemModel(parent),
+      categoryIcon_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+      feedIcon_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+      markedIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
+
 void ListTreeModel::Reset(ListTree tree) {
   beginResetModel();
   tree_ = std::move(tree);
@@ -63,8 +69,8 @@ QVariant ListTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return QString::fromStdString(node.text);
     case Qt::ToolTipRole: return QString::fromStdString(marked ? node.text + "\n" + mark->second : node.text);
     case Qt::DecorationRole:
-      if (marked) return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-      return QApplication::style()->standardIcon(node.IsCategory() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+      if (marked) return markedIcon_;
+      return node.IsCategory() ? categoryIcon_ : feedIcon_;
     case Qt::UserRole: return node.data;
     default: return {};
   }

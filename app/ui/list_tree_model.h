@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractItemModel>
+#include <QIcon>
 
 #include "app/store/list_tree.h"
 
@@ -15,7 +16,7 @@ namespace wendrel::app {
 class ListTreeModel : public QAbstractItemModel {
   Q_OBJECT
  public:
-  explicit ListTreeModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
+  explicit ListTreeModel(QObject* parent = nullptr);
 
   // Shows another tree (a reload); all indexes handed out before become invalid.
   void Reset(ListTree tree);
@@ -44,6 +45,10 @@ class ListTreeModel : public QAbstractItemModel {
   std::vector<std::vector<int>> children_;  // per node + 1 (slot 0: the top level)
   std::vector<int> row_;                    // each node's row under its parent
   std::map<int, std::string> marks_;        // failing nodes and why
+  // Made once: an icon made for every row painted would fill the pixmap cache with copies of the same few.
+  QIcon categoryIcon_;
+  QIcon feedIcon_;
+  QIcon markedIcon_;
 };
 
 }  // namespace wendrel::app

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +23,7 @@
 #include "app/settings/start_up_settings.h"
 #include "app/store/list_views.h"
 #include "app/ui/available_screens.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -64,7 +64,8 @@ TForm1::TForm1(platform::MessageLoop& loop, const ReaderEnvironment& environment
       loop_(loop),
       errorLog_(ErrorLog::FileFor(environment.appFolder, environment.program), environment.clock, environment.zone),
       httpProxy_(environment.httpProxy),
-      programFolder_(environment.program.parent_path()) {
+      programFolder_(environment.program.parent_path()),
+      articlesIcon_(style()->standardIcon(QStyle::SP_FileDialogContentsView)) {
   setObjectName("Form1");
   setWindowTitle("Wendrel");
   SetUnhandledErrorHandler([this](const std::string& message) { ApplicationEvents1Exception(message); });
@@ -156,7 +157,7 @@ void TForm1::BuildWindow() {
   BuildPollButtons(right, *addressRow);
   rightLayout->addLayout(addressRow);
 
-  WebPanel = new QFrame(right);
+  WebPanel = new BusyFrame(right);
   WebPanel->setObjectName("WebPanel");
   auto* webLayout = new QVBoxLayout(WebPanel);
   webLayout->setContentsMargins(0, 0, 0, 0);
@@ -329,7 +330,7 @@ void TForm1::SetFirstTab(const QString& caption, int image) {
   firstTabAddress_.clear();
   PageControl->setTabText(0, Caption(caption));
   // Image 5 marks a feed's articles or a topic's search; -1 is no image.
-  PageControl->setTabIcon(0, image < 0 ? QIcon() : style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  PageControl->setTabIcon(0, image < 0 ? QIcon() : articlesIcon_);
   // The lists have nothing to close back to; an article page or search closes back to the feed list.
   if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);
 }

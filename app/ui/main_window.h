@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <QIcon>
 #include <QMainWindow>
 
 #include "app/browse/first_tab.h"
@@ -28,7 +29,6 @@ class QLineEdit;
 class QProgressBar;
 class QTimer;
 class QComboBox;
-class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -38,6 +38,7 @@ class QToolButton;
 
 namespace wendrel::app {
 
+class BusyFrame;
 class ListTreeView;
 class PollCycle;
 class TBannerForm;
@@ -94,7 +95,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   ListTreeView* SourceView = nullptr;
   ListTreeView* TopicView = nullptr;
   QComboBox* Site = nullptr;
-  QFrame* WebPanel = nullptr;  // the panel around the browser tabs; its border shows a poll or search at work
+  BusyFrame* WebPanel = nullptr;  // the panel around the browser tabs; its border shows a poll or search at work
   QTabWidget* PageControl = nullptr;
   TWebBrowser* Web1 = nullptr;
   TWebBrowser* ActiveTabBrowser = nullptr;  // the hidden browser of the extra tabs
@@ -358,7 +359,6 @@ class TForm1 : public QMainWindow, public PollEvents {
   void BuildPollIndicators();
   // Lights or puts out both lamps and enables or disables both poll buttons.
   void ShowPolling(bool polling);
-  void SetWebPanelBorder(int width);
   // Takes a feed's outcome: a change of its state is logged, and the feed tree's marks follow.
   void NoteFeedOutcome(const FeedOutcome& outcome);
   // Marks the failing feeds in the feed tree.
@@ -375,6 +375,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The address that goes with the first tab's page (a feed's), for the address box when the tab comes
   // back into view; empty for the lists and results.
   std::string firstTabAddress_;
+  // The first tab's image for a feed's articles or a search, made once: an icon made for every page shown
+  // would leave a pixmap of its own in the cache each time the tab is painted.
+  QIcon articlesIcon_;
   bool showingError_ = false;
   bool exiting_ = false;
 };

@@ -27,6 +27,7 @@
 #include "app/store/list_views.h"
 #include "app/store/local_address.h"
 #include "app/ui/add_form.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/edit_form.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
@@ -473,13 +474,13 @@ void TForm1::LocalSearch(const LocalSearchRequest& request) {
       request.phrase.empty() ? "" : PrepareSearchPhrase(request.phrase, request.caseSensitive).text;
   setWindowTitle(Q(std::string(kSearchingCaption) + searched));
   ShowSearching(*LocalSearchBtn, true);
-  SetWebPanelBorder(2);
+  WebPanel->SetBusy(true);
   PageControl->setCurrentIndex(0);
   std::optional<LocalSearchResult> result;
   auto done = [&] {
     setWindowTitle(caption);
     ShowSearching(*LocalSearchBtn, false);
-    SetWebPanelBorder(0);
+    WebPanel->SetBusy(false);
   };
   try {
     result = app::LocalSearch(request, {state.SourceFileName, state.NewsFolder, state.AppFolder}, dates_,

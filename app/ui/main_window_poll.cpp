@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -22,6 +21,7 @@
 #include "app/settings/setting_keys.h"
 #include "app/store/local_address.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/guarded.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_window.h"
@@ -135,13 +135,8 @@ void TForm1::OfferToSave(TWebBrowser& tab, const QString& url) {
   if (file && !file->empty()) Poll->SaveAs(url.toStdString(), *file);
 }
 
-void TForm1::SetWebPanelBorder(int width) {
-  WebPanel->setFrameShape(width > 0 ? QFrame::Box : QFrame::NoFrame);
-  WebPanel->setLineWidth(width);
-}
-
 void TForm1::ShowPolling(bool polling) {
-  SetWebPanelBorder(polling ? 2 : 0);
+  WebPanel->SetBusy(polling);
   CrawlingLED->setVisible(polling);
   CrawlProgress->setVisible(polling);
   CrawlBtn->setEnabled(!polling);

@@ -1,5 +1,5 @@
 // A whole poll of 1,000 feeds, each with a body of its own, from a forked loopback server, with the loop
-// thread's longest handling and the memory over repeated polls; beside it the same URLs fetched alone, 32 at a
+// thread's longest handling; beside it the same URLs fetched alone, 32 at a
 // time, by our feed fetches and by curl. The loop thread while 64 large bodies arrive at once; and one large
 // enclosure beside curl -o. Reported as counters and ratios (ours / curl); curl's times include starting its
 // one process.
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +26,9 @@
 #include "app/poll/feed_store_job.h"
 #include "app/poll/poll_cycle.h"
 #include "bench/app/counting_poll_events.h"
+#include "bench/app/poll_work.h"
 #include "bench/support/fetch_comparison.h"
+#include "bench/support/memory_in_use.h"
 
 namespace {
 
@@ -38,42 +39,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int kFeeds = 1000;
 constexpr long long kEnclosureBytes = 500LL << 20;
-
-// The RSS feed of the given feed number, of about kBodyBytes: items of a few hundred bytes each, their titles,
-// links and texts the feed's own.
-std::string FeedBody(int feed) {
-  std::string body =
-      "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Bench " + std::to_string(feed) + "</title>";
-  for (int i = 0; body.size() < kBodyBytes; ++i) {
-    const std::string n = std::to_string(feed) + "-" + std::to_string(i);
-    body += "<item><title>Headline " + n + "</title><link>http://example.com/" + n + "</link><description>Story " + n +
-            " told at some length, as stories are told in feeds, with a few "
-            "more words to make the item as long as real ones.</description>"
-            "<pubDate>Sat, 12 Dec 2026 10:00:00 GMT</pubDate></item>";
-  }
-  body += "</channel></rss>";
-  return body;
-}
-
-// The answers of so many feeds, each with its own body.
-std::vector<std::string> FeedAnswers(int feeds) {
-  std::vector<std::string> answers;
-  for (int feed = 0; feed < feeds; ++feed) {
-    const std::string body = FeedBody(feed);
-    answers.push_back("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n\r\n" + body);
-  }
-  return answers;
-}
-
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-long OpenDescriptors() { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); }
 
 class QuietEvents : public CountingPollEvents {
  public:
@@ -86,78 +51,9 @@ class QuietEvents : public CountingPollEvents {
   }
 
   long progress = 0;
-  long peakResident = 0;
+  std::size_t peakResident = 0;
   int downloads = 0;
   bool saved = false;
-};
-
-// A feed list, news folder and poll cycle in a folder of their own.
-class PollWork {
- public:
-  PollWork(const LocalServer& server, int feeds)
-      : folder_(fs::temp_directory_path() / ("wendrel-poll-bench-" + std::to_string(getpid()))) {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    std::string list =
-        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rss version=\"2.0\"><channel><category><title>B</title>";
-    for (int i = 0; i < feeds; ++i)
-      list += "<item><title>F" + std::to_string(i) +
-              "</title><xmlurl count=\"(0)\" stale=\"0\" period=\"1\"><![CDATA[" + server.Url(i) +
-              "]]></xmlurl></item>";
-    list += "</category></channel></rss>";
-    std::ofstream(folder_ / "wendrel.xml") << list;
-    feedList_->Load();
-    app::PollSettings settings;
-    settings.newsFolder = folder_ / "Sites";
-    settings.pollIntervalMs = 0;
-    settings.responseTimeMs = 30000;
-    cycle_.UpdateSetup(settings);
-  }
-  ~PollWork() {
-    cycle_.Shutdown();
-    fs::remove_all(folder_);
-  }
-
-  struct Timing {
-    double lastBody = 0;             // seconds until the last body arrived
-    double whole = 0;                // seconds until the cycle ended
-    std::vector<double> dispatches;  // each processMessages, in seconds
-  };
-
-  // One poll, pumped as the GUI would: wait for the loop's descriptor, then processMessages.
-  Timing Poll() {
-    auto& loop = platform::MessageLoop::current();
-    Timing timing;
-    const int endedBefore = events_.ended;
-    const auto start = Steady::now();
-    cycle_.CrawlBtnClick();
-    bool fetching = true;
-    while (events_.ended == endedBefore) {
-      loop.waitForWork(Steady::now() + std::chrono::milliseconds(50));
-      const auto before = Steady::now();
-      loop.processMessages();
-      const auto after = Steady::now();
-      timing.dispatches.push_back(std::chrono::duration<double>(after - before).count());
-      if (fetching && cycle_.inFlight() == 0) {
-        fetching = false;
-        timing.lastBody = std::chrono::duration<double>(after - start).count();
-      }
-    }
-    timing.whole = std::chrono::duration<double>(Steady::now() - start).count();
-    return timing;
-  }
-
-  QuietEvents& events() { return events_; }
-
- private:
-  fs::path folder_;
-  app::SystemClock clock_;
-  app::SystemTimeZone zone_;
-  app::FeedDates dates_{clock_, zone_};
-  app::ListSlot feedList_ = std::make_unique<app::ListFile>(folder_ / "wendrel.xml");
-  app::ListSlot topicList_ = std::make_unique<app::ListFile>(folder_ / "topics.xml");
-  QuietEvents events_;
-  app::PollCycle cycle_{platform::MessageLoop::current(), events_, feedList_, topicList_, dates_};
 };
 
 // CPU seconds of this thread (CLOCK_THREAD_CPUTIME_ID) or of every thread of the process.
@@ -205,13 +101,14 @@ Cost FetchWithFeedFetch(const UrlOf& url, int count, int parallel) {
 // store_added_ms is what the parse and store of the bodies add to the poll's wall time beyond our fetches
 // (they run on the pool's workers while later bodies arrive); BM_StoreJobOfOneFeed gives one feed's store.
 void BM_PollThousandFeeds(benchmark::State& state) {
-  LocalServer server(FeedAnswers(kFeeds));
-  PollWork work(server, kFeeds);
+  LocalServer server(FeedAnswers(kFeeds, [](int) { return kBodyBytes; }));
+  CountingPollEvents events;
+  PollWork work(server, kFeeds, events);
   for (auto _ : state) {
     PollWork::Timing ours = work.Poll();
     Cost fetch = FetchWithFeedFetch(server.Urls(), kFeeds, app::kMaxParallelFetches);
     Cost curl = fetchWithCurl(server.Urls(), kFeeds, "-s --http1.0 --parallel --parallel-max 32");
-    if (work.events().failed != 0 || fetch.failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
+    if (events.failed != 0 || fetch.failed != 0 || curl.failed != 0) state.SkipWithError("a fetch failed");
     state.SetIterationTime(ours.whole);
     state.counters["last_body_ms"] = ours.lastBody * 1e3;
     state.counters["cycle_ms"] = ours.whole * 1e3;
@@ -226,17 +123,18 @@ void BM_PollThousandFeeds(benchmark::State& state) {
 BENCHMARK(BM_PollThousandFeeds)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same 1,000 feeds polled twice into a news folder of their own: the first poll stores every feed anew, the
-// second merges each into its stored file. Wall and CPU time (every thread of this process) of each poll.
+// second stores each again over its stored file. Wall and CPU time (every thread of this process) of each poll.
 void BM_FirstAndSecondPoll(benchmark::State& state) {
-  LocalServer server(FeedAnswers(kFeeds));
+  LocalServer server(FeedAnswers(kFeeds, [](int) { return kBodyBytes; }));
   for (auto _ : state) {
-    PollWork work(server, kFeeds);
+    CountingPollEvents events;
+    PollWork work(server, kFeeds, events);
     const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double first = work.Poll().whole;
     const double cpuBetween = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double second = work.Poll().whole;
     const double cpuAfter = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    if (work.events().failed != 0) state.SkipWithError("a feed failed");
+    if (events.failed != 0) state.SkipWithError("a feed failed");
     state.SetIterationTime(first + second);
     state.counters["first_ms"] = first * 1e3;
     state.counters["second_ms"] = second * 1e3;
@@ -313,24 +211,6 @@ void BM_LoopWhileLargeBodiesArrive(benchmark::State& state) {
 }
 BENCHMARK(BM_LoopWhileLargeBodiesArrive)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_PollMemoryOverFivePolls(benchmark::State& state) {
-  constexpr int kPolledFeeds = 200;
-  LocalServer server(FeedAnswers(kPolledFeeds));
-  PollWork work(server, kPolledFeeds);
-  for (auto _ : state) {
-    long afterSecond = 0;
-    long descriptorsAfterFirst = 0;
-    for (int poll = 1; poll <= 5; ++poll) {
-      work.Poll();
-      if (poll == 1) descriptorsAfterFirst = OpenDescriptors();
-      if (poll == 2) afterSecond = ResidentBytes();
-    }
-    state.counters["rss_growth_poll2_to_5_mib"] = static_cast<double>(ResidentBytes() - afterSecond) / (1 << 20);
-    state.counters["descriptor_change"] = static_cast<double>(OpenDescriptors() - descriptorsAfterFirst);
-  }
-}
-BENCHMARK(BM_PollMemoryOverFivePolls)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // A forked server that streams one large enclosure, made block by block so that it holds little.
 class EnclosureServer {
  public:
@@ -386,7 +266,7 @@ void BM_Enclosure500MiB(benchmark::State& state) {
     QuietEvents events;
     app::EnclosureDownload download(loop, events);
     download.UpdateSetup({{".mp3"}, folder, 30000});
-    const long residentBefore = ResidentBytes();
+    const std::size_t residentBefore = ResidentBytes();
     events.peakResident = residentBefore;
     const auto start = Steady::now();
     download.Follow(server.Url(), 1);
@@ -398,7 +278,7 @@ void BM_Enclosure500MiB(benchmark::State& state) {
       dispatches.push_back(std::chrono::duration<double>(Steady::now() - before).count());
     }
     const double ours = std::chrono::duration<double>(Steady::now() - start).count();
-    const long growth = std::max(events.peakResident, ResidentBytes()) - residentBefore;
+    const std::size_t growth = std::max(events.peakResident, ResidentBytes()) - residentBefore;
     fs::remove_all(folder);
 
     const fs::path curlFile = fs::temp_directory_path() / ("wendrel-enclosure-curl-" + std::to_string(getpid()));

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QFrame>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include "app/poll/poll_cycle.h"
 #include "app/store/local_address.h"
 #include "app/store/opml_import.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/local_search_form.h"
 #include "app/ui/qt_text.h"
 #include "app/ui/web_browser.h"
@@ -208,15 +208,15 @@ TEST_F(MainWindowCommands, TheSearchMenuSearchesTheHeadlinesWithTheLampInTheButt
     search.PhraseEdit->setEditText("kernel");
     search.FilterBtn->click();
   });
-  std::vector<int> borders;
-  EnabledProbe probe(*form->SearchingLED, [&] { borders.push_back(form->WebPanel->lineWidth()); });
+  std::vector<bool> borders;
+  EnabledProbe probe(*form->SearchingLED, [&] { borders.push_back(form->WebPanel->busy()); });
   MenuCommand(*form, "Search Headlines for specific Topic")->trigger();
   EXPECT_EQ(form->FirstTabCaption(), "Search Results for: kernel");
   // Dimmed while the file's items are searched, lit again after the file.
   EXPECT_EQ(states.log, "button hidden, lamp shown, lamp dimmed, lamp lit, lamp hidden, button shown, ");
   // The browser panel's border shows the search at work, and goes with it.
-  EXPECT_EQ(borders, (std::vector<int>{2, 2}));
-  EXPECT_EQ(form->WebPanel->lineWidth(), 0);
+  EXPECT_EQ(borders, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(form->WebPanel->busy());
 }
 
 TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribedFromTheTabsAddress) {

@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -21,6 +20,7 @@
 #include "app/store/feed_response.h"
 #include "app/store/opml_import.h"
 #include "app/ui/banner_form.h"
+#include "app/ui/busy_frame.h"
 #include "app/ui/list_tree_model.h"
 #include "app/ui/list_tree_view.h"
 #include "app/ui/main_tray_icon.h"
@@ -137,6 +137,8 @@ class MainWindowPoll : public ::testing::Test {
   QString ArticlePage(const std::string& path) const {
     return QString::fromStdString("file://" + (form->state.NewsFolder / Strip(server.Url(path))).string());
   }
+  // The colour of the browser panel's top left corner, where its border runs.
+  QColor PanelCorner() const { return form->WebPanel->grab(QRect(0, 0, 1, 1)).toImage().pixelColor(0, 0); }
   std::vector<QString> TrayMenu() const {
     std::vector<QString> captions;
     for (QAction* action : tray.TrayPopup.actions()) captions.push_back(action->text());
@@ -162,11 +164,14 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
 
   // The poll button beside the address box; the Update menu is another way in.
   ASSERT_TRUE(form->CrawlBtn->isVisibleTo(form.get()));
+  const QRect pageRoom = form->WebPanel->contentsRect();
   QTest::mouseClick(form->CrawlBtn, Qt::LeftButton);
   EXPECT_TRUE(form->CrawlingLED->isVisibleTo(form.get())) << "the lamp is lit while polling";
   EXPECT_EQ(form->CrawlingLED->parentWidget(), form->CrawlBtn->parentWidget()) << "the lamp is beside the button";
   EXPECT_TRUE(banner->CrawlingLED->isVisibleTo(banner.get()));
-  EXPECT_EQ(form->WebPanel->lineWidth(), 2) << "the browser panel's border shows the poll at work";
+  EXPECT_EQ(PanelCorner(), form->WebPanel->palette().color(QPalette::WindowText))
+      << "the browser panel's border shows the poll at work";
+  EXPECT_EQ(form->WebPanel->contentsRect(), pageRoom) << "the border leaves the browser its size";
   EXPECT_FALSE(form->CrawlBtn->isEnabled());
   EXPECT_FALSE(form->MUpdate->isEnabled());
   EXPECT_FALSE(banner->CrawlBtn->isEnabled());
@@ -181,8 +186,8 @@ TEST_F(MainWindowPoll, APollStoresTheFeedCountsItShowsItsHeadlinesAndRecordsTheD
 
   EXPECT_FALSE(form->CrawlingLED->isVisibleTo(form.get()));
   EXPECT_FALSE(banner->CrawlingLED->isVisibleTo(banner.get()));
-  EXPECT_EQ(form->WebPanel->lineWidth(), 0);
-  EXPECT_EQ(form->WebPanel->frameShape(), QFrame::NoFrame);
+  EXPECT_NE(PanelCorner(), form->WebPanel->palette().color(QPalette::WindowText));
+  EXPECT_EQ(form->WebPanel->contentsRect(), pageRoom);
   EXPECT_TRUE(form->CrawlBtn->isEnabled());
   EXPECT_TRUE(form->MUpdate->isEnabled());
   EXPECT_TRUE(banner->CrawlBtn->isEnabled());
