@@ -106,14 +106,13 @@ void BodyFetch::HeaderEnd() {
   if (client_.State() == net::httpAborting) return;
   outcome_.statusCode = client_.StatusCode();
   if (!AnswerIsFinal2xx() || abortedFor_) return;
-  // A body declared larger than the limit is not waited for; a collected one within it gets its room at
-  // once, which spares growing it block by block.
-  const long long declared = client_.ContentLength();
-  if (declared > static_cast<long long>(setup_.maxBytes)) {
+  // A body declared larger than the limit is not waited for. One within it grows as its blocks arrive rather
+  // than taking its declared room at once: a poll holds the bodies of many requests at a time, and room that
+  // waits for bytes still coming scatters through the heap for the whole poll.
+  if (client_.ContentLength() > static_cast<long long>(setup_.maxBytes)) {
     Stop(FetchStatus::TooLarge, setup_.tooLargeText);
     return;
   }
-  if (!setup_.sink && declared > 0) body_.reserve(static_cast<std::size_t>(declared));
   if (setup_.bodyBegins) setup_.bodyBegins();
 }
 
