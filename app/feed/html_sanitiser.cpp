@@ -600,8 +600,10 @@ std::string HtmlTextLine(std::string_view html) {
 }
 
 std::string PlainTitle(std::string_view title) {
-  if (!HasMarkup(title)) return XmlLegal(title);
-  return TitleOfText(HtmlText(title));
+  // Characters are left out first: dropping one may join a "<" to what makes it a tag.
+  std::string legal = XmlLegal(title);
+  if (!HasMarkup(legal)) return legal;
+  return TitleOfText(HtmlText(legal));
 }
 
 std::string TitleOfText(std::string_view content) {
