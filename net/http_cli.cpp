@@ -175,18 +175,21 @@ THttpCli::Target THttpCli::ParseTarget(const std::string& url, const std::string
   return target;
 }
 
-THttpCli::HostFault THttpCli::ToAsciiHost(std::string& host) {
+THttpCli::HostFault THttpCli::CheckAuthority(Target& target) {
   // "[...]" is how an address writes an IPv6 host.
-  if (!host.empty() && host.front() == '[') return {httperrIPv6Address, kReasonIPv6};
-  platform::AsciiHostName ascii = platform::HostNameToAscii(host);
+  if (!target.host.empty() && target.host.front() == '[') return {httperrIPv6Address, kReasonIPv6};
+  platform::AsciiHostName ascii = platform::HostNameToAscii(target.host);
   if (!ascii.error.empty()) return {httperrHostName, std::move(ascii.error)};
-  host = std::move(ascii.name);
+  target.host = std::move(ascii.name);
+  // A port is read whole, never up to its first blank: the rest would follow the host into the request.
+  if (!std::all_of(target.port.begin(), target.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return {httperrHostName, "Port '" + target.port + "' of host '" + target.host + "' is not a number"};
   return {};
 }
 
 void THttpCli::AimAt(const Target& target) {
   target_ = target;
-  hostFault_ = ToAsciiHost(target_.host);
+  hostFault_ = CheckAuthority(target_);
   std::string path = target.path.substr(0, target.path.find('#'));  // a fragment never goes to the server
   if (path.empty()) path = "/";
   target_.path = path;
@@ -209,7 +212,7 @@ void THttpCli::AimAt(const Target& target) {
             (target_.port.empty() ? "" : ":" + target_.port) + path;
   }
   Target proxy = ParseTarget(Proxy, "");
-  if (const HostFault fault = ToAsciiHost(proxy.host); hostFault_.error == 0) hostFault_ = fault;
+  if (const HostFault fault = CheckAuthority(proxy); hostFault_.error == 0) hostFault_ = fault;
   hostname_ = proxy.host;
   connectPort_ = proxy.port.empty() ? ProxyPort : proxy.port;
 }

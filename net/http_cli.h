@@ -40,7 +40,7 @@ inline constexpr int httperrAborted = 3;
 inline constexpr int httperrOverflow = 4;
 // A header value or host holds a control byte that would break the request text.
 inline constexpr int httperrInvalidHeader = 5;
-// An international host name that has no ASCII form (ReasonPhrase says why).
+// A host name without a usable ASCII form, or a port that is no number (ReasonPhrase names the host).
 inline constexpr int httperrHostName = 6;
 // The redirections went on past kMaxRedirects.
 inline constexpr int httperrTooManyRedirects = 7;
@@ -209,8 +209,9 @@ class THttpCli final : private HttpResponseReader::Sink {
   void BodyBlock(const char* data, std::size_t len) override;
 
   static Target ParseTarget(const std::string& url, const std::string& basePath);
-  // Puts the host into its ASCII form, the form it is looked up and named in.
-  static HostFault ToAsciiHost(std::string& host);
+  // Puts the host into its ASCII form, the form it is looked up and named in, and checks that the
+  // port, when there is one, is a number: the one check of every address the client reaches or names.
+  static HostFault CheckAuthority(Target& target);
   // The server's port: the URL's, else the scheme's default.
   static std::string OriginPort(const Target& target);
   // "https" through an HTTP proxy goes through a tunnel that the proxy opens.

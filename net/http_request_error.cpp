@@ -23,7 +23,7 @@ constexpr std::array kClientErrors{
     ClientErrorEntry{httperrAborted, "aborted"},
     ClientErrorEntry{httperrOverflow, "HTTP line too long"},
     ClientErrorEntry{httperrInvalidHeader, "HTTP request field holds a control character"},
-    ClientErrorEntry{httperrHostName, "Host name has no ASCII form"},
+    ClientErrorEntry{httperrHostName, "Host name or port cannot be used"},
     ClientErrorEntry{httperrTooManyRedirects, "Too many redirects"},
     ClientErrorEntry{httperrIPv6Address, "IPv6 addresses are not supported"},
 };

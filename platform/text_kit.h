@@ -6,8 +6,9 @@
 namespace wendrel::platform {
 
 // The small text kit every room shares: trimming, ASCII lower-casing and markup escaping, for UTF-8
-// (std::string) and UTF-16 (std::u16string) alike. Only ASCII characters are ever removed, changed or
-// escaped, so a multi-byte character passes through untouched.
+// (std::string) and UTF-16 (std::u16string) alike, and case folding of UTF-8 text for searches that ignore
+// case. Apart from the fold, only ASCII characters are ever removed, changed or escaped, so a multi-byte
+// character passes through untouched.
 
 // White space as XML reads it: blank, tab, CR and LF.
 inline constexpr std::string_view kXmlSpace = " \t\r\n";
@@ -36,6 +37,12 @@ std::u16string LowerCase(std::u16string_view text);
 // True when a and b differ only in the case of ASCII letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+// UTF-8 text with every character in its simple case folding, the form in which text is compared when its
+// case does not count: small letters for most scripts ("ЁЛКИ" and "Ёлки" both give "ёлки"), a final sigma
+// as sigma, Cherokee in its capitals. A character whose folding is more than one character ("ß", "İ") stays
+// as it is. Bytes that are not UTF-8 pass through unchanged.
+std::string FoldCase(std::string_view text);
 
 // The markup characters EscapeMarkup writes as references: the least for text content, text with ">" as
 // well, the least for a double-quoted attribute value, and all five.

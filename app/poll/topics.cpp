@@ -1,6 +1,7 @@
 #include "app/poll/topics.h"
 
 #include "app/store/content_children.h"
+#include "platform/text_kit.h"
 #include "xml/document.h"
 #include "xml/element.h"
 
@@ -29,23 +30,6 @@ std::vector<std::string_view> TopicWords(std::string_view topic) {
 
 }  // namespace
 
-std::string LowerLatin1(std::string_view text) {
-  std::string lower(text);
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    auto byte = static_cast<unsigned char>(lower[i]);
-    if (byte >= 'A' && byte <= 'Z') {
-      lower[i] = static_cast<char>(byte + ('a' - 'A'));
-    } else if (byte == 0xC3 && i + 1 < lower.size()) {
-      // U+00C0..U+00DE are C3 80..C3 9E; their small letters lie 0x20 higher. U+00D7 is the
-      // multiplication sign, which has none.
-      auto next = static_cast<unsigned char>(lower[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) lower[i + 1] = static_cast<char>(next + 0x20);
-      ++i;
-    }
-  }
-  return lower;
-}
-
 std::vector<Topic> CreateTopicList(const xml::TXpDocument& topicList) {
   std::vector<Topic> topics;
   auto items = topicList.GetElementsByTagName(u"item");
@@ -55,7 +39,7 @@ std::vector<Topic> CreateTopicList(const xml::TXpDocument& topicList) {
     Topic topic{NodeText(*topicNode), false};
     if (topicNode->NodeType() == xml::ELEMENT_NODE) {
       std::u16string matchCase = static_cast<xml::TXpElement*>(topicNode)->GetAttribute(u"case");
-      if (matchCase == u"False") topic.text = LowerLatin1(topic.text);
+      if (matchCase == u"False") topic.text = platform::FoldCase(topic.text);
       topic.caseSensitive = matchCase == u"True";
     }
     topics.push_back(std::move(topic));
@@ -76,10 +60,10 @@ void TopicAlerts::Reset() { *this = TopicAlerts(); }
 bool CompareTopic(const std::vector<Topic>& topics, std::string_view title, std::string_view description,
                   TopicAlerts& alerts) {
   const std::string subject = std::string(title) + " " + std::string(description);
-  const std::string lowerSubject = LowerLatin1(subject);
+  const std::string foldedSubject = platform::FoldCase(subject);
   bool hit = false;
   for (const Topic& topic : topics) {
-    const std::string& searched = topic.caseSensitive ? subject : lowerSubject;
+    const std::string& searched = topic.caseSensitive ? subject : foldedSubject;
     std::string_view text = topic.text;
     std::vector<std::string_view> words = TopicWords(text);
     if (!text.empty() && text.front() == '"') {

@@ -15,7 +15,7 @@ namespace wendrel::app {
 inline constexpr int kTopicHitImage = 6;
 inline constexpr std::string_view kLookUpCaption = "Look up : ";
 
-// One standing keyword search of the topic list: its text (lower-cased when it ignores case) and
+// One standing keyword search of the topic list: its text (case-folded when it ignores case) and
 // whether it is matched against the headline as written.
 struct Topic {
   std::string text;
@@ -24,12 +24,9 @@ struct Topic {
   friend bool operator==(const Topic&, const Topic&) = default;
 };
 
-// The topics of the topic list, in document order: the text of each item's topic element, lower-cased
-// when its case attribute is "False", matched as written when it is "True".
+// The topics of the topic list, in document order: the text of each item's topic element, case-folded
+// (platform::FoldCase) when its case attribute is "False", matched as written when it is "True".
 std::vector<Topic> CreateTopicList(const xml::TXpDocument& topicList);
-
-// ASCII and Latin-1 capitals of UTF-8 text lower-cased ("Über" gives "über"); other bytes unchanged.
-std::string LowerLatin1(std::string_view text);
 
 // A "Look up" command of the tray menu: runs the local search for one topic.
 struct LookUpEntry {
@@ -61,10 +58,10 @@ class TopicAlerts {
   int imageIndex_ = -1;
 };
 
-// Matches one ticker headline against every topic. A topic of up to six blank-separated words hits
-// when each word occurs in the title or description (in any order, also inside longer words); the
-// sixth word keeps the rest of the topic; a topic in double quotes is one exact phrase. Answers whether
-// any topic hit.
+// Matches one ticker headline against every topic; a topic that ignores case is matched against the
+// headline case-folded. A topic of up to six blank-separated words hits when each word occurs in the
+// title or description (in any order, also inside longer words); the sixth word keeps the rest of the
+// topic; a topic in double quotes is one exact phrase. Answers whether any topic hit.
 bool CompareTopic(const std::vector<Topic>& topics, std::string_view title, std::string_view description,
                   TopicAlerts& alerts);
 

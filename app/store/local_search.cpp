@@ -84,7 +84,7 @@ class Search {
   bool Hit(const xml::TXpElement& item) const {
     if (hours_) return StoredAgeHours(item, dates_, now_) <= *hours_;
     std::string text = ChildText(item, kItemTitle) + " " + ChildText(item, kItemDescription);
-    return PhraseMatches(phrase_, request_.caseSensitive ? text : platform::LowerCase(text));
+    return PhraseMatches(phrase_, request_.caseSensitive ? text : platform::FoldCase(text));
   }
 
  private:
@@ -124,7 +124,7 @@ void WriteHeadlineSheet(const LocalSearchFolders& folders, const Disk& disk) {
 
 SearchPhrase PrepareSearchPhrase(std::string_view phrase, bool caseSensitive) {
   SearchPhrase prepared;
-  prepared.text = caseSensitive ? std::string(phrase) : platform::LowerCase(phrase);
+  prepared.text = caseSensitive ? std::string(phrase) : platform::FoldCase(phrase);
   std::string_view rest = prepared.text;
   std::vector<std::string> words;
   for (int split = 1; split < kMaxSearchWords; ++split) {

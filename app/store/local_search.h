@@ -27,14 +27,14 @@ struct LocalSearchRequest {
   bool caseSensitive = false;
 };
 
-// A phrase as it is searched: lower-cased unless case-sensitive, split at blanks into words, each of
-// which must occur; a phrase in double quotes, or one without inner blanks, is one exact piece.
+// A phrase as it is searched: case-folded (platform::FoldCase) unless case-sensitive, split at blanks into
+// words, each of which must occur; a phrase in double quotes, or one without inner blanks, is one exact piece.
 struct SearchPhrase {
   std::string text;                // the phrase as searched (quotes removed)
   std::vector<std::string> words;  // the pieces that must all occur; one piece: text itself
 };
 SearchPhrase PrepareSearchPhrase(std::string_view phrase, bool caseSensitive);
-// True when every piece occurs in the text (already lower-cased when the search ignores case).
+// True when every piece occurs in the text (already case-folded when the search ignores case).
 bool PhraseMatches(const SearchPhrase& phrase, std::string_view text);
 
 // "Search Results for: " and the phrase as searched, or "Headlines that are no more than N hours old.".

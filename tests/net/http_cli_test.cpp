@@ -396,6 +396,53 @@ TEST_F(HttpCliTest, InternationalHostNamesGoOutInTheirAsciiForm) {
   EXPECT_EQ(looked, std::vector<std::string>{"xn--bcher-kva.example"});
 }
 
+// A host whose ASCII form holds a delimiter, or a port that is no number, would carry the rest of the
+// address into the Host field, the request line or CONNECT: the request ends before any look-up, directly
+// and through a proxy alike, naming the host.
+TEST_F(HttpCliTest, HostsAndPortsThatHoldDelimitersNeverGoOut) {
+  server.Route("*", Script({Send(kHello)}));
+  std::mutex namesMutex;
+  std::vector<std::string> looked;
+  platform::WSASetHostResolver([&](const std::string& name, platform::HostEnt&) {
+    std::lock_guard lock(namesMutex);
+    looked.push_back(name);
+    return platform::WSAHOST_NOT_FOUND;
+  });
+  const std::string port = std::to_string(server.Port());
+  const std::string proxy = "127.0.0.1:" + port;
+  const std::string only = ": a host name holds only letters, digits, hyphens, underscores and dots";
+  struct Case {
+    const char* name;
+    std::string proxy;
+    std::string url;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"fullwidth colon", "", "http://127.0.0.1：" + port + "/feed",
+       "Host name '127.0.0.1：" + port + "' holds ':' in its ASCII form '127.0.0.1:" + port + "'" + only},
+      {"port read up to a blank", "", "http://127.0.0.1:" + port + " evil.example/feed",
+       "Port '" + port + " evil.example' of host '127.0.0.1' is not a number"},
+      {"fullwidth commercial at, through a proxy", proxy, "http://evil.example＠good.example/feed",
+       "Host name 'evil.example＠good.example' holds '@' in its ASCII form 'evil.example@good.example'" + only},
+      {"fullwidth solidus, through a proxy's tunnel", proxy, "https://a／b/feed",
+       "Host name 'a／b' holds '/' in its ASCII form 'a/b'" + only},
+      {"ideographic space, through a proxy", proxy, "http://feeds　example/feed",
+       "Host name 'feeds　example' holds ' ' in its ASCII form 'feeds example'" + only},
+      {"fullwidth digits of a port, through a proxy", proxy, "http://feeds.example:８０/feed",
+       "Port '８０' of host 'feeds.example' is not a number"},
+  };
+  for (const Case& c : cases) {
+    THttpCli client;
+    client.Proxy = c.proxy;
+    EXPECT_EQ(fetch(client, c.url).outcome, "404 [] 0 bytes, error " + std::to_string(httperrHostName)) << c.name;
+    EXPECT_EQ(client.ReasonPhrase(), c.reason) << c.name;
+  }
+  platform::WSASetHostResolver(nullptr);
+  EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+  std::lock_guard lock(namesMutex);
+  EXPECT_TRUE(looked.empty()) << looked.front();
+}
+
 TEST_F(HttpCliTest, NetworkFailuresEndTheRequestWithTheirError) {
   const int closedPort = FreeLoopbackPort();
   fetch(cli, "http://127.0.0.1:" + std::to_string(closedPort) + "/");

@@ -24,6 +24,8 @@ TEST(RequestErrorText, SaysWhatFailedAndWhere) {
   server.Route("/loop", Script({Send("HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n")}));
   server.Route("/toClosed", Script({Send("HTTP/1.0 301 Moved\r\nLocation: " + closed + "\r\n\r\n")}));
   server.Route("/toNowhere", Script({Send("HTTP/1.0 302 Found\r\nLocation: http://nowhere.invalid/feed\r\n\r\n")}));
+  server.Route("/toBadPort",
+               Script({Send("HTTP/1.0 302 Found\r\nLocation: http://feeds.example:80 evil.example/feed\r\n\r\n")}));
   server.Route("/toIPv6", Script({Send("HTTP/1.0 302 Found\r\nLocation: http://[::1]:8080/feed\r\n\r\n")}));
   struct Case {
     const char* name;
@@ -52,6 +54,9 @@ TEST(RequestErrorText, SaysWhatFailedAndWhere) {
        "Error 8: IPv6 addresses are not supported (redirected to http://[::1]:8080/feed)"},
       {"host name without ASCII form", "http://a\xff.example/feed", nullptr,
        "Error 6: Host name 'a\xff.example' has no ASCII form: string encoding error"},
+      {"redirect to a port that is no number", server.Url("/toBadPort"), nullptr,
+       "Error 6: Port '80 evil.example' of host 'feeds.example' is not a number (redirected to "
+       "http://feeds.example:80 evil.example/feed)"},
   };
   for (const Case& c : cases) {
     THttpCli client;
@@ -62,7 +67,7 @@ TEST(RequestErrorText, SaysWhatFailedAndWhere) {
     ASSERT_TRUE(rec.WaitDone()) << c.name;
     EXPECT_EQ(RequestErrorText(client, rec.lastError), c.expected) << c.name << ": " << c.url;
   }
-  EXPECT_EQ(server.Requests().size(), 1u + THttpCli::kMaxRedirects + 3) << "an unreachable target was asked";
+  EXPECT_EQ(server.Requests().size(), 1u + THttpCli::kMaxRedirects + 4) << "an unreachable target was asked";
 }
 
 }  // namespace

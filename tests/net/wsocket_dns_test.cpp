@@ -100,11 +100,14 @@ TEST_F(LookupFixture, InternationalNameIsLookedUpInItsAsciiForm) {
       "B\xc3\x9c"
       "cher.example");
   ASSERT_TRUE(waitLookup());
-  // A name without ASCII form is not found, and no name server is asked for it.
+  // A name without ASCII form, or one whose ASCII form holds a delimiter (a fullwidth colon's ':'), is
+  // not found, and no name server is asked for it.
   socket->DnsLookup("a\xff.example");
   ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.lines.size() == 2; }));
+  socket->DnsLookup("feeds.example：8080");
+  ASSERT_TRUE(pumpUntil(loop, [&] { return recorder.lines.size() == 3; }));
   platform::WSASetHostResolver({});
-  EXPECT_EQ(recorder.sequence(), "dns 0 | dns 11001");
+  EXPECT_EQ(recorder.sequence(), "dns 0 | dns 11001 | dns 11001");
   std::lock_guard lock(*askedMutex);
   EXPECT_EQ(*asked, std::vector<std::string>{"xn--bcher-kva.example"});
 }

@@ -1,4 +1,4 @@
-// The shared text kit: which characters each trim removes, ASCII-only lower-casing and the markup
+// The shared text kit: which characters each trim removes, ASCII-only lower-casing, case folding and the markup
 // each escape writes, for UTF-8 and UTF-16 alike.
 
 #include <gtest/gtest.h>
@@ -108,6 +108,36 @@ TEST(TextKit, EqualsIgnoringCaseComparesAsciiLettersOnly) {
   EXPECT_TRUE(EqualsIgnoringCase(u"xml:Lang", u"XML:LANG"));
   EXPECT_FALSE(EqualsIgnoringCase(u"\u00C9t\u00E9", u"\u00E9t\u00E9"));
   EXPECT_FALSE(EqualsIgnoringCase(u"@", u"`"));
+}
+
+struct FoldCaseCase {
+  std::string_view name;
+  std::string_view text;
+  std::string_view expected;
+};
+
+constexpr FoldCaseCase kFoldCases[] = {
+    {"ASCII", "HTTP://Example.COM/@[`{", "http://example.com/@[`{"},
+    {"Latin-1, the multiplication sign has no small letter", "ÀÉÎÕÜÞ × ÿ", "àéîõüþ × ÿ"},
+    {"Latin Extended, capitals and small letters alternating", "ĀāĂăŹź Ÿ", "āāăăźź ÿ"},
+    {"Cyrillic with Ё", "ЁЛКИ Ёлки ЯЎЏ", "ёлки ёлки яўџ"},
+    {"Greek final sigma folds to sigma", "ΟΔΟΣ Οδός", "οδοσ οδόσ"},
+    {"Greek with diacritics keeps one code point each", "ΐ ΰ Ά ᾼ", "ΐ ΰ ά ᾳ"},
+    {"Armenian", "ԱՐՄԵՆԻԱ", "արմենիա"},
+    {"Georgian Mtavruli and Asomtavruli", "ᲐᲑᲒ ႠႡ", "აბგ ⴀⴁ"},
+    {"Cherokee folds to its capitals", "ꭰꭱ ᏸ Ꭰ", "ᎠᎡ Ᏸ Ꭰ"},
+    {"Deseret above U+FFFF", "𐐀𐐁 𐐨", "𐐨𐐩 𐐨"},
+    {"Turkish dotted capital I has no simple folding, dotless i none at all", "İI ı", "İi ı"},
+    {"Kelvin and ohm signs, capital sharp s, long s, micro sign", "\u212A \u2126 ẞ ſ µ", "k ω ß s μ"},
+    {"sharp s and ligatures fold only to several letters", "ß ﬀ ŉ", "ß ﬀ ŉ"},
+    {"scripts without case", "日本語 한국어 עברית 😀", "日本語 한국어 עברית 😀"},
+    {"malformed UTF-8 byte for byte: overlong, surrogate, stray, cut short", "\xC0\xAF A \xED\xA0\x80 \x80\xFF Ё\xD0",
+     "\xC0\xAF a \xED\xA0\x80 \x80\xFF ё\xD0"},
+};
+
+TEST(TextKit, FoldCaseGivesTheSimpleCaseFoldingOfEveryScript) {
+  for (const FoldCaseCase& c : kFoldCases) EXPECT_EQ(FoldCase(c.text), c.expected) << c.name;
+  EXPECT_EQ(FoldCase(""), "");
 }
 
 struct EscapeCase {

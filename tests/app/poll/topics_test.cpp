@@ -22,6 +22,20 @@ TEST(TopicListTest, TextIsLowerCasedOrMarkedByTheCaseAttribute) {
             (std::vector<Topic>{{"wendrel über", false}, {"NASA", true}, {"Mixed Case", false}}));
 }
 
+TEST(TopicListTest, TopicsThatIgnoreCaseHitCapitalsOfEveryScript) {
+  const std::string list =
+      "<rss><channel><category><title>T</title>"
+      "<item><title>a</title><topic case=\"False\">ЁЛКИ</topic></item>"
+      "<item><title>b</title><topic case=\"False\">ΟΔΌΣ</topic></item>"
+      "<item><title>c</title><topic case=\"True\">ЁЛКИ</topic></item>"
+      "</category></channel></rss>";
+  xml::TXpObjModel model;
+  ASSERT_TRUE(model.LoadMemory(list.data(), list.size()));
+  TopicAlerts alerts;
+  EXPECT_TRUE(CompareTopic(CreateTopicList(model.Document()), "Ёлки в парке", "Новая οδός", alerts));
+  EXPECT_EQ(alerts.hintLines(), (std::vector<std::string>{"ёлки", "οδόσ"}));
+}
+
 struct MatchCase {
   const char* name;
   std::vector<Topic> topics;

@@ -35,7 +35,7 @@ class SearchPhraseTest : public ::testing::TestWithParam<PhraseCase> {};
 TEST_P(SearchPhraseTest, MatchesAsExpected) {
   const PhraseCase& c = GetParam();
   SearchPhrase phrase = PrepareSearchPhrase(c.phrase, c.caseSensitive);
-  std::string text = c.caseSensitive ? c.text : platform::LowerCase(c.text);
+  std::string text = c.caseSensitive ? c.text : platform::FoldCase(c.text);
   EXPECT_EQ(PhraseMatches(phrase, text), c.hit) << "phrase '" << c.phrase << "' in '" << c.text << "'";
 }
 
@@ -150,6 +150,20 @@ TEST_F(LocalSearchTest, PhraseWithMarkupIsSafeOnThePageAndFound) {
   EXPECT_EQ(result->hits, 1);
   EXPECT_EQ(result->page, folder_ / "localsearch.xml");
   EXPECT_EQ(PageTitles(), "Search Results for: at&t <b>|AT&T <b> deal");
+}
+
+TEST_F(LocalSearchTest, CaseBlindSearchFoldsEveryScript) {
+  // Stored as article files store them, beyond Latin-1 as references: "Ёлки lit", "Old ёлки", "Οδός road".
+  WriteArticles("http://c.example/rss", {Item("&#1025;&#1083;&#1082;&#1080; lit", "03/03/2024 11:00:00"),
+                                         Item("Old &#1105;&#1083;&#1082;&#1080;", "03/03/2024 11:00:00"),
+                                         Item("&#927;&#948;&#972;&#962; road", "03/03/2024 11:00:00")});
+  WriteList({"http://c.example/rss"});
+  ASSERT_TRUE(Run({"", "ЁЛКИ", false}));
+  EXPECT_EQ(PageTitles(), "Search Results for: ёлки|Ёлки lit|Old ёлки");
+  ASSERT_TRUE(Run({"", "ΟΔΌΣ", false}));
+  EXPECT_EQ(PageTitles(), "Search Results for: οδόσ|Οδός road");
+  ASSERT_TRUE(Run({"", "ЁЛКИ", true}));
+  EXPECT_EQ(PageTitles(), "Search Results for: ЁЛКИ");
 }
 
 TEST_F(LocalSearchTest, ThePhraseWinsOverTheHoursAndTheLampDimsForEachItem) {
