@@ -513,5 +513,53 @@ TEST_F(FeedShapeTest, AFeedThatDoesNotParseSaysWhereAndWhy) {
   ExpectStoredShapes(cases);
 }
 
+// An RSS 1.0 channel names its image by reference; the page's header shows the image element it names, or the
+// channel's title beside the reader's icon when the feed has no such image.
+TEST_F(FeedShapeTest, RssOneChannelsShowTheImageTheyNameByReference) {
+  const auto preprints = [](std::string_view reference, std::string_view image) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\">"
+           "<channel rdf:about=\"https://preprints.example/rss/math\"><title>math updates</title>"
+           "<link>https://preprints.example/list/math</link><description>New preprints</description>" +
+           std::string(reference) +
+           "<items><rdf:Seq><rdf:li rdf:resource=\"https://preprints.example/abs/1\"/></rdf:Seq></items></channel>" +
+           std::string(image) +
+           "<item rdf:about=\"https://preprints.example/abs/1\"><title>Sobolev spaces</title>"
+           "<link>https://preprints.example/abs/1</link><description>Abstract</description></item></rdf:RDF>";
+  };
+  const std::string logo =
+      "<image rdf:about=\"https://preprints.example/logo.png\"><title>Preprints</title>"
+      "<url>https://preprints.example/logo.png</url><link>https://preprints.example/</link></image>";
+  const auto header = [](std::string_view title, std::string_view link, std::string_view url) {
+    return "<strong><bdi>" + std::string(title) +
+           "</bdi></strong></td><td align=\"right\" valign=\"bottom\"><a href=\"" + std::string(link) +
+           "\"><img src=\"" + std::string(url) + "\"";
+  };
+  const struct {
+    const char* shape;
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {"reference to the image beside the channel",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\" />", logo),
+       header("Preprints", "https://preprints.example/", "https://preprints.example/logo.png")},
+      {"reference written with an end tag",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\"></image>", logo),
+       header("Preprints", "https://preprints.example/", "https://preprints.example/logo.png")},
+      {"reference to another image than the one beside the channel",
+       preprints("<image rdf:resource=\"https://preprints.example/other.png\"/>", logo),
+       header("math updates", "#", "WendrelIcon.gif")},
+      {"reference to an image the feed lacks",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\"/>", ""),
+       header("math updates", "#", "WendrelIcon.gif")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoreAndRead(c.body).title, "Sobolev spaces") << c.shape;
+    std::string page = StoredHeadlinePage();
+    std::erase_if(page, [](char byte) { return byte == '\r' || byte == '\n'; });
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.shape << "\n" << page;
+  }
+}
+
 }  // namespace
 }  // namespace wendrel::app
