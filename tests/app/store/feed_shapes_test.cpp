@@ -561,5 +561,48 @@ TEST_F(FeedShapeTest, RssOneChannelsShowTheImageTheyNameByReference) {
   }
 }
 
+// A podcast's page links every episode's enclosure, wherever the episode stands in its row and whatever the
+// episode beside it carries; only the second of a row that repeats the first's address leaves it out.
+TEST_F(FeedShapeTest, EveryEpisodeWithAnEnclosureShowsItsLink) {
+  const auto podcast = [](const std::vector<std::string>& enclosures) {
+    std::string body = "<rss version=\"2.0\"><channel><title>Pod</title>";
+    for (std::size_t i = 0; i < enclosures.size(); ++i) {
+      body += "<item><title>Episode " + std::to_string(i + 1) + "</title><link>https://pod.example/" +
+              std::to_string(i + 1) + "</link><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>";
+      if (!enclosures[i].empty())
+        body += "<enclosure url=\"https://pod.example/" + enclosures[i] + "\" length=\"1\" type=\"audio/mpeg\"/>";
+      body += "</item>";
+    }
+    return body + "</channel></rss>";
+  };
+  // The enclosure addresses the page links, in page order.
+  const auto linked = [](const std::string& page) {
+    std::vector<std::string> names;
+    static constexpr std::string_view kLink = "<a href=\"https://pod.example/";
+    for (std::size_t at = page.find(kLink); at != std::string::npos; at = page.find(kLink, at + 1)) {
+      const std::size_t from = at + kLink.size();
+      const std::string name = page.substr(from, page.find('"', from) - from);
+      if (name.ends_with(".mp3")) names.push_back(name);
+    }
+    return names;
+  };
+  const struct {
+    const char* shape;
+    std::vector<std::string> enclosures;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"first episode without an enclosure", {"", "ep2.mp3"}, {"ep2.mp3"}},
+      {"both with their own", {"ep1.mp3", "ep2.mp3"}, {"ep1.mp3", "ep2.mp3"}},
+      {"second repeats the first's address", {"ep1.mp3", "ep1.mp3"}, {"ep1.mp3"}},
+      {"second without, a later one with", {"ep1.mp3", "", "ep3.mp3"}, {"ep1.mp3", "ep3.mp3"}},
+      {"neither of the first row, a later one with", {"", "", "ep3.mp3"}, {"ep3.mp3"}},
+  };
+  for (const auto& c : cases) {
+    StoreAndRead(podcast(c.enclosures));
+    const std::string page = StoredHeadlinePage();
+    EXPECT_EQ(linked(page), c.shown) << c.shape << "\n" << page;
+  }
+}
+
 }  // namespace
 }  // namespace wendrel::app
