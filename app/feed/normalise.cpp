@@ -393,7 +393,7 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
     dateText = FirstTagContents("<" + std::string(tag) + ">", "</" + std::string(tag) + ">", section);
   }
   if (dateText.empty()) dateText = channelBuildDate_;
-  const std::optional<int> ageHours = AppendDates(children, dates_.ReformatDCDate(dateText));
+  const std::optional<int> ageHours = AppendDates(children, dates_.ReformatAtomDate(dateText));
 
   return IsStale(ageHours) ? std::string() : children;
 }

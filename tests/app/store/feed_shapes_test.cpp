@@ -604,5 +604,37 @@ TEST_F(FeedShapeTest, EveryEpisodeWithAnEnclosureShowsItsLink) {
   }
 }
 
+// Dates as some publishers write them: a fraction of a second before the zone, a leap second, an Atom 0.3 date
+// in RFC 822 form. Each is stored as the instant it names.
+TEST_F(FeedShapeTest, UnusualDateFormsKeepTheirInstant) {
+  const auto rss = [](std::string_view pubDate) {
+    return "<rss version=\"2.0\"><channel><title>Dated</title><item><title>Story</title>"
+           "<link>https://news.example/story</link><pubDate>" +
+           std::string(pubDate) + "</pubDate><description>Text</description></item></channel></rss>";
+  };
+  const auto atom03 = [](std::string_view dates) {
+    return "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Dated</title><entry><title>Story</title>"
+           "<link rel=\"alternate\" type=\"text/html\" href=\"https://news.example/story\"/>" +
+           std::string(dates) + "<content type=\"text/html\" mode=\"escaped\">Text</content></entry></feed>";
+  };
+  const auto stored = [](std::string pubDate) {
+    return StoredShape{"Dated", "Story", "https://news.example/story", std::move(pubDate), "Text", ""};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"RFC 822 with milliseconds", rss("Sat, 12 Dec 2026 09:00:00.123 GMT"), stored("12/12/2026 10:00:00")},
+      {"RFC 822 with milliseconds and an offset", rss("Sat, 12 Dec 2026 04:00:00.5 -0500"),
+       stored("12/12/2026 10:00:00")},
+      {"RFC 822 leap second", rss("Fri, 11 Dec 2026 23:59:60 GMT"), stored("12/12/2026 00:59:59")},
+      {"ISO 8601 leap second", rss("2026-12-11T23:59:60Z"), stored("12/12/2026 00:59:59")},
+      {"Atom 0.3 modified in RFC 822 form", atom03("<modified>Sat, 12 Dec 2026 09:00:00 GMT</modified>"),
+       stored("12/12/2026 10:00:00")},
+      {"Atom 0.3 issued in RFC 822 form", atom03("<issued>Sat, 12 Dec 2026 04:00:00 EST</issued>"),
+       stored("12/12/2026 10:00:00")},
+      {"Atom 0.3 modified in ISO 8601 form", atom03("<modified>2026-12-12T09:00:00Z</modified>"),
+       stored("12/12/2026 10:00:00")},
+  };
+  ExpectStoredShapes(cases);
+}
+
 }  // namespace
 }  // namespace wendrel::app
