@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 #include "app/feed/article_date.h"
 #include "app/feed/text_filters.h"
@@ -214,6 +213,10 @@ std::optional<minutes> AdjustedZone(std::string_view text) {
   return NumericZone(zone);
 }
 
+std::chrono::seconds AgeAt(std::chrono::sys_seconds now, std::chrono::sys_seconds instant) {
+  return std::max(now - instant, std::chrono::sys_seconds::duration::zero());
+}
+
 std::string Fix2400(std::string_view time) {
   if (time.substr(0, 2) != "24") return std::string(time);
   const std::string_view seconds = Mid(time, 6, 2);
@@ -312,7 +315,7 @@ ItemDate FeedDates::ItemDateAndAge(const ReformattedDate& date) const {
   const sys_seconds now = clock_.now();
   const std::optional<DateTime> reading = ParseArticleDate(date.text);
   const sys_seconds instant = !reading ? now : date.zone ? AsUtc(*reading) - *date.zone : zone_.toUtc(*reading);
-  return {FormatArticleDate(zone_.toLocal(instant)), std::abs(WholeHours(now - instant))};
+  return {FormatArticleDate(zone_.toLocal(instant)), WholeHours(AgeAt(now, instant))};
 }
 
 }  // namespace wendrel::app

@@ -23,7 +23,7 @@ struct ReformattedDate {
 // What an item shows of its date: the date in local time in the article-file form, and its age.
 struct ItemDate {
   std::string pubDate;          // empty when the item has no usable date
-  std::optional<int> ageHours;  // whole hours between the date and now; none without a date
+  std::optional<int> ageHours;  // whole hours from the date to now (AgeAt); none without a date
 };
 
 // The offset from UTC of a zone written in a feed date: a name of the one table of zone names ("GMT", "UT",
@@ -31,6 +31,10 @@ struct ItemDate {
 // behind a name of UTC ("GMT+2", "UTC+02:00"). Only the first word counts: a comment behind it ("+0200
 // (CEST)") is passed over. None for a zone it does not know, whose date is then taken as local time.
 std::optional<std::chrono::minutes> AdjustedZone(std::string_view zone);
+
+// How long before now an instant was; zero for one still to come, so that an item dated ahead of the clock
+// counts as new rather than as old as its distance from now.
+std::chrono::seconds AgeAt(std::chrono::sys_seconds now, std::chrono::sys_seconds instant);
 
 // A time "24:mm[:ss]" written as "00:mm:ss"; any other time unchanged. The day is not moved on.
 std::string Fix2400(std::string_view time);

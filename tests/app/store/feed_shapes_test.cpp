@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/feed/show_age.h"
 #include "tests/app/feed/direction_names.h"
 #include "tests/app/store/stored_feed_shape.h"
 
@@ -634,6 +635,28 @@ TEST_F(FeedShapeTest, UnusualDateFormsKeepTheirInstant) {
        stored("12/12/2026 10:00:00")},
   };
   ExpectStoredShapes(cases);
+}
+
+// An item dated ahead of the clock is new, not as old as its distance from now: it shows as less than an hour
+// old and stays through a 48-hour age limit, when stored and when merged again, while a truly old one goes.
+TEST_F(FeedShapeTest, ItemsDatedAheadAreNewAndKeptByTheAgeLimit) {
+  const std::string body =
+      "<rss version=\"2.0\"><channel><title>Ahead</title>"
+      "<item><title>Ahead</title><link>https://news.example/ahead</link>"
+      "<pubDate>Tue, 15 Dec 2026 12:00:00 GMT</pubDate></item>"
+      "<item><title>Old</title><link>https://news.example/old</link>"
+      "<pubDate>Thu, 10 Dec 2026 11:00:00 GMT</pubDate></item></channel></rss>";
+  for (const char* poll : {"first poll", "second poll"}) {
+    FeedBodyTarget target;
+    target.articleFile = folder_ / "feed.xml";
+    target.limit = {true, 48};
+    target.normalise.staleLimitHours = 48;
+    const StoredFeedBody result = StoreFeedBody(DecodeFeedBody(body), std::move(target), dates_, RealDisk());
+    ASSERT_EQ(result.fault, FeedBodyFault::None) << poll << ": " << result.message;
+    ASSERT_EQ(result.stored.items.size(), 1u) << poll;
+    EXPECT_EQ(result.stored.items[0].title, "Ahead") << poll;
+    EXPECT_EQ(result.stored.items[0].ageText, kLessThanAnHourLabel) << poll;
+  }
 }
 
 }  // namespace
