@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 #include "app/feed/article_date.h"
 #include "app/feed/text_filters.h"
@@ -160,6 +159,44 @@ std::string_view NextWord(std::string_view& text) {
   return word;
 }
 
+// Where the zone of a date starts behind its time at pos: past a fraction of a second (".123"), if any.
+std::size_t BehindFraction(std::string_view text, std::size_t pos) {
+  if (pos >= text.size() || text[pos] != '.') return pos;
+  ++pos;
+  while (pos < text.size() && IsDigit(text[pos])) ++pos;
+  return pos;
+}
+
+// The time of a feed date as the internal text holds it: hour 24 as 00 (Fix2400), and a leap second
+// ("23:59:60") as the second before it, which every clock can show.
+std::string ClockTime(std::string_view time) {
+  std::string fixed = Fix2400(time);
+  const std::size_t lastColon = fixed.rfind(':');
+  if (lastColon != std::string::npos && lastColon != fixed.find(':') && fixed.substr(lastColon + 1) == "60")
+    fixed.replace(lastColon + 1, 2, "59");
+  return fixed;
+}
+
+// An RFC 822 date ("Tue, 05 Dec 2006 14:03:07 GMT"), with or without its weekday; none when it is no such date
+// of the kept years.
+std::optional<ReformattedDate> Rfc822Date(std::string_view text) {
+  // Day, month and year joined by "/", the time behind a blank; the zone is what follows, also when it is
+  // written onto the time ("14:03:07+0200") or behind a fraction of a second ("14:03:07.123 GMT").
+  std::string_view rest = WithoutWeekday(text);
+  const std::string_view day = NextWord(rest);
+  const std::string_view month = NextWord(rest);
+  const std::string_view year = NextWord(rest);
+  const std::string_view timeAndZone = rest;
+  const std::size_t timeEnd = std::min(timeAndZone.find_first_not_of("0123456789:"), timeAndZone.size());
+  const std::string_view time = timeAndZone.substr(0, timeEnd);
+  const std::string dayMonthYearTime =
+      std::string(day) + "/" + std::string(month) + "/" + std::string(year) + " " + std::string(time) + " ";
+  std::optional<std::string> reformatted = MonthCode(dayMonthYearTime);
+  if (!reformatted) return std::nullopt;
+  return ReformattedDate{std::move(*reformatted),
+                         AdjustedZone(timeAndZone.substr(BehindFraction(timeAndZone, timeEnd)))};
+}
+
 }  // namespace
 
 std::optional<minutes> AdjustedZone(std::string_view text) {
@@ -174,6 +211,10 @@ std::optional<minutes> AdjustedZone(std::string_view text) {
       return NumericZone(zone.substr(base.size()));
   }
   return NumericZone(zone);
+}
+
+std::chrono::seconds AgeAt(std::chrono::sys_seconds now, std::chrono::sys_seconds instant) {
+  return std::max(now - instant, std::chrono::sys_seconds::duration::zero());
 }
 
 std::string Fix2400(std::string_view time) {
@@ -204,7 +245,7 @@ std::optional<std::string> MonthCode(std::string_view input) {
   if (!IsKeptYear(year)) return std::nullopt;
 
   const char monthText[3] = {static_cast<char>('0' + *month / 10), static_cast<char>('0' + *month % 10), 0};
-  return day + "/" + monthText + "/" + year + " " + Fix2400(time) + " ";
+  return day + "/" + monthText + "/" + year + " " + ClockTime(time) + " ";
 }
 
 std::string FeedDates::GetSystemTimeUTC() const { return FormatArticleDate(ReadingOf(clock_.now())); }
@@ -236,11 +277,7 @@ ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
     zoneStart = 5;
     time = std::string(timeAndZone.substr(0, 5)) + ":00";
   }
-  if (zoneStart < timeAndZone.size() && timeAndZone[zoneStart] == '.') {
-    ++zoneStart;
-    while (zoneStart < timeAndZone.size() && IsDigit(timeAndZone[zoneStart])) ++zoneStart;
-  }
-  std::string_view zone = platform::Trim(Mid(timeAndZone, zoneStart));
+  std::string_view zone = platform::Trim(Mid(timeAndZone, BehindFraction(timeAndZone, zoneStart)));
   if (!zone.empty() && (zone[0] == 'Z' || zone[0] == 'z')) zone = zone.substr(0, 1);
 
   std::string result(Mid(text, 8, 2));
@@ -249,7 +286,7 @@ ReformattedDate FeedDates::ReformatDCDate(std::string_view input) const {
   result += "/";
   result += year;
   result += " ";
-  result += Fix2400(time);
+  result += ClockTime(time);
   return {result, AdjustedZone(zone)};
 }
 
@@ -259,25 +296,18 @@ ReformattedDate FeedDates::ReformatPubDate(std::string_view input) const {
   if (IsIsoDate(text)) {
     // Some publishers write their pubDate as ISO 8601.
     if (ReformattedDate iso = ReformatDCDate(text); !iso.text.empty()) return iso;
-  } else {
-    // Day, month and year joined by "/", the time behind a blank; the zone is what follows, also when it is
-    // written onto the time ("14:03:07+0200").
-    std::string_view rest = WithoutWeekday(text);
-    const std::string_view day = NextWord(rest);
-    const std::string_view month = NextWord(rest);
-    const std::string_view year = NextWord(rest);
-    const std::string_view timeAndZone = rest;
-    const std::size_t timeEnd = std::min(timeAndZone.find_first_not_of("0123456789:"), timeAndZone.size());
-    const std::string_view time = timeAndZone.substr(0, timeEnd);
-    const std::string dayMonthYearTime =
-        std::string(day) + "/" + std::string(month) + "/" + std::string(year) + " " + std::string(time) + " ";
-    if (std::optional<std::string> reformatted = MonthCode(dayMonthYearTime)) {
-      return {std::move(*reformatted), AdjustedZone(timeAndZone.substr(timeEnd))};
-    }
+  } else if (std::optional<ReformattedDate> date = Rfc822Date(text)) {
+    return std::move(*date);
   }
   // The current time is local time already: it carries the local offset, never the feed's zone.
   const sys_seconds now = clock_.now();
   return {FormatArticleDate(zone_.toLocal(now)) + " ", floor<minutes>(zone_.utcOffset(now))};
+}
+
+ReformattedDate FeedDates::ReformatAtomDate(std::string_view input) const {
+  if (ReformattedDate iso = ReformatDCDate(input); !iso.text.empty()) return iso;
+  const std::string cleaned = ConvertCRLF(input);
+  return Rfc822Date(platform::Trim(cleaned)).value_or(ReformattedDate{});
 }
 
 ItemDate FeedDates::ItemDateAndAge(const ReformattedDate& date) const {
@@ -285,7 +315,7 @@ ItemDate FeedDates::ItemDateAndAge(const ReformattedDate& date) const {
   const sys_seconds now = clock_.now();
   const std::optional<DateTime> reading = ParseArticleDate(date.text);
   const sys_seconds instant = !reading ? now : date.zone ? AsUtc(*reading) - *date.zone : zone_.toUtc(*reading);
-  return {FormatArticleDate(zone_.toLocal(instant)), std::abs(WholeHours(now - instant))};
+  return {FormatArticleDate(zone_.toLocal(instant)), WholeHours(AgeAt(now, instant))};
 }
 
 }  // namespace wendrel::app

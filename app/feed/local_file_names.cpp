@@ -1,7 +1,8 @@
 #include "app/feed/local_file_names.h"
 
-#include <cstdint>
 #include <cstdio>
+
+#include "app/feed/fingerprint_detail.h"
 
 namespace wendrel::app {
 namespace {
@@ -19,16 +20,6 @@ bool IsUnsafe(char c) {
 }
 
 bool IsAsciiAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// 64-bit FNV-1a: a short, stable fingerprint of the whole address for names that had to be cut.
-std::uint64_t Fingerprint(std::string_view text) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
 
 std::string ReplacedBody(std::string_view url) {
   const std::size_t slashes = url.find("//");
@@ -50,6 +41,7 @@ std::string LocalName(std::string_view url, std::string_view extension) {
   if (body.empty()) body = "_";
   if (body.size() + extension.size() <= kMaxFileNameBytes) return body + std::string(extension);
 
+  // The fingerprint of the whole address tells apart names that had to be cut.
   char fingerprint[18];
   std::snprintf(fingerprint, sizeof fingerprint, "_%016llx", static_cast<unsigned long long>(Fingerprint(url)));
   std::size_t keep = kMaxFileNameBytes - extension.size() - (sizeof fingerprint - 1);

@@ -197,6 +197,27 @@ std::string ReplaceElementText(std::string_view text, std::string_view tag, Repl
          std::string(text.substr(end));
 }
 
+// The contents of the channel's image: of the first image element, or of the one whose rdf:about names the
+// resource of an RSS 1.0 channel's reference (<image rdf:resource="..."/>). None when there is no such image,
+// it holds nothing or its contents reach past the channel.
+std::optional<std::string_view> ChannelImage(std::string_view text) {
+  const std::optional<TagElement> first = FindElement(text, "image");
+  if (!first) return std::nullopt;
+  std::string_view contents = first->contents;
+  const std::string_view resource = AttributeValue(first->attributes, "rdf:resource");
+  if (!resource.empty() && IsBlankText(contents)) {
+    for (std::optional<TagElement> image = FindElement(text, "image", first->end); image;
+         image = FindElement(text, "image", image->end)) {
+      if (AttributeValue(image->attributes, "rdf:about") == resource) {
+        contents = image->contents;
+        break;
+      }
+    }
+  }
+  if (IsBlankText(contents) || ContainsText(contents, "</channel")) return std::nullopt;
+  return contents;
+}
+
 // The entry of one item's children, sized to fit: a big feed holds many of them at once.
 std::string ItemEntry(std::string_view children) {
   static constexpr std::string_view kOpen = "<item>";
@@ -243,7 +264,10 @@ NormalisedFeed FeedNormaliser::NormaliseFeedText(std::string_view body, EntriesT
   feedBase_ = ElementBase(ElementBase(settings_.feedAddress, root.attributes),
                           rss ? OpenTagAttributes(body, "<channel") : std::string_view());
   CaptureItems("<channel", "</channel>", body, out);
-  if (!CaptureItems("<image", "</image>", body, out)) {
+  // A feed without an image of its own, or whose image cannot be found, shows its title and the reader's icon.
+  const std::size_t imageAt = out.size();
+  CaptureItems("<image", "</image>", body, out);
+  if (out.size() == imageAt) {
     out.insert(out.end(), {"<image>", title, "<url>WendrelIcon.gif</url>", "<link>#</link>", "</image>"});
   }
   if (rss) {
@@ -269,6 +293,12 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
                                   std::vector<std::string>& entries) {
   const bool found = !openTag.empty() && FindOpenTag(text, openTag) != std::string_view::npos;
   if (!found || closeTag.empty()) return found;
+  if (openTag == "<image") {
+    // Only the channel's first image counts.
+    if (const std::optional<std::string_view> image = ChannelImage(text))
+      entries.push_back("<image>" + ImageEntry(*image) + "</image>");
+    return found;
+  }
 
   std::string_view rest = text;
   for (std::size_t open = FindOpenTag(rest, openTag); open != std::string_view::npos;
@@ -283,14 +313,6 @@ bool FeedNormaliser::CaptureItems(std::string_view openTag, std::string_view clo
     const std::string_view attributes =
         greater < close ? behindLess.substr(nameEnd, greater - nameEnd) : std::string_view();
 
-    if (openTag == "<image") {
-      // Only the channel's first image counts; a section reaching past the channel is an image
-      // reference, not an image.
-      if (!section.empty() && !ContainsText(section, "</channel")) {
-        entries.push_back(std::string(openTag) + ImageEntry(section) + std::string(closeTag));
-      }
-      break;
-    }
     if (openTag == "<channel") {
       channelBuildDate_ = FirstTagContents("<lastBuildDate>", "</lastBuildDate>", section);
       break;
@@ -371,7 +393,7 @@ std::string FeedNormaliser::GetAtomEntries(std::string_view section, std::string
     dateText = FirstTagContents("<" + std::string(tag) + ">", "</" + std::string(tag) + ">", section);
   }
   if (dateText.empty()) dateText = channelBuildDate_;
-  const std::optional<int> ageHours = AppendDates(children, dates_.ReformatDCDate(dateText));
+  const std::optional<int> ageHours = AppendDates(children, dates_.ReformatAtomDate(dateText));
 
   return IsStale(ageHours) ? std::string() : children;
 }

@@ -123,7 +123,9 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(</td> )~",
       R"~(<td valign="top" width="50%">)~",
       R"~(<a href="{following-sibling::item/link}"><strong><bdi><xsl:value-of select="following-sibling::item/title" disable-output-escaping="yes" /></bdi></strong></a>)~",
-      R"~(<xsl:if test="(following-sibling::item/enclosure/@url != '') and (following-sibling::item/enclosure/@url != enclosure/@url)">)~",
+      // The next item's enclosure shows unless it repeats this item's address; a comparison with an item that
+      // has none is false either way, so the test asks for a repeat and denies it.
+      R"~(<xsl:if test="following-sibling::item[1]/enclosure/@url != '' and not(following-sibling::item[1]/enclosure/@url = enclosure/@url)">)~",
       R"~(&#160;<a href="{following-sibling::item/enclosure/@url}"><img src="pod.gif" border="0" title="{following-sibling::item/enclosure/@type} {following-sibling::item/enclosure/@length}" /></a>)~",
       R"~(</xsl:if>)~",
       R"~(<br />)~",

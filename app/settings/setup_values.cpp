@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "app/feed/earlier_headline_sheets.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
 #include "app/settings/app_folders.h"
@@ -98,9 +99,27 @@ void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std:
   ReplaceFile(podFolder / kPodTypeFileName, text);
 }
 
+namespace {
+
+// Whether the news folder's headlines.xsl is one an earlier version wrote and nobody changed since. One that
+// cannot be read is taken as the user's: it stays as it is, and the page says why it cannot be shown.
+bool HoldsEarlierHeadlineSheet(const std::filesystem::path& sheet) {
+  try {
+    return IsEarlierHeadlineSheet(ReadFileBytes(sheet));
+  } catch (const StoreError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder) {
-  if (std::filesystem::exists(newsFolder / kHeadlinesFileName)) return;
-  ReplaceFile(newsFolder / kHeadlinesFileName, StyleSheetText(HeadlineSheet()));
+  const std::filesystem::path sheet = newsFolder / kHeadlinesFileName;
+  if (std::filesystem::exists(sheet)) {
+    if (HoldsEarlierHeadlineSheet(sheet)) ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
+    return;
+  }
+  ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
   for (std::string_view image : kNewsFolderImages) {
     // An image missing beside the program or already in the news folder is passed over.
     std::error_code ignored;

@@ -76,7 +76,8 @@ std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder);
 void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std::string>& podTypes);
 
 // Gives a news folder without headlines.xsl the headline sheet and the page's images from the program
-// folder; an image already there is kept, one missing from the program folder is passed over.
+// folder; an image already there is kept, one missing from the program folder is passed over. A headlines.xsl
+// that an earlier version wrote and nobody changed is replaced by the current sheet; any other stays.
 void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder);
 
 // Reads the settings file of the program folder, loads the enclosure types and prepares the news

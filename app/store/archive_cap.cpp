@@ -100,8 +100,7 @@ std::string ArticleCapText(int droppedItems) {
 }
 
 std::chrono::seconds AgeSpan(const FeedDates& dates, std::chrono::sys_seconds now, const DateTime& date) {
-  std::chrono::seconds span = now - dates.zone().toUtc(date);
-  return span < std::chrono::seconds::zero() ? -span : span;
+  return AgeAt(now, dates.zone().toUtc(date));
 }
 
 int CapArchive(xml::TXpDocument& archive, std::string& fileText, const FeedDates& dates) {

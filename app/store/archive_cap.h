@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxArchiveBytes = 16u << 20;
 // What the poll reports of a feed whose cap bit.
 std::string ArticleCapText(int droppedItems);
 
-// How long before or after now the local date and time was.
+// How long before now the local date and time was (AgeAt): zero for one still to come.
 std::chrono::seconds AgeSpan(const FeedDates& dates, std::chrono::sys_seconds now, const DateTime& date);
 
 // Holds an archive document to kMaxArticleItems items and its file text (ArticleFileText) to kMaxArchiveBytes;

@@ -102,6 +102,17 @@ void SetElementText(xml::TXpNode& element, const std::string& text) {
   element.AppendChild(document->CreateTextNode(xml::XpFromUtf8(text)));
 }
 
+// Drops what stands straight inside a stored item as text (damage, a hand edit, another machine's file): no
+// child of an item's layout, it would take the place of the children read by position, and mending it as one
+// of them would try to put elements inside a text. Blanks between the children stay.
+void DropStrayText(xml::TXpElement& item) {
+  for (int i = item.ChildNodes().GetLength(); i-- > 0;) {
+    xml::TXpNode* child = item.ChildNodes().Item(i);
+    const bool text = child->NodeType() == xml::TEXT_NODE && !IsBlank(NodeText(*child));
+    if (text || child->NodeType() == xml::CDATA_SECTION_NODE) item.RemoveChild(child);
+  }
+}
+
 class Merge {
  public:
   Merge(const FeedDates& dates, const ArticleLimit& limit) : dates_(dates), limit_(limit), now_(dates.clock().now()) {}
@@ -110,6 +121,7 @@ class Merge {
   std::unordered_set<std::u16string> AgeStoredItems(xml::TXpDocument& stored) const {
     std::unordered_set<std::u16string> links;
     for (xml::TXpElement* item : ArticleItems(stored)) {
+      DropStrayText(*item);
       if (xml::TXpNode* link = ContentChild(*item, kItemLink)) links.insert(link->GetText());
       int age = AgeOf(*item);
       ReplaceAge(stored, *item, age);

@@ -51,10 +51,10 @@ class ArticleParts {
 };
 
 // Stores a feed's new article document as its article file, or merges it into the stored one: every stored
-// item is re-aged (an unreadable date becomes its found date, else now, and is written back) and dropped when
-// older than the limit, every new item whose link no stored item had is copied in, in feed order, before the
-// first stored item, and an archive is held to its cap. The file is replaced only once the new one is
-// completely written.
+// item is re-aged (an unreadable date becomes its found date, else now, and is written back; text straight
+// inside it, which no item's layout has, is dropped) and dropped when older than the limit, every new item
+// whose link no stored item had is copied in, in feed order, before the first stored item, and an archive is
+// held to its cap. The file is replaced only once the new one is completely written.
 class ArticleStore {
  public:
   // With tickerLines, the stored articles answered are only those that make ticker lines.

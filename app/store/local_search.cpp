@@ -9,6 +9,7 @@
 #include "app/feed/local_file_names.h"
 #include "app/feed/style_sheets.h"
 #include "app/feed/text_filters.h"
+#include "app/store/archive_cap.h"
 #include "app/store/article_file.h"
 #include "app/store/content_children.h"
 #include "platform/text_kit.h"
@@ -66,9 +67,7 @@ int ParseHours(std::string_view text) {
 int StoredAgeHours(const xml::TXpElement& item, const FeedDates& dates, std::chrono::sys_seconds now) {
   std::optional<DateTime> date = ParseArticleDate(ChildText(item, kItemPubDate));
   if (!date) date = ParseArticleDate(ChildText(item, kItemFoundDate));
-  if (!date) return 0;
-  std::chrono::seconds span = now - dates.zone().toUtc(*date);
-  return WholeHours(span < std::chrono::seconds::zero() ? -span : span);
+  return date ? WholeHours(AgeSpan(dates, now, *date)) : 0;
 }
 
 class Search {

@@ -234,8 +234,8 @@ TEST_F(FeedDatesTest, ItemDateIsShownInLocalTimeWithItsAge) {
       {"Wed, 06 Dec 2006 05:00:00 EST", "06/12/2006 11:00:00", 2},
       {"Wed, 06 Dec 2006 11:30:00 GMT", "06/12/2006 12:30:00", 0},  // half an hour: halves go to even
       {"Wed, 06 Dec 2006 10:30:00 GMT", "06/12/2006 11:30:00", 2},
-      {"Wed, 06 Dec 2006 12:00:00 XYZ", "06/12/2006 12:00:00", 1},   // unknown zone: local time
-      {"Thu, 07 Dec 2006 12:00:00 GMT", "07/12/2006 13:00:00", 24},  // a date ahead counts as well
+      {"Wed, 06 Dec 2006 12:00:00 XYZ", "06/12/2006 12:00:00", 1},  // unknown zone: local time
+      {"Thu, 07 Dec 2006 12:00:00 GMT", "07/12/2006 13:00:00", 0},  // a date ahead of the clock is new
       {"Tue, 05 Dec 2006 12:00:00 GMT", "05/12/2006 13:00:00", 24},
       {"Sun, 31 Dec 2006 25:00:00 GMT", "06/12/2006 13:00:00", 0},  // no such time: dated now
       {"Wed, 06 Dec 2006 10:00:00 Foo", "06/12/2006 10:00:00", 3},

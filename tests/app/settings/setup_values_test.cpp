@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/feed/style_sheets.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/store/file_replace.h"
@@ -104,6 +109,28 @@ TEST(UpdateSetup, StoredTypesLoadInLowerCaseAndExistingSheetIsKept) {
   EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".ogg", ".mp3"}));
   EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), "mine");
   EXPECT_FALSE(std::filesystem::exists(app / "Sites" / "pod.gif")) << "no copies once the sheet is there";
+}
+
+// Every headline sheet an earlier version wrote, byte for byte, is replaced by the current one at start; the
+// same sheet changed by a single byte is the user's and stays.
+TEST(UpdateSetup, EarlierSheetsAreReplacedAndChangedOnesKept) {
+  const std::filesystem::path earlier = std::filesystem::path(WENDREL_TEST_SOURCE_DIR) / "settings" / "earlier_sheets";
+  const std::string current = StyleSheetText(HeadlineSheet());
+  for (const char* name : {"headlines-1.xsl", "headlines-2.xsl", "headlines-3.xsl"}) {
+    const std::string written = ReadFileBytes(earlier / name);
+    ASSERT_NE(written, current) << name;
+    std::string changed = written;
+    changed.insert(changed.find("<table"), " ");
+    for (const auto& [sheet, expected] : {std::pair{written, current}, std::pair{changed, changed}}) {
+      TempFolder app;
+      std::filesystem::create_directories(app / "Sites");
+      ReplaceFile(app / "Sites" / "headlines.xsl", sheet);
+      const SetupValues setup = UpdateSetup(app.path());
+      EXPECT_TRUE(setup.problems.empty()) << name;
+      EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), expected)
+          << name << (sheet == written ? " as written" : " changed");
+    }
+  }
 }
 
 }  // namespace

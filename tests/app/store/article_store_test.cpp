@@ -252,6 +252,39 @@ TEST_F(ArticleStoreTest, DamagedArchiveIsMovedAsideBeforeTheFreshItemsAreStored)
   EXPECT_EQ(folder_.Listing(), listing);
 }
 
+// Text straight inside a stored item (a stray byte, a hand edit, another machine's file) belongs to none of
+// its children: the merge drops it and reads the item as if it were not there; the file is not set aside.
+TEST_F(ArticleStoreTest, TextStraightInsideStoredItemsIsDroppedByTheMerge) {
+  const std::string archive = ArticleDocument(kStoredItems);
+  const auto damaged = [&archive](std::string_view from, std::string_view to) {
+    std::string text = archive;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"a byte before every title", damaged("<item><title>", "<item>\x8A<title>")},
+      {"text between the children", damaged("</title><description>", "</title>stray<description>")},
+      {"a CDATA section before the age", damaged("<age>", "<![CDATA[stray]]><age>")},
+      {"text behind the last child", damaged("</foundDate></item>", "</foundDate>stray</item>")},
+  };
+  for (const auto& c : cases) {
+    folder_.Write("example_com_feed.xml", c.stored);
+    const StoredArticles stored = StoreArticleDocument(store_, ArticleDocument(kNewItems), file_, {true, 48});
+    EXPECT_EQ(Titles(stored), (std::vector<std::string>{"New one", "New two", "Kept at the limit", "Unreadable date",
+                                                        "No dates at all", "Young"}))
+        << c.name;
+    EXPECT_EQ(stored.items[2].ageText, ShowAge(48)) << c.name;
+    EXPECT_TRUE(stored.damagedCopy.empty()) << c.name;
+    const std::string file = folder_.Read("example_com_feed.xml");
+    EXPECT_EQ(file.find("stray"), std::string::npos) << c.name << "\n" << file;
+    EXPECT_EQ(file.find("&#138;"), std::string::npos) << c.name << "\n" << file;
+  }
+}
+
 TEST_F(ArticleStoreTest, NewDocumentWithoutChannelAndFullDiskKeepTheStoredFile) {
   const std::string before = ArticleDocument(kStoredItems);
   folder_.Write("example_com_feed.xml", before);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/feed/show_age.h"
 #include "tests/app/feed/direction_names.h"
 #include "tests/app/store/stored_feed_shape.h"
 
@@ -511,6 +512,151 @@ TEST_F(FeedShapeTest, AFeedThatDoesNotParseSaysWhereAndWhy) {
         "", "", "", "", ""}},
   };
   ExpectStoredShapes(cases);
+}
+
+// An RSS 1.0 channel names its image by reference; the page's header shows the image element it names, or the
+// channel's title beside the reader's icon when the feed has no such image.
+TEST_F(FeedShapeTest, RssOneChannelsShowTheImageTheyNameByReference) {
+  const auto preprints = [](std::string_view reference, std::string_view image) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\">"
+           "<channel rdf:about=\"https://preprints.example/rss/math\"><title>math updates</title>"
+           "<link>https://preprints.example/list/math</link><description>New preprints</description>" +
+           std::string(reference) +
+           "<items><rdf:Seq><rdf:li rdf:resource=\"https://preprints.example/abs/1\"/></rdf:Seq></items></channel>" +
+           std::string(image) +
+           "<item rdf:about=\"https://preprints.example/abs/1\"><title>Sobolev spaces</title>"
+           "<link>https://preprints.example/abs/1</link><description>Abstract</description></item></rdf:RDF>";
+  };
+  const std::string logo =
+      "<image rdf:about=\"https://preprints.example/logo.png\"><title>Preprints</title>"
+      "<url>https://preprints.example/logo.png</url><link>https://preprints.example/</link></image>";
+  const auto header = [](std::string_view title, std::string_view link, std::string_view url) {
+    return "<strong><bdi>" + std::string(title) +
+           "</bdi></strong></td><td align=\"right\" valign=\"bottom\"><a href=\"" + std::string(link) +
+           "\"><img src=\"" + std::string(url) + "\"";
+  };
+  const struct {
+    const char* shape;
+    std::string body;
+    std::string shown;
+  } cases[] = {
+      {"reference to the image beside the channel",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\" />", logo),
+       header("Preprints", "https://preprints.example/", "https://preprints.example/logo.png")},
+      {"reference written with an end tag",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\"></image>", logo),
+       header("Preprints", "https://preprints.example/", "https://preprints.example/logo.png")},
+      {"reference to another image than the one beside the channel",
+       preprints("<image rdf:resource=\"https://preprints.example/other.png\"/>", logo),
+       header("math updates", "#", "WendrelIcon.gif")},
+      {"reference to an image the feed lacks",
+       preprints("<image rdf:resource=\"https://preprints.example/logo.png\"/>", ""),
+       header("math updates", "#", "WendrelIcon.gif")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoreAndRead(c.body).title, "Sobolev spaces") << c.shape;
+    std::string page = StoredHeadlinePage();
+    std::erase_if(page, [](char byte) { return byte == '\r' || byte == '\n'; });
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.shape << "\n" << page;
+  }
+}
+
+// A podcast's page links every episode's enclosure, wherever the episode stands in its row and whatever the
+// episode beside it carries; only the second of a row that repeats the first's address leaves it out.
+TEST_F(FeedShapeTest, EveryEpisodeWithAnEnclosureShowsItsLink) {
+  const auto podcast = [](const std::vector<std::string>& enclosures) {
+    std::string body = "<rss version=\"2.0\"><channel><title>Pod</title>";
+    for (std::size_t i = 0; i < enclosures.size(); ++i) {
+      body += "<item><title>Episode " + std::to_string(i + 1) + "</title><link>https://pod.example/" +
+              std::to_string(i + 1) + "</link><pubDate>Sat, 12 Dec 2026 09:00:00 GMT</pubDate>";
+      if (!enclosures[i].empty())
+        body += "<enclosure url=\"https://pod.example/" + enclosures[i] + "\" length=\"1\" type=\"audio/mpeg\"/>";
+      body += "</item>";
+    }
+    return body + "</channel></rss>";
+  };
+  // The enclosure addresses the page links, in page order.
+  const auto linked = [](const std::string& page) {
+    std::vector<std::string> names;
+    static constexpr std::string_view kLink = "<a href=\"https://pod.example/";
+    for (std::size_t at = page.find(kLink); at != std::string::npos; at = page.find(kLink, at + 1)) {
+      const std::size_t from = at + kLink.size();
+      const std::string name = page.substr(from, page.find('"', from) - from);
+      if (name.ends_with(".mp3")) names.push_back(name);
+    }
+    return names;
+  };
+  const struct {
+    const char* shape;
+    std::vector<std::string> enclosures;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"first episode without an enclosure", {"", "ep2.mp3"}, {"ep2.mp3"}},
+      {"both with their own", {"ep1.mp3", "ep2.mp3"}, {"ep1.mp3", "ep2.mp3"}},
+      {"second repeats the first's address", {"ep1.mp3", "ep1.mp3"}, {"ep1.mp3"}},
+      {"second without, a later one with", {"ep1.mp3", "", "ep3.mp3"}, {"ep1.mp3", "ep3.mp3"}},
+      {"neither of the first row, a later one with", {"", "", "ep3.mp3"}, {"ep3.mp3"}},
+  };
+  for (const auto& c : cases) {
+    StoreAndRead(podcast(c.enclosures));
+    const std::string page = StoredHeadlinePage();
+    EXPECT_EQ(linked(page), c.shown) << c.shape << "\n" << page;
+  }
+}
+
+// Dates as some publishers write them: a fraction of a second before the zone, a leap second, an Atom 0.3 date
+// in RFC 822 form. Each is stored as the instant it names.
+TEST_F(FeedShapeTest, UnusualDateFormsKeepTheirInstant) {
+  const auto rss = [](std::string_view pubDate) {
+    return "<rss version=\"2.0\"><channel><title>Dated</title><item><title>Story</title>"
+           "<link>https://news.example/story</link><pubDate>" +
+           std::string(pubDate) + "</pubDate><description>Text</description></item></channel></rss>";
+  };
+  const auto atom03 = [](std::string_view dates) {
+    return "<feed version=\"0.3\" xmlns=\"http://purl.org/atom/ns#\"><title>Dated</title><entry><title>Story</title>"
+           "<link rel=\"alternate\" type=\"text/html\" href=\"https://news.example/story\"/>" +
+           std::string(dates) + "<content type=\"text/html\" mode=\"escaped\">Text</content></entry></feed>";
+  };
+  const auto stored = [](std::string pubDate) {
+    return StoredShape{"Dated", "Story", "https://news.example/story", std::move(pubDate), "Text", ""};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"RFC 822 with milliseconds", rss("Sat, 12 Dec 2026 09:00:00.123 GMT"), stored("12/12/2026 10:00:00")},
+      {"RFC 822 with milliseconds and an offset", rss("Sat, 12 Dec 2026 04:00:00.5 -0500"),
+       stored("12/12/2026 10:00:00")},
+      {"RFC 822 leap second", rss("Fri, 11 Dec 2026 23:59:60 GMT"), stored("12/12/2026 00:59:59")},
+      {"ISO 8601 leap second", rss("2026-12-11T23:59:60Z"), stored("12/12/2026 00:59:59")},
+      {"Atom 0.3 modified in RFC 822 form", atom03("<modified>Sat, 12 Dec 2026 09:00:00 GMT</modified>"),
+       stored("12/12/2026 10:00:00")},
+      {"Atom 0.3 issued in RFC 822 form", atom03("<issued>Sat, 12 Dec 2026 04:00:00 EST</issued>"),
+       stored("12/12/2026 10:00:00")},
+      {"Atom 0.3 modified in ISO 8601 form", atom03("<modified>2026-12-12T09:00:00Z</modified>"),
+       stored("12/12/2026 10:00:00")},
+  };
+  ExpectStoredShapes(cases);
+}
+
+// An item dated ahead of the clock is new, not as old as its distance from now: it shows as less than an hour
+// old and stays through a 48-hour age limit, when stored and when merged again, while a truly old one goes.
+TEST_F(FeedShapeTest, ItemsDatedAheadAreNewAndKeptByTheAgeLimit) {
+  const std::string body =
+      "<rss version=\"2.0\"><channel><title>Ahead</title>"
+      "<item><title>Ahead</title><link>https://news.example/ahead</link>"
+      "<pubDate>Tue, 15 Dec 2026 12:00:00 GMT</pubDate></item>"
+      "<item><title>Old</title><link>https://news.example/old</link>"
+      "<pubDate>Thu, 10 Dec 2026 11:00:00 GMT</pubDate></item></channel></rss>";
+  for (const char* poll : {"first poll", "second poll"}) {
+    FeedBodyTarget target;
+    target.articleFile = folder_ / "feed.xml";
+    target.limit = {true, 48};
+    target.normalise.staleLimitHours = 48;
+    const StoredFeedBody result = StoreFeedBody(DecodeFeedBody(body), std::move(target), dates_, RealDisk());
+    ASSERT_EQ(result.fault, FeedBodyFault::None) << poll << ": " << result.message;
+    ASSERT_EQ(result.stored.items.size(), 1u) << poll;
+    EXPECT_EQ(result.stored.items[0].title, "Ahead") << poll;
+    EXPECT_EQ(result.stored.items[0].ageText, kLessThanAnHourLabel) << poll;
+  }
 }
 
 }  // namespace

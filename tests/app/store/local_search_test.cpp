@@ -120,7 +120,8 @@ class LocalSearchTest : public ::testing::Test {
   FeedDates dates_{clock_, zone_};
 };
 
-// Ages are whole hours, rounded to the nearest as the merge labels them: 11:30 is 0, 09:01 is 3 hours.
+// Ages are whole hours, rounded to the nearest as the merge labels them: 11:30 is 0, 09:01 is 3 hours, and a
+// date ahead of the clock is 0.
 TEST_F(LocalSearchTest, AgeSearchCountsWholeHoursFromTheStoredDateEachFileOnce) {
   struct Case {
     const char* hours;
@@ -128,7 +129,7 @@ TEST_F(LocalSearchTest, AgeSearchCountsWholeHoursFromTheStoredDateEachFileOnce) 
   };
   const std::string title = "Headlines that are no more than ";
   for (const Case& c : {
-           Case{"0", "|Half an hour"},
+           Case{"0", "|Half an hour|In the future"},
            Case{"1", "|Half an hour|One hour|Found an hour ago|In the future"},
            Case{"2", "|Half an hour|One hour|Two hours|Found an hour ago|In the future"},
            Case{"25",
