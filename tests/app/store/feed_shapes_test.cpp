@@ -365,6 +365,65 @@ TEST_F(FeedShapeTest, UntitledItemMakesATickerLineOfItsText) {
             std::vector<std::string>{"|T0|Coffee & code this morning|H0|https://social.example/@alice/113|"});
 }
 
+// A title shows every character its publisher wrote as text. An Atom title of no type or of type text is text
+// through and through; in RSS titles and Atom titles of type html the tags of HTML elements are markup, dropped
+// with their text kept, and any other "<" is text. The channel's title is stored as text, an item's as the HTML
+// the page shows, where nothing in a title is an element.
+TEST_F(FeedShapeTest, TitlesKeepTheTextThatOnlyLooksLikeMarkup) {
+  const auto atom = [](std::string_view titleElement) {
+    return "<feed xmlns=\"http://www.w3.org/2005/Atom\">" + std::string(titleElement) + "<entry>" +
+           std::string(titleElement) +
+           "<link href=\"https://news.example/1\"/><updated>2026-12-12T09:00:00Z</updated>"
+           "<content type=\"html\">Notes</content></entry></feed>";
+  };
+  const auto stored = [](std::string channel, std::string title) {
+    return StoredShape{std::move(channel),    std::move(title), "https://news.example/1",
+                       "12/12/2026 10:00:00", "Notes",          ""};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"RSS title with a comparison", Rss("", "if x&lt;y then", "Notes"), stored("if x<y then", "if x&lt;y then")},
+      {"RSS title with a type's brackets", Rss("", "std::vector&lt;bool&gt; in C++26", "Notes"),
+       stored("std::vector<bool> in C++26", "std::vector&lt;bool> in C++26")},
+      {"RSS title with an HTML element and a comparison", Rss("", "&lt;b&gt;Bold&lt;/b&gt; if x&lt;y", "Notes"),
+       stored("Bold if x<y", "Bold if x&lt;y")},
+      {"preprint server's RSS 1.0 title with formulas",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel rdf:about=\"https://preprints.example/rss/math.AP\">"
+       "<title>math.AP updates</title><link>https://preprints.example/list/math.AP</link><items><rdf:Seq>"
+       "<rdf:li rdf:resource=\"https://preprints.example/abs/2612.01234\"/></rdf:Seq></items></channel>"
+       "<item rdf:about=\"https://preprints.example/abs/2612.01234\"><title>Harmonic measure with "
+       "$1&lt;p&lt;\\infty$ in Lipschitz domains. (arXiv:2612.01234v1 [math.AP])</title>"
+       "<link>https://preprints.example/abs/2612.01234</link><description>&lt;p&gt;We prove&lt;/p&gt;</description>"
+       "<dc:creator>A. Author</dc:creator><dc:date>2026-12-12T09:00:00+00:00</dc:date></item></rdf:RDF>",
+       {"math.AP updates",
+        "Harmonic measure with $1&lt;p<\\infty$ in Lipschitz domains. (arXiv:2612.01234v1 [math.AP])",
+        "https://preprints.example/abs/2612.01234", "12/12/2026 10:00:00", "<p>We prove</p>", ""}},
+      {"link aggregator's Atom title", atom("<title>Why is std::vector&lt;bool&gt; still a thing?</title>"),
+       stored("Why is std::vector<bool> still a thing?", "Why is std::vector&lt;bool> still a thing?")},
+      {"code host's release title", atom("<title>v2.1.0: escape \"&lt;/script&gt;\" in to_html()</title>"),
+       stored("v2.1.0: escape \"</script>\" in to_html()", "v2.1.0: escape \"&lt;/script>\" in to_html()")},
+      {"Atom title of no type naming HTML elements", atom("<title>&lt;b&gt;Bold&lt;/b&gt; claims</title>"),
+       stored("<b>Bold</b> claims", "&lt;b>Bold&lt;/b> claims")},
+      {"Atom title of type text decoded once", atom("<title type=\"text\">a &amp;amp; b</title>"),
+       stored("a &amp; b", "a &amp;amp; b")},
+      {"Atom title of no type with references HTML reads without their \";\"",
+       atom("<title>&amp;copy and &amp;#169 as written</title>"),
+       stored("&copy and &#169 as written", "&amp;copy and &amp;#169 as written")},
+      {"Atom title of no type with a reference only HTML declares", atom("<title>Wait&hellip; what?</title>"),
+       stored("Wait\u2026 what?", "Wait&hellip; what?")},
+      {"Atom title of type html with a comparison",
+       atom("<title type=\"html\">x &amp;lt;y &lt;i&gt;now&lt;/i&gt;</title>"), stored("x <y now", "x &lt;y now")},
+  };
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(StoreAndRead(c.body), c.expected) << c.shape;
+    const std::string page = StoredHeadlinePage();
+    EXPECT_NE(page.find("<bdi>" + c.expected.title + "</bdi>"), std::string::npos) << c.shape << "\n" << page;
+    for (const char* element : {"<script", "<bool", "<y", "<p<", "<b>", "<i>"})
+      EXPECT_EQ(page.find(element), std::string::npos) << c.shape << ": " << element << "\n" << page;
+  }
+}
+
 // Titles holding direction controls: those that pair with nothing go as the feed is stored, so that the title
 // reads in its own order; paired ones and right-to-left writing stay as written. Controls are named as
 // direction_names.h names them.
