@@ -311,7 +311,17 @@ std::string MicroblogFeed(const std::string& item) {
          item + "</channel></rss>";
 }
 
-// Untitled items show the start of their text, or their address, so that there is something to click; the
+constexpr std::string_view kPostLink = "https://social.example/@alice/113";
+
+// The text repeated count times.
+std::string Repeated(std::string_view text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+// Untitled items show the start of their text, or their address, so that there is something to click; a cut
+// never parts what a reader sees as one character, and a title that shows nothing counts as none. The
 // publisher's titles stay as they are.
 TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
   const std::string post =
@@ -328,6 +338,14 @@ TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
   const std::string releaseText =
       "<p>Release day! The new version brings faster sync, offline reading and a dark theme <a "
       "href=\"https://social.example/tags/release\">#<span>release</span></a></p>";
+  const auto untitledPost = [](const std::string& description, std::string_view link = kPostLink) {
+    return "<item><link>" + std::string(link) + "</link><pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate>" +
+           (description.empty() ? "" : "<description>" + description + "</description>") + "</item>";
+  };
+  const auto posted = [](std::string title, std::string description, std::string_view link = kPostLink) {
+    return StoredShape{"Alice", std::move(title), std::string(link), "12/12/2026 10:00:00", std::move(description), ""};
+  };
+  const std::string longLink = "https://social.example/@alice/113?ref=" + std::string(1'000, 'a');
   const std::vector<ShapeCase> cases = {
       {"microblog post",
        MicroblogFeed(post),
@@ -342,6 +360,31 @@ TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
        "<link href=\"https://notes.example/1\"/><updated>2026-12-12T09:00:00Z</updated>"
        "<content type=\"html\">&lt;p&gt;A short note&lt;/p&gt;</content></entry></feed>",
        {"Notes", "A short note", "https://notes.example/1", "12/12/2026 10:00:00", "<p>A short note</p>", ""}},
+      {"post without text at a long address: the address cut as text is", MicroblogFeed(untitledPost("", longLink)),
+       posted(longLink.substr(0, 80) + "\u2026", "", longLink)},
+      {"cut within joined emoji",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 78) + "\U0001F469\u200D\U0001F4BB\u3067\u3059")),
+       posted(Repeated("\u65B0", 78) + "\u2026", Repeated("\u65B0", 78) + "\U0001F469\u200D\U0001F4BB\u3067\u3059")},
+      {"cut between an emoji and its skin tone",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "\U0001F44D\U0001F3FD")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "\U0001F44D\U0001F3FD")},
+      {"cut between an emoji and its variation selector",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "\u2764\uFE0F")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "\u2764\uFE0F")},
+      {"cut within a flag", MicroblogFeed(untitledPost("x" + Repeated("\U0001F1EB\U0001F1F7", 40))),
+       posted("x" + Repeated("\U0001F1EB\U0001F1F7", 39) + "\u2026", "x" + Repeated("\U0001F1EB\U0001F1F7", 40))},
+      {"cut between a letter and its accent", MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "e\u0301")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "e\u0301")},
+      {"text of only zero-width and no-break spaces",
+       MicroblogFeed(untitledPost("&lt;p&gt;&amp;#8203;&amp;#8239;&amp;nbsp;&amp;#65279;&lt;/p&gt;")),
+       posted(std::string(kPostLink), "<p>\u200B\u202F\u00A0\uFEFF</p>")},
+      {"publisher's title of only no-break and zero-width spaces",
+       MicroblogFeed("<item><title>&#160;&#8203;</title><link>https://social.example/@alice/113</link>"
+                     "<pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate><description>Morning</description></item>"),
+       posted("Morning", "Morning")},
+      {"text with a direction override left open",
+       MicroblogFeed(untitledPost("&lt;p&gt;Invoice &amp;#x202E;fdp.exe&lt;/p&gt;")),
+       posted("Invoice fdp.exe", "<p>Invoice \u202Efdp.exe</p>")},
   };
   ExpectStoredShapes(cases);
 }
