@@ -46,6 +46,12 @@ std::size_t XpDecodeUtf8At(std::string_view text, std::size_t pos, char32_t& ch)
   return XpUtf8ToUcs4(bytes, length, ch) ? static_cast<std::size_t>(length) : 0;
 }
 
+void XpAppendUtf8(std::string& text, char32_t ch) {
+  TXpUtf8Buffer bytes{};
+  XpUcs4ToUtf8((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF ? kReplacementChar : ch, bytes);
+  text.append(reinterpret_cast<const char*>(&bytes[1]), bytes[0]);
+}
+
 std::u16string XpFromUtf8(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

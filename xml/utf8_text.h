@@ -13,5 +13,7 @@ std::u16string XpFromUtf8(std::string_view text);
 // The character of the UTF-8 sequence that starts at pos in text, and the sequence's length in bytes; 0 when
 // the sequence there is malformed or cut short.
 std::size_t XpDecodeUtf8At(std::string_view text, std::size_t pos, char32_t& ch);
+// The UTF-8 sequence of ch appended to text; U+FFFD for a surrogate or a value past U+10FFFF.
+void XpAppendUtf8(std::string& text, char32_t ch);
 
 }  // namespace wendrel::xml

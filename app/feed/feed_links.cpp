@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/feed/entity_dtd.h"
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
 #include "platform/text_kit.h"
@@ -17,19 +16,6 @@ constexpr std::string_view kCDataOpen = "<![CDATA[";
 constexpr std::string_view kCDataClose = "]]>";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The character a well-formed reference (from "&" to ";") stands for.
-char32_t ReferencedCharacter(std::string_view reference) {
-  const std::string_view body = reference.substr(1, reference.size() - 2);
-  if (body.front() != '#') return DeclaredEntityCharacter(body);
-  const bool hex = body.size() > 1 && body[1] == 'x';
-  char32_t code = 0;
-  for (char c : body.substr(hex ? 2 : 1)) {
-    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-  }
-  return code;
-}
 
 // The UTF-8 bytes of a character beyond ASCII, each as "%" and two hex digits.
 void AppendPercentEncoded(std::string& out, char32_t code) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/feed/entity_dtd.h"
 #include "app/feed/text_filters.h"
 #include "app/feed/web_address.h"
 #include "platform/text_kit.h"
@@ -198,12 +199,48 @@ bool StartsReference(std::string_view text, std::size_t amp) {
   return IsAsciiLetterOrDigit(text[amp + 1]) || text[amp + 1] == '#';
 }
 
-// An "&" that begins a reference written with its ";" ("&lt;", "&#8211;"): what a title's page would read as
-// one. A bare "&" ("AT&T") reads as itself.
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// The names HTML reads as references without their ";" ("&copy 2024", "&lt"): the Latin-1 entities and the
+// markup characters' names the feed DTD declares, and the capitals of a few.
+constexpr std::string_view kCapitalLegacyNames[] = {"AMP", "COPY", "GT", "LT", "QUOT", "REG"};
+constexpr std::size_t kShortestLegacyName = 2;
+constexpr std::size_t kLongestLegacyName = 6;
+
+// An "&" that begins what a title's page would read as a reference: a name or number written with its ";"
+// ("&lt;", "&#8211;"), a number without it ("&#169") or a name HTML reads without it ("&copy"). A bare "&"
+// ("AT&T") reads as itself.
 bool StartsTitleReference(std::string_view text, std::size_t amp) {
   std::size_t end = amp + 1;
   while (end < text.size() && (IsAsciiLetterOrDigit(text[end]) || text[end] == '#')) ++end;
-  return end > amp + 1 && end < text.size() && text[end] == ';';
+  if (end > amp + 1 && end < text.size() && text[end] == ';') return true;
+  const std::string_view word = text.substr(amp + 1, end - amp - 1);
+  if (word.size() >= 2 && word[0] == '#')
+    return (word[1] >= '0' && word[1] <= '9') || ((word[1] | 0x20) == 'x' && word.size() > 2 && IsHexDigit(word[2]));
+  for (std::size_t length = kShortestLegacyName; length <= std::min(word.size(), kLongestLegacyName); ++length) {
+    const std::string_view name = word.substr(0, length);
+    if (IsDeclaredEntity(name) || Contains(kCapitalLegacyNames, name)) return true;
+  }
+  return false;
+}
+
+// The longest name of an element HTML knows ("annotation-xml").
+constexpr std::size_t kLongestElementName = 14;
+
+// Whether the "<" at text[less] begins markup of a title's HTML: a start or end tag of an element HTML knows that a
+// ">" closes ("<b>", "<img src=x>", "</b>") or a comment ("<!--"). lastGreater is the position of the text's last
+// ">". Any other "<" is text, as in "x<y", "vector<bool>" and "1<p<2".
+bool BeginsTitleMarkup(std::string_view text, std::size_t less, std::size_t lastGreater) {
+  if (text.compare(less, 4, "<!--") == 0) return true;
+  std::size_t name = less + 1;
+  if (name < text.size() && text[name] == '/') ++name;
+  if (name >= text.size() || !IsAsciiLetter(text[name])) return false;
+  // A tag's name runs up to a blank, "/" or ">": "<p<2" names "p<2".
+  const std::size_t length = text.substr(name, kLongestElementName + 1).find_first_of(" \t\n\r\f/>");
+  if (length == std::string_view::npos || lastGreater == std::string_view::npos || lastGreater < name + length)
+    return false;
+  return gumbo_tagn_enum(text.data() + name, static_cast<unsigned>(length)) != GUMBO_TAG_UNKNOWN;
 }
 
 // Text of ASCII characters XML can carry, without markup or references: nothing in it is malformed,
@@ -599,11 +636,25 @@ std::string HtmlTextLine(std::string_view html) {
   return line;
 }
 
+std::string TitleHtml(std::string_view title) {
+  if (title.find('<') == std::string_view::npos) return std::string(title);
+  const std::size_t lastGreater = title.rfind('>');
+  std::string html;
+  html.reserve(title.size());
+  for (std::size_t pos = 0; pos < title.size(); ++pos) {
+    if (title[pos] == '<' && StartsMarkup(title, pos) && !BeginsTitleMarkup(title, pos, lastGreater))
+      html += "&lt;";
+    else
+      html += title[pos];
+  }
+  return html;
+}
+
 std::string PlainTitle(std::string_view title) {
   // Characters are left out first: dropping one may join a "<" to what makes it a tag.
-  std::string legal = XmlLegal(title);
-  if (!HasMarkup(legal)) return legal;
-  return TitleOfText(HtmlText(legal));
+  std::string html = TitleHtml(XmlLegal(title));
+  if (!HasMarkup(html)) return html;
+  return TitleOfText(HtmlText(html));
 }
 
 std::string TitleOfText(std::string_view content) {

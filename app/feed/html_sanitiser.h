@@ -17,10 +17,15 @@ namespace wendrel::app {
 // the result unchanged.
 std::string SanitiseHtml(std::string_view html, std::string_view base = {});
 
-// A title as plain text for a page that inserts it as HTML: a title holding markup (tags, end tags,
-// comments) is replaced by its text (HtmlText), in which a "<" that would open markup and an "&" that would
-// begin a reference are escaped, so that nothing in it is rendered as an element and the text shows as
-// it reads; a title without markup is returned as it stands.
+// A title's HTML as it reads in a title: markup is only a start or end tag of an element HTML knows, closed by a
+// ">", or a comment; every other "<" that would open markup ("x<y", "vector<bool>", "1<p<2") is text, written
+// as "&lt;".
+std::string TitleHtml(std::string_view title);
+
+// A title as plain text for a page that inserts it as HTML: a title whose HTML (TitleHtml) holds markup is
+// replaced by its text (HtmlText), in which a "<" that would open markup and an "&" that would begin a
+// reference are escaped, so that nothing in it is rendered as an element and the text shows as it reads; a
+// title without markup is returned as its HTML.
 std::string PlainTitle(std::string_view title);
 
 // The text a fragment shows, as plain text for places that never read it as HTML: references decoded,
@@ -33,7 +38,8 @@ std::string HtmlText(std::string_view html);
 std::string HtmlTextLine(std::string_view html);
 
 // Plain text written as a title for a page that inserts titles as HTML, so that the page reads it back as the
-// same text: only a "<" that would open markup and an "&" that would begin a reference are escaped.
+// same text: only a "<" that would open markup and an "&" that would begin a reference ("&lt;", "&#169",
+// "&copy") are escaped.
 std::string TitleOfText(std::string_view text);
 
 // True when html, parsed as browsers parse it, holds nothing outside the allow-list.

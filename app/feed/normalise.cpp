@@ -126,15 +126,16 @@ bool IsHtmlType(std::string_view type) { return type == "html" || type == "text/
 
 // A title's contents as the normalised text carries them, as HTML for the page: escaped HTML of a type html
 // title decoded once, markup the feed wrote unescaped kept as the HTML it is (so that sanitising it drops
-// scripts and keeps the text), an Atom text title with its "<" kept as text, any other text with its stray
-// "&" escaped.
+// scripts and keeps the text), an Atom text title as the text it is, any other text with its stray "&"
+// escaped.
 std::string TitleText(const std::optional<TagElement>& title, FeedKind kind) {
   if (!title) return {};
   const std::string type = TypeAttribute(title->attributes);
   if (IsHtmlType(type)) return HtmlTitleXml(HtmlOfXmlText(title->contents));
   if (HoldsRawMarkup(title->contents)) return CDataSection(title->contents);
-  // An Atom title that says it is plain text is; others are read as the HTML they mostly are.
-  if (kind == FeedKind::Atom && (type == "text" || type == "text/plain")) return TextTitleXml(title->contents);
+  // An Atom title is plain text unless it says otherwise; RSS titles are read as the HTML they mostly are.
+  if (kind == FeedKind::Atom && (type.empty() || type == "text" || type == "text/plain"))
+    return TextTitleXml(title->contents);
   return FixReferences(title->contents);
 }
 

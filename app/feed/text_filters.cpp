@@ -92,6 +92,18 @@ std::size_t ReferenceLength(std::string_view text, std::size_t pos) {
   return allowed ? body.size() + 2 : 0;
 }
 
+char32_t ReferencedCharacter(std::string_view reference) {
+  const std::string_view body = reference.substr(1, reference.size() - 2);
+  if (body.front() != '#') return DeclaredEntityCharacter(body);
+  const bool hex = body.size() > 1 && body[1] == 'x';
+  char32_t code = 0;
+  for (char c : body.substr(hex ? 2 : 1)) {
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    code = code * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  }
+  return code;
+}
+
 std::string ConvertAmp(std::string_view text) {
   std::string result;
   result.reserve(text.size());

@@ -21,6 +21,8 @@ std::string ConvertCRLF(std::string_view text);
 std::string ConvertAmp(std::string_view text);
 // The length of the well-formed reference that begins at text[pos] (an "&"); 0 when there is none.
 std::size_t ReferenceLength(std::string_view text, std::size_t pos);
+// The character a well-formed reference (from its "&" to its ";", as ReferenceLength finds it) stands for.
+char32_t ReferencedCharacter(std::string_view reference);
 // A blank right after a kept blank is dropped; a dropped blank does not count as kept, so a run of
 // n blanks becomes (n + 1) / 2 blanks.
 std::string TrimDoubleSpace(std::string_view text);

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <utility>
 
+#include "app/feed/html_sanitiser.h"
 #include "app/feed/text_filters.h"
+#include "platform/text_kit.h"
+#include "xml/utf8_text.h"
 
 namespace wendrel::app {
 namespace {
@@ -50,43 +53,36 @@ char MarkupCharacter(std::string_view reference) {
   return markup ? static_cast<char>(code) : 0;
 }
 
-// Whether text[pos] would open markup in HTML: "<" followed by a letter, "/", "!" or "?".
-bool OpensMarkup(std::string_view text, std::size_t pos) {
-  if (pos >= text.size()) return false;
-  const char c = text[pos];
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
-}
-
 }  // namespace
 
 std::string TextTitleXml(std::string_view raw) {
-  static constexpr std::string_view kLess[] = {"&lt;", "&#60;", "&#x3C;", "&#x3c;"};
-  std::string xml;
-  xml.reserve(raw.size() + 16);
+  std::string html;
+  std::string text;  // characters read and not yet written as the title's HTML
+  const auto writeText = [&] {
+    html += TitleOfText(text);
+    text.clear();
+  };
   for (std::size_t pos = 0; pos < raw.size();) {
     if (raw.compare(pos, kCDataOpen.size(), kCDataOpen) == 0) {
       const std::size_t start = pos + kCDataOpen.size();
       const std::size_t close = std::min(raw.find(kCDataClose, start), raw.size());
-      for (std::size_t at = start; at < close; ++at) {
-        const char c = raw[at];
-        xml += c == '<'   ? (OpensMarkup(raw, at + 1) ? "&amp;lt;" : "&lt;")
-               : c == '&' ? "&amp;"
-               : c == '>' ? "&gt;"
-                          : std::string(1, c);
-      }
+      text.append(raw.substr(start, close - start));
       pos = std::min(close + kCDataClose.size(), raw.size());
-      continue;
-    }
-    const auto* less = std::find_if(std::begin(kLess), std::end(kLess),
-                                    [&](std::string_view entry) { return raw.compare(pos, entry.size(), entry) == 0; });
-    if (less != std::end(kLess) && OpensMarkup(raw, pos + less->size())) {
-      xml += "&amp;lt;";
-      pos += less->size();
+    } else if (const std::size_t length = raw[pos] == '&' ? ReferenceLength(raw, pos) : 0; length > 0) {
+      xml::XpAppendUtf8(text, ReferencedCharacter(raw.substr(pos, length)));
+      pos += length;
+    } else if (const std::size_t htmlLength = raw[pos] == '&' ? HtmlReferenceLength(raw, pos) : 0; htmlLength > 0) {
+      // A reference XML does not declare ("&hellip;") stays one in the title's HTML, which reads it as its
+      // publisher meant it.
+      writeText();
+      html.append(raw.substr(pos, htmlLength));
+      pos += htmlLength;
     } else {
-      xml += raw[pos++];
+      text += raw[pos++];
     }
   }
-  return xml;
+  writeText();
+  return platform::EscapeMarkup(html, platform::kTextMarkupAndGt);
 }
 
 std::string HtmlTitleXml(std::string_view html) {

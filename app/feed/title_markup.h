@@ -7,9 +7,9 @@ namespace wendrel::app {
 
 // Feed titles as XML text for the normalised feed, fit for the page that shows titles as HTML.
 
-// The raw XML of a plain text title (an Atom title of type text) as XML text whose value is that text:
-// a "<" that would open markup in HTML is written as "&lt;", so that a title about "<blink>" keeps it as
-// text. Stray "&" are left for the caller to escape.
+// The raw XML of a plain text title (an Atom title of type text) as XML text whose value is that text written
+// for the page (TitleOfText): every character shows as written, "<blink>" and "&amp;" included. A stray "&"
+// is text; a reference XML does not declare ("&hellip;") stays one for the page to read.
 std::string TextTitleXml(std::string_view raw);
 
 // HTML (an Atom title of type html) as XML text whose value is that HTML with its character references

@@ -48,7 +48,7 @@ xml::TXpElement* ChildElement(const xml::TXpNode& parent, std::u16string_view na
 std::string TitleAsHtml(std::string_view title) {
   return WithoutUnpairedDirectionControls(PlainTitle(title), TextForm::Html);
 }
-std::string TitleAsText(std::string_view title) { return WithoutUnpairedDirectionControls(HtmlText(title)); }
+std::string TitleAsText(std::string_view title) { return WithoutUnpairedDirectionControls(HtmlText(TitleHtml(title))); }
 
 void SanitiseItem(xml::TXpElement& item) {
   if (xml::TXpNode* title = ContentChild(item, kItemTitle)) SanitiseText(*title, TitleAsHtml);

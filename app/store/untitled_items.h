@@ -17,11 +17,14 @@ namespace wendrel::app {
 inline constexpr std::size_t kUntitledHeadlineChars = 80;
 
 // The title of an untitled item as the article file stores titles: the start of the text its description
-// shows, as one line of plain text cut at a word near kUntitledHeadlineChars characters ("…" marks the cut),
-// or its link when the description shows nothing (or only kNoDescriptionText). Empty when it has neither.
+// shows, as one line of plain text, or its link when the description shows nothing (blanks, no-break or
+// zero-width spaces, direction controls) or only kNoDescriptionText; empty when it has neither. Either is cut
+// at a word near kUntitledHeadlineChars characters, or between two characters a reader sees apart when no word
+// ends near there ("…" marks the cut), and loses the direction controls that pair with nothing, as publishers'
+// titles do.
 std::string UntitledHeadline(std::string_view descriptionHtml, std::string_view link);
 
-// Gives every item of an article document whose title is blank its UntitledHeadline. The publisher's own
+// Gives every item of an article document whose title shows nothing its UntitledHeadline. The publisher's own
 // titles stay as they are.
 void TitleUntitledItems(xml::TXpDocument& document);
 

@@ -177,6 +177,12 @@ TEST(HtmlSanitiser, TitlesBecomePlainText) {
       {"<!-- hidden -->shown<img src=x onerror=alert(1)>", "shown"},
       {"ends <</", "ends <&lt;/"},
       {"", ""},
+      // A "<" that begins no tag of an element HTML knows, closed by a ">", and no comment is text.
+      {"if x<y then", "if x&lt;y then"},
+      {"std::vector<bool> and <b>bold</b>", "std::vector&lt;bool> and bold"},
+      {"$1<p<\\infty$ <p", "$1&lt;p<\\infty$ &lt;p"},
+      {"<?php echo 1; ?> <!DOCTYPE> </3 </x-y> <!-- gone -->", "&lt;?php echo 1; ?> &lt;!DOCTYPE> &lt;/3 &lt;/x-y> "},
+      {"<SCRIPT>alert(1)</SCRIPT>x<y", "x&lt;y"},
   };
   for (const SanitiseCase& c : cases) {
     const std::string plain = PlainTitle(c.html);

@@ -312,7 +312,17 @@ std::string MicroblogFeed(const std::string& item) {
          item + "</channel></rss>";
 }
 
-// Untitled items show the start of their text, or their address, so that there is something to click; the
+constexpr std::string_view kPostLink = "https://social.example/@alice/113";
+
+// The text repeated count times.
+std::string Repeated(std::string_view text, std::size_t count) {
+  std::string repeated;
+  for (std::size_t i = 0; i < count; ++i) repeated += text;
+  return repeated;
+}
+
+// Untitled items show the start of their text, or their address, so that there is something to click; a cut
+// never parts what a reader sees as one character, and a title that shows nothing counts as none. The
 // publisher's titles stay as they are.
 TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
   const std::string post =
@@ -329,6 +339,14 @@ TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
   const std::string releaseText =
       "<p>Release day! The new version brings faster sync, offline reading and a dark theme <a "
       "href=\"https://social.example/tags/release\">#<span>release</span></a></p>";
+  const auto untitledPost = [](const std::string& description, std::string_view link = kPostLink) {
+    return "<item><link>" + std::string(link) + "</link><pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate>" +
+           (description.empty() ? "" : "<description>" + description + "</description>") + "</item>";
+  };
+  const auto posted = [](std::string title, std::string description, std::string_view link = kPostLink) {
+    return StoredShape{"Alice", std::move(title), std::string(link), "12/12/2026 10:00:00", std::move(description), ""};
+  };
+  const std::string longLink = "https://social.example/@alice/113?ref=" + std::string(1'000, 'a');
   const std::vector<ShapeCase> cases = {
       {"microblog post",
        MicroblogFeed(post),
@@ -343,6 +361,31 @@ TEST_F(FeedShapeTest, UntitledItemsAreTitledByTheStartOfTheirText) {
        "<link href=\"https://notes.example/1\"/><updated>2026-12-12T09:00:00Z</updated>"
        "<content type=\"html\">&lt;p&gt;A short note&lt;/p&gt;</content></entry></feed>",
        {"Notes", "A short note", "https://notes.example/1", "12/12/2026 10:00:00", "<p>A short note</p>", ""}},
+      {"post without text at a long address: the address cut as text is", MicroblogFeed(untitledPost("", longLink)),
+       posted(longLink.substr(0, 80) + "\u2026", "", longLink)},
+      {"cut within joined emoji",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 78) + "\U0001F469\u200D\U0001F4BB\u3067\u3059")),
+       posted(Repeated("\u65B0", 78) + "\u2026", Repeated("\u65B0", 78) + "\U0001F469\u200D\U0001F4BB\u3067\u3059")},
+      {"cut between an emoji and its skin tone",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "\U0001F44D\U0001F3FD")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "\U0001F44D\U0001F3FD")},
+      {"cut between an emoji and its variation selector",
+       MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "\u2764\uFE0F")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "\u2764\uFE0F")},
+      {"cut within a flag", MicroblogFeed(untitledPost("x" + Repeated("\U0001F1EB\U0001F1F7", 40))),
+       posted("x" + Repeated("\U0001F1EB\U0001F1F7", 39) + "\u2026", "x" + Repeated("\U0001F1EB\U0001F1F7", 40))},
+      {"cut between a letter and its accent", MicroblogFeed(untitledPost(Repeated("\u65B0", 79) + "e\u0301")),
+       posted(Repeated("\u65B0", 79) + "\u2026", Repeated("\u65B0", 79) + "e\u0301")},
+      {"text of only zero-width and no-break spaces",
+       MicroblogFeed(untitledPost("&lt;p&gt;&amp;#8203;&amp;#8239;&amp;nbsp;&amp;#65279;&lt;/p&gt;")),
+       posted(std::string(kPostLink), "<p>\u200B\u202F\u00A0\uFEFF</p>")},
+      {"publisher's title of only no-break and zero-width spaces",
+       MicroblogFeed("<item><title>&#160;&#8203;</title><link>https://social.example/@alice/113</link>"
+                     "<pubDate>Sat, 12 Dec 2026 09:00:00 +0000</pubDate><description>Morning</description></item>"),
+       posted("Morning", "Morning")},
+      {"text with a direction override left open",
+       MicroblogFeed(untitledPost("&lt;p&gt;Invoice &amp;#x202E;fdp.exe&lt;/p&gt;")),
+       posted("Invoice fdp.exe", "<p>Invoice \u202Efdp.exe</p>")},
   };
   ExpectStoredShapes(cases);
 }
@@ -364,6 +407,65 @@ TEST_F(FeedShapeTest, UntitledItemMakesATickerLineOfItsText) {
   cycle.AddFeed(result.stored.items, 0);
   EXPECT_EQ(cycle.lines(),
             std::vector<std::string>{"|T0|Coffee & code this morning|H0|https://social.example/@alice/113|"});
+}
+
+// A title shows every character its publisher wrote as text. An Atom title of no type or of type text is text
+// through and through; in RSS titles and Atom titles of type html the tags of HTML elements are markup, dropped
+// with their text kept, and any other "<" is text. The channel's title is stored as text, an item's as the HTML
+// the page shows, where nothing in a title is an element.
+TEST_F(FeedShapeTest, TitlesKeepTheTextThatOnlyLooksLikeMarkup) {
+  const auto atom = [](std::string_view titleElement) {
+    return "<feed xmlns=\"http://www.w3.org/2005/Atom\">" + std::string(titleElement) + "<entry>" +
+           std::string(titleElement) +
+           "<link href=\"https://news.example/1\"/><updated>2026-12-12T09:00:00Z</updated>"
+           "<content type=\"html\">Notes</content></entry></feed>";
+  };
+  const auto stored = [](std::string channel, std::string title) {
+    return StoredShape{std::move(channel),    std::move(title), "https://news.example/1",
+                       "12/12/2026 10:00:00", "Notes",          ""};
+  };
+  const std::vector<ShapeCase> cases = {
+      {"RSS title with a comparison", Rss("", "if x&lt;y then", "Notes"), stored("if x<y then", "if x&lt;y then")},
+      {"RSS title with a type's brackets", Rss("", "std::vector&lt;bool&gt; in C++26", "Notes"),
+       stored("std::vector<bool> in C++26", "std::vector&lt;bool> in C++26")},
+      {"RSS title with an HTML element and a comparison", Rss("", "&lt;b&gt;Bold&lt;/b&gt; if x&lt;y", "Notes"),
+       stored("Bold if x<y", "Bold if x&lt;y")},
+      {"preprint server's RSS 1.0 title with formulas",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><rdf:RDF "
+       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" xmlns=\"http://purl.org/rss/1.0/\" "
+       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><channel rdf:about=\"https://preprints.example/rss/math.AP\">"
+       "<title>math.AP updates</title><link>https://preprints.example/list/math.AP</link><items><rdf:Seq>"
+       "<rdf:li rdf:resource=\"https://preprints.example/abs/2612.01234\"/></rdf:Seq></items></channel>"
+       "<item rdf:about=\"https://preprints.example/abs/2612.01234\"><title>Harmonic measure with "
+       "$1&lt;p&lt;\\infty$ in Lipschitz domains. (arXiv:2612.01234v1 [math.AP])</title>"
+       "<link>https://preprints.example/abs/2612.01234</link><description>&lt;p&gt;We prove&lt;/p&gt;</description>"
+       "<dc:creator>A. Author</dc:creator><dc:date>2026-12-12T09:00:00+00:00</dc:date></item></rdf:RDF>",
+       {"math.AP updates",
+        "Harmonic measure with $1&lt;p<\\infty$ in Lipschitz domains. (arXiv:2612.01234v1 [math.AP])",
+        "https://preprints.example/abs/2612.01234", "12/12/2026 10:00:00", "<p>We prove</p>", ""}},
+      {"link aggregator's Atom title", atom("<title>Why is std::vector&lt;bool&gt; still a thing?</title>"),
+       stored("Why is std::vector<bool> still a thing?", "Why is std::vector&lt;bool> still a thing?")},
+      {"code host's release title", atom("<title>v2.1.0: escape \"&lt;/script&gt;\" in to_html()</title>"),
+       stored("v2.1.0: escape \"</script>\" in to_html()", "v2.1.0: escape \"&lt;/script>\" in to_html()")},
+      {"Atom title of no type naming HTML elements", atom("<title>&lt;b&gt;Bold&lt;/b&gt; claims</title>"),
+       stored("<b>Bold</b> claims", "&lt;b>Bold&lt;/b> claims")},
+      {"Atom title of type text decoded once", atom("<title type=\"text\">a &amp;amp; b</title>"),
+       stored("a &amp; b", "a &amp;amp; b")},
+      {"Atom title of no type with references HTML reads without their \";\"",
+       atom("<title>&amp;copy and &amp;#169 as written</title>"),
+       stored("&copy and &#169 as written", "&amp;copy and &amp;#169 as written")},
+      {"Atom title of no type with a reference only HTML declares", atom("<title>Wait&hellip; what?</title>"),
+       stored("Wait\u2026 what?", "Wait&hellip; what?")},
+      {"Atom title of type html with a comparison",
+       atom("<title type=\"html\">x &amp;lt;y &lt;i&gt;now&lt;/i&gt;</title>"), stored("x <y now", "x &lt;y now")},
+  };
+  for (const ShapeCase& c : cases) {
+    EXPECT_EQ(StoreAndRead(c.body), c.expected) << c.shape;
+    const std::string page = StoredHeadlinePage();
+    EXPECT_NE(page.find("<bdi>" + c.expected.title + "</bdi>"), std::string::npos) << c.shape << "\n" << page;
+    for (const char* element : {"<script", "<bool", "<y", "<p<", "<b>", "<i>"})
+      EXPECT_EQ(page.find(element), std::string::npos) << c.shape << ": " << element << "\n" << page;
+  }
 }
 
 // Titles holding direction controls: those that pair with nothing go as the feed is stored, so that the title
