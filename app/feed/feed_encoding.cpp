@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "app/feed/feed_links.h"
 #include "platform/text_kit.h"
@@ -23,6 +25,8 @@ constexpr std::size_t kMaxDeclaration = 1024;
 constexpr std::size_t kMaxEncodingName = 40;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+// No encoding writes a character with more bytes than this.
+constexpr std::size_t kMaxCharacterBytes = 4;
 
 // What a byte-order mark, or the first characters of a document in a wide form, tell.
 struct Mark {
@@ -43,24 +47,63 @@ constexpr std::array<Mark, 9> kMarks = {{
 }};
 
 constexpr std::array<std::string_view, 2> kUtf8Labels = {"utf-8", "utf8"};
-// The labels browsers read as windows-1252: ISO-8859-1 and US-ASCII among them.
-constexpr std::array<std::string_view, 18> kWindows1252Labels = {
+
+// The labels browsers read as a larger encoding than the one they name, each the encoding the publishers'
+// systems write under it.
+constexpr std::string_view kWindows1252Labels[] = {
     "ansi_x3.4-1968", "ascii",      "cp1252",    "cp819",        "csisolatin1", "ibm819",
     "iso-8859-1",     "iso-ir-100", "iso8859-1", "iso88591",     "iso_8859-1",  "l1",
     "latin1",         "latin-1",    "us-ascii",  "windows-1252", "x-cp1252",    "windows1252",
 };
+constexpr std::string_view kWindows31jLabels[] = {"csshiftjis", "ms932", "ms_kanji",    "shift-jis",
+                                                  "shift_jis",  "sjis",  "windows-31j", "x-sjis"};
+constexpr std::string_view kGb18030Labels[] = {"chinese",   "csgb2312", "csiso58gb231280", "gb18030",
+                                               "gb2312",    "gb_2312",  "gb_2312-80",      "gbk",
+                                               "iso-ir-58", "x-gbk"};
+constexpr std::string_view kWindows949Labels[] = {"cseuckr",  "csksc56011987",  "euc-kr",         "iso-ir-149",
+                                                  "korean",   "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601",
+                                                  "ksc_5601", "windows-949"};
+constexpr std::string_view kBig5HkscsLabels[] = {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"};
+
+struct Superset {
+  std::string_view converter;
+  std::span<const std::string_view> labels;
+};
+constexpr Superset kSupersets[] = {
+    {"WINDOWS-1252", kWindows1252Labels}, {"WINDOWS-31J", kWindows31jLabels}, {"GB18030", kGb18030Labels},
+    {"CP949", kWindows949Labels},         {"BIG5-HKSCS", kBig5HkscsLabels},
+};
+
+// What browsers read a single byte as that the converter of its encoding leaves out: Windows writes the euro
+// sign of GBK as 0x80, which GB18030 has no place for.
+struct ByteReading {
+  std::string_view converter;
+  char byte;
+  std::string_view text;
+};
+constexpr ByteReading kByteReadings[] = {{"GB18030", '\x80', "\xE2\x82\xAC"}};
+
 // Labels of the wide encodings, read as UTF-8 when the body is in bytes after all.
 constexpr std::array<std::string_view, 9> kWidePrefixes = {"utf-16", "utf16", "utf-32", "utf32",  "ucs-2",
                                                            "ucs2",   "ucs-4", "ucs4",   "unicode"};
 
-template <std::size_t N>
-bool IsListed(const std::array<std::string_view, N>& labels, std::string_view lowered) {
-  return std::find(labels.begin(), labels.end(), lowered) != labels.end();
+// What iconv answers when it stops short of the end.
+constexpr auto kFailed = static_cast<std::size_t>(-1);
+
+template <typename Labels>
+bool IsListed(const Labels& labels, std::string_view lowered) {
+  return std::find(std::begin(labels), std::end(labels), lowered) != std::end(labels);
 }
 
 bool IsWide(std::string_view lowered) {
   return std::any_of(kWidePrefixes.begin(), kWidePrefixes.end(),
                      [lowered](std::string_view prefix) { return lowered.starts_with(prefix); });
+}
+
+const Superset* SupersetOf(std::string_view lowered) {
+  for (const Superset& superset : kSupersets)
+    if (IsListed(superset.labels, lowered)) return &superset;
+  return nullptr;
 }
 
 bool IsWellFormedName(std::string_view name) {
@@ -93,12 +136,32 @@ std::optional<DeclaredName> DeclaredEncoding(std::string_view body) {
   return DeclaredName{attributesBegin + value->begin, attributes.substr(value->begin, value->length)};
 }
 
-bool ConverterKnows(const std::string& name) {
-  const iconv_t converter = iconv_open("UTF-8", name.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  iconv_close(converter);
-  return true;
-}
+// An open converter from an encoding into UTF-8, closed when it goes.
+class Converter {
+ public:
+  explicit Converter(const std::string& from) : handle_(iconv_open("UTF-8", from.c_str())) {}
+  ~Converter() {
+    if (IsOpen()) iconv_close(handle_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // False when the converter does not know the encoding or cannot be had (the system is short of memory or
+  // descriptors).
+  bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  // Converts as iconv does, answering kFailed with errno set when it stops short; given no bytes, it writes what
+  // a stateful encoding holds back.
+  std::size_t Convert(char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
+    return iconv(handle_, in, inLeft, out, outLeft);
+  }
+  // Back to the encoding's initial state.
+  void Reset() { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
+
+ private:
+  iconv_t handle_;
+};
+
+bool ConverterKnows(std::string_view name) { return Converter(std::string(name)).IsOpen(); }
 
 FeedEncoding Named(std::string_view name) {
   FeedEncoding encoding;
@@ -109,11 +172,13 @@ FeedEncoding Named(std::string_view name) {
   }
   const std::string lowered = platform::LowerCase(name);
   if (IsListed(kUtf8Labels, lowered) || IsWide(lowered)) return encoding;
-  encoding.converter = IsListed(kWindows1252Labels, lowered) ? "WINDOWS-1252" : std::string(name);
-  if (!ConverterKnows(encoding.converter)) {
-    encoding.converter.clear();
+  // A converter without the larger encoding reads the one named.
+  if (const Superset* superset = SupersetOf(lowered); superset && ConverterKnows(superset->converter))
+    encoding.converter = superset->converter;
+  else if (ConverterKnows(name))
+    encoding.converter = name;
+  else
     encoding.readable = false;
-  }
   return encoding;
 }
 
@@ -124,36 +189,75 @@ std::size_t UnitBytes(std::string_view converter) {
   return 1;
 }
 
-// The bytes converted into UTF-8; an invalid sequence becomes U+FFFD, one cut off at the end too. None when the
+// Whether the bytes begin a character that the encoding writes with more bytes.
+bool BeginsCharacter(Converter& converter, std::string_view bytes) {
+  if (!converter.IsOpen()) return false;
+  converter.Reset();
+  std::array<char, 64> text{};
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* out = text.data();
+  std::size_t outLeft = text.size();
+  return converter.Convert(&in, &inLeft, &out, &outLeft) == kFailed && errno == EINVAL;
+}
+
+// How many bytes the invalid character at the start of rest takes, counted as browsers count them, so that the
+// text after it is read in step: its first byte, and when that begins a character of the encoding the bytes
+// after it that could go on with it, up to an ASCII byte, which begins the next character.
+std::size_t InvalidCharacterBytes(std::string_view converterName, std::unique_ptr<Converter>& probe,
+                                  std::string_view rest) {
+  if (const std::size_t unit = UnitBytes(converterName); unit > 1) return std::min(unit, rest.size());
+  if (!probe) probe = std::make_unique<Converter>(std::string(converterName));
+  std::size_t length = 1;
+  while (length < std::min(rest.size(), kMaxCharacterBytes) && static_cast<unsigned char>(rest[length]) >= 0x80 &&
+         BeginsCharacter(*probe, rest.substr(0, length)))
+    ++length;
+  return length;
+}
+
+// What an invalid single byte of the encoding reads as: what browsers read it as, else U+FFFD.
+std::string_view InvalidByteReading(std::string_view converterName, char byte) {
+  for (const ByteReading& reading : kByteReadings)
+    if (reading.converter == converterName && reading.byte == byte) return reading.text;
+  return kReplacementCharacter;
+}
+
+// The bytes converted into UTF-8; an invalid character becomes U+FFFD, one cut off at the end too. None when the
 // converter cannot be had (the system is short of memory or descriptors).
 std::optional<std::string> Convert(std::string_view bytes, const std::string& converterName) {
-  const iconv_t converter = iconv_open("UTF-8", converterName.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  Converter converter(converterName);
+  if (!converter.IsOpen()) return std::nullopt;
+  // Asks whether bytes begin a character, once an invalid one turns up.
+  std::unique_ptr<Converter> probe;
   // Nearly every single-byte character needs at most two bytes in UTF-8, a double-byte one at most three.
   std::string text(2 * bytes.size() + 16, '\0');
   char* in = const_cast<char*>(bytes.data());
   std::size_t inLeft = bytes.size();
   std::size_t used = 0;
-  const std::size_t unit = UnitBytes(converterName);
   while (inLeft > 0) {
     char* out = text.data() + used;
     std::size_t outLeft = text.size() - used;
-    const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    const std::size_t converted = converter.Convert(&in, &inLeft, &out, &outLeft);
     const int error = errno;
     used = static_cast<std::size_t>(out - text.data());
-    if (converted != static_cast<std::size_t>(-1)) break;
-    if (error == E2BIG || outLeft < kReplacementCharacter.size()) {
+    if (converted != kFailed) break;
+    if (error == E2BIG) {
       text.resize(2 * text.size());
       continue;
     }
-    text.replace(used, kReplacementCharacter.size(), kReplacementCharacter);
-    used += kReplacementCharacter.size();
     // EINVAL: the bytes end inside a character.
-    const std::size_t skipped = error == EILSEQ ? std::min(unit, inLeft) : inLeft;
+    const std::size_t skipped = error == EILSEQ ? InvalidCharacterBytes(converterName, probe, {in, inLeft}) : inLeft;
+    const std::string_view reading =
+        error == EILSEQ && skipped == 1 ? InvalidByteReading(converterName, *in) : kReplacementCharacter;
+    if (outLeft < reading.size()) {
+      text.resize(2 * text.size());
+      continue;
+    }
+    text.replace(used, reading.size(), reading);
+    used += reading.size();
     in += skipped;
     inLeft -= skipped;
   }
-  iconv_close(converter);
   text.resize(used);
   // A text of mostly ASCII needs far less room than was made for it.
   if (text.capacity() > used + used / 4) text.shrink_to_fit();

@@ -27,10 +27,12 @@ inline constexpr std::size_t kMaxDecodedBytesPerByte = 3;
 // names none.
 std::string ContentTypeCharset(std::string_view contentType);
 
-// The encoding of a received body; httpCharset is the charset of the answer's Content-Type, if any. Bytes
-// labelled ISO-8859-1 or US-ASCII are read as windows-1252, as browsers read them, so that 0x80-0x9F are the
-// quotes, dashes and euro sign their publishers meant. A body labelled with a wide encoding (UTF-16, UTF-32)
-// that shows neither its mark nor its first characters in that form is written in bytes: it is read as UTF-8.
+// The encoding of a received body; httpCharset is the charset of the answer's Content-Type, if any. Labels are
+// read as browsers read them, as the larger encoding their publishers' systems write: ISO-8859-1 and US-ASCII as
+// windows-1252 (0x80-0x9F are the quotes, dashes and euro sign meant), Shift_JIS as windows-31J, GB2312 and GBK
+// as GB18030, EUC-KR as windows-949 and Big5 as Big5-HKSCS. A body labelled with a wide encoding (UTF-16,
+// UTF-32) that shows neither its mark nor its first characters in that form is written in bytes: it is read as
+// UTF-8.
 FeedEncoding DetectFeedEncoding(std::string_view body, std::string_view httpCharset = {});
 
 // A received body as every text step reads it: UTF-8 that holds only characters XML allows.
@@ -40,10 +42,10 @@ struct FeedText {
   std::string text;
 };
 
-// Decodes the body by the encoding decided for it. A byte sequence that is invalid in its encoding becomes
-// U+FFFD; the characters XML allows nowhere (the controls other than tab, line feed and carriage return,
-// U+FFFE and U+FFFF) are dropped; a declaration that names another encoding than UTF-8 is rewritten to name
-// UTF-8.
+// Decodes the body by the encoding decided for it. A byte sequence that is invalid in its encoding becomes one
+// U+FFFD, and the bytes after it are read from the next character on; the characters XML allows nowhere (the
+// controls other than tab, line feed and carriage return, U+FFFE and U+FFFF) are dropped; a declaration that
+// names another encoding than UTF-8 is rewritten to name UTF-8.
 FeedText DecodeFeedBody(std::string body, FeedEncoding encoding);
 // The same with the encoding decided here.
 FeedText DecodeFeedBody(std::string body, std::string_view httpCharset = {});

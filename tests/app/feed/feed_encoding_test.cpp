@@ -31,7 +31,7 @@ TEST(FeedEncodingTest, TheMarkThenTheDeclarationThenTheAnswersCharsetDecide) {
       {"", "", "UTF-8", "", true},
       {R"(<?xml version='1.0' encoding='KOI8-R'?>)", "", "KOI8-R", "KOI8-R", true},
       {R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>)", "", "windows-1251", "windows-1251", true},
-      {R"(<?xml version="1.0" ENCODING = "Shift_JIS"?>)", "", "Shift_JIS", "Shift_JIS", true},
+      {R"(<?xml version="1.0" ENCODING = "Shift_JIS"?>)", "", "Shift_JIS", "WINDOWS-31J", true},
       // Latin-1 and ASCII labels are read as their windows-1252 superset, as browsers read them.
       {R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", "", "ISO-8859-1", "WINDOWS-1252", true},
       {R"(<?xml version="1.0" encoding="us-ascii"?>)", "", "us-ascii", "WINDOWS-1252", true},

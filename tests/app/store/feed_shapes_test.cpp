@@ -413,8 +413,9 @@ TEST_F(FeedShapeTest, TitlesLoseTheDirectionControlsThatPairWithNothing) {
 
 // Every encoding the converter knows is read as the publisher wrote it: declared, or named by the answer's
 // Content-Type when the body names none; bytes under ISO-8859-1 and US-ASCII as windows-1252, and C1 controls,
-// written as references or carried over, as the windows-1252 characters of their bytes. An unknown
-// encoding is refused; a byte sequence invalid in its encoding stands as U+FFFD.
+// written as references or carried over, as the windows-1252 characters of their bytes; bytes under the base
+// labels of the CJK encodings as the Windows supersets their publishers' systems write. An unknown encoding is
+// refused; a byte sequence invalid in its encoding stands as one U+FFFD, the text after it in step.
 TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
   const std::vector<ShapeCase> cases = {
       {"Cyrillic, windows-1251",
@@ -479,6 +480,20 @@ TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
        Stored("Caf\uFFFD \uFFFD au lait", "na\uFFFDve")},
       {"bytes invalid in Shift_JIS", Rss(Declaring("Shift_JIS"), "\x83j\xFF\x83X", "\x83"),
        Stored("ニ\uFFFDス", "\uFFFD")},
+      {"windows-31J characters under Shift_JIS",
+       Rss(Declaring("Shift_JIS"), "\xEE\xE0\x8B\xB4\x82\xCC\x83\x81\x83\x82\x87\x40", "\x87\x40\x87\x41"),
+       Stored("髙橋のメモ①", "①②")},
+      {"a two-byte character invalid in windows-31J",
+       Rss(Declaring("Shift_JIS"), "\x85\x9F\x83j\x83\x85\x81[\x83X", "x"), Stored("\uFFFDニュース", "x")},
+      {"GBK characters under GB2312",
+       Rss(Declaring("gb2312"), "\xB4\xFA\xB1\xED\xD5\xC5\x86\xB4\xA3\xBA\xBD\xA8\xD2\xE9", "\x86\xB4"),
+       Stored("代表张喆：建议", "喆")},
+      {"GB18030 characters and the Windows euro sign under GBK",
+       Rss(Declaring("GBK"), "\xB1\xED\xC7\xE9\x94\x39\xFC\x36", "\x80 5"), Stored("表情😀", "€ 5")},
+      {"windows-949 syllables under EUC-KR", Rss(Declaring("EUC-KR"), "\x8C\x63\xBE\xE7\xB2\xE1", "\x8C\x63"),
+       Stored("똠양꿍", "똠")},
+      {"Hong Kong characters under Big5", Rss(Declaring("Big5"), "\x9D\xF8\x9D\xCF", "\x88\x62"),
+       Stored("啲嘢", "\u00CA\u0304")},
   };
   ExpectStoredShapes(cases);
 }
