@@ -86,6 +86,8 @@ constexpr ByteReading kByteReadings[] = {{"GB18030", '\x80', "\xE2\x82\xAC"}};
 // Labels of the wide encodings, read as UTF-8 when the body is in bytes after all.
 constexpr std::array<std::string_view, 9> kWidePrefixes = {"utf-16", "utf16", "utf-32", "utf32",  "ucs-2",
                                                            "ucs2",   "ucs-4", "ucs4",   "unicode"};
+// The wide labels whose characters take four bytes.
+constexpr std::array<std::string_view, 4> kFourBytePrefixes = {"utf-32", "utf32", "ucs-4", "ucs4"};
 
 // What iconv answers when it stops short of the end.
 constexpr auto kFailed = static_cast<std::size_t>(-1);
@@ -95,8 +97,9 @@ bool IsListed(const Labels& labels, std::string_view lowered) {
   return std::find(std::begin(labels), std::end(labels), lowered) != std::end(labels);
 }
 
-bool IsWide(std::string_view lowered) {
-  return std::any_of(kWidePrefixes.begin(), kWidePrefixes.end(),
+template <typename Prefixes>
+bool StartsWithAny(const Prefixes& prefixes, std::string_view lowered) {
+  return std::any_of(std::begin(prefixes), std::end(prefixes),
                      [lowered](std::string_view prefix) { return lowered.starts_with(prefix); });
 }
 
@@ -163,7 +166,16 @@ class Converter {
 
 bool ConverterKnows(std::string_view name) { return Converter(std::string(name)).IsOpen(); }
 
-FeedEncoding Named(std::string_view name) {
+// The converter of a body labelled with a wide encoding: its characters in the byte order the label names, else
+// in the one its first character shows. None when no NUL stands among its first bytes, as none does in text
+// written in bytes while one does in every wide character of markup: the body is in bytes.
+std::string WideConverter(std::string_view lowered, std::string_view body) {
+  if (body.substr(0, kMaxCharacterBytes).find('\0') == std::string_view::npos) return {};
+  const bool bigEndian = lowered.ends_with("be") || (!lowered.ends_with("le") && body.front() == '\0');
+  return std::string(StartsWithAny(kFourBytePrefixes, lowered) ? "UTF-32" : "UTF-16") + (bigEndian ? "BE" : "LE");
+}
+
+FeedEncoding Named(std::string_view name, std::string_view body) {
   FeedEncoding encoding;
   encoding.name = name;
   if (!IsWellFormedName(name)) {
@@ -171,7 +183,11 @@ FeedEncoding Named(std::string_view name) {
     return encoding;
   }
   const std::string lowered = platform::LowerCase(name);
-  if (IsListed(kUtf8Labels, lowered) || IsWide(lowered)) return encoding;
+  if (IsListed(kUtf8Labels, lowered)) return encoding;
+  if (StartsWithAny(kWidePrefixes, lowered)) {
+    encoding.converter = WideConverter(lowered, body);
+    return encoding;
+  }
   // A converter without the larger encoding reads the one named.
   if (const Superset* superset = SupersetOf(lowered); superset && ConverterKnows(superset->converter))
     encoding.converter = superset->converter;
@@ -399,8 +415,8 @@ FeedEncoding DetectFeedEncoding(std::string_view body, std::string_view httpChar
     encoding.converter = mark.converter;
     return encoding;
   }
-  if (const std::optional<DeclaredName> declared = DeclaredEncoding(body)) return Named(declared->name);
-  if (!httpCharset.empty()) return Named(httpCharset);
+  if (const std::optional<DeclaredName> declared = DeclaredEncoding(body)) return Named(declared->name, body);
+  if (!httpCharset.empty()) return Named(httpCharset, body);
   return {};
 }
 

@@ -30,9 +30,9 @@ std::string ContentTypeCharset(std::string_view contentType);
 // The encoding of a received body; httpCharset is the charset of the answer's Content-Type, if any. Labels are
 // read as browsers read them, as the larger encoding their publishers' systems write: ISO-8859-1 and US-ASCII as
 // windows-1252 (0x80-0x9F are the quotes, dashes and euro sign meant), Shift_JIS as windows-31J, GB2312 and GBK
-// as GB18030, EUC-KR as windows-949 and Big5 as Big5-HKSCS. A body labelled with a wide encoding (UTF-16,
-// UTF-32) that shows neither its mark nor its first characters in that form is written in bytes: it is read as
-// UTF-8.
+// as GB18030, EUC-KR as windows-949 and Big5 as Big5-HKSCS. A wide encoding (UTF-16, UTF-32) is read as named
+// when the body's first characters are in that form, in the byte order the label names or, when it names none,
+// the one they show; a body so labelled but written in bytes (a declaration readable as such) is read as UTF-8.
 FeedEncoding DetectFeedEncoding(std::string_view body, std::string_view httpCharset = {});
 
 // A received body as every text step reads it: UTF-8 that holds only characters XML allows.

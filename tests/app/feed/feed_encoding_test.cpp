@@ -45,6 +45,7 @@ TEST(FeedEncodingTest, TheMarkThenTheDeclarationThenTheAnswersCharsetDecide) {
       {R"(<?xml version="1.0"?><rss/>)", "iso-8859-1", "iso-8859-1", "WINDOWS-1252", true},
       {R"(<?xml version="1.0" encoding="koi8-r"?>)", "windows-1251", "koi8-r", "koi8-r", true},
       {"<rss/>", "x-bogus", "x-bogus", "", false},
+      {"<rss/>", "utf-16le", "utf-16le", "", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "koi8-r", "UTF-8", "", true},
       {"\xFF\xFE<\0r\0"s, "koi8-r", "UTF-16", "UTF-16LE", true},
       {"\xFE\xFF\0<"s, "", "UTF-16", "UTF-16BE", true},
