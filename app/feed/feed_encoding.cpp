@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -25,6 +27,9 @@ constexpr std::size_t kMaxDeclaration = 1024;
 constexpr std::size_t kMaxEncodingName = 40;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+// A converted character, or an invalid byte's replacement character, takes at most this many bytes for each
+// byte received in all but the encodings that write several characters with one byte.
+constexpr std::size_t kDecodedBytesPerByte = 3;
 // No encoding writes a character with more bytes than this.
 constexpr std::size_t kMaxCharacterBytes = 4;
 
@@ -238,27 +243,79 @@ std::string_view InvalidByteReading(std::string_view converterName, char byte) {
   return kReplacementCharacter;
 }
 
-// The bytes converted into UTF-8; an invalid character becomes U+FFFD, one cut off at the end too. None when the
-// converter cannot be had (the system is short of memory or descriptors).
-std::optional<std::string> Convert(std::string_view bytes, const std::string& converterName) {
+// The most bytes of UTF-8 that one byte of the encoding becomes, at least kDecodedBytesPerByte; found once for
+// each converter by converting every byte on its own.
+std::size_t MostBytesPerByte(const std::string& converterName) {
+  static std::mutex mutex;
+  static std::map<std::string, std::size_t, std::less<>> found;
+  const std::lock_guard lock(mutex);
+  if (const auto known = found.find(converterName); known != found.end()) return known->second;
   Converter converter(converterName);
-  if (!converter.IsOpen()) return std::nullopt;
+  if (!converter.IsOpen()) return kDecodedBytesPerByte;
+  std::size_t most = kDecodedBytesPerByte;
+  for (int value = 0; value <= 0xFF; ++value) {
+    converter.Reset();
+    char byte = static_cast<char>(value);
+    std::array<char, 64> text{};
+    char* in = &byte;
+    std::size_t inLeft = 1;
+    char* out = text.data();
+    std::size_t outLeft = text.size();
+    converter.Convert(&in, &inLeft, &out, &outLeft);
+    converter.Convert(nullptr, nullptr, &out, &outLeft);
+    most = std::max(most, text.size() - outLeft);
+  }
+  found.emplace(converterName, most);
+  return most;
+}
+
+// The bytes of bodyBytes bytes that make perByte bytes each, or maxBytes when that is less.
+std::size_t TextBytes(std::size_t bodyBytes, std::size_t perByte, std::size_t maxBytes) {
+  return bodyBytes <= maxBytes / perByte ? bodyBytes * perByte : maxBytes;
+}
+
+// Makes more room for text, up to maxBytes; false when it has that much already.
+bool Grow(std::string& text, std::size_t maxBytes) {
+  if (text.size() >= maxBytes) return false;
+  text.resize(std::min(std::max<std::size_t>(2 * text.size(), 16), maxBytes));
+  return true;
+}
+
+enum class Conversion { Done, PassedLimit, NoConverter };
+
+// Converts the bytes into UTF-8 text of at most maxBytes bytes; an invalid character becomes U+FFFD, one cut off at
+// the end too. Past the limit, text holds what was converted.
+Conversion ConvertToUtf8(std::string_view bytes, const std::string& converterName, std::size_t maxBytes,
+                         std::string& text) {
+  Converter converter(converterName);
+  if (!converter.IsOpen()) return Conversion::NoConverter;
   // Asks whether bytes begin a character, once an invalid one turns up.
   std::unique_ptr<Converter> probe;
-  // Nearly every single-byte character needs at most two bytes in UTF-8, a double-byte one at most three.
-  std::string text(2 * bytes.size() + 16, '\0');
+  // Room for all that the bytes can make: a converter that writes several characters for one byte loses those that
+  // do not fit.
+  text.assign(TextBytes(bytes.size(), MostBytesPerByte(converterName), maxBytes), '\0');
   char* in = const_cast<char*>(bytes.data());
   std::size_t inLeft = bytes.size();
   std::size_t used = 0;
-  while (inLeft > 0) {
+  Conversion outcome = Conversion::Done;
+  // Past the last byte, the converter is asked for what a stateful encoding holds back.
+  for (bool ended = false; !ended;) {
     char* out = text.data() + used;
     std::size_t outLeft = text.size() - used;
-    const std::size_t converted = converter.Convert(&in, &inLeft, &out, &outLeft);
+    const bool flushing = inLeft == 0;
+    const std::size_t converted = flushing ? converter.Convert(nullptr, nullptr, &out, &outLeft)
+                                           : converter.Convert(&in, &inLeft, &out, &outLeft);
     const int error = errno;
     used = static_cast<std::size_t>(out - text.data());
-    if (converted != kFailed) break;
+    if (converted != kFailed) {
+      ended = flushing;
+      continue;
+    }
     if (error == E2BIG) {
-      text.resize(2 * text.size());
+      if (!Grow(text, maxBytes)) {
+        outcome = Conversion::PassedLimit;
+        break;
+      }
       continue;
     }
     // EINVAL: the bytes end inside a character.
@@ -266,7 +323,10 @@ std::optional<std::string> Convert(std::string_view bytes, const std::string& co
     const std::string_view reading =
         error == EILSEQ && skipped == 1 ? InvalidByteReading(converterName, *in) : kReplacementCharacter;
     if (outLeft < reading.size()) {
-      text.resize(2 * text.size());
+      if (!Grow(text, maxBytes)) {
+        outcome = Conversion::PassedLimit;
+        break;
+      }
       continue;
     }
     text.replace(used, reading.size(), reading);
@@ -277,7 +337,7 @@ std::optional<std::string> Convert(std::string_view bytes, const std::string& co
   text.resize(used);
   // A text of mostly ASCII needs far less room than was made for it.
   if (text.capacity() > used + used / 4) text.shrink_to_fit();
-  return text;
+  return outcome;
 }
 
 enum class Step { Keep, Drop, Replace };
@@ -360,15 +420,16 @@ std::size_t KeptPrefix(std::string_view text) {
   return pos;
 }
 
-// The UTF-8 text with only characters XML allows; a text that has only those comes back as it is.
-std::string KeepXmlCharacters(std::string text) {
+// Leaves in the UTF-8 text only characters XML allows; a text that has only those stays as it is. False when the
+// text this makes passes maxBytes, as much of it as was made then standing in text.
+bool KeepXmlCharacters(std::string& text, std::size_t maxBytes) {
   std::size_t pos = KeptPrefix(text);
-  if (pos == text.size()) return text;
+  if (pos == text.size()) return text.size() <= maxBytes;
   std::size_t length = 0;
   std::string kept;
   kept.reserve(text.size());
   kept.append(text, 0, pos);
-  while (pos < text.size()) {
+  while (pos < text.size() && kept.size() <= maxBytes) {
     switch (Examine(text, pos, length)) {
       case Step::Keep: kept.append(text, pos, length); break;
       case Step::Drop: break;
@@ -376,7 +437,8 @@ std::string KeepXmlCharacters(std::string text) {
     }
     pos += length;
   }
-  return kept;
+  text = std::move(kept);
+  return text.size() <= maxBytes;
 }
 
 // The text is UTF-8 now: its declaration says so.
@@ -420,34 +482,35 @@ FeedEncoding DetectFeedEncoding(std::string_view body, std::string_view httpChar
   return {};
 }
 
-FeedText DecodeFeedBody(std::string body, FeedEncoding encoding) {
-  FeedText decoded{std::move(encoding), {}};
-  if (!decoded.encoding.readable) {
-    decoded.text = std::move(body);
-    return decoded;
-  }
-  if (decoded.encoding.converter.empty()) {
-    decoded.text = KeepXmlCharacters(std::move(body));
-  } else {
-    std::optional<std::string> converted = Convert(body, decoded.encoding.converter);
-    if (!converted) {
-      decoded.encoding.readable = false;
-      decoded.text = std::move(body);
-      return decoded;
+std::size_t DecodedTextBytes(const FeedEncoding& encoding, std::size_t bodyBytes, std::size_t maxTextBytes) {
+  return TextBytes(bodyBytes, encoding.converter.empty() ? 1 : MostBytesPerByte(encoding.converter), maxTextBytes);
+}
+
+FeedText DecodeFeedBody(std::string body, FeedEncoding encoding, std::size_t maxTextBytes) {
+  FeedText decoded{std::move(encoding), std::move(body), std::nullopt};
+  if (!decoded.encoding.readable) return decoded;
+  bool fits = true;
+  if (!decoded.encoding.converter.empty()) {
+    std::string text;
+    switch (ConvertToUtf8(decoded.text, decoded.encoding.converter, maxTextBytes, text)) {
+      case Conversion::NoConverter: decoded.encoding.readable = false; return decoded;
+      case Conversion::PassedLimit: fits = false; break;
+      case Conversion::Done: break;
     }
-    std::string text = std::move(*converted);
-    std::string().swap(body);
+    // The body goes: holding both would double it.
+    decoded.text = std::move(text);
     // A byte-order mark was read as a character.
-    if (text.starts_with(kUtf8Mark)) text.erase(0, kUtf8Mark.size());
-    decoded.text = KeepXmlCharacters(std::move(text));
+    if (decoded.text.starts_with(kUtf8Mark)) decoded.text.erase(0, kUtf8Mark.size());
   }
-  NameUtf8InDeclaration(decoded.text);
+  fits = fits && KeepXmlCharacters(decoded.text, maxTextBytes);
+  if (fits) NameUtf8InDeclaration(decoded.text);
+  if (!fits || decoded.text.size() > maxTextBytes) decoded.passedLimit = maxTextBytes;
   return decoded;
 }
 
-FeedText DecodeFeedBody(std::string body, std::string_view httpCharset) {
+FeedText DecodeFeedBody(std::string body, std::string_view httpCharset, std::size_t maxTextBytes) {
   FeedEncoding encoding = DetectFeedEncoding(body, httpCharset);
-  return DecodeFeedBody(std::move(body), std::move(encoding));
+  return DecodeFeedBody(std::move(body), std::move(encoding), maxTextBytes);
 }
 
 }  // namespace wendrel::app

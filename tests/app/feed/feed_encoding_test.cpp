@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace wendrel::app {
@@ -109,6 +111,47 @@ TEST(FeedEncodingTest, DecodedTextIsUtf8OfXmlCharactersOnly) {
        "<?xml version=\"1.0\" encoding=\"x-bogus\"?>\xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeFeedBody(c.body, c.charset).text, c.text) << c.what;
+}
+
+// However many bytes an encoding makes of one, the text holds no more than its limit; past it, the text is
+// refused with as much as was decoded.
+TEST(FeedEncodingTest, DecodedTextIsHeldToItsLimit) {
+  // TSCII writes four Tamil letters, twelve bytes in UTF-8, with the one byte 0x82.
+  const std::string tamil(10, '\x82');
+  std::string letters;
+  for (int i = 0; i < 10; ++i) letters += "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* charset;
+    std::size_t limit;
+    std::string text;  // empty: refused
+  };
+  const Case cases[] = {
+      {"converted up to its limit", tamil, "TSCII", 120, letters},
+      {"converted past its limit", tamil, "TSCII", 119, ""},
+      {"UTF-8 up to its limit", std::string(100, 'x'), "", 100, std::string(100, 'x')},
+      {"UTF-8 past its limit", std::string(101, 'x'), "", 100, ""},
+      {"invalid UTF-8 replaced past its limit", std::string(40, '\xFF'), "", 100, ""},
+  };
+  for (const Case& c : cases) {
+    const FeedText decoded = DecodeFeedBody(c.body, c.charset, c.limit);
+    if (c.text.empty()) {
+      EXPECT_EQ(decoded.passedLimit, c.limit) << c.what;
+    } else {
+      EXPECT_EQ(decoded.passedLimit, std::nullopt) << c.what;
+      EXPECT_EQ(decoded.text, c.text) << c.what;
+    }
+  }
+}
+
+// A store job's memory is foreseen from the text its body makes: what the encoding makes of a byte at most, up to
+// the text's limit.
+TEST(FeedEncodingTest, ExpectedTextCountsWhatTheEncodingMakesOfEachByte) {
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "TSCII"), 100, 10000), 1200u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "TSCII"), 1000, 10000), 10000u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "windows-1251"), 100, 10000), 300u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", ""), 100, 10000), 100u);
 }
 
 }  // namespace

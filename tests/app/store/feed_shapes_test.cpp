@@ -514,6 +514,20 @@ TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
   ExpectStoredShapes(cases);
 }
 
+// The decoded text is held to the limit its body had: a feed whose encoding makes more of its bytes than that is
+// refused, and the stored file stays as it was.
+TEST_F(FeedShapeTest, AFeedWhoseTextPassesItsLimitIsRefused) {
+  // TSCII writes up to four Tamil letters with one byte: 0x82 is "ஸ்ரீ", twelve bytes in UTF-8.
+  const std::string tamil = Rss(Declaring("TSCII"), "Tamil", std::string(100, '\x82'));
+  std::string letters;
+  for (int i = 0; i < 100; ++i) letters += "ஸ்ரீ";
+  EXPECT_EQ(StoreAndRead(tamil, {}, 4096), Stored("Tamil", letters));
+  const std::string stored = folder_.Read("feed.xml");
+  EXPECT_EQ(StoreAndRead(tamil, {}, 1024).channelTitle,
+            "refused: The feed's text, read as \"TSCII\", is larger than 1 KiB");
+  EXPECT_EQ(folder_.Read("feed.xml"), stored);
+}
+
 // A character XML allows nowhere, raw in a title or description, is dropped; the feed stores.
 TEST_F(FeedShapeTest, ControlCharactersInTitlesAndDescriptionsAreDropped) {
   const std::vector<ShapeCase> cases = {
