@@ -65,7 +65,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
   outcome.failure = FetchFailureText(fetched);
   std::optional<std::string> storedTitle;
   if (fetched.status == FetchStatus::Received) {
-    FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset);
+    FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset, settings.limits.maxBytes);
     switch (ClassifyBody(FeedTextOfBody(body.text))) {
       case BodyKind::TooShort: outcome.failure = kTooShortAnswerText; break;
       case BodyKind::Html:

@@ -53,7 +53,7 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
     if (ui.logError) ui.logError("Subscribing to " + url + " failed: " + reason);
     return refuseWithReason(kFeedNotFetchedMessage, reason);
   }
-  FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset);
+  FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset, settings.limits.maxBytes);
   const BodyKind kind = ClassifyBody(FeedTextOfBody(body.text));
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);

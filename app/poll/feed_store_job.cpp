@@ -12,6 +12,7 @@ FeedStatus StatusOf(FeedBodyFault fault) {
   switch (fault) {
     case FeedBodyFault::None: return FeedStatus::Stored;
     case FeedBodyFault::Cut: return FeedStatus::Truncated;
+    case FeedBodyFault::TooLarge: return FeedStatus::TooLarge;
     case FeedBodyFault::UnreadableEncoding:
     case FeedBodyFault::NoFeed:
     case FeedBodyFault::Unparsable: return FeedStatus::NotAFeed;

@@ -77,7 +77,7 @@ std::string ArticleHead(const std::filesystem::path& file) {
   return head;
 }
 
-// A store job is expected to build about this many times the bytes of its body and, when it merges, of
+// A store job is expected to build about this many times the bytes of its decoded text and, when it merges, of
 // the stored archive, and this much whatever its size (the sheet, the trees of one part of its items): the
 // store path peaks below that for any shape of items.
 constexpr std::size_t kStoreMemoryPerByte = 8;
@@ -85,8 +85,8 @@ constexpr std::size_t kStoreMemoryPerJob = 1 << 20;
 
 // What the store job is expected to build; archiveMayExist is false when the feed is known to have no file.
 std::size_t ExpectedStoreMemory(const StoreJob& job, bool archiveMayExist) {
-  // A converted body's text may be larger than its bytes.
-  std::size_t bytes = job.body.size() * (job.encoding.converter.empty() ? 1 : kMaxDecodedBytesPerByte);
+  // A converted body's text may be larger than its bytes, up to the limit of the text.
+  std::size_t bytes = DecodedTextBytes(job.encoding, job.body.size());
   std::error_code error;
   if (job.limit.archive && archiveMayExist) {
     const std::uintmax_t stored = std::filesystem::file_size(job.articleFile, error);

@@ -19,7 +19,7 @@ enum class FeedStatus {
   HttpError,     // the final answer was no 2xx status
   Truncated,     // fewer body bytes arrived than the answer declared, or the feed stops before its end
   Encoded,       // the body came compressed or chunked, which is not asked for
-  TooLarge,      // the body passed kMaxFeedBytes
+  TooLarge,      // the body, or the text decoded from it, passed kMaxFeedBytes
   TimedOut,      // no byte for the response time, or the whole answer took too long
   NotAFeed,      // an HTML page or any document that is no rss, RDF or feed
   StoreFailed,   // the stored file could not be read or written (message says why)

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/store/feed_response.h"
+#include "app/feed/feed_encoding.h"
 #include "net/http_cli.h"
 #include "platform/message_loop.h"
 

@@ -120,6 +120,15 @@ class SheetParts final : public ArticleParts {
   bool handedFirst_ = false;
 };
 
+// A number of bytes as the messages give sizes: "16 MiB", "4 KiB", "100 bytes".
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1 << 10;
+  constexpr std::size_t kMiB = 1 << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 StoredFeedBody Refused(FeedBodyFault fault, std::string message) {
   StoredFeedBody result;
   result.fault = fault;
@@ -143,6 +152,9 @@ StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDat
   if (!body.encoding.readable)
     return Refused(FeedBodyFault::UnreadableEncoding,
                    "The feed's encoding \"" + body.encoding.name + "\" cannot be read");
+  if (body.passedLimit)
+    return Refused(FeedBodyFault::TooLarge, "The feed's text, read as \"" + body.encoding.name + "\", is larger than " +
+                                                SizeText(*body.passedLimit));
   switch (JudgeFeedBody(body.text)) {
     case FeedBodyVerdict::Feed: break;
     case FeedBodyVerdict::NoFeed: return Refused(FeedBodyFault::NoFeed, std::string(kNoFeedAnswerText));

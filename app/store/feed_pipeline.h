@@ -28,6 +28,7 @@ struct FeedBodyTarget {
 enum class FeedBodyFault {
   None,                // stored
   UnreadableEncoding,  // its bytes are in an encoding the converter does not know
+  TooLarge,            // its text passes the limit it was decoded with
   NoFeed,              // no rss, RDF or feed root (kNoFeedAnswerText)
   Cut,                 // the feed stops before its root element ends (kCutFeedText)
   Unparsable,          // no article document, or one without items from a body that does not parse
@@ -43,11 +44,11 @@ struct StoredFeedBody {
 
 // The one road of a received feed body to its article file, for the poll's store jobs, the address bar and
 // subscribing: the body comes decoded (DecodeFeedBody), so that every step reads the text; an encoding that
-// cannot be read, a body that is no feed and one cut short are refused (JudgeFeedBody); the body is normalised, its
-// items capped, and parsed and passed through the normalising sheet a part at a time, each part going to
-// ArticleStore as it is made, so that a feed of many items is never held as one tree. A part that does not
-// parse refuses the whole feed and the stored file stays as it was. Raises StoreError as ArticleStore::Store
-// does, and std::runtime_error when the normalising sheet refuses the feed.
+// cannot be read, a text past its limit, a body that is no feed and one cut short are refused (JudgeFeedBody); the
+// body is normalised, its items capped, and parsed and passed through the normalising sheet a part at a time, each
+// part going to ArticleStore as it is made, so that a feed of many items is never held as one tree. A part that does
+// not parse refuses the whole feed and the stored file stays as it was. Raises StoreError as ArticleStore::Store does,
+// and std::runtime_error when the normalising sheet refuses the feed.
 StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDates& dates, const Disk& disk);
 
 }  // namespace wendrel::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/feed/feed_encoding.h"
 #include "app/store/article_store.h"
 #include "app/store/feed_pipeline.h"
 
@@ -12,9 +13,6 @@ class TXpElement;
 }  // namespace wendrel::xml
 
 namespace wendrel::app {
-
-// A feed body larger than this is no feed a reader can show: its request is aborted and nothing stored.
-inline constexpr long long kMaxFeedBytes = 16LL << 20;
 
 // The feed list's xmlurl element of a request: the last whose URL, with its blanks written as "%20"
 // as requests carry them, equals the request URL; nullptr when no feed has it (removed meanwhile).

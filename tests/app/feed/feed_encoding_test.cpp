@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace wendrel::app {
@@ -31,7 +33,7 @@ TEST(FeedEncodingTest, TheMarkThenTheDeclarationThenTheAnswersCharsetDecide) {
       {"", "", "UTF-8", "", true},
       {R"(<?xml version='1.0' encoding='KOI8-R'?>)", "", "KOI8-R", "KOI8-R", true},
       {R"(<?xml version="1.0" encoding="windows-1251" standalone="yes"?>)", "", "windows-1251", "windows-1251", true},
-      {R"(<?xml version="1.0" ENCODING = "Shift_JIS"?>)", "", "Shift_JIS", "Shift_JIS", true},
+      {R"(<?xml version="1.0" ENCODING = "Shift_JIS"?>)", "", "Shift_JIS", "WINDOWS-31J", true},
       // Latin-1 and ASCII labels are read as their windows-1252 superset, as browsers read them.
       {R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", "", "ISO-8859-1", "WINDOWS-1252", true},
       {R"(<?xml version="1.0" encoding="us-ascii"?>)", "", "us-ascii", "WINDOWS-1252", true},
@@ -45,6 +47,7 @@ TEST(FeedEncodingTest, TheMarkThenTheDeclarationThenTheAnswersCharsetDecide) {
       {R"(<?xml version="1.0"?><rss/>)", "iso-8859-1", "iso-8859-1", "WINDOWS-1252", true},
       {R"(<?xml version="1.0" encoding="koi8-r"?>)", "windows-1251", "koi8-r", "koi8-r", true},
       {"<rss/>", "x-bogus", "x-bogus", "", false},
+      {"<rss/>", "utf-16le", "utf-16le", "", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "koi8-r", "UTF-8", "", true},
       {"\xFF\xFE<\0r\0"s, "koi8-r", "UTF-16", "UTF-16LE", true},
       {"\xFE\xFF\0<"s, "", "UTF-16", "UTF-16BE", true},
@@ -108,6 +111,47 @@ TEST(FeedEncodingTest, DecodedTextIsUtf8OfXmlCharactersOnly) {
        "<?xml version=\"1.0\" encoding=\"x-bogus\"?>\xFF"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeFeedBody(c.body, c.charset).text, c.text) << c.what;
+}
+
+// However many bytes an encoding makes of one, the text holds no more than its limit; past it, the text is
+// refused with as much as was decoded.
+TEST(FeedEncodingTest, DecodedTextIsHeldToItsLimit) {
+  // TSCII writes four Tamil letters, twelve bytes in UTF-8, with the one byte 0x82.
+  const std::string tamil(10, '\x82');
+  std::string letters;
+  for (int i = 0; i < 10; ++i) letters += "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* charset;
+    std::size_t limit;
+    std::string text;  // empty: refused
+  };
+  const Case cases[] = {
+      {"converted up to its limit", tamil, "TSCII", 120, letters},
+      {"converted past its limit", tamil, "TSCII", 119, ""},
+      {"UTF-8 up to its limit", std::string(100, 'x'), "", 100, std::string(100, 'x')},
+      {"UTF-8 past its limit", std::string(101, 'x'), "", 100, ""},
+      {"invalid UTF-8 replaced past its limit", std::string(40, '\xFF'), "", 100, ""},
+  };
+  for (const Case& c : cases) {
+    const FeedText decoded = DecodeFeedBody(c.body, c.charset, c.limit);
+    if (c.text.empty()) {
+      EXPECT_EQ(decoded.passedLimit, c.limit) << c.what;
+    } else {
+      EXPECT_EQ(decoded.passedLimit, std::nullopt) << c.what;
+      EXPECT_EQ(decoded.text, c.text) << c.what;
+    }
+  }
+}
+
+// A store job's memory is foreseen from the text its body makes: what the encoding makes of a byte at most, up to
+// the text's limit.
+TEST(FeedEncodingTest, ExpectedTextCountsWhatTheEncodingMakesOfEachByte) {
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "TSCII"), 100, 10000), 1200u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "TSCII"), 1000, 10000), 10000u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", "windows-1251"), 100, 10000), 300u);
+  EXPECT_EQ(DecodedTextBytes(DetectFeedEncoding("", ""), 100, 10000), 100u);
 }
 
 }  // namespace

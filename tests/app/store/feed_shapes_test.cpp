@@ -2,6 +2,7 @@
 // a minimal sample with what the stored article file must show.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,15 +37,21 @@ std::u16string Rss16(std::u16string_view title, std::u16string_view description)
          std::u16string(description) + u"</description></item></channel></rss>";
 }
 
-// The text's bytes in UTF-16, little-endian, behind the byte-order mark.
-std::string Utf16LittleEndian(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
+// The text's bytes in a wide form without a byte-order mark: each character (below U+10000) in unitBytes bytes,
+// little- or big-endian.
+std::string Wide(std::u16string_view text, std::size_t unitBytes, bool bigEndian) {
+  std::string bytes;
+  for (char16_t character : text) {
+    std::string unit(unitBytes, '\0');
+    unit[bigEndian ? unitBytes - 1 : 0] = static_cast<char>(character & 0xFF);
+    unit[bigEndian ? unitBytes - 2 : 1] = static_cast<char>(character >> 8);
+    bytes += unit;
   }
   return bytes;
 }
+
+// The text's bytes in UTF-16, little-endian, behind the byte-order mark.
+std::string Utf16LittleEndian(std::u16string_view text) { return "\xFF\xFE" + Wide(text, 2, false); }
 
 std::string Declaring(std::string_view encoding) {
   return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>";
@@ -515,10 +522,14 @@ TEST_F(FeedShapeTest, TitlesLoseTheDirectionControlsThatPairWithNothing) {
 }
 
 // Every encoding the converter knows is read as the publisher wrote it: declared, or named by the answer's
-// Content-Type when the body names none; bytes under ISO-8859-1 and US-ASCII as windows-1252, and C1 controls,
-// written as references or carried over, as the windows-1252 characters of their bytes. An unknown
-// encoding is refused; a byte sequence invalid in its encoding stands as U+FFFD.
+// Content-Type when the body names none, a wide one too; bytes under ISO-8859-1 and US-ASCII as windows-1252, and
+// C1 controls, written as references or carried over, as the windows-1252 characters of their bytes; bytes under
+// the base labels of the CJK encodings as the Windows supersets their publishers' systems write. An unknown
+// encoding is refused; a byte sequence invalid in its encoding stands as one U+FFFD, the text after it in step.
 TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
+  // A feed in a wide form with neither mark nor declaration, which only the answer's charset names.
+  const std::u16string wide = Rss16(u"Zhong 中文 café", u"мир");
+  const StoredShape wideStored = Stored("Zhong 中文 café", "мир");
   const std::vector<ShapeCase> cases = {
       {"Cyrillic, windows-1251",
        Rss(Declaring("windows-1251"), "\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xED\xFF",
@@ -582,8 +593,42 @@ TEST_F(FeedShapeTest, FeedsInEveryEncodingStoreTheTextTheirPublishersWrote) {
        Stored("Caf\uFFFD \uFFFD au lait", "na\uFFFDve")},
       {"bytes invalid in Shift_JIS", Rss(Declaring("Shift_JIS"), "\x83j\xFF\x83X", "\x83"),
        Stored("ニ\uFFFDス", "\uFFFD")},
+      {"windows-31J characters under Shift_JIS",
+       Rss(Declaring("Shift_JIS"), "\xEE\xE0\x8B\xB4\x82\xCC\x83\x81\x83\x82\x87\x40", "\x87\x40\x87\x41"),
+       Stored("髙橋のメモ①", "①②")},
+      {"a two-byte character invalid in windows-31J",
+       Rss(Declaring("Shift_JIS"), "\x85\x9F\x83j\x83\x85\x81[\x83X", "x"), Stored("\uFFFDニュース", "x")},
+      {"GBK characters under GB2312",
+       Rss(Declaring("gb2312"), "\xB4\xFA\xB1\xED\xD5\xC5\x86\xB4\xA3\xBA\xBD\xA8\xD2\xE9", "\x86\xB4"),
+       Stored("代表张喆：建议", "喆")},
+      {"GB18030 characters and the Windows euro sign under GBK",
+       Rss(Declaring("GBK"), "\xB1\xED\xC7\xE9\x94\x39\xFC\x36", "\x80 5"), Stored("表情😀", "€ 5")},
+      {"windows-949 syllables under EUC-KR", Rss(Declaring("EUC-KR"), "\x8C\x63\xBE\xE7\xB2\xE1", "\x8C\x63"),
+       Stored("똠양꿍", "똠")},
+      {"Hong Kong characters under Big5", Rss(Declaring("Big5"), "\x9D\xF8\x9D\xCF", "\x88\x62"),
+       Stored("啲嘢", "\u00CA\u0304")},
+      {"UTF-16LE named by the answer", Wide(wide, 2, false), wideStored, "utf-16le"},
+      {"UTF-16BE named by the answer", Wide(wide, 2, true), wideStored, "UTF-16BE"},
+      {"UTF-16 named by the answer, little-endian", Wide(wide, 2, false), wideStored, "utf-16"},
+      {"UTF-16 named by the answer, big-endian", Wide(wide, 2, true), wideStored, "utf-16"},
+      {"UTF-32LE named by the answer", Wide(u"\n" + wide, 4, false), wideStored, "utf-32le"},
+      {"UTF-32 named by the answer, big-endian", Wide(u"\n" + wide, 4, true), wideStored, "utf-32"},
   };
   ExpectStoredShapes(cases);
+}
+
+// The decoded text is held to the limit its body had: a feed whose encoding makes more of its bytes than that is
+// refused, and the stored file stays as it was.
+TEST_F(FeedShapeTest, AFeedWhoseTextPassesItsLimitIsRefused) {
+  // TSCII writes up to four Tamil letters with one byte: 0x82 is "ஸ்ரீ", twelve bytes in UTF-8.
+  const std::string tamil = Rss(Declaring("TSCII"), "Tamil", std::string(100, '\x82'));
+  std::string letters;
+  for (int i = 0; i < 100; ++i) letters += "ஸ்ரீ";
+  EXPECT_EQ(StoreAndRead(tamil, {}, 4096), Stored("Tamil", letters));
+  const std::string stored = folder_.Read("feed.xml");
+  EXPECT_EQ(StoreAndRead(tamil, {}, 1024).channelTitle,
+            "refused: The feed's text, read as \"TSCII\", is larger than 1 KiB");
+  EXPECT_EQ(folder_.Read("feed.xml"), stored);
 }
 
 // A character XML allows nowhere, raw in a title or description, is dropped; the feed stores.

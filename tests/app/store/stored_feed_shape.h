@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -57,15 +58,16 @@ class StoredFeedShapeTest : public ::testing::Test {
  protected:
   static constexpr std::string_view kFeedAddress = "https://feeds.example/news/feed.xml";
 
-  // Stores the body, as an answer whose Content-Type names the charset, as a fresh feed and reads its first
-  // item back.
-  StoredShape StoreAndRead(std::string body, std::string_view charset = {}) {
+  // Stores the body, as an answer whose Content-Type names the charset, as a fresh feed whose text may take up to
+  // maxTextBytes, and reads its first item back.
+  StoredShape StoreAndRead(std::string body, std::string_view charset = {},
+                           std::size_t maxTextBytes = static_cast<std::size_t>(kMaxFeedBytes)) {
     FeedBodyTarget target;
     target.articleFile = folder_ / "feed.xml";
     target.normalise.podTypes = {".mp3", ".m4a", ".mp4"};
     target.normalise.feedAddress = kFeedAddress;
     const StoredFeedBody result =
-        StoreFeedBody(DecodeFeedBody(std::move(body), charset), std::move(target), dates_, RealDisk());
+        StoreFeedBody(DecodeFeedBody(std::move(body), charset, maxTextBytes), std::move(target), dates_, RealDisk());
     StoredShape shape;
     if (result.fault != FeedBodyFault::None) {
       shape.channelTitle = "refused: " + result.message;
