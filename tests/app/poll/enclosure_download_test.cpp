@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -91,26 +92,25 @@ TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
   EXPECT_FALSE(download->busy());
 }
 
-// A tracked address is fetched whole, and saved under the name of its path: the same episode reached with
-// another tracking mark replaces the file rather than adding one.
-TEST_F(EnclosureDownloadTest, TrackedAddressIsFetchedWithItsQueryAndSavedWithoutIt) {
-  const std::string path = "/ep42.mp3?source=feed&id=42";
-  server_.Route(path, peers::Script({peers::Send(Answer("200 OK", "episode 42"))}));
-  server_.Route("/ep42.mp3?source=app", peers::Script({peers::Send(Answer("200 OK", "episode 42 again"))}));
+// Episodes told apart only by their query are fetched whole and saved as files of their own, each ending in
+// the path's extension; the same address again replaces its own file.
+TEST_F(EnclosureDownloadTest, EpisodesToldApartByTheirQueryAreSavedApart) {
   auto download = NewDownload();
-  download->Follow(server_.Url(path), kSaveOnly);
-  ASSERT_TRUE(WaitForEnd());
-  const DownloadOutcome outcome = events_.downloadsEnded[0];
-  ASSERT_TRUE(outcome.saved) << outcome.message;
-  EXPECT_EQ(outcome.file.filename(), StripPod(server_.Url("/ep42.mp3")));
-  EXPECT_EQ(outcome.file.extension(), ".mp3");
-  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42");
-
-  download->Follow(server_.Url("/ep42.mp3?source=app"), kSaveOnly);
-  ASSERT_TRUE(WaitForEnd(2));
-  EXPECT_TRUE(events_.downloadsEnded[1].saved) << events_.downloadsEnded[1].message;
-  EXPECT_EQ(Listing(), StripPod(server_.Url("/ep42.mp3")) + ";");
-  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42 again");
+  const std::pair<const char*, const char*> episodes[] = {
+      {"/get.mp3?id=12", "episode 12"}, {"/get.mp3?id=11", "episode 11"}, {"/get.mp3?id=12", "episode 12 again"}};
+  for (const auto& [path, body] : episodes) {
+    server_.Route(path, peers::Script({peers::Send(Answer("200 OK", body))}));
+    download->Follow(server_.Url(path), kSaveOnly);
+    ASSERT_TRUE(WaitForEnd(events_.downloadsEnded.size() + 1)) << path;
+    const DownloadOutcome& outcome = events_.downloadsEnded.back();
+    ASSERT_TRUE(outcome.saved) << path << ": " << outcome.message;
+    EXPECT_EQ(outcome.file, podFolder_ / StripPod(server_.Url(path)));
+    EXPECT_EQ(outcome.file.extension(), ".mp3");
+  }
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(server_.Url("/get.mp3?id=12"))), "episode 12 again");
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(server_.Url("/get.mp3?id=11"))), "episode 11");
+  const std::string listing = Listing();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), ';'), 2) << listing;
 }
 
 // Playing with no program to play the link says so; a download asked for at the same time still runs.
