@@ -13,6 +13,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "tests/app/poll/recording_events.h"
+#include "tests/app/store/coded_bodies.h"
 #include "tests/app/store/full_disk.h"
 #include "tests/net/peers.h"
 #include "tests/support/temp_folder.h"
@@ -113,6 +114,27 @@ TEST_F(EnclosureDownloadTest, EpisodesToldApartByTheirQueryAreSavedApart) {
   EXPECT_EQ(std::count(listing.begin(), listing.end(), ';'), 2) << listing;
 }
 
+// An enclosure sent chunked or gzip-coded is saved as it was before it was coded.
+TEST_F(EnclosureDownloadTest, CodedEnclosuresAreSavedDecoded) {
+  std::string body;
+  for (int i = 0; i < 300000; ++i) body += static_cast<char>(i * 7 % 251);
+  const std::string gzip = testing::Deflate(body, testing::Deflated::Gzip);
+  const std::pair<const char*, std::string> answers[] = {
+      {"/chunked.mp3", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + testing::Chunked(body, 4096)},
+      {"/gzip.mp3", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) +
+                        "\r\n\r\n" + gzip},
+  };
+  auto download = NewDownload();
+  for (const auto& [path, answer] : answers) {
+    server_.Route(path, peers::Script({peers::Send(answer)}));
+    download->Follow(server_.Url(path), kSaveOnly);
+    ASSERT_TRUE(WaitForEnd(events_.downloadsEnded.size() + 1)) << path;
+    const DownloadOutcome& outcome = events_.downloadsEnded.back();
+    ASSERT_TRUE(outcome.saved) << path << ": " << outcome.message;
+    EXPECT_TRUE(platform::ReadFileBytes(outcome.file) == body) << path << ": the saved file differs";
+  }
+}
+
 // Playing with no program to play the link says so; a download asked for at the same time still runs.
 TEST_F(EnclosureDownloadTest, FollowSaysWhenNoProgramPlaysTheLink) {
   server_.Route("/show.mp3", peers::Script({peers::Send(Answer("200 OK", "sound"))}));
@@ -194,6 +216,14 @@ const FailureCase kFailures[] = {
      peers::Script(
          {peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
     {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kFirstBytes))}), false, 1000},
+    {"UnknownCoding", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Encoding: br\r\n\r\n" + kFirstBytes)})},
+    {"BrokenChunks",
+     peers::Script({peers::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nAAAA\r\n" + kFirstBytes)})},
+    {"ChunkedCutShort",
+     peers::Script({peers::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nAAAA\r\n")})},
+    {"GzipCutShort",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" +
+                                testing::Deflate(kFirstBytes, testing::Deflated::Gzip).substr(0, 20))})},
     {"FullDiskWhileArriving",
      peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 9000000\r\n\r\n" + std::string(1 << 20, 'a')),
                     peers::Hang()}),
