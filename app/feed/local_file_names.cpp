@@ -1,5 +1,6 @@
 #include "app/feed/local_file_names.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/feed/fingerprint_detail.h"
@@ -33,20 +34,26 @@ std::string ReplacedBody(std::string_view url) {
   return name;
 }
 
-// The address without its query and fragment: what names the resource itself.
+// The address without its fragment: what is fetched, since a fragment never goes to the server.
+std::string_view WithoutFragment(std::string_view url) { return url.substr(0, url.find('#')); }
+
+// The address without its query and fragment: the path that names the resource.
 std::string_view WithoutQuery(std::string_view url) { return url.substr(0, url.find_first_of("?#")); }
 
-std::string LocalName(std::string_view url, std::string_view extension) {
-  std::string body = ReplacedBody(url);
+// A readable name made from `readable`, ending in `extension`. A name that has to be cut, or that has to be
+// told apart from others made from the same readable part (`distinct`), carries a fingerprint of the whole
+// `address` before its extension.
+std::string LocalName(std::string_view address, std::string_view readable, std::string_view extension, bool distinct) {
+  std::string body = ReplacedBody(readable);
   if (body.empty()) body = "_";
-  if (body.size() + extension.size() <= kMaxFileNameBytes) return body + std::string(extension);
+  if (!distinct && body.size() + extension.size() <= kMaxFileNameBytes) return body + std::string(extension);
 
   // The fingerprint of the whole address tells apart names that had to be cut.
   char fingerprint[18];
-  std::snprintf(fingerprint, sizeof fingerprint, "_%016llx", static_cast<unsigned long long>(Fingerprint(url)));
-  std::size_t keep = kMaxFileNameBytes - extension.size() - (sizeof fingerprint - 1);
+  std::snprintf(fingerprint, sizeof fingerprint, "_%016llx", static_cast<unsigned long long>(Fingerprint(address)));
+  std::size_t keep = std::min(body.size(), kMaxFileNameBytes - extension.size() - (sizeof fingerprint - 1));
   // Cut between characters, never inside a UTF-8 sequence.
-  while (keep > 0 && (static_cast<unsigned char>(body[keep]) & 0xC0) == 0x80) --keep;
+  while (keep > 0 && keep < body.size() && (static_cast<unsigned char>(body[keep]) & 0xC0) == 0x80) --keep;
   return body.substr(0, keep) + fingerprint + std::string(extension);
 }
 
@@ -67,12 +74,14 @@ std::string_view UrlFileExtension(std::string_view url) {
   return extension;
 }
 
-std::string Strip(std::string_view url) { return LocalName(url, ".xml"); }
+std::string Strip(std::string_view url) { return LocalName(url, url, ".xml", false); }
 
 std::string StripPod(std::string_view url) {
-  // A query (a tracking mark, a session) does not change the file it fetches.
-  const std::string_view address = WithoutQuery(url);
-  return LocalName(address, UrlFileExtension(address));
+  // The name is read from the path; a query (another episode, another tracking mark) is another address,
+  // so it gets a file of its own, told apart by the fingerprint.
+  const std::string_view address = WithoutFragment(url);
+  const std::string_view path = WithoutQuery(address);
+  return LocalName(address, path, UrlFileExtension(path), path.size() != address.size());
 }
 
 }  // namespace wendrel::app

@@ -95,6 +95,7 @@ void EnclosureDownload::Start(const std::string& url, const std::filesystem::pat
   setup.times.idle = std::chrono::milliseconds(settings_.responseTimeMs);
   setup.checkEvery =
       std::chrono::milliseconds(std::max(kMinIdleCheckMs, settings_.responseTimeMs / kIdleChecksPerResponseTime));
+  setup.undoCodings = true;
   setup.sink = [this](const char* data, std::size_t size) { Data(data, size); };
   setup.bodyBegins = [this] { BodyBegins(); };
   setup.tooLargeText = "The enclosure is larger than 4 GiB";
@@ -131,18 +132,8 @@ void EnclosureDownload::HandOverPending() {
 void EnclosureDownload::Fetched() {
   const FetchedBody& fetched = fetch_->outcome();
   DownloadOutcome outcome{url_, path_, false, fetched.message};
-  switch (fetched.status) {
-    case FetchStatus::Received:
-    case FetchStatus::Encoded:
-    case FetchStatus::Truncated:
-      // A 2xx answer: an enclosure is saved as its bytes came, whatever encoding the answer names.
-      if (!writer_)
-        outcome.message = "No enclosure arrived";
-      else if (fetched.status != FetchStatus::Truncated)
-        outcome.message.clear();
-      break;
-    default: break;
-  }
+  // Only a whole body, its codings undone, is saved.
+  if (fetched.status == FetchStatus::Received) outcome.message = writer_ ? "" : "No enclosure arrived";
   // The fetch raised this event; it is freed when the next download starts or with this object.
   retired_ = std::move(fetch_);
   if (!writer_) {

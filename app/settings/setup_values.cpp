@@ -113,21 +113,18 @@ bool HoldsEarlierHeadlineSheet(const std::filesystem::path& sheet) {
 
 }  // namespace
 
-void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder) {
+void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& programFolder) {
   const std::filesystem::path sheet = newsFolder / kHeadlinesFileName;
-  if (std::filesystem::exists(sheet)) {
-    if (HoldsEarlierHeadlineSheet(sheet)) ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
-    return;
-  }
-  ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
+  if (!std::filesystem::exists(sheet) || HoldsEarlierHeadlineSheet(sheet))
+    ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
   for (std::string_view image : kNewsFolderImages) {
     // An image missing beside the program or already in the news folder is passed over.
     std::error_code ignored;
-    std::filesystem::copy_file(appFolder / image, newsFolder / image, std::filesystem::copy_options::none, ignored);
+    std::filesystem::copy_file(programFolder / image, newsFolder / image, std::filesystem::copy_options::none, ignored);
   }
 }
 
-SetupValues UpdateSetup(const std::filesystem::path& appFolder) {
+SetupValues UpdateSetup(const std::filesystem::path& appFolder, const std::filesystem::path& programFolder) {
   SetupValues values = ReadSetupValues(TIniFile(SettingsFileName(appFolder)), appFolder);
   try {
     values.PodTypes = LoadPodTypes(values.PodFolder);
@@ -136,7 +133,7 @@ SetupValues UpdateSetup(const std::filesystem::path& appFolder) {
     values.problems.push_back(error.what());
   }
   try {
-    PrepareNewsFolder(values.NewsFolder, appFolder);
+    PrepareNewsFolder(values.NewsFolder, programFolder);
   } catch (const std::exception& error) {
     values.problems.push_back(error.what());
   }

@@ -13,7 +13,7 @@ class TIniFile;
 inline constexpr std::string_view kDefaultPodTypes[] = {".mp3", ".mpg", ".pdf"};
 inline constexpr std::string_view kPodTypeFileName = "podtype.dat";
 inline constexpr std::string_view kHeadlinesFileName = "headlines.xsl";
-// The images the headline page shows, copied from the program folder into the news folder.
+// The images the headline page shows, copied from the program's folder into the news folder.
 inline constexpr std::string_view kNewsFolderImages[] = {"WendrelIcon.gif", "WendrelLogo.gif", "pod.gif"};
 // The crawl timer's interval when the articles are to be updated right after start-up.
 inline constexpr int kPollOnStartupDelayMs = 2000;
@@ -75,13 +75,15 @@ std::vector<std::string> LoadPodTypes(const std::filesystem::path& podFolder);
 // Writes the types, one a line and in lower case, as podtype.dat of the folder.
 void SavePodTypes(const std::filesystem::path& podFolder, const std::vector<std::string>& podTypes);
 
-// Gives a news folder without headlines.xsl the headline sheet and the page's images from the program
-// folder; an image already there is kept, one missing from the program folder is passed over. A headlines.xsl
-// that an earlier version wrote and nobody changed is replaced by the current sheet; any other stays.
-void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& appFolder);
+// Gives a news folder the headline sheet when it has no headlines.xsl, or one that an earlier version wrote and
+// nobody changed (any other stays), and the page's images it lacks from the folder of the program (which is not
+// where the reader keeps its files when that folder cannot be written); an image already there is kept, one
+// missing beside the program is passed over.
+void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& programFolder);
 
-// Reads the settings file of the program folder, loads the enclosure types and prepares the news
-// folder. A step that fails is listed in problems and the later steps still run.
-SetupValues UpdateSetup(const std::filesystem::path& appFolder);
+// Reads the settings file of the folder where the reader keeps its files, loads the enclosure types and
+// prepares the news folder with what is shipped in the program's folder. A step that fails is listed in
+// problems and the later steps still run.
+SetupValues UpdateSetup(const std::filesystem::path& appFolder, const std::filesystem::path& programFolder);
 
 }  // namespace wendrel::app

@@ -113,6 +113,16 @@ void BodyFetch::HeaderEnd() {
     Stop(FetchStatus::TooLarge, setup_.tooLargeText);
     return;
   }
+  if (setup_.undoCodings) {
+    if (const std::vector<std::string> codings = AnswerCodings(client_.RcvdHeader()); !codings.empty()) {
+      std::string why;
+      decoder_ = BodyDecoder::For(codings, why);
+      if (!decoder_) {
+        Stop(FetchStatus::Encoded, std::move(why));
+        return;
+      }
+    }
+  }
   if (setup_.bodyBegins) setup_.bodyBegins();
 }
 
@@ -125,12 +135,29 @@ void BodyFetch::DocData(const char* buffer, int len) {
     return;
   }
   // Every byte counts: a NUL inside a block does not end it.
-  const auto size = static_cast<std::size_t>(len);
-  if (setup_.sink)
-    setup_.sink(buffer, size);
-  else
-    body_.append(buffer, size);
+  const std::string_view block(buffer, static_cast<std::size_t>(len));
+  if (!decoder_) {
+    Keep(block);
+  } else if (!decoder_->Decode(block, [this](std::string_view piece) { return Keep(piece); })) {
+    if (!decoder_->failure().empty()) Stop(FetchStatus::Encoded, decoder_->failure());
+    return;
+  }
   if (setup_.bodyGrew) setup_.bodyGrew();
+}
+
+bool BodyFetch::Keep(std::string_view piece) {
+  if (decoder_) {
+    decoded_ += static_cast<long long>(piece.size());
+    if (decoded_ > static_cast<long long>(setup_.maxBytes)) {
+      Stop(FetchStatus::TooLarge, setup_.tooLargeText);
+      return false;
+    }
+  }
+  if (setup_.sink)
+    setup_.sink(piece.data(), piece.size());
+  else
+    body_.append(piece);
+  return true;
 }
 
 void BodyFetch::RequestDone(int error) {
@@ -141,7 +168,7 @@ void BodyFetch::RequestDone(int error) {
   }
   const AnswerVerdict verdict =
       JudgeAnswer({error, client_.StatusCode(), client_.ReasonPhrase(), client_.ContentLength(),
-                   static_cast<std::size_t>(received_), client_.RcvdHeader()});
+                   static_cast<std::size_t>(received_), client_.RcvdHeader(), decoder_ != nullptr});
   switch (verdict.fault) {
     case AnswerFault::None: break;
     case AnswerFault::RequestFailed:
@@ -151,6 +178,10 @@ void BodyFetch::RequestDone(int error) {
     case AnswerFault::HttpStatus: Finish(FetchStatus::HttpError, verdict.message); return;
     case AnswerFault::Truncated: Finish(FetchStatus::Truncated, verdict.message); return;
     case AnswerFault::Encoded: Finish(FetchStatus::Encoded, verdict.message); return;
+  }
+  if (decoder_ && !decoder_->Ended()) {
+    Finish(FetchStatus::Truncated, "its coded body arrived cut short");
+    return;
   }
   outcome_.finalUrl = client_.Location().empty() ? client_.URL : client_.Location();
   outcome_.charset = ContentTypeCharset(client_.ContentType());

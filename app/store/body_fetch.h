@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/feed/feed_encoding.h"
+#include "app/store/body_decoder.h"
 #include "net/http_cli.h"
 #include "platform/message_loop.h"
 
@@ -30,8 +31,8 @@ enum class FetchStatus {
   HttpError,  // the server answered with a status other than 2xx
   TimedOut,   // the time-out ended the request
   TooLarge,   // the body passed the limit and the request was aborted
-  Truncated,  // fewer or more body bytes arrived than the answer declared
-  Encoded,    // the body came compressed or chunked, which is not asked for
+  Truncated,  // fewer or more body bytes arrived than the answer declared, or fewer than its coding says
+  Encoded,    // the body came in a coding not asked for or not known (compressed, chunked), or broke it
   Aborted,    // the caller ended the request
 };
 
@@ -75,6 +76,11 @@ class BodyFetch {
     std::optional<std::chrono::milliseconds> checkEvery;
     // Streams the body's blocks here instead of collecting them.
     std::function<void(const char* data, std::size_t size)> sink;
+    // The chunked, gzip and deflate codings the answer names are undone before the body reaches the sink
+    // or the outcome, and the limit holds for the decoded bytes too. An answer in another coding ends with
+    // Encoded, one that breaks its coding with Encoded, one that ends before its coding does with Truncated.
+    // Off: a coded answer ends with Encoded.
+    bool undoCodings = false;
     // The header of a 2xx answer within the limit has ended: the body follows.
     std::function<void()> bodyBegins;
     // A block of the body has arrived and is counted in received().
@@ -110,7 +116,7 @@ class BodyFetch {
   bool finished() const { return finished_; }
   bool paused() const { return paused_; }
   bool aborted() const { return abortedFor_.has_value(); }
-  // The body bytes of a 2xx answer that arrived so far.
+  // The body bytes of a 2xx answer that arrived so far, as they came (before their codings are undone).
   long long received() const { return received_; }
   long long declaredLength() const { return client_.ContentLength(); }
   const FetchedBody& outcome() const { return outcome_; }
@@ -120,6 +126,8 @@ class BodyFetch {
   void Begin();
   void HeaderEnd();
   void DocData(const char* buffer, int len);
+  // Takes a piece of the body as it is kept; false when it passed the limit.
+  bool Keep(std::string_view piece);
   void RequestDone(int error);
   void Stop(FetchStatus why, std::string message);
   void Finish(FetchStatus status, std::string message = {});
@@ -134,6 +142,8 @@ class BodyFetch {
   FetchedBody outcome_;
   std::string body_;
   long long received_ = 0;
+  std::unique_ptr<BodyDecoder> decoder_;  // while the answer's codings are undone
+  long long decoded_ = 0;                 // the bytes the decoder has made
   Clock::time_point started_;
   Clock::time_point lastByte_;
   Clock::time_point pausedAt_;

@@ -9,18 +9,24 @@ namespace wendrel::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kEncodingFields = {"content-encoding", "transfer-encoding"};
+// The header fields that name codings, in the order their codings are applied.
+constexpr std::array<std::string_view, 2> kCodingFields = {"content-encoding", "transfer-encoding"};
 
-// The lower-cased value of the header field (name in lower case); empty when the answer has none.
-std::string HeaderValue(const std::vector<std::string>& header, std::string_view name) {
-  for (const std::string& line : header) {
-    std::size_t colon = line.find(':');
-    if (colon != name.size()) continue;
-    if (platform::LowerCase(line.substr(0, colon)) == name)
-      return platform::LowerCase(
-          platform::TrimEnd(platform::TrimStart(std::string_view(line).substr(colon + 1), " \t"), " \t\r"));
+// Appends the codings of a field's comma-separated value, lower-cased and without parameters.
+void AppendCodings(std::string_view value, std::vector<std::string>& codings) {
+  while (!value.empty()) {
+    const std::size_t comma = value.find(',');
+    const std::string_view item = value.substr(0, comma);
+    const std::string coding = platform::LowerCase(platform::Trim(item.substr(0, item.find(';')), " \t\r"));
+    if (!coding.empty() && coding != "identity") codings.push_back(coding);
+    value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
   }
-  return {};
+}
+
+std::string Joined(const std::vector<std::string>& codings) {
+  std::string text;
+  for (const std::string& coding : codings) text += (text.empty() ? "" : ", ") + coding;
+  return text;
 }
 
 }  // namespace
@@ -32,11 +38,23 @@ AnswerVerdict JudgeAnswer(const FeedAnswer& answer) {
   if (answer.declaredLength >= 0 && static_cast<long long>(answer.bodyBytes) != answer.declaredLength)
     return {AnswerFault::Truncated, std::to_string(answer.bodyBytes) + " of " + std::to_string(answer.declaredLength) +
                                         " declared bytes arrived"};
-  for (std::string_view field : kEncodingFields) {
-    std::string value = HeaderValue(answer.header, field);
-    if (!value.empty() && value != "identity") return {AnswerFault::Encoded, std::string(field) + ": " + value};
+  if (!answer.codingsUndone) {
+    if (const std::vector<std::string> codings = AnswerCodings(answer.header); !codings.empty())
+      return {AnswerFault::Encoded, "coded " + Joined(codings)};
   }
   return {};
+}
+
+std::vector<std::string> AnswerCodings(const std::vector<std::string>& header) {
+  std::vector<std::string> codings;
+  for (std::string_view field : kCodingFields) {
+    for (std::string_view line : header) {
+      const std::size_t colon = line.find(':');
+      if (colon == field.size() && platform::LowerCase(line.substr(0, colon)) == field)
+        AppendCodings(line.substr(colon + 1), codings);
+    }
+  }
+  return codings;
 }
 
 }  // namespace wendrel::app

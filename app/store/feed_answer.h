@@ -14,6 +14,7 @@ struct FeedAnswer {
   long long declaredLength = -1;  // Content-Length; -1 when none was sent
   std::size_t bodyBytes = 0;      // body bytes that arrived
   std::vector<std::string> header;
+  bool codingsUndone = false;  // the fetch undid the codings the header names
 };
 
 enum class AnswerFault {
@@ -29,9 +30,13 @@ struct AnswerVerdict {
   std::string message;  // why, for every fault but a failed request (whose error the caller words)
 };
 
-// The one judgement of a feed request's answer for every road that stores a feed (the poll, the address bar,
-// subscribing): only a request that ended without error, with a final 2xx status, exactly the declared bytes
-// and no encoding that was not asked for has a body worth storing.
+// The one judgement of a request's answer for every road that fetches a body (the poll, the address bar,
+// subscribing, enclosures): only a request that ended without error, with a final 2xx status, exactly the
+// declared bytes and no coding left in its body has a body worth keeping.
 AnswerVerdict JudgeAnswer(const FeedAnswer& answer);
+
+// The codings an answer's header names for its body, lower-cased and in the order they were applied: the
+// content codings (Content-Encoding), then the transfer codings (Transfer-Encoding). "identity" is none.
+std::vector<std::string> AnswerCodings(const std::vector<std::string>& header);
 
 }  // namespace wendrel::app

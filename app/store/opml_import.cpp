@@ -1,5 +1,9 @@
 #include "app/store/opml_import.h"
 
+#include <unordered_set>
+
+#include "app/feed/text_filters.h"
+#include "app/store/content_children.h"
 #include "app/store/list_lines.h"
 #include "app/store/parse_error_text.h"
 #include "platform/text_kit.h"
@@ -46,6 +50,9 @@ std::string FeedAddress(std::string_view value) {
   return address;
 }
 
+// A feed's address as the poll requests it: entries and outlines with the same one are one feed.
+std::string FeedKey(std::string_view address) { return ConvertSpace(address); }
+
 // Walks the outlines in document order, naming each as the OPML convention does: the value of its
 // "text" or "title" attribute, the later one in attribute order; an outline with neither keeps the name
 // of the outline before it.
@@ -71,7 +78,12 @@ class OutlineConverter {
       if (!platform::Trim(value).empty()) ++result_.skippedAddresses;
       return;
     }
-    if (!title.empty()) category.feeds.push_back({std::move(title), std::move(address)});
+    if (title.empty()) return;
+    if (!seen_.insert(FeedKey(address)).second) {
+      ++result_.alreadyListed;
+      return;
+    }
+    category.feeds.push_back({std::move(title), std::move(address)});
   }
 
   void AddCategory(OpmlCategory category) {
@@ -81,6 +93,7 @@ class OutlineConverter {
  private:
   OpmlConversion& result_;
   std::string name_;
+  std::unordered_set<std::string> seen_;  // the feeds taken so far
 };
 
 OpmlConversion Refused(std::string_view message) {
@@ -103,9 +116,39 @@ void Show(const OpmlUi& ui, std::string_view message) {
   if (ui.showMessage) ui.showMessage(message);
 }
 
+// Why feeds were left out, one line for each reason; empty when none was.
+std::string LeftOutMessage(const OpmlConversion& conversion) {
+  std::string message = SkippedAddressesMessage(conversion.skippedAddresses);
+  const std::string listed = AlreadyListedMessage(conversion.alreadyListed);
+  if (!listed.empty()) message += (message.empty() ? "" : "\r") + listed;
+  return message;
+}
+
 // Says how many feeds the import left out, once it has been written.
-void ShowSkipped(const OpmlUi& ui, const OpmlConversion& conversion) {
-  if (conversion.skippedAddresses > 0) Show(ui, SkippedAddressesMessage(conversion.skippedAddresses));
+void ShowLeftOut(const OpmlUi& ui, const OpmlConversion& conversion) {
+  if (const std::string message = LeftOutMessage(conversion); !message.empty()) Show(ui, message);
+}
+
+// Leaves out the converted feeds the feed list has already, and the categories that leaves empty.
+void LeaveOutListedFeeds(OpmlConversion& conversion, const ListFile& feedList) {
+  std::unordered_set<std::string> listed;
+  const auto addresses = feedList.dom().Document().GetElementsByTagName(u"xmlurl");
+  for (const auto& xmlurl : *addresses) listed.insert(FeedKey(NodeText(*xmlurl)));
+  for (OpmlCategory& category : conversion.categories)
+    std::erase_if(category.feeds, [&](const OpmlFeed& feed) {
+      const bool isListed = listed.contains(FeedKey(feed.address));
+      if (isListed) ++conversion.alreadyListed;
+      return isListed;
+    });
+  std::erase_if(conversion.categories, [](const OpmlCategory& category) { return category.feeds.empty(); });
+}
+
+// Leaves out what the feed list has; false, after saying so, when nothing is left to merge.
+bool LeftToMerge(OpmlConversion& conversion, const ListFile& feedList, const OpmlUi& ui) {
+  LeaveOutListedFeeds(conversion, feedList);
+  if (!conversion.categories.empty()) return true;
+  ShowLeftOut(ui, conversion);
+  return false;
 }
 
 // The converted file, or none after the message that stopped the import was shown.
@@ -145,6 +188,12 @@ std::string SkippedAddressesMessage(int skipped) {
   if (skipped <= 0) return {};
   if (skipped == 1) return "1 feed was left out: its address is not an http or https address.";
   return std::to_string(skipped) + " feeds were left out: their addresses are not http or https addresses.";
+}
+
+std::string AlreadyListedMessage(int alreadyListed) {
+  if (alreadyListed <= 0) return {};
+  if (alreadyListed == 1) return "1 feed was left out: its address is already in the feed list.";
+  return std::to_string(alreadyListed) + " feeds were left out: their addresses are already in the feed list.";
 }
 
 OpmlConversion ConvertOpml(std::string_view text, bool mergeImport) {
@@ -232,7 +281,7 @@ std::optional<std::filesystem::path> ImportOpmlNewFile(const OpmlImportSettings&
   if (!chosen) return std::nullopt;  // cancelled: an earlier list at the preset stays as it was
   std::filesystem::path target = chosen->empty() ? preset : *chosen;
   ReplaceFile(target, ConvertedFeedList(conversion->categories));
-  ShowSkipped(ui, *conversion);
+  ShowLeftOut(ui, *conversion);
   return target;
 }
 
@@ -240,15 +289,16 @@ bool ImportOpmlMerge(ListFile& feedList, const OpmlImportSettings& settings, con
   std::optional<OpmlConversion> conversion = ReadChosenOpml(settings, ui, true);
   if (!conversion) return false;
   xml::TXpElement& channel = ListChannel(feedList);
+  if (!LeftToMerge(*conversion, feedList, ui)) return false;
   feedList.Backup();
   feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), channel, conversion->categories); });
-  ShowSkipped(ui, *conversion);
+  ShowLeftOut(ui, *conversion);
   return true;
 }
 
 bool ImportOpmlToCategory(ListFile& feedList, const OpmlImportSettings& settings, const OpmlUi& ui) {
   std::optional<OpmlConversion> conversion = ReadChosenOpml(settings, ui, false);
-  if (!conversion) return false;
+  if (!conversion || !LeftToMerge(*conversion, feedList, ui)) return false;
   int picked = ui.pickCategory ? ui.pickCategory().value_or(-1) : -1;
   auto categories = feedList.dom().Document().GetElementsByTagName(u"category");
   if (picked < 0 || picked >= categories->GetLength()) {
@@ -258,7 +308,7 @@ bool ImportOpmlToCategory(ListFile& feedList, const OpmlImportSettings& settings
   xml::TXpNode& target = *categories->Item(picked);
   feedList.Backup();
   feedList.SaveChange([&] { AppendCategories(feedList.dom().Document(), target, conversion->categories); });
-  ShowSkipped(ui, *conversion);
+  ShowLeftOut(ui, *conversion);
   return true;
 }
 

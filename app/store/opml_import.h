@@ -40,6 +40,8 @@ struct OpmlConversion {
   std::vector<OpmlCategory> categories;
   // Feeds left out because their address is not an absolute http or https address.
   int skippedAddresses = 0;
+  // Feeds left out because the feed list, or an earlier outline of the file, has their address already.
+  int alreadyListed = 0;
   std::string error;  // empty when the file was converted
   // Why the parser refused a file that is no well-formed XML: its line, column and reason.
   std::string parserError;
@@ -49,13 +51,18 @@ struct OpmlConversion {
 // "1 feed was left out: its address is not an http or https address." or, for more, "3 feeds were left
 // out: their addresses are not http or https addresses."; empty for none.
 std::string SkippedAddressesMessage(int skipped);
+// What an import says of the feeds it left out because their address is listed already: "1 feed was left
+// out: its address is already in the feed list." or, for more, "2 feeds were left out: their addresses are
+// already in the feed list."; empty for none.
+std::string AlreadyListedMessage(int alreadyListed);
 
 // Converts OPML text. Element and attribute names match in any letter case; no external DTD or entity
 // is read. Every folder outline whose first child outline has an xmlUrl becomes a category of that child
 // and its following siblings that have one; with no such folder, one category named after the OPML title
 // ("Imported" when it has none) holds every outline with a name and an address. Addresses are trimmed,
-// and only absolute http and https addresses are taken. mergeImport also refuses a file in which no
-// outline has an xmlUrl at all.
+// and only absolute http and https addresses are taken; an address that an earlier outline has (as the poll
+// requests it) is one feed, taken once. mergeImport also refuses a file in which no outline has an xmlUrl
+// at all.
 OpmlConversion ConvertOpml(std::string_view text, bool mergeImport = false);
 // ConvertOpml of a file; a file that cannot be read or is larger than kMaxOpmlBytes is refused.
 OpmlConversion ConvertOpmlFile(const std::filesystem::path& fileName, bool mergeImport = false);
@@ -81,8 +88,10 @@ struct OpmlImportSettings {
   bool networkClientMode = false;
 };
 
-// Each import says how many feeds it left out for their addresses (SkippedAddressesMessage): after its
-// refusal when that left no feed, else once the list is written.
+// Each import says how many feeds it left out for their addresses (SkippedAddressesMessage), and how many
+// because they are listed already (AlreadyListedMessage), in one message: after its refusal when that left
+// no feed, else once the list is written. The merges leave out the feeds the feed list has already; when
+// that leaves none, they say so and write nothing.
 // "Create New File": writes the converted feeds as a new feed list, at the name chosen in the save
 // dialog (converted.xml in the program folder when no name is given). Answers the new list's path,
 // which the caller makes the feed list and loads; none when the import stopped, with nothing written.

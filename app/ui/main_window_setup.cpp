@@ -11,7 +11,7 @@
 namespace wendrel::app {
 
 void TForm1::UpdateSetup() {
-  SetupValues values = app::UpdateSetup(state.AppFolder);
+  SetupValues values = app::UpdateSetup(state.AppFolder, programFolder_);
   state.Setup = std::move(values);
   const SetupValues& setup = state.Setup;
   state.NewsFolder = setup.NewsFolder;

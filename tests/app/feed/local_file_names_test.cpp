@@ -35,13 +35,9 @@ TEST(LocalFileNames, StripPodEndsInTheEnclosureExtension) {
   const Case cases[] = {
       {"http://example.com/show/ep1.mp3", "example_com_show_ep1_mp3.mp3"},
       {"http://example.com/show/EP1.MP3", "example_com_show_EP1_MP3.MP3"},
-      // A query or fragment is neither part of the name nor of its extension.
-      {"http://example.com/get?file=ep1.mp3", "example_com_get"},
-      {"http://example.com/ep1.mp3?session=1", "example_com_ep1_mp3.mp3"},
-      {"https://media.example.fm/ep42.mp3?source=feed&id=42", "media_example_fm_ep42_mp3.mp3"},
-      {"https://media.example.fm/ep42.mp3?ref=https://a.example/b.html", "media_example_fm_ep42_mp3.mp3"},
+      // A fragment is never fetched: it is not part of the name, nor of its extension.
       {"https://media.example.fm/ep42.mp3#t=10", "media_example_fm_ep42_mp3.mp3"},
-      {"https://dts.example/redirect.mp3/media.example.fm/ep42.mp3?x=1",
+      {"https://dts.example/redirect.mp3/media.example.fm/ep42.mp3#x=1.html",
        "dts_example_redirect_mp3_media_example_fm_ep42_mp3.mp3"},
       {"http://example.com/podcast", "example_com_podcast"},
       {"http://example.com/a.b/c", "example_com_a_b_c"},
@@ -56,6 +52,55 @@ TEST(LocalFileNames, StripPodEndsInTheEnclosureExtension) {
   EXPECT_EQ(UrlFileExtension("http://example.com/a.mp3?x=1.html"), ".mp3");
   EXPECT_EQ(UrlFileExtension("http://example.com/a.mp3#b.html"), ".mp3");
   EXPECT_EQ(UrlFileExtension("http://example.com/a?file=b.mp3"), "");
+}
+
+// An address with a query is named from its path, a fingerprint of the address, and the path's extension.
+TEST(LocalFileNames, StripPodOfAQueryKeepsThePathsNameAndExtension) {
+  struct Case {
+    std::string url;
+    std::string readable;
+    std::string extension;
+  };
+  const Case cases[] = {
+      {"http://example.com/get.mp3?id=12", "example_com_get_mp3_", ".mp3"},
+      {"https://media.example.fm/ep42.mp3?ref=https://a.example/b.html#t=1", "media_example_fm_ep42_mp3_", ".mp3"},
+      {"http://example.com/get?file=ep1.mp3", "example_com_get_", ""},
+      {"http://example.com/ep1.mp3?", "example_com_ep1_mp3_", ".mp3"},
+  };
+  constexpr std::size_t kFingerprintDigits = 16;
+  for (const Case& c : cases) {
+    const std::string name = StripPod(c.url);
+    EXPECT_EQ(name.size(), c.readable.size() + kFingerprintDigits + c.extension.size()) << name;
+    EXPECT_EQ(name.substr(0, c.readable.size()), c.readable) << name;
+    EXPECT_EQ(name.substr(name.size() - c.extension.size()), c.extension) << name;
+  }
+}
+
+// Two addresses that fetch different things never share a file; the same address, or one that differs only
+// in the fragment that is never fetched, always gives the same file.
+TEST(LocalFileNames, StripPodKeepsEveryFetchedAddressApart) {
+  const std::string longPath = "http://example.com/" + std::string(300, 'p') + ".mp3";
+  struct Case {
+    std::string first;
+    std::string second;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"http://example.com/get.mp3?id=12", "http://example.com/get.mp3?id=11", false},
+      {"http://example.com/get.mp3?id=12", "http://example.com/get.mp3", false},
+      {"http://example.com/get.mp3?id=12", "http://example.com/get.mp3?", false},
+      {"http://example.com/ep.mp3?source=feed", "http://example.com/ep.mp3?source=app", false},
+      {longPath + "?id=1", longPath + "?id=2", false},
+      {longPath + "?id=1", longPath, false},
+      {"http://example.com/get.mp3?id=12", "http://example.com/get.mp3?id=12", true},
+      {"http://example.com/get.mp3?id=12", "http://example.com/get.mp3?id=12#t=30", true},
+      {"http://example.com/ep.mp3", "http://example.com/ep.mp3#t=30", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StripPod(c.first) == StripPod(c.second), c.shared)
+        << "\"" << c.first << "\" gave \"" << StripPod(c.first) << "\", \"" << c.second << "\" gave \""
+        << StripPod(c.second) << "\"";
+  }
 }
 
 bool IsPlainFileName(const std::string& name) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -12,6 +13,7 @@
 
 #include "app/feed/local_file_names.h"
 #include "tests/app/poll/recording_events.h"
+#include "tests/app/store/coded_bodies.h"
 #include "tests/app/store/full_disk.h"
 #include "tests/net/peers.h"
 #include "tests/support/temp_folder.h"
@@ -91,26 +93,46 @@ TEST_F(EnclosureDownloadTest, SavedBytesEqualTheEnclosureInAFolderMadeForThem) {
   EXPECT_FALSE(download->busy());
 }
 
-// A tracked address is fetched whole, and saved under the name of its path: the same episode reached with
-// another tracking mark replaces the file rather than adding one.
-TEST_F(EnclosureDownloadTest, TrackedAddressIsFetchedWithItsQueryAndSavedWithoutIt) {
-  const std::string path = "/ep42.mp3?source=feed&id=42";
-  server_.Route(path, peers::Script({peers::Send(Answer("200 OK", "episode 42"))}));
-  server_.Route("/ep42.mp3?source=app", peers::Script({peers::Send(Answer("200 OK", "episode 42 again"))}));
+// Episodes told apart only by their query are fetched whole and saved as files of their own, each ending in
+// the path's extension; the same address again replaces its own file.
+TEST_F(EnclosureDownloadTest, EpisodesToldApartByTheirQueryAreSavedApart) {
   auto download = NewDownload();
-  download->Follow(server_.Url(path), kSaveOnly);
-  ASSERT_TRUE(WaitForEnd());
-  const DownloadOutcome outcome = events_.downloadsEnded[0];
-  ASSERT_TRUE(outcome.saved) << outcome.message;
-  EXPECT_EQ(outcome.file.filename(), StripPod(server_.Url("/ep42.mp3")));
-  EXPECT_EQ(outcome.file.extension(), ".mp3");
-  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42");
+  const std::pair<const char*, const char*> episodes[] = {
+      {"/get.mp3?id=12", "episode 12"}, {"/get.mp3?id=11", "episode 11"}, {"/get.mp3?id=12", "episode 12 again"}};
+  for (const auto& [path, body] : episodes) {
+    server_.Route(path, peers::Script({peers::Send(Answer("200 OK", body))}));
+    download->Follow(server_.Url(path), kSaveOnly);
+    ASSERT_TRUE(WaitForEnd(events_.downloadsEnded.size() + 1)) << path;
+    const DownloadOutcome& outcome = events_.downloadsEnded.back();
+    ASSERT_TRUE(outcome.saved) << path << ": " << outcome.message;
+    EXPECT_EQ(outcome.file, podFolder_ / StripPod(server_.Url(path)));
+    EXPECT_EQ(outcome.file.extension(), ".mp3");
+  }
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(server_.Url("/get.mp3?id=12"))), "episode 12 again");
+  EXPECT_EQ(platform::ReadFileBytes(podFolder_ / StripPod(server_.Url("/get.mp3?id=11"))), "episode 11");
+  const std::string listing = Listing();
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), ';'), 2) << listing;
+}
 
-  download->Follow(server_.Url("/ep42.mp3?source=app"), kSaveOnly);
-  ASSERT_TRUE(WaitForEnd(2));
-  EXPECT_TRUE(events_.downloadsEnded[1].saved) << events_.downloadsEnded[1].message;
-  EXPECT_EQ(Listing(), StripPod(server_.Url("/ep42.mp3")) + ";");
-  EXPECT_EQ(platform::ReadFileBytes(outcome.file), "episode 42 again");
+// An enclosure sent chunked or gzip-coded is saved as it was before it was coded.
+TEST_F(EnclosureDownloadTest, CodedEnclosuresAreSavedDecoded) {
+  std::string body;
+  for (int i = 0; i < 300000; ++i) body += static_cast<char>(i * 7 % 251);
+  const std::string gzip = testing::Deflate(body, testing::Deflated::Gzip);
+  const std::pair<const char*, std::string> answers[] = {
+      {"/chunked.mp3", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + testing::Chunked(body, 4096)},
+      {"/gzip.mp3", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(gzip.size()) +
+                        "\r\n\r\n" + gzip},
+  };
+  auto download = NewDownload();
+  for (const auto& [path, answer] : answers) {
+    server_.Route(path, peers::Script({peers::Send(answer)}));
+    download->Follow(server_.Url(path), kSaveOnly);
+    ASSERT_TRUE(WaitForEnd(events_.downloadsEnded.size() + 1)) << path;
+    const DownloadOutcome& outcome = events_.downloadsEnded.back();
+    ASSERT_TRUE(outcome.saved) << path << ": " << outcome.message;
+    EXPECT_TRUE(platform::ReadFileBytes(outcome.file) == body) << path << ": the saved file differs";
+  }
 }
 
 // Playing with no program to play the link says so; a download asked for at the same time still runs.
@@ -194,6 +216,14 @@ const FailureCase kFailures[] = {
      peers::Script(
          {peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5368709120\r\n\r\n" + kFirstBytes), peers::Hang()})},
     {"FullDisk", peers::Script({peers::Send(Answer("200 OK", kFirstBytes))}), false, 1000},
+    {"UnknownCoding", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Encoding: br\r\n\r\n" + kFirstBytes)})},
+    {"BrokenChunks",
+     peers::Script({peers::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nAAAA\r\n" + kFirstBytes)})},
+    {"ChunkedCutShort",
+     peers::Script({peers::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nAAAA\r\n")})},
+    {"GzipCutShort",
+     peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" +
+                                testing::Deflate(kFirstBytes, testing::Deflated::Gzip).substr(0, 20))})},
     {"FullDiskWhileArriving",
      peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 9000000\r\n\r\n" + std::string(1 << 20, 'a')),
                     peers::Hang()}),

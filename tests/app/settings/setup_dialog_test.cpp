@@ -66,7 +66,7 @@ TEST(SetupDialog, SaveWritesEveryKeyAndTheTypesIntoTheFolderBeingSaved) {
   EXPECT_EQ(ReadFileBytes(app / "newpods" / "podtype.dat"), ".mp3\r\n.ogg\r\n");
   EXPECT_EQ(ReadFileBytes(app / "podfiles" / "podtype.dat"), ".mp3\r\n") << "the old folder's list is left alone";
 
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_DOUBLE_EQ(setup.ZoomFactor, 1.5);
   EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".mp3", ".ogg"}));
   EXPECT_EQ(LoadSetupDialog(app.path()).podTypes, setup.PodTypes);

@@ -34,7 +34,7 @@ TEST_P(UpdateSetupTable, ZoomAndPollIntervals) {
   const SetupCase& c = GetParam();
   std::filesystem::create_directory(app / "Sites");
   app.Write("wendrel.ini", std::string(c.ini) + "\n[Application]\nResponseTime=12\nLastPolled=12/12/2026 10:00:00\n");
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_DOUBLE_EQ(setup.ZoomFactor, c.zoom);
   EXPECT_EQ(setup.PollIntervalMs, c.pollIntervalMs);
   EXPECT_EQ(setup.CrawlIntervalMs, c.crawlIntervalMs);
@@ -92,7 +92,7 @@ TEST(UpdateSetup, PodFolderThatCannotBeMadeIsReportedAndTheRestStillRuns) {
   std::filesystem::create_directory(app / "Sites");
   app.Write("blocker", "a file where a folder should be");
   app.Write("wendrel.ini", "[Application]\nPodFolder=" + (app / "blocker" / "pods").string() + "\n");
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_EQ(setup.problems.size(), 1u);
   EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".mp3", ".mpg", ".pdf"}));
   EXPECT_TRUE(std::filesystem::exists(app / "Sites" / "headlines.xsl"));
@@ -105,7 +105,7 @@ TEST(UpdateSetup, StoredTypesLoadInLowerCaseAndExistingSheetIsKept) {
   ReplaceFile(app / "podfiles" / "podtype.dat", ".OGG\r\n.mp3\r\n");
   ReplaceFile(app / "Sites" / "headlines.xsl", "mine");
   app.Write("pod.gif", "pod");
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".ogg", ".mp3"}));
   EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), "mine");
   EXPECT_FALSE(std::filesystem::exists(app / "Sites" / "pod.gif")) << "no copies once the sheet is there";

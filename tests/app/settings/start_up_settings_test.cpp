@@ -24,7 +24,7 @@ TEST(StartUp, FirstStartWritesEnginesAndMakesFoldersWithDefaults) {
   TempFolder app;
   app.Write("WendrelIcon.gif", "icon");
   StartUpSettings start = ReadStartUpSettings(app.path(), 4242);
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
 
   EXPECT_EQ(start.sourceFile, app / "wendrel.xml");
   EXPECT_EQ(start.sourceDisplayName, "wendrel");
@@ -65,14 +65,14 @@ TEST(StartUp, FirstStartWritesEnginesAndMakesFoldersWithDefaults) {
 TEST(StartUp, SecondStartChangesNothing) {
   TempFolder app;
   ReadStartUpSettings(app.path(), 7);
-  UpdateSetup(app.path());
+  UpdateSetup(app.path(), app.path());
   std::string ini = app.Read("wendrel.ini");
   ino_t iniInode = Inode(app / "wendrel.ini");
   std::string types = ReadFileBytes(app / "podfiles" / "podtype.dat");
   std::string sheet = ReadFileBytes(app / "Sites" / "headlines.xsl");
 
   ReadStartUpSettings(app.path(), 7);
-  UpdateSetup(app.path());
+  UpdateSetup(app.path(), app.path());
   EXPECT_EQ(app.Read("wendrel.ini"), ini);
   EXPECT_EQ(Inode(app / "wendrel.ini"), iniInode) << "the file was not even rewritten";
   EXPECT_EQ(ReadFileBytes(app / "podfiles" / "podtype.dat"), types);
@@ -84,7 +84,7 @@ TEST(StartUp, SettingsWithCarriageReturnLineEndsSurviveAStart) {
   const std::string news = (app / "news").string();
   app.Write("wendrel.ini", "[Application]\rResponseTime=45\rNewsFolder=" + news + "\r[Articles]\rPollHours=3\r");
   StartUpSettings start = ReadStartUpSettings(app.path(), 7);
-  SetupValues setup = UpdateSetup(app.path());
+  SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_EQ(start.newsFolder, news);
   EXPECT_EQ(start.responseTimeMs, 45000);
   EXPECT_EQ(setup.PollIntervalMs, 3 * 3600000);
@@ -103,7 +103,20 @@ TEST(StartUp, EmptyEngineKeysAreFilledAndChosenOnesKept) {
   EXPECT_EQ(ini.ReadString("FeedEngines", "Feed24", ""), "http://mine/?q=|||");
   EXPECT_EQ(ini.ReadString("FeedEngine", "Selected", ""), "Feed24");
   EXPECT_FALSE(ini.Find("Application", "Handle"));
-  EXPECT_EQ(UpdateSetup(app.path()).FeedEngineTemplate, "http://mine/?q=|||");
+  EXPECT_EQ(UpdateSetup(app.path(), app.path()).FeedEngineTemplate, "http://mine/?q=|||");
+}
+
+// When the program's folder cannot be written, the reader keeps its files in the data folder; the page's
+// images still come from beside the program.
+TEST(StartUp, DataFolderGetsThePagesImagesFromBesideTheProgram) {
+  TempFolder program;
+  for (std::string_view image : kNewsFolderImages) program.Write(image, "image " + std::string(image));
+  TempFolder data;
+  ReadStartUpSettings(data.path(), 7);
+  UpdateSetup(data.path(), program.path());
+  EXPECT_EQ(data.Listing(), "Sites;podfiles;wendrel.ini;") << "nothing is copied beside the lists";
+  for (std::string_view image : kNewsFolderImages)
+    EXPECT_EQ(ReadFileBytes(data / "Sites" / image), "image " + std::string(image)) << image;
 }
 
 struct ExitCase {

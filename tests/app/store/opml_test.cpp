@@ -14,7 +14,8 @@ namespace {
 
 using testsupport::TempFolder;
 
-// The conversion as "name[title=address,...]" per category, then the count of skipped addresses.
+// The conversion as "name[title=address,...]" per category, then the count of skipped addresses and, when
+// there are any, of feeds already listed.
 std::string Summary(const OpmlConversion& conversion) {
   if (!conversion.error.empty()) return "error: " + conversion.error;
   std::string text;
@@ -23,7 +24,9 @@ std::string Summary(const OpmlConversion& conversion) {
     for (const OpmlFeed& feed : category.feeds) text += feed.title + "=" + feed.address + ",";
     text += "]";
   }
-  return text + " skipped " + std::to_string(conversion.skippedAddresses);
+  text += " skipped " + std::to_string(conversion.skippedAddresses);
+  if (conversion.alreadyListed > 0) text += " listed " + std::to_string(conversion.alreadyListed);
+  return text;
 }
 
 std::string Opml(std::string_view body, std::string_view head = "<head><title>My Feeds</title></head>") {
@@ -72,6 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(<outline text="Ok" xmlUrl="  http://ok/rss&#10;"/><outline text="Bare" xmlUrl="http://"/>)"
                  R"(<outline text="Empty" xmlUrl=""/></outline>)"),
             "F[Ok=http://ok/rss,] skipped 4"},
+        ConversionCase{
+            "SameAddressInTwoOutlinesIsOneFeed",
+            Opml(R"(<outline text="F"><outline text="A" xmlUrl="http://a/rss"/>)"
+                 R"(<outline text="A again" xmlUrl=" http://a/rss"/><outline text="B" xmlUrl="http://b/my feed"/>)"
+                 R"(</outline><outline text="G"><outline text="B again" xmlUrl="http://b/my%20feed"/>)"
+                 R"(<outline text="C" xmlUrl="http://a/rss2"/></outline>)"),
+            "F[A=http://a/rss,B=http://b/my feed,]G[C=http://a/rss2,] skipped 0 listed 2"},
         ConversionCase{"FolderWhoseFirstChildIsAFolderIsNoCategory",
                        Opml(R"(<outline text="Outer"><outline text="Inner"><outline text="I" xmlUrl="http://i/"/>)"
                             R"(</outline><outline text="Lost" xmlUrl="http://lost/"/></outline>)"),
@@ -225,23 +235,65 @@ TEST_F(OpmlFileTest, NetworkClientAndRefusedFilesWriteNothing) {
   EXPECT_EQ(folder_.Listing(), "feeds.opml;wendrel.xml;");
 }
 
-TEST_F(OpmlFileTest, MergeAppendsAtTheChannelEndEachTimeAfterABackup) {
+TEST_F(OpmlFileTest, MergeAppendsAtTheChannelEndAfterABackupAndNeverTwice) {
+  const std::string before =
+      "News: Daily Evening"
+      "Sport: Scores"
+      "World: Cup"
+      "Tech: Daily";
   ListFile list(folder_ / "wendrel.xml");
   ASSERT_TRUE(list.Load());
   ASSERT_TRUE(ImportOpmlMerge(list, settings_, ui_));
-  EXPECT_EQ(TreeText(folder_ / "wendrel.bak"),
-            "News: Daily Evening"
-            "Sport: Scores"
-            "World: Cup"
-            "Tech: Daily");
+  EXPECT_EQ(TreeText(folder_ / "wendrel.bak"), before);
+  EXPECT_EQ(TreeText(folder_ / "wendrel.xml"), before + "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two");
+  EXPECT_EQ(messages_, "");
+
+  // Merged again, every feed is listed already: the import says so and writes nothing, not even a backup.
+  const std::string merged = folder_.Read("wendrel.xml");
+  EXPECT_FALSE(ImportOpmlMerge(list, settings_, ui_));
+  EXPECT_EQ(messages_, "2 feeds were left out: their addresses are already in the feed list.;");
+  EXPECT_EQ(folder_.Read("wendrel.xml"), merged);
+  EXPECT_EQ(TreeText(folder_ / "wendrel.bak"), before);
+}
+
+// A feed whose address the list has (a blank written as %20 too), or an earlier outline of the file, is one
+// feed: each import adds it once and counts the others in its message, after the addresses it skipped.
+TEST_F(OpmlFileTest, FeedsAlreadyListedAreCountedNotAddedAgain) {
+  folder_.Write("feeds.opml",
+                Opml(R"(<outline text="F"><outline text="Daily again" xmlUrl="http://daily.example/rss"/>)"
+                     R"(<outline text="Cup" xmlUrl="http://cup.example/my%20feed.xml"/>)"
+                     R"(<outline text="New" xmlUrl="http://new.example/rss"/>)"
+                     R"(<outline text="Js" xmlUrl="javascript:x"/>)"
+                     R"(<outline text="New twice" xmlUrl="http://new.example/rss"/></outline>)"));
+  const std::string skipped = "1 feed was left out: its address is not an http or https address.\r";
+  saveAnswer_ = folder_ / "new.xml";
+  ASSERT_TRUE(ImportOpmlNewFile(settings_, ui_));
+  EXPECT_EQ(TreeText(folder_ / "new.xml"), "F: Daily again Cup New");
+  EXPECT_EQ(messages_, skipped + "1 feed was left out: its address is already in the feed list.;");
+
+  ListFile list(folder_ / "wendrel.xml");
+  ASSERT_TRUE(list.Load());
+  messages_.clear();
   ASSERT_TRUE(ImportOpmlMerge(list, settings_, ui_));
-  const std::string imported = "Imported A ]]> \xC3\xA9: One ]]> \xC3\xA9 Two";
   EXPECT_EQ(TreeText(folder_ / "wendrel.xml"),
             "News: Daily Evening"
             "Sport: Scores"
             "World: Cup"
-            "Tech: Daily" +
-                imported + imported);
+            "Tech: Daily"
+            "F: New");
+  EXPECT_EQ(messages_, skipped + "3 feeds were left out: their addresses are already in the feed list.;");
+
+  messages_.clear();
+  bool picked = false;
+  ui_.pickCategory = [&picked] {
+    picked = true;
+    return std::optional(0);
+  };
+  const std::string merged = folder_.Read("wendrel.xml");
+  EXPECT_FALSE(ImportOpmlToCategory(list, settings_, ui_));
+  EXPECT_FALSE(picked) << "nothing is left to put into a category";
+  EXPECT_EQ(messages_, skipped + "4 feeds were left out: their addresses are already in the feed list.;");
+  EXPECT_EQ(folder_.Read("wendrel.xml"), merged);
 }
 
 TEST_F(OpmlFileTest, IntoCategoryNeedsAPickedCategory) {
@@ -277,6 +329,9 @@ TEST_F(OpmlFileTest, EachImportSaysHowManyFeedsItLeftOut) {
       [&] { return ImportOpmlToCategory(list, settings_, ui_); },
   };
   for (const auto& import : imports) {
+    // Each merges into the list as it was: a feed merged before would be listed already.
+    folder_.Write("wendrel.xml", testing::kFeedList);
+    ASSERT_TRUE(list.Load());
     messages_.clear();
     EXPECT_TRUE(import());
     EXPECT_EQ(messages_, leftOut);
