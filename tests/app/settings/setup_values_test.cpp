@@ -98,6 +98,7 @@ TEST(UpdateSetup, PodFolderThatCannotBeMadeIsReportedAndTheRestStillRuns) {
   EXPECT_TRUE(std::filesystem::exists(app / "Sites" / "headlines.xsl"));
 }
 
+// A news folder made by an earlier version keeps its own sheet and still gets the page's images it lacks.
 TEST(UpdateSetup, StoredTypesLoadInLowerCaseAndExistingSheetIsKept) {
   TempFolder app;
   std::filesystem::create_directories(app / "podfiles");
@@ -108,7 +109,7 @@ TEST(UpdateSetup, StoredTypesLoadInLowerCaseAndExistingSheetIsKept) {
   SetupValues setup = UpdateSetup(app.path(), app.path());
   EXPECT_EQ(setup.PodTypes, (std::vector<std::string>{".ogg", ".mp3"}));
   EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), "mine");
-  EXPECT_FALSE(std::filesystem::exists(app / "Sites" / "pod.gif")) << "no copies once the sheet is there";
+  EXPECT_EQ(ReadFileBytes(app / "Sites" / "pod.gif"), "pod");
 }
 
 // Every headline sheet an earlier version wrote, byte for byte, is replaced by the current one at start; the
@@ -125,7 +126,7 @@ TEST(UpdateSetup, EarlierSheetsAreReplacedAndChangedOnesKept) {
       TempFolder app;
       std::filesystem::create_directories(app / "Sites");
       ReplaceFile(app / "Sites" / "headlines.xsl", sheet);
-      const SetupValues setup = UpdateSetup(app.path());
+      const SetupValues setup = UpdateSetup(app.path(), app.path());
       EXPECT_TRUE(setup.problems.empty()) << name;
       EXPECT_EQ(ReadFileBytes(app / "Sites" / "headlines.xsl"), expected)
           << name << (sheet == written ? " as written" : " changed");
