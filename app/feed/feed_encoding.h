@@ -38,6 +38,8 @@ struct FeedText {
   FeedEncoding encoding;
   // The bytes as received when the encoding cannot be read.
   std::string text;
+  // The answer declared the body's length, and all of it arrived: a body that stops before its end was sent so.
+  bool lengthDeclared = false;
 };
 
 // Decodes the body by the encoding decided for it. A byte sequence that is invalid in its encoding becomes

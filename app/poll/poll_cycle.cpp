@@ -343,6 +343,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.podTypes = settings_.podTypes;
   job.normalise.feedAddress = fetch.finalUrl();
   job.encoding = DetectFeedEncoding(job.body, fetch.charset());
+  job.lengthDeclared = fetch.lengthDeclared();
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
   const std::size_t memory =

@@ -143,10 +143,11 @@ StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDat
   if (!body.encoding.readable)
     return Refused(FeedBodyFault::UnreadableEncoding,
                    "The feed's encoding \"" + body.encoding.name + "\" cannot be read");
-  switch (JudgeFeedBody(body.text)) {
+  switch (JudgeFeedBody(body.text, body.lengthDeclared)) {
     case FeedBodyVerdict::Feed: break;
     case FeedBodyVerdict::NoFeed: return Refused(FeedBodyFault::NoFeed, std::string(kNoFeedAnswerText));
     case FeedBodyVerdict::Cut: return Refused(FeedBodyFault::Cut, std::string(kCutFeedText));
+    case FeedBodyVerdict::Unended: return Unparsable(FeedTextOfBody(body.text), {});
   }
   int droppedByCap = 0;
   std::optional<SheetParts> parts;

@@ -204,6 +204,9 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
        "cut short"},
       {"cutRss", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, rss.find("</channel>")))}), "0",
        FeedStatus::Truncated},
+      // The same, all of the length the answer declared: the feed was sent so, and does not parse.
+      {"unendedRss", peers::Script({peers::Send(Answer("200 OK", rss.substr(0, rss.find("</channel>"))))}), "0",
+       FeedStatus::NotAFeed, "", "", "The feed does not parse: Line: 1 Col: "},
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
