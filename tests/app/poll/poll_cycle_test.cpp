@@ -424,6 +424,18 @@ TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
   EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
 }
 
+// The window reads the settings again at every change of tab: the same interval again lets the countdown run on,
+// so that a user who changes tabs often still gets the automatic poll.
+TEST_F(PollCycleTest, TheSameIntervalAgainLetsTheAutomaticPollCome) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  PollSettings settings = Settings();
+  settings.pollIntervalMs = 300;
+  auto cycle = NewCycle(settings);
+  EXPECT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.started.empty(); }, 10000, [&] { cycle->UpdateSetup(settings); }));
+}
+
 TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {
   server_.Route("/slow", peers::Script({peers::Sleep(300), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
   WriteFeedList({{server_.Url("/slow")}});
