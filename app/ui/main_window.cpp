@@ -276,6 +276,7 @@ void TForm1::FormCreate() {
   state.StartingUp = true;
   UpdateSetup();
   state.StartingUp = false;
+  ArmStartPoll();
 
   ProvideStartingLists();
   LoadSource();

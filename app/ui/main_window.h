@@ -133,6 +133,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   // A first start: the lists that are absent are made from the starting lists beside the program.
   void ProvideStartingLists();
   void SetForm();
+  // Reads the settings file and applies it: at start-up, after Setup and at every change of tab.
   void UpdateSetup();
   void GetProxy();
   void MSetupClick();
@@ -196,6 +197,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The poll: made at start-up, given the settings, driven by the menu, the ticker and the tree.
   void StartPoll();
   void UpdatePollSetup();
+  // With polling on start-up set, one poll shortly (at start-up and after Setup, never at a change of tab).
+  void ArmStartPoll();
   void CrawlBtnClick();
   void ShowArticles(const std::string& url);
   // The user loaded a page: automatic polls wait while browsing goes on.
@@ -378,6 +381,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The first tab's image for a feed's articles or a search, made once: an icon made for every page shown
   // would leave a pixmap of its own in the cache each time the tab is painted.
   QIcon articlesIcon_;
+  // What the last reading of the settings could not do, reported then.
+  std::vector<std::string> setupProblems_;
   bool showingError_ = false;
   bool exiting_ = false;
 };

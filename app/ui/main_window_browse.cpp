@@ -554,15 +554,17 @@ void TForm1::PageControlChange() {
     BackBtn->hide();
     ForwardBtn->hide();
     CloseAllTabsBtn->hide();
-    return;
+  } else {
+    auto* browser = static_cast<TWebBrowser*>(PageControl->widget(index));
+    ActiveTabBrowser = browser;
+    BackBtn->show();
+    ForwardBtn->show();
+    CloseAllTabsBtn->setVisible(PageControl->count() > 2);
+    BackBtn->setEnabled(browser->Tag & 1);
+    ForwardBtn->setEnabled(browser->Tag & 2);
   }
-  auto* browser = static_cast<TWebBrowser*>(PageControl->widget(index));
-  ActiveTabBrowser = browser;
-  BackBtn->show();
-  ForwardBtn->show();
-  CloseAllTabsBtn->setVisible(PageControl->count() > 2);
-  BackBtn->setEnabled(browser->Tag & 1);
-  ForwardBtn->setEnabled(browser->Tag & 2);
+  // What was changed in the settings file meanwhile takes effect.
+  UpdateSetup();
 }
 
 void TForm1::CloseTabBtnClick() {

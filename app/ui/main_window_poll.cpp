@@ -91,14 +91,17 @@ void TForm1::UpdatePollSetup() {
   settings.podFolder = setup.PodFolder;
   settings.podView = setup.PodView;
   Poll->UpdateSetup(std::move(settings));
+}
+
+void TForm1::ArmStartPoll() {
   // Polling right after start-up: one automatic poll shortly, then the regular interval.
-  if (setup.CrawlIntervalMs > 0 && setup.CrawlIntervalMs != setup.PollIntervalMs) {
-    QTimer::singleShot(setup.CrawlIntervalMs, this, [this] {
-      Guarded([this] {
-        if (Poll) Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
-      });
+  const SetupValues& setup = state.Setup;
+  if (!Poll || setup.CrawlIntervalMs <= 0 || setup.CrawlIntervalMs == setup.PollIntervalMs) return;
+  QTimer::singleShot(setup.CrawlIntervalMs, this, [this] {
+    Guarded([this] {
+      if (Poll) Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
     });
-  }
+  });
 }
 
 void TForm1::CrawlBtnClick() {

@@ -1,4 +1,7 @@
 // The main window's settings: applying them, the setup dialog, the proxy of the window's clients.
+#include <algorithm>
+#include <utility>
+
 #include <QAction>
 #include <QTabWidget>
 #include <QToolButton>
@@ -28,8 +31,11 @@ void TForm1::UpdateSetup() {
     PopBtnGo->setVisible(!setup.NoPop);
   }
   UpdatePollSetup();
-  // Every step ran; what could not be done is reported now, one error each.
-  for (const std::string& problem : setup.problems) ApplicationEvents1Exception(problem);
+  // Every step ran; what could not be done is reported now, one error each. The settings are read again at every
+  // change of tab: a problem the last read reported already is not reported again.
+  const std::vector<std::string> reported = std::exchange(setupProblems_, setup.problems);
+  for (const std::string& problem : setup.problems)
+    if (std::find(reported.begin(), reported.end(), problem) == reported.end()) ApplicationEvents1Exception(problem);
 }
 
 void TForm1::GetProxy() {
@@ -47,6 +53,7 @@ void TForm1::MSetupClick() {
     form.Execute();
   }
   UpdateSetup();
+  ArmStartPoll();
 }
 
 }  // namespace wendrel::app

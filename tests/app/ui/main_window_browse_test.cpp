@@ -159,8 +159,8 @@ TEST_F(MainWindowBrowse, ALinkToAnArchiveOffersToSaveIt) {
 }
 
 TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
+  folder.Write("wendrel.ini", "[Browser]\r\nZoom=15\r\n");
   auto form = Start();
-  form->state.Setup.ZoomFactor = 1.5;
   form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
   form->ZoomBtnClick();
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);

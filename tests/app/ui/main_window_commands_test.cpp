@@ -265,7 +265,8 @@ TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribed
   EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
 }
 
-TEST_F(MainWindowCommands, NewSettingsZoomTheActiveTabAsWellAndThePopUpButtonsSayWhatTheyDo) {
+// The settings file is read again at every change of tab, as after Setup.
+TEST_F(MainWindowCommands, ATabChangeTakesNewSettingsWhichZoomTheActiveTabAsWellAndThePopUpButtonsSayWhatTheyDo) {
   auto form = Start();
   EXPECT_EQ(form->PopBtnStop->toolTip(), "Popup Windows not allowed");
   EXPECT_EQ(form->PopBtnGo->toolTip(), "Popup Windows Allowed");
@@ -273,9 +274,12 @@ TEST_F(MainWindowCommands, NewSettingsZoomTheActiveTabAsWellAndThePopUpButtonsSa
   form->ZoomBtnClick();
   TIniFile ini(folder / "wendrel.ini");
   ini.WriteString("Browser", "Zoom", "15");
+  ini.WriteString("Browser", "NoPop", "0");
   ini.UpdateFile();
-  form->UpdateSetup();
+  form->PageControl->setCurrentIndex(0);
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
+  EXPECT_TRUE(form->PopBtnGo->isVisibleTo(form.get()));
+  form->PageControl->setCurrentIndex(1);
   EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
 }
 
