@@ -253,6 +253,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   // Tabs a page may open on its own while pop-ups are allowed.
   static constexpr int kMaxPagePopups = 10;
   void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  // A mailto: link of the first tab: handed to the desktop's mail program, and the status bar says whether one
+  // took it.
+  void OpenMailLink(const std::string& link);
   // A "||name||" link: selects the last node of that name (none: the first node) and shows it.
   void SelectNamedNode(ListTreeView& tree, const std::string& name);
   // The address bar and subscribing.

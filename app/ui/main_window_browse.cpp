@@ -2,6 +2,7 @@
 // pop-up blocking, the address bar, subscribing and the local search.
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineHistory>
 
 #include "app/browse/address_bar.h"
@@ -224,6 +226,7 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
     case LinkAction::Refuse: return;
     case LinkAction::Enclosure: return Later(this, [this, address = decision.url] { FollowEnclosureLink(address); });
     case LinkAction::Probe: return Later(this, [this, address = decision.url] { ProbeLink(address); });
+    case LinkAction::Mail: return Later(this, [this, address = decision.url] { OpenMailLink(address); });
     case LinkAction::ShowFeedList:
       return Later(this, [this] {
         ShrinkBtnClick();
@@ -245,6 +248,12 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
       return Later(this, [this, address = Q(decision.url), caption, reuse] { OpenLinkInTab(address, caption, reuse); });
     }
   }
+}
+
+void TForm1::OpenMailLink(const std::string& link) {
+  const QString said =
+      QDesktopServices::openUrl(QUrl(Q(link))) ? QStringLiteral("Handed to the mail program: ") : Q(kNoMailProgramText);
+  BrowserStatusPanel->setText(said + Q(link));
 }
 
 void TForm1::SelectNamedNode(ListTreeView& view, const std::string& name) {

@@ -86,8 +86,12 @@ TWebBrowser::TWebBrowser(BrowserRole role, QWidget* parent) : QWebEngineView(par
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  // A link to an unknown scheme would otherwise be handed to the desktop's default program.
-  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  // The engine hands a link of a scheme it does not know to the desktop once the navigation handler lets it by.
+  // On the reader's own pages (no script runs there) the user's click on one reaches the handler, which hands
+  // mailto: links over itself and refuses the rest; a web page's never go anywhere.
+  settings->setUnknownUrlSchemePolicy(role == BrowserRole::OwnPages
+                                          ? QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction
+                                          : QWebEngineSettings::DisallowUnknownUrlSchemes);
   setPage(page);
 
   connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {

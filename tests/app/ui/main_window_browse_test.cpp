@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/browse/help_page.h"
+#include "app/browse/link_rules.h"
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
 #include "app/store/local_address.h"
@@ -28,6 +30,24 @@
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
 #include "tests/net/peers.h"
+
+namespace wendrel::app {
+namespace {
+
+// Stands in for the desktop's mail program: receives the links handed to it.
+class MailProgram : public QObject {
+  Q_OBJECT
+ public:
+  MailProgram() { QDesktopServices::setUrlHandler("mailto", this, "write"); }
+  ~MailProgram() override { QDesktopServices::unsetUrlHandler("mailto"); }
+  QStringList written;
+
+ public slots:
+  void write(const QUrl& url) { written << url.toString(); }
+};
+
+}  // namespace
+}  // namespace wendrel::app
 
 namespace wendrel::app::testing {
 namespace {
@@ -566,6 +586,31 @@ TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
 }
 
+// A mailto: link of an article goes to the desktop's mail program with only the fields a message is written from;
+// without a mail program the status bar says so. The first tab stays where it was.
+TEST_F(MainWindowBrowse, AMailtoLinkGoesToTheMailProgramOrSaysThereIsNone) {
+  folder.Write("article.xml", ArticleFile("mailto:ed@example.com?subject=Hello&amp;attach=/etc/passwd"));
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
+  const QString link = "mailto:ed@example.com?subject=Hello";
+  {
+    MailProgram mail;
+    ClickElement(*form->Web1, "i1");
+    ASSERT_TRUE(WaitUntil([&] { return !mail.written.isEmpty(); }));
+    EXPECT_EQ(mail.written, QStringList{link});
+    EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text() == "Handed to the mail program: " + link; }))
+        << form->BrowserStatusPanel->text().toStdString();
+  }
+  QObject noProgram;  // a handler that cannot take the link, as when no mail program is set up
+  QDesktopServices::setUrlHandler("mailto", &noProgram, "missing");
+  ClickElement(*form->Web1, "i1");
+  EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text() == Q(kNoMailProgramText) + link; }))
+      << form->BrowserStatusPanel->text().toStdString();
+  QDesktopServices::unsetUrlHandler("mailto");
+  EXPECT_EQ(form->Web1->LocationURL(), FileUrl("article.xml"));
+  EXPECT_EQ(form->PageControl->count(), 1);
+}
+
 TEST_F(MainWindowBrowse, HelpTopicsShowsTheHelpPageBesideTheProgram) {
   // The program lies apart from the settings, as when its folder cannot be written.
   const std::filesystem::path program = folder / "program";
@@ -694,3 +739,5 @@ TEST_F(MainWindowBrowse, CloseAllTabsBringsBackTheFirstTabsAddress) {
 
 }  // namespace
 }  // namespace wendrel::app::testing
+
+#include "main_window_browse_test.moc"
