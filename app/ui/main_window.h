@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include "app/browse/first_tab.h"
+#include "app/browse/save_offers.h"
 #include "app/feed/clock.h"
 #include "app/feed/feed_dates.h"
 #include "app/poll/feed_failures.h"
@@ -206,9 +207,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   // A link of an article page; true when it is an enclosure, which is played or saved, not navigated. An
   // enclosure no program plays is said and logged.
   bool FollowEnclosureLink(const std::string& url);
-  // A link a tab's page cannot show (an archive, a document with no viewer): the save dialog, then the file
-  // written as an enclosure is.
-  void OfferToSave(TWebBrowser& tab, const QString& url);
+  // A file a page asks for that the engine cannot show (an archive, a document with no viewer): the save dialog,
+  // then the file written as an enclosure is. One dialog at a time, and none after the user cancelled one until
+  // the user clicks in a page (saveOffers_); a request dropped is said in the status bar.
+  void OfferToSave(const QString& url);
   // A topic's "Look up" entry of the tray menu: shows the window and searches the headlines for it.
   void PMSearchClick(const LookUpEntry& entry);
 
@@ -284,6 +286,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   void CloseTabBtnClick();
   void CloseAllTabsBtnClick();
   void CloseTab(TWebBrowser& browser);
+  // Closes the tabs whose load has ended with nothing shown: they were opened for a file the engine does not show.
+  void CloseBareTabs();
   // The address box and the subscribe button follow the tab now shown, as after closing tabs.
   void ShowTabState();
   void BackBtnClick();
@@ -372,6 +376,7 @@ class TForm1 : public QMainWindow, public PollEvents {
 
   FeedDates dates_;
   FeedFailures feedFailures_;
+  SaveOffers saveOffers_;
 
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;

@@ -144,6 +144,10 @@ void TForm1::ConnectBrowsers(QWidget* parent, QBoxLayout& layout) {
   connect(Web1, &TWebBrowser::NavigateComplete2, this, [this] {
     if (ZoomInEffect) Web1->SetZoom(state.Setup.ZoomFactor);
   });
+  connect(&TWebBrowser::DownloadRequests(), &TDownloadRequests::Requested, this,
+          [this](const QString& url) { Later(this, [this, url] { OfferToSave(url); }); });
+  // A click in a page lets pages offer files again after the user cancelled one.
+  connect(Web1, &TWebBrowser::UserClicked, this, [this] { saveOffers_.Clicked(); });
 
   PageControl->setTabsClosable(true);
   connect(PageControl, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -343,11 +347,7 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
   connect(&browser, &TWebBrowser::StatusTextChange, this, [this, isCurrent](const QString& text) {
     if (isCurrent()) BrowserStatusPanel->setText(text);
   });
-  connect(&browser, &TWebBrowser::DownloadRequested, this, [this, tab](const QString& url) {
-    Later(this, [this, tab, url] {
-      if (tab) OfferToSave(*tab, url);
-    });
-  });
+  connect(&browser, &TWebBrowser::UserClicked, this, [this] { saveOffers_.Clicked(); });
   // A page that closes its own window leaves its tab bare: the tab goes.
   connect(browser.page(), &QWebEnginePage::windowCloseRequested, this, [this, tab] {
     Later(this, [this, tab] {
@@ -597,6 +597,17 @@ void TForm1::CloseTab(TWebBrowser& browser) {
   PageControl->setCurrentIndex(index - 1);
   PageControlChange();
   if (PageControl->count() < 3) CloseAllTabsBtn->hide();
+}
+
+void TForm1::CloseBareTabs() {
+  bool closed = false;
+  for (int index = PageControl->count() - 1; index > 0; --index) {
+    auto& tab = *static_cast<TWebBrowser*>(PageControl->widget(index));
+    if (tab.history()->count() > 0 || tab.page()->isLoading()) continue;
+    CloseTab(tab);
+    closed = true;
+  }
+  if (closed) ShowTabState();
 }
 
 void TForm1::CloseAllTabsBtnClick() {

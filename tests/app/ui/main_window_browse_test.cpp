@@ -5,9 +5,11 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -87,6 +89,39 @@ std::string FeedAnswer(const std::string& title, int items) {
             "</link><description>d</description></item>";
   return feed + "</channel></rss>";
 }
+
+// Answers every Save As dialog the reader opens by cancelling it, once the condition holds; counts the dialogs and
+// the most that were open at once.
+class SaveAsCanceller {
+ public:
+  explicit SaveAsCanceller(std::function<bool()> cancelWhen) : cancelWhen_(std::move(cancelWhen)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+  }
+  int seen = 0;
+  int mostOpen = 0;
+
+ private:
+  void Look() {
+    int open = 0;
+    QFileDialog* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+        ++open;
+        shown = dialog;
+      }
+    mostOpen = std::max(mostOpen, open);
+    if (!shown) return;
+    if (shown != last_) ++seen;
+    last_ = shown;
+    if (cancelWhen_()) QMetaObject::invokeMethod(shown, "reject");
+  }
+
+  std::function<bool()> cancelWhen_;
+  QPointer<QFileDialog> last_;
+  QTimer timer_;
+};
 
 class MainWindowBrowse : public ReaderFixture {
  protected:
@@ -176,6 +211,55 @@ TEST_F(MainWindowBrowse, ALinkToAnArchiveOffersToSaveIt) {
   EXPECT_EQ(form->Site->currentText(), "") << "the address box follows the first tab again";
   EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text().startsWith("Saved"); }))
       << form->BrowserStatusPanel->text().toStdString();
+}
+
+// A page that asks for a file every 200 ms.
+constexpr char kFloodingPage[] = R"(<html><body>Files<script>
+setInterval(function() {
+  var link = document.createElement('a');
+  link.href = '/files/a.zip';
+  link.download = 'a.zip';
+  document.body.appendChild(link);
+  link.click();
+}, 200);
+</script></body></html>)";
+
+// A page that asks for a file every 200 ms meets one Save As dialog at most: what it asks meanwhile is dropped with
+// a word in the status bar, and once the user has cancelled, nothing more is offered until the user clicks in a
+// page. The tab can then be closed while the page still asks.
+TEST_F(MainWindowBrowse, APageAskingForFilesAgainAndAgainGetsOneSaveAsDialogAtATime) {
+  // Each file comes a little later than the page asks for the next, so that some are still coming when the tab goes.
+  server.Route("/files/a.zip",
+               Script({net::testpeers::Sleep(300), Send("HTTP/1.0 200 OK\r\nContent-Type: "
+                                                        "application/zip\r\nContent-Length: 3\r\n\r\nzip")}));
+  server.Route("/flood",
+               Script({Send(std::string("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n") + kFloodingPage)}));
+  auto form = Start();
+  auto status = [&] { return form->BrowserStatusPanel->text(); };
+  QObject context;
+  int asked = 0;
+  QObject::connect(&TWebBrowser::DownloadRequests(), &TDownloadRequests::Requested, &context, [&] { ++asked; });
+  // The first dialog stays until a request has been dropped while it was open; later ones go at once.
+  SaveAsCanceller canceller([&] { return canceller.seen > 1 || status().startsWith("Not offered while"); });
+  OpenPageInTab(*form, QString::fromStdString(server.Url("/flood")));
+  TWebBrowser& tab = form->TabBrowser();
+  ASSERT_TRUE(WaitUntil([&] { return canceller.seen == 1 && status().startsWith("Not offered, as"); }))
+      << status().toStdString();
+  EXPECT_EQ(status().toStdString(),
+            "Not offered, as the last Save As was cancelled (click in a page to be offered files again): " +
+                server.Url("/files/a.zip"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  QTest::mouseClick(tab.focusProxy(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(WaitUntil([&] { return canceller.seen == 2; })) << "a click in the page lets it offer again";
+  ASSERT_TRUE(WaitUntil([&] { return status().startsWith("Not offered, as") && !QApplication::activeModalWidget(); }));
+  EXPECT_EQ(canceller.mostOpen, 1);
+
+  QPointer<TWebBrowser> closing(&tab);
+  form->CloseAllTabsBtnClick();
+  // A file the page asked for before it went still comes, and is told without the page.
+  const int askedBefore = asked;
+  EXPECT_TRUE(WaitUntil([&] { return !closing && asked > askedBefore; }));
 }
 
 TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
