@@ -330,7 +330,7 @@ QString TForm1::FirstTabCaption() const { return CaptionText(PageControl->tabTex
 void TForm1::SetFirstTab(const QString& caption, int image) {
   firstTabAddress_.clear();
   PageControl->setTabText(0, Caption(caption));
-  // Image 5 marks a feed's articles or a topic's search; -1 is no image.
+  // Image 5 marks a feed's articles, a topic's search or the help page; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : articlesIcon_);
   // The lists have nothing to close back to; an article page or search closes back to the feed list.
   if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);

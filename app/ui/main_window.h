@@ -148,8 +148,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   void SourceViewMouseDown(ListTreeView& tree, int node);
   void SourceViewMouseUp(ListTreeView& tree, std::optional<int> node, Qt::MouseButton button);
   void SourceViewExpanded(ListTreeView& tree, int node);
+  // A tree that gets the focus: the first tab shows its list when the caption named the other tree's page.
   void SourceViewEnter();
   void TopicViewEnter();
+  void ShowTreeEntered(ListKind tree);
   void NavPopupPopup();
   void MEditClick();
   void CollectOpenNodes();
@@ -175,6 +177,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   void MHelpTopicsClick();
   void MBugReportClick();
   void MHomePageClick();
+  // Where the Help commands and the ticker lead: the help page on the first tab under its own caption; any other
+  // address through the first tab's link handling (a web address opens in a tab).
+  void NavigateFirstTab(const std::string& address);
   void ApplicationEvents1Exception(const std::string& message);
   // Logs an error the user is not shown in a box; a log that cannot be written is reported once.
   void LogError(std::string_view message);

@@ -695,6 +695,34 @@ TEST_F(MainWindowBrowse, AMailtoLinkGoesToTheMailProgramOrSaysThereIsNone) {
   EXPECT_EQ(form->PageControl->count(), 1);
 }
 
+// Help Topics shows the help page on the first tab under a caption of its own, so that the Edit menu acts on the
+// feed tree, not on the topic tree of the search shown before; a right-click on the Topics tree shows the topic
+// list its caption then names.
+TEST_F(MainWindowBrowse, HelpAndTheTreesCaptionWhatTheFirstTabShows) {
+  auto form = Start();
+  form->SetFirstTab("Search Results for: linux", 5);
+  form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
+  form->MHelpTopicsClick();
+  EXPECT_EQ(form->PageControl->currentIndex(), 0);
+  EXPECT_EQ(form->FirstTabCaption(), "Help Topics");
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), HelpPage(folder.path()).Text());
+  form->NavPopupPopup();
+  EXPECT_EQ(form->NMEdit->text(), "Edit Feed");
+
+  // The window has the focus, as the user's does; the focus is in the feed tree.
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  form->SourceView->setFocus();
+  EXPECT_EQ(form->FirstTabCaption(), "Help Topics") << "the feed tree's own page stays";
+  const QRect linux =
+      form->TopicView->visualRect(form->TopicView->listModel().IndexOf(NodeNamed(form->TopicView->tree(), "Linux")));
+  QTest::mouseClick(form->TopicView->viewport(), Qt::RightButton, {}, linux.center());
+  EXPECT_EQ(form->FirstTabCaption(), " : Topics : ");
+  EXPECT_EQ(form->Web1->LocationURL(), FileUrl("topics.xml"));
+  form->NavPopupPopup();
+  EXPECT_EQ(form->NMEdit->text(), "Edit Topic");
+}
+
 TEST_F(MainWindowBrowse, HelpTopicsShowsTheHelpPageBesideTheProgram) {
   // The program lies apart from the settings, as when its folder cannot be written.
   const std::filesystem::path program = folder / "program";
