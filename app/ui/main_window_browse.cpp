@@ -91,7 +91,7 @@ void TForm1::ProvideListSheet() {
 
 void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   GoBtn = ToolButton(parent, QStyle::SP_MediaPlay, "Go to Site", [this] { GoBtnClick(); });
-  AddBtn = ToolButton(parent, QStyle::SP_FileDialogNewFolder, "Subscribe to this Feed", [this] { AddBtnClick(); });
+  AddBtn = ToolButton(parent, QStyle::SP_FileDialogNewFolder, "Subscribe to current Site", [this] { AddBtnClick(); });
   GoBtn->setObjectName("GoBtn");
   AddBtn->setObjectName("AddBtn");
   AddBtn->setEnabled(false);
@@ -650,6 +650,8 @@ void TForm1::StopBtnClick() {
 void TForm1::RefreshBtnClick() {
   Web1->Refresh();
   if (ExtraTabs() > 0) TabBrowser().Refresh();
+  // The pages come back at their natural size, and the zoom button with them.
+  if (ZoomInEffect) UnZoomBtnClick();
 }
 
 void TForm1::ZoomBtnClick() {

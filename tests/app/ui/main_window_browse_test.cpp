@@ -274,6 +274,14 @@ TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTa
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
   EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
   EXPECT_TRUE(form->ZoomBtn->isVisible());
+
+  // Refresh brings the pages back at their natural size, and the zoom button with them.
+  form->ZoomBtnClick();
+  form->RefreshBtnClick();
+  EXPECT_TRUE(form->ZoomBtn->isVisible());
+  EXPECT_FALSE(form->UnZoomBtn->isVisible());
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
 }
 
 TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {

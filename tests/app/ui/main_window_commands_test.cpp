@@ -266,10 +266,11 @@ TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribed
 }
 
 // The settings file is read again at every change of tab, as after Setup.
-TEST_F(MainWindowCommands, ATabChangeTakesNewSettingsWhichZoomTheActiveTabAsWellAndThePopUpButtonsSayWhatTheyDo) {
+TEST_F(MainWindowCommands, ATabChangeTakesNewSettingsWhichZoomTheActiveTabAsWellAndTheButtonsSayWhatTheyDo) {
   auto form = Start();
   EXPECT_EQ(form->PopBtnStop->toolTip(), "Popup Windows not allowed");
   EXPECT_EQ(form->PopBtnGo->toolTip(), "Popup Windows Allowed");
+  EXPECT_EQ(form->AddBtn->toolTip(), "Subscribe to current Site");
   form->OpenLinkInTab(FileUrl(folder / "wendrel.xml"), "Page", false);
   form->ZoomBtnClick();
   TIniFile ini(folder / "wendrel.ini");
