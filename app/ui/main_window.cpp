@@ -228,8 +228,11 @@ void TForm1::BuildMenus() {
   connect(NavPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { NavPopupPopup(); }); });
   for (ListTreeView* tree : {SourceView, TopicView}) {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            [this, tree](const QPoint& at) { NavPopup->popup(tree->viewport()->mapToGlobal(at)); });
+    // The menu acts on the tree it was asked of, whether or not the tree got the focus with the click.
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+      Guarded([&] { ShowTreeEntered(tree == TopicView ? ListKind::Topics : ListKind::Feeds); });
+      NavPopup->popup(tree->viewport()->mapToGlobal(at));
+    });
   }
 }
 

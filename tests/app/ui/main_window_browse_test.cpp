@@ -4,11 +4,13 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -704,8 +706,8 @@ TEST_F(MainWindowBrowse, AMailtoLinkGoesToTheMailProgramOrSaysThereIsNone) {
 }
 
 // Help Topics shows the help page on the first tab under a caption of its own, so that the Edit menu acts on the
-// feed tree, not on the topic tree of the search shown before; a right-click on the Topics tree shows the topic
-// list its caption then names.
+// feed tree, not on the topic tree of the search shown before; the Topics tree's menu shows the topic list its
+// caption then names, and the feed tree's leaves the help page.
 TEST_F(MainWindowBrowse, HelpAndTheTreesCaptionWhatTheFirstTabShows) {
   auto form = Start();
   form->SetFirstTab("Search Results for: linux", 5);
@@ -717,17 +719,21 @@ TEST_F(MainWindowBrowse, HelpAndTheTreesCaptionWhatTheFirstTabShows) {
   form->NavPopupPopup();
   EXPECT_EQ(form->NMEdit->text(), "Edit Feed");
 
-  // The window has the focus, as the user's does; the focus is in the feed tree.
-  form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  form->SourceView->setFocus();
+  // A right-click on a tree, as the window system delivers it: the click, then the request for the menu.
+  auto rightClick = [&](ListTreeView& tree, const std::string& node) {
+    const QPoint at = tree.visualRect(tree.listModel().IndexOf(NodeNamed(tree.tree(), node))).center();
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &menu);
+    EXPECT_TRUE(form->NavPopup->isVisible());
+    form->NavPopup->hide();
+  };
+  rightClick(*form->SourceView, "Daily");
   EXPECT_EQ(form->FirstTabCaption(), "Help Topics") << "the feed tree's own page stays";
-  const QRect linux =
-      form->TopicView->visualRect(form->TopicView->listModel().IndexOf(NodeNamed(form->TopicView->tree(), "Linux")));
-  QTest::mouseClick(form->TopicView->viewport(), Qt::RightButton, {}, linux.center());
+  EXPECT_EQ(form->NMEdit->text(), "Edit Feed");
+  rightClick(*form->TopicView, "Linux");
   EXPECT_EQ(form->FirstTabCaption(), " : Topics : ");
   EXPECT_EQ(form->Web1->LocationURL(), FileUrl("topics.xml"));
-  form->NavPopupPopup();
   EXPECT_EQ(form->NMEdit->text(), "Edit Topic");
 }
 
