@@ -8,6 +8,7 @@
 
 #include "app/settings/proxy_setting.h"
 #include "app/ui/main_window.h"
+#include "app/ui/page_scheme.h"
 #include "app/ui/setup_form.h"
 #include "app/ui/web_browser.h"
 
@@ -18,6 +19,8 @@ void TForm1::UpdateSetup() {
   state.Setup = std::move(values);
   const SetupValues& setup = state.Setup;
   state.NewsFolder = setup.NewsFolder;
+  // The pages of a news folder set meanwhile are shown from now on, not only after a restart.
+  TWebBrowser::LocalPages().SetFolders(OwnFolders());
   state.MinimizeClose = setup.MinimizeOnClose;
   // The tab position is taken only at start-up; the dialog says a change waits for a restart.
   if (state.StartingUp) PageControl->setTabPosition(setup.TabLocation == 1 ? QTabWidget::South : QTabWidget::North);
