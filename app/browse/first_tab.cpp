@@ -1,5 +1,6 @@
 #include "app/browse/first_tab.h"
 
+#include "app/browse/help_page.h"
 #include "app/browse/link_rules.h"
 #include "app/feed/local_file_names.h"
 #include "app/store/list_views.h"
@@ -16,6 +17,11 @@ FirstTabShow ListPage(const std::filesystem::path& list, std::string_view captio
   show.address = std::string();
   show.page = LocalAddress(list).Text();
   return show;
+}
+
+FirstTabShow ListPageOf(ListKind list, const ReaderPages& pages) {
+  return list == ListKind::Feeds ? ListPage(pages.sourceFile, kFeedsCaption)
+                                 : ListPage(pages.topicFile, kTopicsCaption);
 }
 
 }  // namespace
@@ -59,8 +65,7 @@ std::optional<FirstTabShow> ShowTopicSelection(const ListTree& tree, const xml::
 
 FirstTabShow ShowAfterEdit(const std::optional<FirstTabShow>& selection, ListKind list, const ReaderPages& pages) {
   if (selection && selection->ShowsPage()) return *selection;
-  return list == ListKind::Feeds ? ListPage(pages.sourceFile, kFeedsCaption)
-                                 : ListPage(pages.topicFile, kTopicsCaption);
+  return ListPageOf(list, pages);
 }
 
 FirstTabShow ShowFetchedFeed(const SingleFetchOutcome& outcome, std::string_view address) {
@@ -71,6 +76,23 @@ FirstTabShow ShowFetchedFeed(const SingleFetchOutcome& outcome, std::string_view
   show.address = std::string(address);
   show.page = outcome.navigate;
   return show;
+}
+
+std::optional<FirstTabShow> ShowHelpPage(std::string_view address, const std::filesystem::path& programFolder) {
+  if (address != HelpPage(programFolder).Text()) return std::nullopt;
+  FirstTabShow show;
+  show.caption = std::string(kHelpCaption);
+  // Like an article page, the help page closes back to the feed list.
+  show.image = kArticlesTabImage;
+  show.address = std::string();
+  show.page = std::string(address);
+  return show;
+}
+
+std::optional<FirstTabShow> ShowOnTreeEnter(ListKind tree, std::string_view firstTabCaption, const ReaderPages& pages) {
+  const ListKind shown = UndoConcernsTopics(firstTabCaption) ? ListKind::Topics : ListKind::Feeds;
+  if (shown == tree) return std::nullopt;
+  return ListPageOf(tree, pages);
 }
 
 std::optional<bool> SubscribeLampForPage(std::string_view location, const ReaderPages& pages) {

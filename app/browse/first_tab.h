@@ -58,6 +58,20 @@ FirstTabShow ShowAfterEdit(const std::optional<FirstTabShow>& selection, ListKin
 // fetched in the address box. Nothing for a web page (a tab opens it) or when nothing is shown.
 FirstTabShow ShowFetchedFeed(const SingleFetchOutcome& outcome, std::string_view address);
 
+// The first tab's caption while it shows the help page: the Help menu's command.
+inline constexpr std::string_view kHelpCaption = "Help Topics";
+
+// What the first tab shows for an address the Help menu or the ticker's starting items lead to: the help page
+// under kHelpCaption, which names neither list, so that the menu commands then act on the feed tree, with the
+// address box emptied; nothing for any other address (the first tab opens a web address in a tab of its own).
+std::optional<FirstTabShow> ShowHelpPage(std::string_view address, const std::filesystem::path& programFolder);
+
+// What the first tab shows when a tree gets the focus: the tree's list under its caption when the caption names
+// the other tree's page (a feed's articles, the feed list, the help page are the feed tree's; the topic list and
+// a search's results the topic tree's), so that the caption says what is shown and the menu commands act on the
+// tree entered; nothing when the caption is the tree's own already.
+std::optional<FirstTabShow> ShowOnTreeEnter(ListKind tree, std::string_view firstTabCaption, const ReaderPages& pages);
+
 // Whether the page a browser has finished showing lights the subscribe button: a feed's article file lights
 // it, whatever the feed's address looks like; the lists and the reader's other pages put it out. None for
 // any other page, which lights it when it reads as a feed and else leaves it as it is.

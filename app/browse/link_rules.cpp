@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 3> kImageExtensions = {".gif", ".jpg", ".
 constexpr std::string_view kTreeLinkMark = "||";
 constexpr std::string_view kOwnListName = "Wendrel";
 constexpr std::string_view kAboutBlank = "about:blank";
+constexpr std::string_view kMailScheme = "mailto:";
+// The fields of a mailto: link that a message is written from.
+constexpr std::array<std::string_view, 5> kMailFields = {"to", "cc", "bcc", "subject", "body"};
 
 bool StartsWithWww(std::string_view lower) { return lower.starts_with("www."); }
 
@@ -69,6 +72,24 @@ bool InsideAnyFolder(const std::filesystem::path& file, const std::vector<std::f
   });
 }
 
+std::string MailLink(std::string_view url) {
+  const std::size_t query = url.find('?');
+  std::string link(url.substr(0, query));
+  if (query == std::string_view::npos) return link;
+  char separator = '?';
+  std::string_view fields = url.substr(query + 1);
+  while (!fields.empty()) {
+    const std::string_view field = fields.substr(0, fields.find('&'));
+    fields.remove_prefix(std::min(fields.size(), field.size() + 1));
+    const std::string name = platform::LowerCase(PercentDecoded(field.substr(0, field.find('='))));
+    if (std::find(kMailFields.begin(), kMailFields.end(), name) == kMailFields.end()) continue;
+    link += separator;
+    link += field;
+    separator = '&';
+  }
+  return link;
+}
+
 bool TabNavigationAllowed(std::string_view url) { return IsWebAddress(url) || platform::LowerCase(url) == kAboutBlank; }
 
 LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url) {
@@ -82,6 +103,7 @@ LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view ur
   if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
     return Act(LinkAction::Refuse);
   if (context.extraTabActive && !context.navigatePassThrough && web) return Act(LinkAction::Probe, target);
+  if (lower.starts_with(kMailScheme)) return Act(LinkAction::Mail, MailLink(url));
 
   if (std::size_t mark = decoded.find(kTreeLinkMark); mark != std::string::npos) {
     std::string name = decoded.substr(mark + kTreeLinkMark.size());

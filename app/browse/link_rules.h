@@ -20,13 +20,15 @@ enum class LinkAction {
   Enclosure,       // an enclosure link: play or save it
   OpenInNewTab,    // open the address in a new extra tab
   OpenInLastTab,   // open the address in the last extra tab, replacing its page
+  Mail,            // a mailto: link: cancel it and hand it to the desktop's mail program
 };
 
 enum class LinkTree { Feeds, Topics };
 
 struct LinkDecision {
   LinkAction action = LinkAction::Refuse;
-  std::string url;                  // the address to probe, fetch or open ("www." given "http://")
+  std::string url;                  // the address to probe, fetch or open ("www." given "http://"); for Mail
+                                    // the link with only the fields a message is written from
   LinkTree tree = LinkTree::Feeds;  // for SelectTreeNode
   std::string name;                 // for SelectTreeNode: the node's text
 };
@@ -44,10 +46,18 @@ struct LinkContext {
 
 // Decides a navigation of the first tab's browser, in this order, on the percent-decoded address:
 // an image (".gif", ".jpg", ".png" in any case) is refused; with an extra tab active and no
-// pass-through a web address is probed; a "||name||" link selects a tree node; a web address (http,
-// https or "www.") is an enclosure when its extension is a pod type, else opens in a tab; an own page
-// (a local file inside an own folder) and about:blank pass; everything else is refused.
+// pass-through a web address is probed; a mailto: link goes to the mail program (MailLink); a "||name||" link
+// selects a tree node; a web address (http, https or "www.") is an enclosure when its extension is a pod type,
+// else opens in a tab; an own page (a local file inside an own folder) and about:blank pass; everything else
+// is refused.
 LinkDecision Web1BeforeNavigate2(const LinkContext& context, std::string_view url);
+
+// A mailto: link as the mail program is given it: the addresses and the fields to, cc, bcc, subject and body
+// (by name in any case); any other field (attach, ...) is dropped, so that a link from a feed cannot add to a
+// message what the user never chose.
+std::string MailLink(std::string_view url);
+// What the status bar says when no mail program took the link.
+inline constexpr std::string_view kNoMailProgramText = "No mail program is set up, or it could not be started, for ";
 
 // Whether a browser of an extra tab may go to an address: only web addresses and about:blank.
 bool TabNavigationAllowed(std::string_view url);

@@ -66,6 +66,7 @@ SingleFetchOutcome FetchSingleFeed(std::string_view address, net::THttpCli& clie
   std::optional<std::string> storedTitle;
   if (fetched.status == FetchStatus::Received) {
     FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset, settings.limits.maxBytes);
+    body.lengthDeclared = fetched.lengthDeclared;
     switch (ClassifyBody(FeedTextOfBody(body.text))) {
       case BodyKind::TooShort: outcome.failure = kTooShortAnswerText; break;
       case BodyKind::Html:

@@ -54,6 +54,7 @@ SubscribeOutcome AddBtnClick(const ListSlot& feedList, const ListTree& tree, std
     return refuseWithReason(kFeedNotFetchedMessage, reason);
   }
   FeedText body = DecodeFeedBody(std::move(fetched.body), fetched.charset, settings.limits.maxBytes);
+  body.lengthDeclared = fetched.lengthDeclared;
   const BodyKind kind = ClassifyBody(FeedTextOfBody(body.text));
   if (kind == BodyKind::Html) {
     SubscribeOutcome outcome = refuse(kNotXmlSiteMessage);

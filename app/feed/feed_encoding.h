@@ -50,6 +50,8 @@ struct FeedText {
   std::string text;
   // The limit (DecodeFeedBody's maxTextBytes) when the whole text would take more bytes than it.
   std::optional<std::size_t> passedLimit;
+  // The answer declared the body's length, and all of it arrived: a body that stops before its end was sent so.
+  bool lengthDeclared = false;
 };
 
 // Decodes the body by the encoding decided for it. A byte sequence that is invalid in its encoding becomes one

@@ -49,6 +49,8 @@ class FeedFetch {
   const std::string& finalUrl() const { return fetch_.outcome().finalUrl; }
   // The charset the answer's Content-Type names; empty when none.
   const std::string& charset() const { return fetch_.outcome().charset; }
+  // The answer declared the body's length, which arrived whole.
+  bool lengthDeclared() const { return fetch_.outcome().lengthDeclared; }
 
  private:
   void Grew();

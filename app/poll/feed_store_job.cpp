@@ -25,8 +25,10 @@ FeedStatus StatusOf(FeedBodyFault fault) {
 StoreJobResult RunStoreJob(StoreJob job, const FeedDates& dates, const Disk& disk) {
   StoreJobResult result;
   try {
+    FeedText body = DecodeFeedBody(std::move(job.body), std::move(job.encoding));
+    body.lengthDeclared = job.lengthDeclared;
     StoredFeedBody stored = StoreFeedBody(
-        DecodeFeedBody(std::move(job.body), std::move(job.encoding)),
+        std::move(body),
         {std::move(job.articleFile), job.limit, std::move(job.normalise), false, std::move(job.tickerLines)}, dates,
         disk);
     result.status = StatusOf(stored.fault);

@@ -24,6 +24,8 @@ struct StoreJob {
   std::optional<TickerSettings> tickerLines;
   // The body's encoding, decided when it arrived (DetectFeedEncoding).
   FeedEncoding encoding;
+  // The answer declared the body's length, which arrived whole.
+  bool lengthDeclared = false;
 };
 
 struct StoreJobResult {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "app/feed/article_date.h"
 #include "app/feed/feed_encoding.h"
@@ -121,9 +122,10 @@ PollCycle::~PollCycle() {
 }
 
 void PollCycle::UpdateSetup(PollSettings settings) {
+  const bool newInterval = !std::exchange(setUp_, true) || settings.pollIntervalMs != settings_.pollIntervalMs;
   settings_ = std::move(settings);
   enclosures_.UpdateSetup({settings_.podTypes, settings_.podFolder, settings_.responseTimeMs});
-  if (!shutDown_) SetTimer(kCrawlTimer, settings_.pollIntervalMs);
+  if (!shutDown_ && newInterval) SetTimer(kCrawlTimer, settings_.pollIntervalMs);
 }
 
 void PollCycle::SetTimer(std::uintptr_t timer, int intervalMs) {
@@ -343,6 +345,7 @@ void PollCycle::SubmitStore(FeedFetch& fetch) {
   job.normalise.podTypes = settings_.podTypes;
   job.normalise.feedAddress = fetch.finalUrl();
   job.encoding = DetectFeedEncoding(job.body, fetch.charset());
+  job.lengthDeclared = fetch.lengthDeclared();
   const std::size_t bytes = job.body.size();
   queuedBodyBytes_ += bytes;
   const std::size_t memory =

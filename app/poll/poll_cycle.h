@@ -91,7 +91,8 @@ class PollCycle {
   PollCycle(const PollCycle&) = delete;
   PollCycle& operator=(const PollCycle&) = delete;
 
-  // New settings; the automatic poll is re-armed with the new interval.
+  // New settings. The automatic poll is re-armed when its interval is new; the same interval again (the settings
+  // are read at every change of browser tab) lets the countdown run on.
   void UpdateSetup(PollSettings settings);
   const PollSettings& settings() const { return settings_; }
 
@@ -181,6 +182,7 @@ class PollCycle {
   const Disk& disk_;
   const std::size_t heldBodyBudget_;
   PollSettings settings_;
+  bool setUp_ = false;  // UpdateSetup has given the settings
   platform::WindowId window_ = platform::kNoWindow;
   StorePool pool_;
   EnclosureDownload enclosures_;

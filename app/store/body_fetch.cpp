@@ -185,6 +185,7 @@ void BodyFetch::RequestDone(int error) {
   }
   outcome_.finalUrl = client_.Location().empty() ? client_.URL : client_.Location();
   outcome_.charset = ContentTypeCharset(client_.ContentType());
+  outcome_.lengthDeclared = client_.ContentLength() >= 0;
   outcome_.body = std::move(body_);
   Finish(FetchStatus::Received);
 }

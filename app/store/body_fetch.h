@@ -45,6 +45,8 @@ struct FetchedBody {
   std::string finalUrl;  // only for Received: the address the body came from, after redirects
   std::string charset;   // only for Received: the charset its Content-Type names, empty when none
   std::string message;   // why not, for every status but Received
+  // Only for Received: the answer declared its length, which arrived whole.
+  bool lengthDeclared = false;
 };
 
 struct FetchLimits {

@@ -89,12 +89,13 @@ std::string ParseError(std::string_view body) {
   return ParseErrorText(parser.Errors());
 }
 
-FeedBodyVerdict JudgeFeedBody(std::string_view body) {
+FeedBodyVerdict JudgeFeedBody(std::string_view body, bool lengthDeclared) {
   const RootTag root = RootOf(body);
   if (!IsFeedRoot(root.name)) return FeedBodyVerdict::NoFeed;
   // A root that opens and never ends is cut, unless the document parses after all (an end tag the search
   // cannot read). Garbage that breaks off inside the root's start tag holds no items and fails to parse.
-  if (root.whole && !HasRootEnd(body, root.name) && !WellFormed(body)) return FeedBodyVerdict::Cut;
+  if (root.whole && !HasRootEnd(body, root.name) && !WellFormed(body))
+    return lengthDeclared ? FeedBodyVerdict::Unended : FeedBodyVerdict::Cut;
   return FeedBodyVerdict::Feed;
 }
 

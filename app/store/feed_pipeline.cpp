@@ -155,10 +155,11 @@ StoredFeedBody StoreFeedBody(FeedText body, FeedBodyTarget target, const FeedDat
   if (body.passedLimit)
     return Refused(FeedBodyFault::TooLarge, "The feed's text, read as \"" + body.encoding.name + "\", is larger than " +
                                                 SizeText(*body.passedLimit));
-  switch (JudgeFeedBody(body.text)) {
+  switch (JudgeFeedBody(body.text, body.lengthDeclared)) {
     case FeedBodyVerdict::Feed: break;
     case FeedBodyVerdict::NoFeed: return Refused(FeedBodyFault::NoFeed, std::string(kNoFeedAnswerText));
     case FeedBodyVerdict::Cut: return Refused(FeedBodyFault::Cut, std::string(kCutFeedText));
+    case FeedBodyVerdict::Unended: return Unparsable(FeedTextOfBody(body.text), {});
   }
   int droppedByCap = 0;
   std::optional<SheetParts> parts;

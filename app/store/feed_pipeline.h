@@ -30,8 +30,9 @@ enum class FeedBodyFault {
   UnreadableEncoding,  // its bytes are in an encoding the converter does not know
   TooLarge,            // its text passes the limit it was decoded with
   NoFeed,              // no rss, RDF or feed root (kNoFeedAnswerText)
-  Cut,                 // the feed stops before its root element ends (kCutFeedText)
-  Unparsable,          // no article document, or one without items from a body that does not parse
+  Cut,                 // the feed stops before its root element ends, no length telling it whole (kCutFeedText)
+  Unparsable,          // no article document, or one without items from a body that does not parse, or a whole
+                       // body that stops before its root element ends
                        // (kUnparsableFeedText, and where and why the parser stopped)
 };
 

@@ -62,6 +62,11 @@ std::string TickerLink(std::string_view link) {
   return {};
 }
 
+std::string TickerClickLink(std::string_view link, const std::vector<std::string>& ownPages) {
+  if (std::find(ownPages.begin(), ownPages.end(), link) != ownPages.end()) return std::string(link);
+  return TickerLink(link);
+}
+
 std::string_view TickerTitle(std::string_view title) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < title.size(); ++i) {

@@ -42,6 +42,10 @@ bool IsTickerAge(std::string_view ageText, int tickerHours);
 // without control characters, else empty.
 std::string TickerLink(std::string_view link);
 
+// The link a click on a ticker item follows: a web address as TickerLink takes it, or, as it is, one of the
+// reader's own pages that the ticker's starting items link to; else empty.
+std::string TickerClickLink(std::string_view link, const std::vector<std::string>& ownPages);
+
 // The title as the ticker shows it: its first kMaxTickerTitleChars characters (UTF-8), never cutting
 // a character in two.
 std::string_view TickerTitle(std::string_view title);

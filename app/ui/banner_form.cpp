@@ -15,7 +15,6 @@
 #include "app/settings/ini_file.h"
 #include "app/settings/setting_keys.h"
 #include "app/store/ticker_lines.h"
-#include "app/ui/about_box.h"
 #include "app/ui/available_screens.h"
 #include "app/ui/guarded.h"
 #include "app/widgets/gs_scroller.h"
@@ -132,12 +131,13 @@ void TBannerForm::AddDesignItems() {
     const char* font;
     int pointSize;
     QColor colour;
-    const char* link;
+    const std::string& link;
   };
   const DesignItem items[] = {
-      {"Headlines need to be updated  - click on Update icon", "Arial", 12, QColor(0, 0, 128), ProjectAddress()},
-      {"Wendrel home page", "MS Sans Serif", 8, QColor(0, 0, 255), ProjectAddress()},
+      {"Headlines need to be updated  - click on Update icon", "Arial", 12, QColor(0, 0, 128), host_.helpPage},
+      {"Wendrel home page", "MS Sans Serif", 8, QColor(0, 0, 255), host_.homePage},
   };
+  GsScroller1->OwnLinks = {host_.helpPage};
   GsScroller1->Items().BeginUpdate();
   for (const DesignItem& design : items) {
     TScrollerItem& item = GsScroller1->Items().Add();
@@ -272,8 +272,8 @@ void TBannerForm::PMHideBannerClick() {
 
 void TBannerForm::GsScroller1HyperlinkClick(std::string& hyperlink, bool&) {
   if (host_.PMShowFormClick) host_.PMShowFormClick();
-  // Only web addresses are opened, whatever a feed put in the link.
-  const std::string link = TickerLink(hyperlink);
+  // Only web addresses and the help page are opened, whatever a feed put in the link.
+  const std::string link = TickerClickLink(hyperlink, GsScroller1->OwnLinks);
   if (!link.empty() && host_.Navigate) host_.Navigate(link);
 }
 

@@ -28,6 +28,9 @@ struct BannerHost {
   std::function<void()> CrawlBtnClick;
   // Opens an address in the first browser tab.
   std::function<void(const std::string& url)> Navigate;
+  // Where the starting items lead: the help page, and the project's home page (the help page without one).
+  std::string helpPage;
+  std::string homePage;
   // The main window can be reached once the ticker is gone: it is on screen, or the tray shows its icon.
   std::function<bool()> MainWindowReachable;
 };

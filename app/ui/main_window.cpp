@@ -228,8 +228,11 @@ void TForm1::BuildMenus() {
   connect(NavPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { NavPopupPopup(); }); });
   for (ListTreeView* tree : {SourceView, TopicView}) {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            [this, tree](const QPoint& at) { NavPopup->popup(tree->viewport()->mapToGlobal(at)); });
+    // The menu acts on the tree it was asked of, whether or not the tree got the focus with the click.
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+      Guarded([&] { ShowTreeEntered(tree == TopicView ? ListKind::Topics : ListKind::Feeds); });
+      NavPopup->popup(tree->viewport()->mapToGlobal(at));
+    });
   }
 }
 
@@ -276,6 +279,7 @@ void TForm1::FormCreate() {
   state.StartingUp = true;
   UpdateSetup();
   state.StartingUp = false;
+  ArmStartPoll();
 
   ProvideStartingLists();
   LoadSource();
@@ -329,7 +333,7 @@ QString TForm1::FirstTabCaption() const { return CaptionText(PageControl->tabTex
 void TForm1::SetFirstTab(const QString& caption, int image) {
   firstTabAddress_.clear();
   PageControl->setTabText(0, Caption(caption));
-  // Image 5 marks a feed's articles or a topic's search; -1 is no image.
+  // Image 5 marks a feed's articles, a topic's search or the help page; -1 is no image.
   PageControl->setTabIcon(0, image < 0 ? QIcon() : articlesIcon_);
   // The lists have nothing to close back to; an article page or search closes back to the feed list.
   if (QWidget* close = PageControl->tabBar()->tabButton(0, QTabBar::RightSide)) close->setVisible(image >= 0);

@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include "app/browse/first_tab.h"
+#include "app/browse/save_offers.h"
 #include "app/feed/clock.h"
 #include "app/feed/feed_dates.h"
 #include "app/poll/feed_failures.h"
@@ -133,6 +134,7 @@ class TForm1 : public QMainWindow, public PollEvents {
   // A first start: the lists that are absent are made from the starting lists beside the program.
   void ProvideStartingLists();
   void SetForm();
+  // Reads the settings file and applies it: at start-up, after Setup and at every change of tab.
   void UpdateSetup();
   void GetProxy();
   void MSetupClick();
@@ -146,8 +148,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   void SourceViewMouseDown(ListTreeView& tree, int node);
   void SourceViewMouseUp(ListTreeView& tree, std::optional<int> node, Qt::MouseButton button);
   void SourceViewExpanded(ListTreeView& tree, int node);
+  // A tree that gets the focus: the first tab shows its list when the caption named the other tree's page.
   void SourceViewEnter();
   void TopicViewEnter();
+  void ShowTreeEntered(ListKind tree);
   void NavPopupPopup();
   void MEditClick();
   void CollectOpenNodes();
@@ -173,6 +177,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   void MHelpTopicsClick();
   void MBugReportClick();
   void MHomePageClick();
+  // Where the Help commands and the ticker lead: the help page on the first tab under its own caption; any other
+  // address through the first tab's link handling (a web address opens in a tab).
+  void NavigateFirstTab(const std::string& address);
   void ApplicationEvents1Exception(const std::string& message);
   // Logs an error the user is not shown in a box; a log that cannot be written is reported once.
   void LogError(std::string_view message);
@@ -196,6 +203,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The poll: made at start-up, given the settings, driven by the menu, the ticker and the tree.
   void StartPoll();
   void UpdatePollSetup();
+  // With polling on start-up set, one poll shortly (at start-up and after Setup, never at a change of tab).
+  void ArmStartPoll();
   void CrawlBtnClick();
   void ShowArticles(const std::string& url);
   // The user loaded a page: automatic polls wait while browsing goes on.
@@ -203,9 +212,10 @@ class TForm1 : public QMainWindow, public PollEvents {
   // A link of an article page; true when it is an enclosure, which is played or saved, not navigated. An
   // enclosure no program plays is said and logged.
   bool FollowEnclosureLink(const std::string& url);
-  // A link a tab's page cannot show (an archive, a document with no viewer): the save dialog, then the file
-  // written as an enclosure is.
-  void OfferToSave(TWebBrowser& tab, const QString& url);
+  // A file a page asks for that the engine cannot show (an archive, a document with no viewer): the save dialog,
+  // then the file written as an enclosure is. One dialog at a time, and none after the user cancelled one until
+  // the user clicks in a page (saveOffers_); a request dropped is said in the status bar.
+  void OfferToSave(const QString& url);
   // A topic's "Look up" entry of the tray menu: shows the window and searches the headlines for it.
   void PMSearchClick(const LookUpEntry& entry);
 
@@ -250,6 +260,9 @@ class TForm1 : public QMainWindow, public PollEvents {
   // Tabs a page may open on its own while pop-ups are allowed.
   static constexpr int kMaxPagePopups = 10;
   void Web1BeforeNavigate2(const QString& url, bool& cancel);
+  // A mailto: link of the first tab: handed to the desktop's mail program, and the status bar says whether one
+  // took it.
+  void OpenMailLink(const std::string& link);
   // A "||name||" link: selects the last node of that name (none: the first node) and shows it.
   void SelectNamedNode(ListTreeView& tree, const std::string& name);
   // The address bar and subscribing.
@@ -278,6 +291,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   void CloseTabBtnClick();
   void CloseAllTabsBtnClick();
   void CloseTab(TWebBrowser& browser);
+  // Closes the tabs whose load has ended with nothing shown: they were opened for a file the engine does not show.
+  void CloseBareTabs();
   // The address box and the subscribe button follow the tab now shown, as after closing tabs.
   void ShowTabState();
   void BackBtnClick();
@@ -366,6 +381,7 @@ class TForm1 : public QMainWindow, public PollEvents {
 
   FeedDates dates_;
   FeedFailures feedFailures_;
+  SaveOffers saveOffers_;
 
   platform::MessageLoop& loop_;
   ErrorLog errorLog_;
@@ -378,6 +394,8 @@ class TForm1 : public QMainWindow, public PollEvents {
   // The first tab's image for a feed's articles or a search, made once: an icon made for every page shown
   // would leave a pixmap of its own in the cache each time the tab is painted.
   QIcon articlesIcon_;
+  // What the last reading of the settings could not do, reported then.
+  std::vector<std::string> setupProblems_;
   bool showingError_ = false;
   bool exiting_ = false;
 };

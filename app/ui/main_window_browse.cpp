@@ -2,6 +2,7 @@
 // pop-up blocking, the address bar, subscribing and the local search.
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineHistory>
 
 #include "app/browse/address_bar.h"
@@ -89,7 +91,7 @@ void TForm1::ProvideListSheet() {
 
 void TForm1::BuildBrowseButtons(QWidget* parent, QBoxLayout& row) {
   GoBtn = ToolButton(parent, QStyle::SP_MediaPlay, "Go to Site", [this] { GoBtnClick(); });
-  AddBtn = ToolButton(parent, QStyle::SP_FileDialogNewFolder, "Subscribe to this Feed", [this] { AddBtnClick(); });
+  AddBtn = ToolButton(parent, QStyle::SP_FileDialogNewFolder, "Subscribe to current Site", [this] { AddBtnClick(); });
   GoBtn->setObjectName("GoBtn");
   AddBtn->setObjectName("AddBtn");
   AddBtn->setEnabled(false);
@@ -142,6 +144,10 @@ void TForm1::ConnectBrowsers(QWidget* parent, QBoxLayout& layout) {
   connect(Web1, &TWebBrowser::NavigateComplete2, this, [this] {
     if (ZoomInEffect) Web1->SetZoom(state.Setup.ZoomFactor);
   });
+  connect(&TWebBrowser::DownloadRequests(), &TDownloadRequests::Requested, this,
+          [this](const QString& url) { Later(this, [this, url] { OfferToSave(url); }); });
+  // A click in a page lets pages offer files again after the user cancelled one.
+  connect(Web1, &TWebBrowser::UserClicked, this, [this] { saveOffers_.Clicked(); });
 
   PageControl->setTabsClosable(true);
   connect(PageControl, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -224,6 +230,7 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
     case LinkAction::Refuse: return;
     case LinkAction::Enclosure: return Later(this, [this, address = decision.url] { FollowEnclosureLink(address); });
     case LinkAction::Probe: return Later(this, [this, address = decision.url] { ProbeLink(address); });
+    case LinkAction::Mail: return Later(this, [this, address = decision.url] { OpenMailLink(address); });
     case LinkAction::ShowFeedList:
       return Later(this, [this] {
         ShrinkBtnClick();
@@ -245,6 +252,12 @@ void TForm1::Web1BeforeNavigate2(const QString& url, bool& cancel) {
       return Later(this, [this, address = Q(decision.url), caption, reuse] { OpenLinkInTab(address, caption, reuse); });
     }
   }
+}
+
+void TForm1::OpenMailLink(const std::string& link) {
+  const QString said =
+      QDesktopServices::openUrl(QUrl(Q(link))) ? QStringLiteral("Handed to the mail program: ") : Q(kNoMailProgramText);
+  BrowserStatusPanel->setText(said + Q(link));
 }
 
 void TForm1::SelectNamedNode(ListTreeView& view, const std::string& name) {
@@ -334,11 +347,7 @@ void TForm1::ConnectTabBrowser(TWebBrowser& browser) {
   connect(&browser, &TWebBrowser::StatusTextChange, this, [this, isCurrent](const QString& text) {
     if (isCurrent()) BrowserStatusPanel->setText(text);
   });
-  connect(&browser, &TWebBrowser::DownloadRequested, this, [this, tab](const QString& url) {
-    Later(this, [this, tab, url] {
-      if (tab) OfferToSave(*tab, url);
-    });
-  });
+  connect(&browser, &TWebBrowser::UserClicked, this, [this] { saveOffers_.Clicked(); });
   // A page that closes its own window leaves its tab bare: the tab goes.
   connect(browser.page(), &QWebEnginePage::windowCloseRequested, this, [this, tab] {
     Later(this, [this, tab] {
@@ -554,15 +563,17 @@ void TForm1::PageControlChange() {
     BackBtn->hide();
     ForwardBtn->hide();
     CloseAllTabsBtn->hide();
-    return;
+  } else {
+    auto* browser = static_cast<TWebBrowser*>(PageControl->widget(index));
+    ActiveTabBrowser = browser;
+    BackBtn->show();
+    ForwardBtn->show();
+    CloseAllTabsBtn->setVisible(PageControl->count() > 2);
+    BackBtn->setEnabled(browser->Tag & 1);
+    ForwardBtn->setEnabled(browser->Tag & 2);
   }
-  auto* browser = static_cast<TWebBrowser*>(PageControl->widget(index));
-  ActiveTabBrowser = browser;
-  BackBtn->show();
-  ForwardBtn->show();
-  CloseAllTabsBtn->setVisible(PageControl->count() > 2);
-  BackBtn->setEnabled(browser->Tag & 1);
-  ForwardBtn->setEnabled(browser->Tag & 2);
+  // What was changed in the settings file meanwhile takes effect.
+  UpdateSetup();
 }
 
 void TForm1::CloseTabBtnClick() {
@@ -586,6 +597,17 @@ void TForm1::CloseTab(TWebBrowser& browser) {
   PageControl->setCurrentIndex(index - 1);
   PageControlChange();
   if (PageControl->count() < 3) CloseAllTabsBtn->hide();
+}
+
+void TForm1::CloseBareTabs() {
+  bool closed = false;
+  for (int index = PageControl->count() - 1; index > 0; --index) {
+    auto& tab = *static_cast<TWebBrowser*>(PageControl->widget(index));
+    if (tab.history()->count() > 0 || tab.page()->isLoading()) continue;
+    CloseTab(tab);
+    closed = true;
+  }
+  if (closed) ShowTabState();
 }
 
 void TForm1::CloseAllTabsBtnClick() {
@@ -628,6 +650,8 @@ void TForm1::StopBtnClick() {
 void TForm1::RefreshBtnClick() {
   Web1->Refresh();
   if (ExtraTabs() > 0) TabBrowser().Refresh();
+  // The pages come back at their natural size, and the zoom button with them.
+  if (ZoomInEffect) UnZoomBtnClick();
 }
 
 void TForm1::ZoomBtnClick() {

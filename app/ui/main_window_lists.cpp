@@ -98,9 +98,13 @@ void TForm1::SourceViewExpanded(ListTreeView& tree, int node) {
   (&tree == SourceView ? state.SelectedSourceIndex : state.SelectedTopicIndex) = node;
 }
 
-void TForm1::SourceViewEnter() { PageControl->setTabText(0, Q(kFeedsCaption)); }
+void TForm1::SourceViewEnter() { ShowTreeEntered(ListKind::Feeds); }
 
-void TForm1::TopicViewEnter() { PageControl->setTabText(0, Q(kTopicsCaption)); }
+void TForm1::TopicViewEnter() { ShowTreeEntered(ListKind::Topics); }
+
+void TForm1::ShowTreeEntered(ListKind tree) {
+  if (const auto show = ShowOnTreeEnter(tree, FirstTabCaption().toStdString(), FirstTabPages())) ShowInFirstTab(*show);
+}
 
 void TForm1::NavPopupPopup() {
   const bool topics = TopicTreeActive();

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineHistory>
 
 #include "app/feed/web_address.h"
 #include "app/poll/poll_cycle.h"
@@ -91,14 +90,17 @@ void TForm1::UpdatePollSetup() {
   settings.podFolder = setup.PodFolder;
   settings.podView = setup.PodView;
   Poll->UpdateSetup(std::move(settings));
+}
+
+void TForm1::ArmStartPoll() {
   // Polling right after start-up: one automatic poll shortly, then the regular interval.
-  if (setup.CrawlIntervalMs > 0 && setup.CrawlIntervalMs != setup.PollIntervalMs) {
-    QTimer::singleShot(setup.CrawlIntervalMs, this, [this] {
-      Guarded([this] {
-        if (Poll) Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
-      });
+  const SetupValues& setup = state.Setup;
+  if (!Poll || setup.CrawlIntervalMs <= 0 || setup.CrawlIntervalMs == setup.PollIntervalMs) return;
+  QTimer::singleShot(setup.CrawlIntervalMs, this, [this] {
+    Guarded([this] {
+      if (Poll) Poll->CrawlBtnClick(PollTrigger::CrawlTimer);
     });
-  }
+  });
 }
 
 void TForm1::CrawlBtnClick() {
@@ -123,16 +125,18 @@ bool TForm1::FollowEnclosureLink(const std::string& url) {
   return true;
 }
 
-void TForm1::OfferToSave(TWebBrowser& tab, const QString& url) {
+void TForm1::OfferToSave(const QString& url) {
   if (!Poll || !IsWebAddress(url.toStdString())) return;
   // A tab opened for the file alone has nothing to show: it goes.
-  if (tab.history()->count() == 0) {
-    CloseTab(tab);
-    ShowTabState();
-  }
-  if (Poll->enclosures().busy()) return ShowMessage(Q(kDownloadRunningMessage), kMbIconExclamation, this);
+  CloseBareTabs();
+  // A page may ask again and again: what cannot be offered now is only said, never put in a box.
+  if (Poll->enclosures().busy()) return BrowserStatusPanel->setText(Q(kDownloadRunningMessage));
+  if (const SaveOffer offer = saveOffers_.Request(); offer != SaveOffer::Offer)
+    return BrowserStatusPanel->setText(Q(SaveOfferDroppedText(offer, url.toStdString())));
   const std::optional<std::filesystem::path> file = AskSaveFile(Poll->enclosures().SavePath(url.toStdString()));
-  if (file && !file->empty()) Poll->SaveAs(url.toStdString(), *file);
+  const bool chosen = file && !file->empty();
+  saveOffers_.Closed(!chosen);
+  if (chosen) Poll->SaveAs(url.toStdString(), *file);
 }
 
 void TForm1::ShowPolling(bool polling) {

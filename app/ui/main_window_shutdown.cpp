@@ -101,13 +101,18 @@ void TForm1::MAboutClick() {
   ExecWithHook(box);
 }
 
-void TForm1::MHelpTopicsClick() { Web1->Navigate(HelpPage(programFolder_)); }
+void TForm1::MHelpTopicsClick() { NavigateFirstTab(HelpPage(programFolder_).Text()); }
 
-void TForm1::MBugReportClick() {
-  Web1->Navigate(QString::fromStdString(ProjectPage(ProjectAddress(), programFolder_)));
+void TForm1::MBugReportClick() { NavigateFirstTab(ProjectPage(ProjectAddress(), programFolder_)); }
+
+void TForm1::MHomePageClick() { NavigateFirstTab(ProjectPage(ProjectAddress(), programFolder_)); }
+
+void TForm1::NavigateFirstTab(const std::string& address) {
+  const std::optional<FirstTabShow> help = ShowHelpPage(address, programFolder_);
+  if (!help) return Web1->Navigate(QString::fromStdString(address));
+  PageControl->setCurrentIndex(0);
+  ShowInFirstTab(*help);
 }
-
-void TForm1::MHomePageClick() { Web1->Navigate(QString::fromStdString(ProjectPage(ProjectAddress(), programFolder_))); }
 
 void TForm1::ApplicationEvents1Exception(const std::string& message) {
   const std::string logProblem = errorLog_.Append(message);

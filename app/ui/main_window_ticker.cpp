@@ -1,5 +1,7 @@
 // The main window's commands that show the ticker window, and the ticker's items from the ticker file.
+#include "app/browse/help_page.h"
 #include "app/store/news_ticker_file.h"
+#include "app/ui/about_box.h"
 #include "app/ui/banner_form.h"
 #include "app/ui/main_window.h"
 #include "app/ui/web_browser.h"
@@ -21,7 +23,9 @@ BannerHost TForm1::TickerHost() {
   host.CrawlBtnClick = [this] {
     if (CrawlBtnClickSeam) CrawlBtnClickSeam();
   };
-  host.Navigate = [this](const std::string& url) { Web1->Navigate(QString::fromStdString(url)); };
+  host.Navigate = [this](const std::string& url) { NavigateFirstTab(url); };
+  host.helpPage = HelpPage(programFolder_).Text();
+  host.homePage = ProjectPage(ProjectAddress(), programFolder_);
   host.MainWindowReachable = [this] { return isVisible() || (TaskIcon && TaskIcon->Visible()); };
   return host;
 }

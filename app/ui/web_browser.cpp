@@ -1,6 +1,7 @@
 #include "app/ui/web_browser.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QList>
 #include <QVariant>
 #include <QWebEngineDownloadRequest>
@@ -27,12 +28,11 @@ QWebEngineProfile* Prepared(QWebEngineProfile* profile) {
   prepared.append(profile);
   QObject::connect(profile, &QObject::destroyed, [profile] { prepared.removeAll(profile); });
   profile->installUrlSchemeHandler(kLocalSchemeName, &TWebBrowser::LocalPages());
-  // A page may not save files on its own: the reader downloads what the user chooses to save itself, and the
-  // browser the request came from is told.
+  // A page may not save files on its own: the reader downloads what the user chooses to save itself. The
+  // request's page is never asked for: a request that comes after its page has gone has none, and asking crashes.
   QObject::connect(profile, &QWebEngineProfile::downloadRequested, [](QWebEngineDownloadRequest* download) {
     download->cancel();
-    if (auto* page = qobject_cast<TWebPage*>(download->page()))
-      emit page->browser().DownloadRequested(LocationOf(download->url()));
+    emit TWebBrowser::DownloadRequests().Requested(LocationOf(download->url()));
   });
   return profile;
 }
@@ -86,8 +86,12 @@ TWebBrowser::TWebBrowser(BrowserRole role, QWidget* parent) : QWebEngineView(par
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  // A link to an unknown scheme would otherwise be handed to the desktop's default program.
-  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  // The engine hands a link of a scheme it does not know to the desktop once the navigation handler lets it by.
+  // On the reader's own pages (no script runs there) the user's click on one reaches the handler, which hands
+  // mailto: links over itself and refuses the rest; a web page's never go anywhere.
+  settings->setUnknownUrlSchemePolicy(role == BrowserRole::OwnPages
+                                          ? QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction
+                                          : QWebEngineSettings::DisallowUnknownUrlSchemes);
   setPage(page);
 
   connect(this, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
@@ -116,11 +120,29 @@ TWebBrowser::~TWebBrowser() {
   delete page();
 }
 
+bool TWebBrowser::event(QEvent* event) {
+  // The page is drawn by a child widget the engine makes, which gets the mouse: it is watched for clicks.
+  if (event->type() == QEvent::ChildAdded)
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+      child->installEventFilter(this);
+  return QWebEngineView::event(event);
+}
+
+bool TWebBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) emit UserClicked();
+  return QWebEngineView::eventFilter(watched, event);
+}
+
 void TWebBrowser::UseProfile(QWebEngineProfile* profile) { chosenProfile = profile; }
 
 LocalScheme& TWebBrowser::LocalPages() {
   static LocalScheme* scheme = new LocalScheme(qApp);
   return *scheme;
+}
+
+TDownloadRequests& TWebBrowser::DownloadRequests() {
+  static TDownloadRequests* requests = new TDownloadRequests(qApp);
+  return *requests;
 }
 
 void TWebBrowser::Navigate(const QString& url) {

@@ -23,7 +23,6 @@ class TWebPage : public QWebEnginePage {
   Q_OBJECT
  public:
   TWebPage(QWebEngineProfile* profile, TWebBrowser& browser);
-  TWebBrowser& browser() const { return browser_; }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -34,6 +33,18 @@ class TWebPage : public QWebEnginePage {
 
  private:
   TWebBrowser& browser_;
+};
+
+// Tells of every file a page asks for that the engine does not show but would save; the engine's own download is
+// refused. Which page asked is not told: the engine cannot say it safely once that page has gone, and a page that
+// asks again and again may be closed at any moment.
+class TDownloadRequests : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  void Requested(const QString& url);
 };
 
 // The embedded browser. Local files (a LocalAddress, its text, or a bare path) are loaded through the
@@ -50,6 +61,8 @@ class TWebBrowser : public QWebEngineView {
   static void UseProfile(QWebEngineProfile* profile);
   // The handler of the local scheme, shared by all browsers.
   static LocalScheme& LocalPages();
+  // The files the pages of all browsers ask to save.
+  static TDownloadRequests& DownloadRequests();
 
   BrowserRole Role() const { return role_; }
   // A web address, a local address's text or a bare path; a local file's address as it is.
@@ -90,8 +103,12 @@ class TWebBrowser : public QWebEngineView {
   // 1: forward, 2: back.
   void CommandStateChange(int command, bool enable);
   void StatusTextChange(const QString& text);
-  // The page asked for a file the engine does not show but would save; the engine's own download is refused.
-  void DownloadRequested(const QString& url);
+  // The user pressed a mouse button on the page.
+  void UserClicked();
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class TWebPage;

@@ -306,9 +306,10 @@ void TGsScroller::mouseReleaseEvent(QMouseEvent* event) {
   bool wasDragging = dragging_;
   if ((options_ & opExecuteHyperlinks) && x == downX) {
     std::optional<Placement> hit = row_.ItemAt(x);
-    // Only web addresses reach the handler, and nothing here opens a link: an "exec:" or
-    // "javascript:" link from a stranger's feed can never run anything.
-    std::string link = hit ? TickerLink(platform::TrimControls(items_.Items(hit->index).Hyperlink())) : std::string();
+    // Only web addresses and the reader's own pages reach the handler, and nothing here opens a link: an
+    // "exec:" or "javascript:" link from a stranger's feed can never run anything.
+    std::string link =
+        hit ? TickerClickLink(platform::TrimControls(items_.Items(hit->index).Hyperlink()), OwnLinks) : std::string();
     if (!link.empty()) {
       bool execute = true;
       if (OnHyperlinkClick) OnHyperlinkClick(*this, link, execute);

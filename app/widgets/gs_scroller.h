@@ -122,7 +122,7 @@ class TScrollerCollection {
 
 // A control that scrolls a cyclic row of items horizontally. The user may grab the row, drag it and
 // let go: the drag aims and speeds it. A click on an item hands its link to OnHyperlinkClick when it
-// is an http(s) address; the control itself never opens or runs a link.
+// is an http(s) address or one of OwnLinks; the control itself never opens or runs a link.
 class TGsScroller : public QFrame {
  public:
   using THyperlinkClick = std::function<void(TGsScroller& sender, std::string& hyperlink, bool& execute)>;
@@ -149,6 +149,8 @@ class TGsScroller : public QFrame {
   void SetScrollSpeed(TScrollSpeed speed);
 
   THyperlinkClick OnHyperlinkClick;
+  // The reader's own pages its own items link to, handed on as they are (TickerClickLink).
+  std::vector<std::string> OwnLinks;
 
   // One timer tick: the row moves one step of the current speed and is repainted.
   void Tick();

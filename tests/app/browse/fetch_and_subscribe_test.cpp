@@ -219,6 +219,14 @@ TEST_F(BrowseFetchTest, GoReadsTheAnswersCharsetAndSaysWhyAFeedIsRefused) {
   const SingleFetchOutcome refused = Go(broken, emptyList_.Document());
   EXPECT_FALSE(refused.stored);
   EXPECT_EQ(refused.failure, kBrokenMessage);
+
+  // A feed without its end tags, all of the length its answer declared, was sent so: it does not parse.
+  const std::string unended = "<rss version=\"2.0\"><channel>\n<title>T</title>\n<item><title>A</title></item>\n";
+  server_.Route(
+      "/broken.xml",
+      Script({Send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(unended.size()) + "\r\n\r\n" + unended)}));
+  EXPECT_EQ(Go(broken, emptyList_.Document()).failure,
+            "The feed does not parse: Line: 4 Col: 1 Error: Unexpected end of file ");
 }
 
 TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/browse/help_page.h"
 #include "app/feed/local_file_names.h"
 #include "app/store/list_file.h"
+#include "app/store/list_views.h"
 #include "app/store/local_address.h"
 #include "tests/app/feed/direction_names.h"
 #include "tests/app/store/list_samples.h"
@@ -109,6 +111,44 @@ TEST_F(FirstTabTest, AFetchedFeedShowsUnderItsTitleWithItsAddress) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Describe(ShowFetchedFeed(c.outcome, "http://blog.example/feed"), folder_), c.shown);
+}
+
+// The help page shows under a caption of its own, which the menu commands take for the feed tree's; any other
+// address is not shown as the help page.
+TEST_F(FirstTabTest, TheHelpPageShowsUnderItsOwnCaption) {
+  const std::filesystem::path program = folder_ / "program";
+  const std::string help = HelpPage(program).Text();
+  EXPECT_EQ(Describe(ShowHelpPage(help, program), folder_), "Help Topics (5) |  | program/help.html | - | -");
+  EXPECT_FALSE(UndoConcernsTopics(kHelpCaption));
+  for (const std::string& other :
+       {std::string("https://example.org/"), HelpPage(folder_.path()).Text(), help + "#menus"})
+    EXPECT_EQ(Describe(ShowHelpPage(other, program), folder_), "nothing") << other;
+}
+
+// A tree that gets the focus shows its own list when the caption names the other tree's page, so that the caption
+// says what is shown; a caption of its own tree stays with its page.
+TEST_F(FirstTabTest, ATreeEnteredShowsItsListOnlyWhenTheCaptionNamesTheOtherTree) {
+  const std::string feeds = " : Feeds :  (-1) |  | wendrel.xml | - | -";
+  const std::string topics = " : Topics :  (-1) |  | topics.xml | - | -";
+  struct Case {
+    ListKind tree;
+    std::string caption;
+    std::string shown;
+  } cases[] = {
+      {ListKind::Topics, " : Feeds : ", topics},
+      {ListKind::Topics, testing::Spelled("<FSI>Daily<PDI> : Articles"), topics},
+      {ListKind::Topics, "Help Topics", topics},
+      {ListKind::Topics, " : Topics : ", "nothing"},
+      {ListKind::Topics, "Search Results for: linux", "nothing"},
+      {ListKind::Feeds, " : Topics : ", feeds},
+      {ListKind::Feeds, "Search Results for: linux", feeds},
+      {ListKind::Feeds, " : Feeds : ", "nothing"},
+      {ListKind::Feeds, testing::Spelled("<FSI>Daily<PDI> : Articles"), "nothing"},
+      {ListKind::Feeds, "Help Topics", "nothing"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Describe(ShowOnTreeEnter(c.tree, c.caption, pages_), folder_), c.shown)
+        << (c.tree == ListKind::Feeds ? "feeds, " : "topics, ") << c.caption;
 }
 
 // A stored feed's article page lights the subscribe button whatever its address looks like; the lists and

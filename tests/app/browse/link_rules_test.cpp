@@ -18,6 +18,7 @@ std::string ActionName(LinkAction action) {
     case LinkAction::Enclosure: return "Enclosure";
     case LinkAction::OpenInNewTab: return "OpenInNewTab";
     case LinkAction::OpenInLastTab: return "OpenInLastTab";
+    case LinkAction::Mail: return "Mail";
   }
   return "?";
 }
@@ -107,6 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Refuse"},
         LinkCase{"JavascriptIsRefused", State::FirstTab, "javascript:alert(1)", "Refuse"},
         LinkCase{"UnknownSchemeIsRefused", State::FirstTab, "foo:bar", "Refuse"},
+        LinkCase{"MailtoGoesToTheMailProgram", State::FirstTab, "mailto:ed@x.example?subject=Hi%20there&body=Text",
+                 "Mail mailto:ed@x.example?subject=Hi%20there&body=Text"},
+        LinkCase{"MailtoKeepsOnlyTheMessageFields", State::ExtraTabActive,
+                 "MAILTO:ed@x.example?attach=/etc/passwd&Subject=x&%61ttachment=~/.ssh/id&cc=b@x.example&to",
+                 "Mail MAILTO:ed@x.example?Subject=x&cc=b@x.example&to"},
+        LinkCase{"MailtoWithoutFieldsStaysWhole", State::TopicsShown, "mailto:a@x.example,b@x.example",
+                 "Mail mailto:a@x.example,b@x.example"},
+        LinkCase{"MailtoLookalikeIsRefused", State::FirstTab, "mailtox:ed@x.example", "Refuse"},
         LinkCase{"DataIsRefused", State::FirstTab, "data:text/html,<script>x</script>", "Refuse"},
         LinkCase{"AboutBlankPasses", State::FirstTab, "about:blank", "Pass about:blank"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });

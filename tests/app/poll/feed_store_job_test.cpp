@@ -27,7 +27,7 @@ std::string Utf16Le(std::string_view ascii) {
 }
 
 // The one judgement of a decoded body for every road that stores a feed: a feed root that opens and never ends is
-// a body cut short.
+// a body cut short, or, when its answer's declared length arrived whole, a feed sent unended.
 TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
   using enum FeedBodyVerdict;
   const struct {
@@ -52,14 +52,17 @@ TEST(FeedBodyTest, OnlyEndedRssRdfAndFeedDocumentsAreFeeds) {
       {"Service Unavailable", NoFeed},
       {"<?xml version=\"1.0\"?><!-- never closed <rss>", NoFeed},
   };
-  for (const auto& c : cases) EXPECT_EQ(JudgeFeedBody(DecodeFeedBody(c.body).text), c.verdict) << c.body;
+  for (const auto& c : cases) {
+    EXPECT_EQ(JudgeFeedBody(DecodeFeedBody(c.body).text), c.verdict) << c.body;
+    EXPECT_EQ(JudgeFeedBody(DecodeFeedBody(c.body).text, true), c.verdict == Cut ? Unended : c.verdict) << c.body;
+  }
 }
 
 class StoreJobFileTest : public ::testing::Test {
  protected:
   // The article file as the job stores the body: the sheet's result handed over a part at a time.
-  std::string StoreByJob(const std::string& body, bool archive) {
-    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}, {}, DetectFeedEncoding(body)};
+  std::string StoreByJob(const std::string& body, bool archive, bool lengthDeclared = false) {
+    StoreJob job{body, folder_ / "job.xml", {archive, std::nullopt}, {}, {}, DetectFeedEncoding(body), lengthDeclared};
     const StoreJobResult result = RunStoreJob(std::move(job), dates_, RealDisk());
     return result.status == FeedStatus::Stored ? folder_.Read("job.xml") : "status " + result.message;
   }
@@ -145,6 +148,8 @@ TEST_F(StoreJobFileTest, AFeedInPartsIsStoredAsAWholeOneIs) {
   const std::string cutOff =
       "<rss version=\"2.0\"><channel><title>Big</title>" + std::string(1u << 20, 'x') + "<item><title>never closed";
   EXPECT_EQ(StoreByJob(cutOff, false), "status " + std::string(kCutFeedText));
+  // The same body, all of the length its answer declared: sent so, it does not parse, and says where.
+  EXPECT_EQ(StoreByJob(cutOff, false, true), "status " + std::string(kUnparsableFeedText) + ": " + ParseError(cutOff));
   const std::string noItemsBroken =
       "<rss version=\"2.0\"><channel><title>Big &undeclared;</title>" + std::string(1u << 20, 'x') + "</channel></rss>";
   EXPECT_EQ(StoreByJob(noItemsBroken, false),

@@ -204,6 +204,9 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
        "cut short"},
       {"cutRss", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n" + rss.substr(0, rss.find("</channel>")))}), "0",
        FeedStatus::Truncated},
+      // The same, all of the length the answer declared: the feed was sent so, and does not parse.
+      {"unendedRss", peers::Script({peers::Send(Answer("200 OK", rss.substr(0, rss.find("</channel>"))))}), "0",
+       FeedStatus::NotAFeed, "", "", "The feed does not parse: Line: 1 Col: "},
       {"empty200", peers::Script({peers::Send(Answer("200 OK", ""))}), "0", FeedStatus::NotAFeed},
       {"invalidHost", "", "0", FeedStatus::NetworkError, "http://feed.invalid/rss"},
       {"refusedPort", "", "0", FeedStatus::NetworkError,
@@ -419,6 +422,18 @@ TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
       loop_, [&] { return !events_.started.empty(); }, 5000));
   EXPECT_GE(events_.started[0] - browsed, timings.browsingHold);
   EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
+}
+
+// The window reads the settings again at every change of tab: the same interval again lets the countdown run on,
+// so that a user who changes tabs often still gets the automatic poll.
+TEST_F(PollCycleTest, TheSameIntervalAgainLetsTheAutomaticPollCome) {
+  server_.Route("/feed", peers::Script({peers::Send(Answer("200 OK", FeedBody("One")))}));
+  WriteFeedList({{server_.Url("/feed")}});
+  PollSettings settings = Settings();
+  settings.pollIntervalMs = 300;
+  auto cycle = NewCycle(settings);
+  EXPECT_TRUE(PumpUntil(
+      loop_, [&] { return !events_.started.empty(); }, 10000, [&] { cycle->UpdateSetup(settings); }));
 }
 
 TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {

@@ -54,6 +54,24 @@ TEST(TickerLine, FormatKeepsOneLinePerHeadline) {
   for (const Case& c : cases) EXPECT_EQ(TickerLine(c.n, c.title, c.link), c.line) << c.title;
 }
 
+// A click follows web addresses and, exactly as given, the reader's own pages its starting items link to.
+TEST(TickerLine, AClickFollowsWebLinksAndTheReadersOwnPagesOnly) {
+  const std::vector<std::string> own = {"file:///opt/wendrel/help.html"};
+  struct Case {
+    const char* link;
+    const char* followed;
+  } cases[] = {
+      {"http://a.example/1", "http://a.example/1"},
+      {"file:///opt/wendrel/help.html", "file:///opt/wendrel/help.html"},
+      {"file:///opt/wendrel/help.html#menus", ""},
+      {"file:///etc/passwd", ""},
+      {"javascript:alert(1)", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TickerClickLink(c.link, own), c.followed) << c.link;
+  EXPECT_EQ(TickerClickLink("file:///opt/wendrel/help.html", {}), "") << "no own pages, none followed";
+}
+
 TEST(TickerLine, TitlesAreCutAtACharacterAndLongLinksDropped) {
   std::string megabyte(1 << 20, 'W');
   EXPECT_EQ(TickerLine(0, megabyte, "http://a.example/"),

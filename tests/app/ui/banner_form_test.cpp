@@ -12,7 +12,6 @@
 
 #include "app/settings/ini_file.h"
 #include "app/store/ticker_lines.h"
-#include "app/ui/about_box.h"
 #include "app/widgets/gs_scroller.h"
 #include "app/widgets/side_grip.h"
 #include "tests/app/feed/direction_names.h"
@@ -24,6 +23,8 @@ namespace {
 using testsupport::TempFolder;
 
 constexpr int kTickerHeight = 25;
+constexpr char kHelpPage[] = "file:///opt/wendrel/help.html";
+constexpr char kHomePage[] = "https://wendrel.example/";
 
 std::string TickerFile(int lines, const std::string& title = "Headline") {
   std::string text;
@@ -45,6 +46,8 @@ struct Banner {
     host.PMExitAppClick = [this] { calls.push_back("exit"); };
     host.CrawlBtnClick = [this] { calls.push_back("crawl"); };
     host.Navigate = [this](const std::string& url) { calls.push_back("navigate " + url); };
+    host.helpPage = kHelpPage;
+    host.homePage = kHomePage;
     host.MainWindowReachable = [this] { return mainWindowReachable; };
     return host;
   }
@@ -121,15 +124,19 @@ TEST(BannerForm, FewHeadlinesGetANoticeAndMayStartAPoll) {
   }
 }
 
-// The ticker follows only web addresses: its first items link to the project's address given at build
-// time, and to nothing without one.
-TEST(BannerForm, DesignItemsLinkToTheProjectsAddress) {
+// The starting items link to the help page and the home page the main window names; a click on the first
+// leads to the help page, though the ticker follows no other local address.
+TEST(BannerForm, StartingItemsLeadToTheHelpPageAndTheHomePage) {
   Banner banner;
   TScrollerCollection& items = banner.form.GsScroller1->Items();
   ASSERT_EQ(items.Count(), 2);
   EXPECT_EQ(items.Items(0).Text1(), "Headlines need to be updated  - click on Update icon");
+  EXPECT_EQ(items.Items(0).Hyperlink(), kHelpPage);
   EXPECT_EQ(items.Items(1).Text1(), "Wendrel home page");
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(items.Items(i).Hyperlink(), ProjectAddress()) << i;
+  EXPECT_EQ(items.Items(1).Hyperlink(), kHomePage);
+  banner.form.ShowFromSettings(banner.Showing(false, false));
+  QTest::mouseClick(banner.form.GsScroller1, Qt::LeftButton, {}, QPoint(5, 10));
+  EXPECT_EQ(banner.calls, (std::vector<std::string>{"show form", std::string("navigate ") + kHelpPage}));
 }
 
 TEST(BannerForm, MovedClosedAndShownAgainKeepsItsPlace) {
@@ -215,6 +222,7 @@ TEST(BannerForm, AHeadlineClickBringsTheWindowBackAndOpensOnlyWebLinks) {
       {"http://example.org/story", {"show form", "navigate http://example.org/story"}},
       {"javascript:alert(1)", {"show form"}},
       {"exec:/bin/true", {"show form"}},
+      {"file:///etc/passwd", {"show form"}},
   };
   for (const Case& c : cases) {
     Banner banner;

@@ -4,9 +4,14 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -15,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/browse/help_page.h"
+#include "app/browse/link_rules.h"
 #include "app/feed/local_file_names.h"
 #include "app/poll/poll_cycle.h"
 #include "app/store/local_address.h"
@@ -28,6 +34,24 @@
 #include "tests/app/ui/browser_driver.h"
 #include "tests/app/ui/reader_fixture.h"
 #include "tests/net/peers.h"
+
+namespace wendrel::app {
+namespace {
+
+// Stands in for the desktop's mail program: receives the links handed to it.
+class MailProgram : public QObject {
+  Q_OBJECT
+ public:
+  MailProgram() { QDesktopServices::setUrlHandler("mailto", this, "write"); }
+  ~MailProgram() override { QDesktopServices::unsetUrlHandler("mailto"); }
+  QStringList written;
+
+ public slots:
+  void write(const QUrl& url) { written << url.toString(); }
+};
+
+}  // namespace
+}  // namespace wendrel::app
 
 namespace wendrel::app::testing {
 namespace {
@@ -67,6 +91,39 @@ std::string FeedAnswer(const std::string& title, int items) {
             "</link><description>d</description></item>";
   return feed + "</channel></rss>";
 }
+
+// Answers every Save As dialog the reader opens by cancelling it, once the condition holds; counts the dialogs and
+// the most that were open at once.
+class SaveAsCanceller {
+ public:
+  explicit SaveAsCanceller(std::function<bool()> cancelWhen) : cancelWhen_(std::move(cancelWhen)) {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+  }
+  int seen = 0;
+  int mostOpen = 0;
+
+ private:
+  void Look() {
+    int open = 0;
+    QFileDialog* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+        ++open;
+        shown = dialog;
+      }
+    mostOpen = std::max(mostOpen, open);
+    if (!shown) return;
+    if (shown != last_) ++seen;
+    last_ = shown;
+    if (cancelWhen_()) QMetaObject::invokeMethod(shown, "reject");
+  }
+
+  std::function<bool()> cancelWhen_;
+  QPointer<QFileDialog> last_;
+  QTimer timer_;
+};
 
 class MainWindowBrowse : public ReaderFixture {
  protected:
@@ -158,9 +215,58 @@ TEST_F(MainWindowBrowse, ALinkToAnArchiveOffersToSaveIt) {
       << form->BrowserStatusPanel->text().toStdString();
 }
 
-TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
+// A page that asks for a file every 200 ms.
+constexpr char kFloodingPage[] = R"(<html><body>Files<script>
+setInterval(function() {
+  var link = document.createElement('a');
+  link.href = '/files/a.zip';
+  link.download = 'a.zip';
+  document.body.appendChild(link);
+  link.click();
+}, 200);
+</script></body></html>)";
+
+// A page that asks for a file every 200 ms meets one Save As dialog at most: what it asks meanwhile is dropped with
+// a word in the status bar, and once the user has cancelled, nothing more is offered until the user clicks in a
+// page. The tab can then be closed while the page still asks.
+TEST_F(MainWindowBrowse, APageAskingForFilesAgainAndAgainGetsOneSaveAsDialogAtATime) {
+  // Each file comes a little later than the page asks for the next, so that some are still coming when the tab goes.
+  server.Route("/files/a.zip",
+               Script({net::testpeers::Sleep(300), Send("HTTP/1.0 200 OK\r\nContent-Type: "
+                                                        "application/zip\r\nContent-Length: 3\r\n\r\nzip")}));
+  server.Route("/flood",
+               Script({Send(std::string("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n") + kFloodingPage)}));
   auto form = Start();
-  form->state.Setup.ZoomFactor = 1.5;
+  auto status = [&] { return form->BrowserStatusPanel->text(); };
+  QObject context;
+  int asked = 0;
+  QObject::connect(&TWebBrowser::DownloadRequests(), &TDownloadRequests::Requested, &context, [&] { ++asked; });
+  // The first dialog stays until a request has been dropped while it was open; later ones go at once.
+  SaveAsCanceller canceller([&] { return canceller.seen > 1 || status().startsWith("Not offered while"); });
+  OpenPageInTab(*form, QString::fromStdString(server.Url("/flood")));
+  TWebBrowser& tab = form->TabBrowser();
+  ASSERT_TRUE(WaitUntil([&] { return canceller.seen == 1 && status().startsWith("Not offered, as"); }))
+      << status().toStdString();
+  EXPECT_EQ(status().toStdString(),
+            "Not offered, as the last Save As was cancelled (click in a page to be offered files again): " +
+                server.Url("/files/a.zip"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+  QTest::mouseClick(tab.focusProxy(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(WaitUntil([&] { return canceller.seen == 2; })) << "a click in the page lets it offer again";
+  ASSERT_TRUE(WaitUntil([&] { return status().startsWith("Not offered, as") && !QApplication::activeModalWidget(); }));
+  EXPECT_EQ(canceller.mostOpen, 1);
+
+  QPointer<TWebBrowser> closing(&tab);
+  form->CloseAllTabsBtnClick();
+  // A file the page asked for before it went still comes, and is told without the page.
+  const int askedBefore = asked;
+  EXPECT_TRUE(WaitUntil([&] { return !closing && asked > askedBefore; }));
+}
+
+TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTab) {
+  folder.Write("wendrel.ini", "[Browser]\r\nZoom=15\r\n");
+  auto form = Start();
   form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
   form->ZoomBtnClick();
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
@@ -170,6 +276,14 @@ TEST_F(MainWindowBrowse, ZoomAppliesTheSettingsFactorToTheFirstTabAndTheActiveTa
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
   EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
   EXPECT_TRUE(form->ZoomBtn->isVisible());
+
+  // Refresh brings the pages back at their natural size, and the zoom button with them.
+  form->ZoomBtnClick();
+  form->RefreshBtnClick();
+  EXPECT_TRUE(form->ZoomBtn->isVisible());
+  EXPECT_FALSE(form->UnZoomBtn->isVisible());
+  EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
+  EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.0);
 }
 
 TEST_F(MainWindowBrowse, ABlockedScriptPopUpRaisesThePopFlagForASecond) {
@@ -566,6 +680,63 @@ TEST_F(MainWindowBrowse, AnExportedFeedListImportsAsTheNewFeedList) {
   EXPECT_TRUE(WaitUntil([&] { return form->Web1->LocationURL() == FileUrl("imported.xml"); }));
 }
 
+// A mailto: link of an article goes to the desktop's mail program with only the fields a message is written from;
+// without a mail program the status bar says so. The first tab stays where it was.
+TEST_F(MainWindowBrowse, AMailtoLinkGoesToTheMailProgramOrSaysThereIsNone) {
+  folder.Write("article.xml", ArticleFile("mailto:ed@example.com?subject=Hello&amp;attach=/etc/passwd"));
+  auto form = Start();
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl("article.xml")));
+  const QString link = "mailto:ed@example.com?subject=Hello";
+  {
+    MailProgram mail;
+    ClickElement(*form->Web1, "i1");
+    ASSERT_TRUE(WaitUntil([&] { return !mail.written.isEmpty(); }));
+    EXPECT_EQ(mail.written, QStringList{link});
+    EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text() == "Handed to the mail program: " + link; }))
+        << form->BrowserStatusPanel->text().toStdString();
+  }
+  QObject noProgram;  // a handler that cannot take the link, as when no mail program is set up
+  QDesktopServices::setUrlHandler("mailto", &noProgram, "missing");
+  ClickElement(*form->Web1, "i1");
+  EXPECT_TRUE(WaitUntil([&] { return form->BrowserStatusPanel->text() == Q(kNoMailProgramText) + link; }))
+      << form->BrowserStatusPanel->text().toStdString();
+  QDesktopServices::unsetUrlHandler("mailto");
+  EXPECT_EQ(form->Web1->LocationURL(), FileUrl("article.xml"));
+  EXPECT_EQ(form->PageControl->count(), 1);
+}
+
+// Help Topics shows the help page on the first tab under a caption of its own, so that the Edit menu acts on the
+// feed tree, not on the topic tree of the search shown before; the Topics tree's menu shows the topic list its
+// caption then names, and the feed tree's leaves the help page.
+TEST_F(MainWindowBrowse, HelpAndTheTreesCaptionWhatTheFirstTabShows) {
+  auto form = Start();
+  form->SetFirstTab("Search Results for: linux", 5);
+  form->OpenLinkInTab(FileUrl("wendrel.xml"), "Page", false);
+  form->MHelpTopicsClick();
+  EXPECT_EQ(form->PageControl->currentIndex(), 0);
+  EXPECT_EQ(form->FirstTabCaption(), "Help Topics");
+  EXPECT_EQ(form->Web1->LocationURL().toStdString(), HelpPage(folder.path()).Text());
+  form->NavPopupPopup();
+  EXPECT_EQ(form->NMEdit->text(), "Edit Feed");
+
+  // A right-click on a tree, as the window system delivers it: the click, then the request for the menu.
+  auto rightClick = [&](ListTreeView& tree, const std::string& node) {
+    const QPoint at = tree.visualRect(tree.listModel().IndexOf(NodeNamed(tree.tree(), node))).center();
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree.viewport(), &menu);
+    EXPECT_TRUE(form->NavPopup->isVisible());
+    form->NavPopup->hide();
+  };
+  rightClick(*form->SourceView, "Daily");
+  EXPECT_EQ(form->FirstTabCaption(), "Help Topics") << "the feed tree's own page stays";
+  EXPECT_EQ(form->NMEdit->text(), "Edit Feed");
+  rightClick(*form->TopicView, "Linux");
+  EXPECT_EQ(form->FirstTabCaption(), " : Topics : ");
+  EXPECT_EQ(form->Web1->LocationURL(), FileUrl("topics.xml"));
+  EXPECT_EQ(form->NMEdit->text(), "Edit Topic");
+}
+
 TEST_F(MainWindowBrowse, HelpTopicsShowsTheHelpPageBesideTheProgram) {
   // The program lies apart from the settings, as when its folder cannot be written.
   const std::filesystem::path program = folder / "program";
@@ -694,3 +865,5 @@ TEST_F(MainWindowBrowse, CloseAllTabsBringsBackTheFirstTabsAddress) {
 
 }  // namespace
 }  // namespace wendrel::app::testing
+
+#include "main_window_browse_test.moc"

@@ -265,17 +265,28 @@ TEST_F(MainWindowCommands, AFeedReadInATabPutsOffTheAutomaticPollAndIsSubscribed
   EXPECT_NE(request.find("\r\nPragma: no-cache\r\n"), std::string::npos) << request;
 }
 
-TEST_F(MainWindowCommands, NewSettingsZoomTheActiveTabAsWellAndThePopUpButtonsSayWhatTheyDo) {
+// The settings file is read again at every change of tab, as after Setup.
+TEST_F(MainWindowCommands, ATabChangeTakesNewSettingsWhichZoomTheActiveTabAsWellAndTheButtonsSayWhatTheyDo) {
   auto form = Start();
   EXPECT_EQ(form->PopBtnStop->toolTip(), "Popup Windows not allowed");
   EXPECT_EQ(form->PopBtnGo->toolTip(), "Popup Windows Allowed");
+  EXPECT_EQ(form->AddBtn->toolTip(), "Subscribe to current Site");
   form->OpenLinkInTab(FileUrl(folder / "wendrel.xml"), "Page", false);
   form->ZoomBtnClick();
+  testsupport::TempFolder news;  // apart from the program's folder, whose pages are shown anyway
+  news.Write("page.html", "<html><body>moved news</body></html>");
   TIniFile ini(folder / "wendrel.ini");
   ini.WriteString("Browser", "Zoom", "15");
+  ini.WriteString("Browser", "NoPop", "0");
+  ini.WriteString("Application", "NewsFolder", news.path().string());
   ini.UpdateFile();
-  form->UpdateSetup();
+  form->PageControl->setCurrentIndex(0);
   EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.5);
+  EXPECT_TRUE(form->PopBtnGo->isVisibleTo(form.get()));
+  EXPECT_EQ(form->state.NewsFolder, news.path());
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, FileUrl(news / "page.html"))) << "the new news folder's page is shown";
+  EXPECT_EQ(RunScript(*form->Web1, "document.body.innerText").toString(), "moved news");
+  form->PageControl->setCurrentIndex(1);
   EXPECT_DOUBLE_EQ(form->TabBrowser().zoomFactor(), 1.5);
 }
 

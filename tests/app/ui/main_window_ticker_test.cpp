@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/browse/help_page.h"
 #include "app/feed/clock.h"
 #include "app/store/file_replace.h"
 #include "app/store/ticker_lines.h"
@@ -75,6 +76,15 @@ TEST(MainWindowTicker, AHeadlineGoesThroughTheFirstTabIntoATabAndHidesTheTicker)
   EXPECT_EQ(reader.form->TabBrowser().LocationURL(), "http://example.org/story");
   EXPECT_FALSE(reader.banner->isVisible());
   EXPECT_TRUE(reader.form->isVisible());
+
+  // The starting item leads to the help page, which the first tab shows as Help Topics shows it.
+  reader.form->PMShowBannerClick();
+  link = reader.banner->GsScroller1->Items().Items(0).Hyperlink();
+  EXPECT_EQ(link, HelpPage(reader.folder.path()).Text());
+  reader.banner->GsScroller1HyperlinkClick(link, execute);
+  EXPECT_EQ(reader.form->PageControl->currentIndex(), 0);
+  EXPECT_EQ(reader.form->FirstTabCaption(), "Help Topics");
+  EXPECT_EQ(reader.form->Web1->LocationURL().toStdString(), link);
 }
 
 TEST(MainWindowTicker, TheTickerFileBecomesTheItemsAndAMissingOneKeepsThem) {
