@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/feed/html_sanitiser.h"
 #include "app/feed/text_filters.h"
 #include "platform/text_kit.h"
 
@@ -77,8 +78,11 @@ std::string_view TickerTitle(std::string_view title) {
 }
 
 std::string TickerLine(int n, std::string_view title, std::string_view link) {
+  // A stored title is HTML for the page; the ticker draws plain text, so it gets the text the page shows
+  // ("x<y" for "x&lt;y"). Most titles hold neither "&" nor "<" and need no parse.
+  const std::string shown = title.find_first_of("&<") == std::string_view::npos ? std::string(title) : HtmlText(title);
   std::string number = std::to_string(n);
-  return "|T" + number + "|" + LineSafe(TickerTitle(title)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
+  return "|T" + number + "|" + LineSafe(TickerTitle(shown)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
 }
 
 bool IsNewTickerArticle(const TickerArticle& item, const TickerSettings& settings) {

@@ -50,6 +50,8 @@ TEST(TickerLine, FormatKeepsOneLinePerHeadline) {
       {4, "script link", "javascript:alert(1)", "|T4|script link|H4||"},
       {5, "no link", "#", "|T5|no link|H5||"},
       {6, "file link", "file:///etc/passwd", "|T6|file link|H6||"},
+      {7, "if x&lt;y then", "http://d.example/", "|T7|if x<y then|H7|http://d.example/|"},
+      {8, "AT&amp;T &amp;amp; <b>Q&A</b>", "http://d.example/", "|T8|AT&T &amp; Q&A|H8|http://d.example/|"},
   };
   for (const Case& c : cases) EXPECT_EQ(TickerLine(c.n, c.title, c.link), c.line) << c.title;
 }
