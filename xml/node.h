@@ -274,7 +274,9 @@ class TXpNode {
   // formerParent as its parent. While a tree is being torn down they wait their turn, so that each node is
   // let go just before it is destroyed, in document order.
   static void ReleaseOrphans(detail::NodeRefs::Taken nodes, const TXpNode* formerParent);
-  // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
+  // Raises the first that applies: missing node, other document, this node takes no children, a document
+  // as child, the node itself or one of its ancestors; copiesFragment tells that a fragment stands for copies
+  // of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();
   // Tells the owner document that this node takes a default namespace, when it does.

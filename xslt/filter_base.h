@@ -31,7 +31,7 @@ enum TXpLengthUnit : std::uint8_t {
   luPc = 10,
 };
 
-// The documents a paginating filter lays out besides the main result: one per page region and the title.
+// The result documents a paginating filter lays out besides the main result: one per page region and the title.
 enum class TXpRegion : std::uint8_t { After, Before, Body, End, Start, Title };
 
 // What a filter makes of its result, so that callers can ask instead of probing the concrete class.

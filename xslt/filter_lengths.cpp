@@ -173,7 +173,7 @@ int32_t TXpFilterBase::GetPropertyInt(const std::u16string& value, TXpLengthUnit
   try {
     return ReadInteger(text);
   } catch (const xml::EXpException&) {
-    return 0;  // not a whole number: documented as 0
+    return 0;  // not a whole number
   }
 }
 

@@ -153,7 +153,7 @@ TEST(DefaultPrinter, SilentSchedulerFallsBackWithinTheBound) {
   EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
-TEST(DefaultPrinter, MediaNamesGiveTheDocumentedCodesAndSizes) {
+TEST(DefaultPrinter, MediaNamesGiveTheirPaperCodesAndSizesInPoints) {
   struct Case {
     const char* Media;
     const char* Orientation;
