@@ -232,7 +232,6 @@ class TXpNode {
   TXpNamedNodeMap& EnsureNamespaceMap();
   void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
   void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { Rare().namespaceMap = std::move(map); }
-  void SetNodeType(int nodeType) { nodeType_ = static_cast<std::uint8_t>(nodeType); }
   // One subclass of a library built on this one marks its nodes, so that it tells them from every other
   // node without a cast. Copies are not marked: a copy is of the class its CloneShallow makes.
   void MarkSubclass() { markedSubclass_ = true; }
