@@ -6,7 +6,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -60,7 +59,6 @@ int main(int argc, char** argv) {
   app::TOneInstance oneInstance(QString::fromStdString(program.filename().string()));
   oneInstance.InformUser = true;
   oneInstance.RaisePriorInstance = true;
-  oneInstance.Arguments.assign(argv + 1, argv + argc);
   try {
     oneInstance.Loaded();
   } catch (const app::EOneInstance& error) {
@@ -82,7 +80,7 @@ int main(int argc, char** argv) {
     // Made once after the main window, only shown and hidden afterwards; it outlives the form.
     app::TBannerForm banner(form->state.AppFolder, form->TickerHost());
     form->AttachBanner(banner);
-    oneInstance.OnRaiseRequest = [&form](const std::vector<std::string>&) { form->RaiseRequest(); };
+    oneInstance.OnRaiseRequest = [&form] { form->RaiseRequest(); };
     onTerminate = [&form] { form->PMExitAppClick(); };
     // A SIGTERM while the window was being made has ended every loop already; the window is not run.
     const int result = terminated ? EXIT_SUCCESS : QApplication::exec();

@@ -193,7 +193,6 @@ std::vector<Ref<TXpFoProperty>>::const_iterator TXpFoPropertyGroup::Position(std
 }
 
 void TXpFoPropertyGroup::Put(Ref<TXpFoProperty> property) {
-  map_.reset();
   const auto position = Position(property->Name());
   if (position == items_.end())
     items_.push_back(std::move(property));
@@ -226,14 +225,6 @@ void TXpFoPropertyGroup::InheritFrom(const TXpFoPropertyGroup& parent) {
   if (items_.empty()) items_.reserve(parent.items_.size());
   for (const Ref<TXpFoProperty>& property : parent.items_)
     if (property->Inheritable) Put(property->Inherited ? property : property->InheritedCopy());
-}
-
-const xml::TXpNamedNodeMap& TXpFoPropertyGroup::Map() const {
-  if (!map_) {
-    map_ = std::make_unique<xml::TXpNamedNodeMap>(nullptr);
-    for (const Ref<TXpFoProperty>& property : items_) map_->Add(property.get());
-  }
-  return *map_;
 }
 
 TXpFoPropertyGroupText::TXpFoPropertyGroupText() {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "xml/named_node_map.h"
 #include "xml/node.h"
 #include "xml/ref.h"
 
@@ -61,8 +59,6 @@ class TXpFoPropertyGroup {
   // Takes a copy of every inheritable property of parent, replacing the property of the same name.
   void InheritFrom(const TXpFoPropertyGroup& parent);
   int Count() const { return static_cast<int>(items_.size()); }
-  // The properties as a node map, made when asked for.
-  const xml::TXpNamedNodeMap& Map() const;
 
  private:
   std::vector<xml::Ref<TXpFoProperty>>::const_iterator Position(std::u16string_view name) const;
@@ -70,7 +66,6 @@ class TXpFoPropertyGroup {
   void Put(xml::Ref<TXpFoProperty> property);
 
   std::vector<xml::Ref<TXpFoProperty>> items_;
-  mutable std::unique_ptr<xml::TXpNamedNodeMap> map_;
 };
 
 // The properties of a run of text; the defaults are font-family "Arial", font-size "10pt", color "black"

@@ -20,7 +20,7 @@ struct PaperEntry {
   std::string_view Media;  // PWG name; empty for codes that no medium selects
 };
 
-// The documented paper codes and their sizes, exactly (A4 is 605 x 856), with the PWG medium of each.
+// The paper codes and their sizes in points, exactly (A4 is 605 x 856), with the PWG medium of each.
 constexpr PaperEntry kPapers[] = {
     {1, 612, 792, "na_letter_8.5x11in"},
     {3, 792, 1224, "na_ledger_11x17in"},

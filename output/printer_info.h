@@ -6,8 +6,9 @@
 
 namespace wendrel::output {
 
-// The paper of the default printer. Codes are the documented paper-size and orientation codes; both are
-// -1 when no printer answered, and the page is then 8.5 x 11 inches.
+// The paper of the default printer. SizeCode is a code of the paper table (1 letter, 9 A4, ...) and
+// Orientation 1 portrait or 2 landscape; both are -1 when no printer answered, and the page is then
+// 8.5 x 11 inches.
 struct TXpPaper {
   static constexpr int32_t kPortrait = 1;
   static constexpr int32_t kLandscape = 2;
@@ -24,8 +25,8 @@ struct TXpPaper {
 // How long the scheduler may take to connect and to answer before the fallback is used.
 inline constexpr std::chrono::milliseconds kPrinterAnswerBound{1500};
 
-// The size in points of a paper code as the documented table gives it (612 x 792 for codes it lists
-// not); false when the code is not in the table.
+// The size in points of a paper code as the paper table gives it; 612 x 792 and false for a code the table
+// does not list.
 bool PaperSizeOfCode(int32_t code, int32_t& widthPoints, int32_t& heightPoints);
 // The code of a PWG or legacy media name ("iso_a4_210x297mm", "A4", "na_letter_8.5x11in"); -1 for a
 // medium the table does not list.

@@ -11,7 +11,8 @@ struct FT_FaceRec_;
 
 namespace wendrel::output {
 
-// The three metric-compatible stand-ins for the documented Windows fonts.
+// The three font kinds, each drawn with a metric-compatible stand-in for a Windows font (Arial, Times New
+// Roman, Courier New).
 enum class TXpFontKind : std::uint8_t { Sans, Serif, Mono };
 
 // What the canvas draws text with: a family list ("Times New Roman, serif"), a size and a style.

@@ -266,15 +266,15 @@ void MessageLoop::RearmTimerFd() {
   // also clears the expiry, which would otherwise keep the descriptor readable.
   if (earliest == armedDeadline_ && (!earliest || *earliest > Clock::now())) return;
   armedDeadline_ = earliest;
-  itimerspec spec{};
+  itimerspec expiry{};
   if (earliest) {
     const auto since = earliest->time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    spec.it_value.tv_sec = seconds.count();
-    spec.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;  // 0 would disarm
+    expiry.it_value.tv_sec = seconds.count();
+    expiry.it_value.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count();
+    if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0) expiry.it_value.tv_nsec = 1;  // 0 would disarm
   }
-  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &spec, nullptr);
+  timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &expiry, nullptr);
 }
 
 bool MessageLoop::HasPendingWork() const {

@@ -1,17 +1,12 @@
 #pragma once
 
-#include <string>
-
 namespace wendrel::xml {
 
-// Base of the library's components (parser, document model, XSLT processor).
+// Base of the library's components (parser, document model, XSLT processor, output filters): what a filter's
+// events name as their sender.
 class TXpComponent {
  public:
   virtual ~TXpComponent() = default;
-
-  // The library version, "2.5300". Assigning is accepted and ignored.
-  std::u16string Version() const;
-  void SetVersion(const std::u16string& value);
 };
 
 }  // namespace wendrel::xml

@@ -90,7 +90,7 @@ class TXpDocument : public TXpNode {
   // declarations of each element type from the DTD.
   std::u16string IdAttribute = u"id";
   // Put in front of the identifiers generate-id() makes for this document's nodes, so that documents used
-  // together (a transformation's source, its style sheet, the documents it loads) never share one.
+  // together (a transformation's source, its style sheet, the XML documents it loads) never share one.
   std::u16string GeneratedIdPrefix;
   bool IgnoreCase = false;
   bool LineBreakCharReplace = false;

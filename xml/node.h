@@ -232,7 +232,6 @@ class TXpNode {
   TXpNamedNodeMap& EnsureNamespaceMap();
   void SetAttributes(std::unique_ptr<TXpNamedNodeMap> map) { attributes_ = std::move(map); }
   void SetNamespaceMap(std::unique_ptr<TXpNamedNodeMap> map) { Rare().namespaceMap = std::move(map); }
-  void SetNodeType(int nodeType) { nodeType_ = static_cast<std::uint8_t>(nodeType); }
   // One subclass of a library built on this one marks its nodes, so that it tells them from every other
   // node without a cast. Copies are not marked: a copy is of the class its CloneShallow makes.
   void MarkSubclass() { markedSubclass_ = true; }
@@ -274,7 +273,9 @@ class TXpNode {
   // formerParent as its parent. While a tree is being torn down they wait their turn, so that each node is
   // let go just before it is destroyed, in document order.
   static void ReleaseOrphans(detail::NodeRefs::Taken nodes, const TXpNode* formerParent);
-  // Checks in the documented order; copiesFragment tells that a fragment stands for copies of its children.
+  // Raises the first that applies: missing node, other document, this node takes no children, a document
+  // as child, the node itself or one of its ancestors; copiesFragment tells that a fragment stands for copies
+  // of its children.
   void CheckNewChild(const TXpNode* newChild, bool copiesFragment) const;
   void DetachFromParent();
   // Tells the owner document that this node takes a default namespace, when it does.

@@ -11,7 +11,7 @@
 
 namespace wendrel::xslt {
 
-// The documents document() has loaded, by URL, least recently used first out. Nothing is evicted while a
+// The XML documents document() has loaded, by URL, least recently used first out. Nothing is evicted while a
 // transformation runs (its node sets may still hold a document's nodes); the cache shrinks back to its
 // capacity when the transformation ends.
 class TXpDocumentCache {
@@ -45,7 +45,7 @@ class TXpDocumentCache {
   std::map<std::u16string, Entry> models_;
   std::list<std::u16string> useOrder_;  // least recently used first
   bool transforming_ = false;
-  std::int64_t loads_ = 0;  // numbers the documents for the identifiers generate-id() makes
+  std::int64_t loads_ = 0;  // numbers the loaded documents for the identifiers generate-id() makes
 };
 
 }  // namespace wendrel::xslt

@@ -31,18 +31,11 @@ enum TXpLengthUnit : std::uint8_t {
   luPc = 10,
 };
 
-// The documents a paginating filter lays out besides the main result: one per page region and the title.
+// The result documents a paginating filter lays out besides the main result: one per page region and the title.
 enum class TXpRegion : std::uint8_t { After, Before, Body, End, Start, Title };
 
 // What a filter makes of its result, so that callers can ask instead of probing the concrete class.
 enum class TXpFilterKind : std::uint8_t { Base, Text, XML, Fragment, HTML, Print, RTF };
-
-// Whatever gives the size of 1em to length conversions (a derived filter's current font).
-class TXpEmSource {
- public:
-  virtual ~TXpEmSource() = default;
-  virtual double FontSizePoints() const = 0;
-};
 
 // The sink of a transformation. The processor reports each piece of output through the thirteen handlers
 // (ApplyStyleEnd .. TextNode); the filter builds its result tree from them. The base also carries what the
@@ -77,8 +70,6 @@ class TXpFilterBase : public xml::TXpComponent {
   xml::TXpObjModel& ResultModel() const { return *resultModel_; }
   xml::TXpNode* CurrentResultNode() const { return currentResultNode_; }
   xml::TXpElement* AttributeTarget() const { return attributeTarget_; }
-  // Whatever gives the size of 1em; nullptr means 10pt. Borrowed.
-  void SetEmSource(const TXpEmSource* source) { emSource_ = source; }
   int32_t HorizontalResolution() const { return horizontalResolution_; }
   int32_t VerticalResolution() const { return verticalResolution_; }
 
@@ -142,7 +133,6 @@ class TXpFilterBase : public xml::TXpComponent {
   xml::TXpElement* CurrentPageSequence() const { return currentPageSequence_; }
   int32_t PageSequenceCount() const { return pageSequenceCount_; }
   // Set by the paginating filters while they lay out pages.
-  xml::TXpElement* CurrentPageSequenceMaster() const { return currentPageSequenceMaster_; }
   void SetCurrentPageSequenceMaster(xml::TXpElement* master) { currentPageSequenceMaster_ = master; }
   int32_t PageCount() const { return pageCount_; }
   void SetPageCount(int32_t count) { pageCount_ = count; }
@@ -180,8 +170,6 @@ class TXpFilterBase : public xml::TXpComponent {
   // and builds the document, and the result is closed as at the end of a style run. Answers render's.
   bool RenderAsOwnRun(const std::function<bool()>& render);
 
-  const TXpEmSource* emSource_ = nullptr;
-
  private:
   struct RegionDocument {
     std::unique_ptr<xml::TXpObjModel> Model;
@@ -193,7 +181,6 @@ class TXpFilterBase : public xml::TXpComponent {
   xml::TXpNode* LayoutMasterSet() const;
   // The simple page master of that master-name in the layout-master-set; nullptr when none.
   xml::TXpElement* FindPageMaster(const std::u16string& masterName) const;
-  double EmPoints() const;
   // Builds the formatting-object tree of a loaded document; False when loading failed.
   bool RenderLoaded(xml::TXpObjModel& model, bool loaded);
 

@@ -16,7 +16,7 @@ constexpr float kPointsPerCm = 28.346456692913385f;  // 72 / 2.54
 constexpr float kPointsPerMm = 2.8346456692913384f;  // 72 / 25.4
 constexpr float kTwipsPerPoint = 20.0f;
 constexpr float kPointsPerPica = 12.0f;
-constexpr float kDefaultEmPoints = 10.0f;
+constexpr float kEmPoints = 10.0f;  // lengths in em are read at a 10pt font
 
 struct UnitSuffix {
   std::u16string_view suffix;
@@ -89,8 +89,6 @@ std::u16string TXpFilterBase::NormalizeDecimalSeparator(std::u16string_view valu
   return result;
 }
 
-double TXpFilterBase::EmPoints() const { return emSource_ ? emSource_->FontSizePoints() : kDefaultEmPoints; }
-
 void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targetUnit, std::u16string& result,
                                 int32_t percentBase) {
   std::u16string text(platform::TrimControls(value));
@@ -108,7 +106,6 @@ void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targe
   if (HasUnitSuffix(text, sourceUnit)) number.resize(text.size() - (sourceUnit == luPercent ? 1 : 2));
   number = NormalizeDecimalSeparator(number);
   const float resolution = static_cast<float>(horizontalResolution_);
-  const float emPoints = static_cast<float>(EmPoints());
   float points = 0;
   switch (sourceUnit) {
     case luPt: points = ReadFloat(number); break;
@@ -122,7 +119,7 @@ void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targe
     case luIn: points = ReadFloat(number) * kPointsPerInch; break;
     case luCm: points = ReadFloat(number) * kPointsPerCm; break;
     case luMm: points = ReadFloat(number) * kPointsPerMm; break;
-    case luEm: points = ReadFloat(number) * emPoints; break;
+    case luEm: points = ReadFloat(number) * kEmPoints; break;
     case luPc: points = ReadFloat(number) * kPointsPerPica; break;
     default: break;
   }
@@ -141,7 +138,7 @@ void TXpFilterBase::ParseLength(const std::u16string& value, TXpLengthUnit targe
     case luCm: result = WholeNumber(points / kPointsPerCm) + u"cm"; break;
     case luMm: result = WholeNumber(points / kPointsPerMm) + u"mm"; break;
     // A zero font size gives 0 instead of a division by zero.
-    case luEm: result = WholeNumber(emPoints == 0 ? 0 : points / emPoints) + u"em"; break;
+    case luEm: result = WholeNumber(points / kEmPoints) + u"em"; break;
     case luPc: result = WholeNumber(points / kPointsPerPica) + u"pc"; break;
     default: break;
   }
@@ -173,7 +170,7 @@ int32_t TXpFilterBase::GetPropertyInt(const std::u16string& value, TXpLengthUnit
   try {
     return ReadInteger(text);
   } catch (const xml::EXpException&) {
-    return 0;  // not a whole number: documented as 0
+    return 0;  // not a whole number
   }
 }
 

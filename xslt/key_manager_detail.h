@@ -19,7 +19,7 @@ class TXpXSLContext;
 
 // The xsl:key definitions of a style sheet and, per document, the index behind key(). Indexes hold their
 // documents and nodes alive and are dropped between transformations (EndTransformation), so no index ever
-// outlives the documents it was built from.
+// outlives the source documents it was built from.
 class TXpKeyManager {
  public:
   // Registers a definition; owner is the xsl:key element (for prefixes in match and use).

@@ -92,7 +92,6 @@ class TXpBaseXSLElement : public xml::TXpElement {
   virtual void ResetPrepared() { prepared_ = false; }
 
   TXpXSLKind XSLKind() const { return kind_; }
-  bool HoldsTemplateBody() const { return holdsTemplateBody_; }
   bool Prepared() const { return prepared_; }
   bool InTemplateBody() const;
   bool IsEmpty() const { return !HasChildNodes(); }

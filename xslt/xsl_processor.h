@@ -54,7 +54,7 @@ class TXpXSLProcessor final : public xml::TXpComponent, public TXpXSLRuntime {
   bool NormalizeStylesheet = false;
   bool OverrideFilter = false;
   bool RaiseErrors = false;
-  // Whether style sheets and the documents document() loads read external DTD subsets and entities.
+  // Whether style sheets and the files document() loads read external DTD subsets and entities.
   // Off by default: an entity could read local files or reach any server.
   bool LoadExternalEntities() const { return documentCache_.LoadExternalEntities; }
   void SetLoadExternalEntities(bool value) { documentCache_.LoadExternalEntities = value; }

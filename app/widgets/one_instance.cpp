@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTimer>
 
 #include "app/settings/app_folders.h"
 #include "app/widgets/button_message_box.h"
@@ -44,21 +43,6 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
 std::filesystem::path CacheHome() {
   if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
   return std::filesystem::path(HomeFolder()) / ".cache";
-}
-
-std::vector<std::string> SplitArguments(const QByteArray& bytes) {
-  std::vector<std::string> arguments;
-  std::string current;
-  for (char c : bytes) {
-    if (c == '\0') {
-      arguments.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) arguments.push_back(std::move(current));
-  return arguments;
 }
 
 }  // namespace
@@ -135,29 +119,11 @@ void TOneInstance::Listen() {
 }
 
 void TOneInstance::AcceptRequest() {
+  // The connection is the whole request: it is closed unread.
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    auto received = std::make_shared<QByteArray>();
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    timeout->start(kRaiseRequestTimeoutMs);
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, received] {
-      *received += socket->readAll();
-      if (received->size() > kMaxRaiseRequestBytes) {
-        received->clear();
-        socket->setProperty("refused", true);
-        socket->abort();
-      }
-    });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, received, timeout] {
-      const bool complete = timeout->isActive() && !socket->property("refused").toBool();
-      timeout->stop();
-      socket->deleteLater();
-      if (complete) {
-        *received += socket->readAll();
-        if (received->size() <= kMaxRaiseRequestBytes && OnRaiseRequest) OnRaiseRequest(SplitArguments(*received));
-      }
-    });
+    socket->abort();
+    socket->deleteLater();
+    if (OnRaiseRequest) OnRaiseRequest();
   }
 }
 
@@ -166,13 +132,6 @@ void TOneInstance::SendRaiseRequest() {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString((folder_ / (name_.toStdString() + ".socket")).string()));
   if (!socket.waitForConnected(kSendTimeoutMs)) return;
-  QByteArray bytes;
-  for (const std::string& argument : Arguments) {
-    bytes.append(argument.data(), static_cast<qsizetype>(argument.size()));
-    bytes.append('\0');
-  }
-  socket.write(bytes);
-  socket.waitForBytesWritten(kSendTimeoutMs);
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kSendTimeoutMs);
 }

@@ -5,13 +5,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace wendrel::app {
 
@@ -22,13 +20,11 @@ class EOneInstance : public std::runtime_error {
 
 inline constexpr const char* kAnotherInstanceMessage =
     "Another instance of this application appears to be running.\rThat instance will be used.";
-// What the running instance accepts from a second one: its arguments, NUL-separated.
-inline constexpr qint64 kMaxRaiseRequestBytes = 64 * 1024;
-inline constexpr int kRaiseRequestTimeoutMs = 5000;
 
 // Keeps a second copy of the program from running. The first copy holds an exclusive lock on a file
 // named after the executable in the user's runtime folder and listens on a local socket beside it; a
-// second copy finds the lock taken, warns, ends, and on its way out asks the first to come forward.
+// second copy finds the lock taken, warns, ends, and on its way out asks the first to come forward by
+// connecting to that socket; it sends nothing, and the first reads nothing.
 // Taking the lock is one atomic step, so two copies started together cannot both run.
 class TOneInstance : public QObject {
   Q_OBJECT
@@ -41,10 +37,8 @@ class TOneInstance : public QObject {
   bool InformUser = false;          // show the warning first
   bool RaisePriorInstance = false;  // ask the running copy to come forward when this one goes
   std::function<void()> ApplicationExists;
-  // The running copy: a second copy asked it to come forward, with the second copy's arguments.
-  std::function<void(const std::vector<std::string>& arguments)> OnRaiseRequest;
-  // What this copy sends when it asks the running one to come forward.
-  std::vector<std::string> Arguments;
+  // The running copy: a second copy asked it to come forward.
+  std::function<void()> OnRaiseRequest;
 
   // Takes the lock or finds it taken. Raises EOneInstance when the lock cannot be made or checked.
   void Loaded();

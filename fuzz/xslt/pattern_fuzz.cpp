@@ -1,5 +1,5 @@
 // Compiles arbitrary match patterns and tests each against every node of one fixed document. Every failure
-// must be one of the library's exceptions, and every default priority one of the documented values.
+// must be one of the library's exceptions, and every default priority one of 0, 0.5, -0.25 and -0.5.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,9 @@
 
 namespace wendrel::net::testpeers {
 
-// Pumps the calling thread's loop until done() holds or the time is up; false on time-out.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+// Pumps the calling thread's loop until done() holds or the time is up; false on time-out. The default bound only
+// ends a test that fails, so it leaves a loaded machine room.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto& loop = platform::MessageLoop::current();
   bool timedOut = false;
   const platform::WindowId guard = loop.createWindow([&](unsigned msg, std::uintptr_t, std::intptr_t) {

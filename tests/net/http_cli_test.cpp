@@ -462,7 +462,8 @@ TEST_F(HttpCliTest, NetworkFailuresEndTheRequestWithTheirError) {
 }
 
 TEST_F(HttpCliTest, ErrorStatusBodyIsCutAfterWhatCameWithTheHeader) {
-  server.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\nfirst"), Sleep(100), Send("second")}));
+  // The rest comes long after, so that a loaded machine never reads it with the header.
+  server.Route("/missing", Script({Send("HTTP/1.0 404 Not Found\r\n\r\nfirst"), Sleep(2000), Send("second")}));
   const Fetched f = fetch(cli, server.Url("/missing"));
   EXPECT_EQ(f.outcome, "404 [] 5 bytes, error 0");
 }
@@ -573,7 +574,8 @@ TEST_F(HttpCliTest, SynchronousGetEndedByTimerAbort) {
 }
 
 TEST_F(HttpCliTest, OtherClientsProgressDuringSynchronousGet) {
-  server.Route("/slow", Script({Sleep(300), Send(kHello)}));
+  // Slow enough that the other request ends first on a loaded machine.
+  server.Route("/slow", Script({Sleep(2000), Send(kHello)}));
   server.Route("/fast", Script({Send(kHello)}));
   THttpCli other;
   ClientRecorder otherRec(other);
@@ -622,7 +624,7 @@ TEST_F(HttpCliTest, AClientRunsEntirelyOnTheLoopItIsGiven) {
     ClientRecorder rec(client);
     client.URL = url;
     client.DoRequestAsync(httpGET);
-    const auto deadline = platform::Clock::now() + std::chrono::seconds(10);
+    const auto deadline = platform::Clock::now() + std::chrono::seconds(30);
     while (rec.doneCount == 0 && own.waitForWork(deadline)) own.processMessages();
     EXPECT_EQ(rec.Outcome(), "200 [text/xml] 16 bytes, error 0");
     EXPECT_EQ(rec.body, "<rss>hello</rss>");

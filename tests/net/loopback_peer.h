@@ -59,8 +59,9 @@ PeerConnection connectToPeer(TCustomWSocket& socket, PeerListener& listener);
 // A loopback port on which nobody listens.
 unsigned short unusedPort();
 
-// Pumps the loop (and runs sideWork between rounds) until done() holds or the time is up.
-bool pumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done, int timeoutMs = 5000,
+// Pumps the loop (and runs sideWork between rounds) until done() holds or the time is up. The default bound
+// only ends a test that fails, so it leaves a loaded machine room.
+bool pumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done, int timeoutMs = 30000,
                const std::function<void()>& sideWork = {});
 // Pumps for a while, for checking that nothing more arrives.
 void pumpFor(platform::MessageLoop& loop, int milliseconds);

@@ -19,7 +19,7 @@ using testpeers::ScopedTrust;
 using testpeers::TlsTestServer;
 using Status = TlsEngine::Status;
 
-constexpr int kReceiveTimeoutSeconds = 5;
+constexpr int kReceiveTimeoutSeconds = 30;
 
 // One connection to a loopback port through a plain blocking socket, the engine in between.
 class BlockingTlsClient {

@@ -48,7 +48,7 @@ struct Scenario {
   // longer for an end of stream sent right behind them.
   void waitUnread(unsigned long bytes) {
     unsigned long waiting = 0;
-    for (int i = 0; i < 500 && waiting < bytes; ++i) {
+    for (int i = 0; i < 15'000 && waiting < bytes; ++i) {
       platform::ioctlsocket(socket->HSocket(), FIONREAD, &waiting);
       if (waiting < bytes) usleep(2'000);
     }
@@ -103,7 +103,7 @@ const SequenceCase kSequences[] = {
        s.socket->Abort();
        s.recorder.lines.push_back("returned");
        ASSERT_TRUE(pumpUntil(
-           s.loop, [&] { return s.peer.eof(); }, 2000, [&] { s.peer.readAvailable(); }));
+           s.loop, [&] { return s.peer.eof(); }, 60000, [&] { s.peer.readAvailable(); }));
      },
      std::string(kOpening) + " | state closed | closed 0 | returned"},
     {"CloseDelayedClosesFromTheLoop", 4096,
@@ -122,7 +122,7 @@ const SequenceCase kSequences[] = {
        ASSERT_TRUE(pumpUntil(s.loop, [&] { return s.recorder.Has("sent 0"); }));
        std::string got;
        ASSERT_TRUE(pumpUntil(
-           s.loop, [&] { return got == "ping"; }, 2000, [&] { got += s.peer.readAvailable(); }));
+           s.loop, [&] { return got == "ping"; }, 60000, [&] { got += s.peer.readAvailable(); }));
      },
      std::string(kOpening) + " | returned | sent 0"},
 };
@@ -245,7 +245,7 @@ TEST(WSocketReceiveLoop, ALargeBodyIsHandedOutABoundedPartPerRoundBeforeItsClose
   std::thread sender([&] { s.peer.sendAndFinish(body); });
   std::size_t largestRound = 0;
   const bool closed = pumpUntil(
-      s.loop, [&] { return s.recorder.closed(); }, 10000,
+      s.loop, [&] { return s.recorder.closed(); }, 60000,
       [&, before = std::size_t{0}]() mutable {
         largestRound = std::max(largestRound, s.recorder.data.size() - before);
         before = s.recorder.data.size();

@@ -50,7 +50,7 @@ TEST(WSocketTransfer, LargeSendToSlowReaderArrivesIntactWithOneDataSent) {
   std::string received;
   // The reader takes at most 64 KiB per round.
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return received.size() == payload.size() && recorder.Has("sent 0"); }, 20000,
+      loop, [&] { return received.size() == payload.size() && recorder.Has("sent 0"); }, 60000,
       [&] { received += peer.readAvailable(64 * 1024); }))
       << "received " << received.size() << " of " << payload.size();
   pumpFor(loop, 30);
@@ -139,7 +139,7 @@ TEST(WSocketListen, ListenAcceptAndDupServeAPeer) {
   peer.sendAll("ping");
   std::string reply;
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return reply == "pong"; }, 5000, [&] { reply += peer.readAvailable(); }));
+      loop, [&] { return reply == "pong"; }, 60000, [&] { reply += peer.readAvailable(); }));
   peer.close();
   ASSERT_TRUE(pumpUntil(loop, [&] { return clientLog.closed(); }));
 
@@ -186,7 +186,7 @@ TEST(WSocketMany, TwoHundredConnectionsAtOnceEachGetTheirOwnEcho) {
     }
   };
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return closedCount == kConnections; }, 20000, echo))
+      loop, [&] { return closedCount == kConnections; }, 60000, echo))
       << closedCount << " of " << kConnections << " closed";
   for (std::size_t i = 0; i < received.size(); ++i) EXPECT_EQ(received[i], "client " + std::to_string(i) + "\n");
 }
@@ -271,9 +271,9 @@ TEST(WSocketTransfer, CloseRightAfterDataSentLosesNothingTheReaderHasNotYetTaken
   const auto read = [&] { received += peer.readAvailable(64 * 1024); };
   socket.Send(payload.data(), static_cast<int>(payload.size()));
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return sent && socket.State() == wsClosed; }, 5000, read));
+      loop, [&] { return sent && socket.State() == wsClosed; }, 60000, read));
   ASSERT_TRUE(pumpUntil(
-      loop, [&] { return peer.eof(); }, 5000, read))
+      loop, [&] { return peer.eof(); }, 60000, read))
       << "received " << received.size() << " of " << payload.size();
   EXPECT_EQ(received.size(), payload.size());
   EXPECT_TRUE(received == payload) << "the bytes arrived changed";
@@ -283,7 +283,7 @@ TEST(WSocketTransfer, CloseWithALingerTimeNeverBlocksTheThread) {
   platform::MessageLoop& loop = platform::MessageLoop::current();
   PeerListener listener;
   TWSocket socket;
-  socket.LingerTimeout = 3;  // seconds
+  socket.LingerTimeout = 30;  // seconds
   PeerConnection peer = connectToPeer(socket, listener);
   peer.setReceiveBuffer(4 * 1024);
   ASSERT_TRUE(pumpUntil(loop, [&] { return socket.State() == wsConnected; }));
@@ -292,7 +292,8 @@ TEST(WSocketTransfer, CloseWithALingerTimeNeverBlocksTheThread) {
   socket.Send(payload.data(), static_cast<int>(payload.size()));
   const auto started = std::chrono::steady_clock::now();
   socket.Close();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "Close waited for the reader";
+  // Waiting for the reader would take the whole linger time.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "Close waited for the reader";
 }
 
 TEST(WSocketRelease, ReleasedSocketFreesItselfFromTheLoop) {

@@ -71,7 +71,7 @@ class PrivateCups : public ::testing::Test {
     const std::string conf = dir + "/cupsd.conf", files = dir + "/cups-files.conf";
     const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&daemon_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    for (int i = 0; i < 100 && !fs::exists(folder_.path() / "cups.sock"); ++i)
+    for (int i = 0; i < 600 && !fs::exists(folder_.path() / "cups.sock"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(folder_.path() / "cups.sock")) << "cupsd did not start";
     server_.emplace("CUPS_SERVER", dir + "/cups.sock");
@@ -153,7 +153,7 @@ TEST(DefaultPrinter, SilentSchedulerFallsBackWithinTheBound) {
   EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
-TEST(DefaultPrinter, MediaNamesGiveTheDocumentedCodesAndSizes) {
+TEST(DefaultPrinter, MediaNamesGiveTheirPaperCodesAndSizesInPoints) {
   struct Case {
     const char* Media;
     const char* Orientation;

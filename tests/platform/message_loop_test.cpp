@@ -105,12 +105,17 @@ const LoopCase kCases[] = {
     {"LateTicksCoalesceIntoOne",
      [](MessageLoop& loop, std::string& log) {
        WindowId a = LoggingWindow(loop, log, 'a');
-       loop.setTimer(a, 1, 1ms);
-       SleepFor(20ms);  // twenty intervals missed
+       loop.setTimer(a, 1, 50ms);
+       SleepFor(250ms);  // five intervals missed
+       const auto drained = Clock::now();
        loop.processMessages();
-       loop.processMessages();  // the next tick is not due yet
+       log += "| ";
+       // Missed ticks are not made up: the next one comes a whole interval after the late one. A busy
+       // machine can only make it later.
+       loop.pumpUntil([&log] { return log.ends_with("a0 "); });
+       log += Clock::now() - drained >= 50ms ? "a whole interval later" : "at once";
      },
-     "a0 "},
+     "a0 | a0 a whole interval later"},
     {"TimerPostingAMessageLetsItRunBeforeTheNextTick",
      [](MessageLoop& loop, std::string& log) {
        WindowId b = LoggingWindow(loop, log, 'b');
@@ -137,11 +142,13 @@ const LoopCase kCases[] = {
        WindowId a = LoggingWindow(loop, log, 'a');
        loop.setTimer(a, 1, 300ms);
        SleepFor(200ms);
+       const auto rearmed = Clock::now();
        loop.setTimer(a, 1, 300ms);
-       SleepFor(150ms);  // 350 ms after the first arming, 150 ms after the second
-       loop.processMessages();
+       // Counted from the first arming the tick would come 100 ms after the second.
+       loop.pumpUntil([&log] { return !log.empty(); });
+       log += Clock::now() - rearmed >= 300ms ? "a whole interval after the rearming" : "early";
      },
-     ""},
+     "a0 a whole interval after the rearming"},
     {"DestroyedWindowLosesItsTimers",
      [](MessageLoop& loop, std::string& log) {
        WindowId a = LoggingWindow(loop, log, 'a');
@@ -244,7 +251,7 @@ TEST(MessageLoopWait, WakesOnAPostFromAnotherThread) {
     loop.postFromAnyThread(a, WM_USER + 4);
   });
   const double cpuBefore = CpuSeconds();
-  EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 30s));
   const double cpuUsed = CpuSeconds() - cpuBefore;
   poster.join();
   loop.processMessages();
@@ -258,7 +265,7 @@ TEST(MessageLoopWait, WakesForADueTimerAndSleepsMeanwhile) {
   WindowId a = LoggingWindow(loop, log, 'a');
   loop.setTimer(a, 1, kSleepWait);
   const double cpuBefore = CpuSeconds();
-  EXPECT_TRUE(loop.waitForWork(Clock::now() + 5s));
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 30s));
   const double cpuUsed = CpuSeconds() - cpuBefore;
   loop.processMessages();
   EXPECT_EQ(log, "a0 ");
@@ -336,7 +343,7 @@ TEST(MessageLoopWait, PollFdFollowsTheEarliestTimerAndPostsMadeDuringADrain) {
   loop.postMessage(relay, WM_USER);
   loop.processMessages();
   EXPECT_TRUE(readable());
-  EXPECT_TRUE(loop.waitForWork(Clock::now() + 1s));
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 30s));
   loop.processMessages();
   EXPECT_EQ(log, "a0 a2 ");
   EXPECT_FALSE(readable());
@@ -356,7 +363,7 @@ TEST(MessageLoopFds, ReadinessCallbackRunsInsideProcessMessages) {
   loop.processMessages();
   EXPECT_EQ(calls, 0);
   ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
-  EXPECT_TRUE(loop.waitForWork(Clock::now() + 1s));
+  EXPECT_TRUE(loop.waitForWork(Clock::now() + 30s));
   loop.processMessages();
   EXPECT_EQ(calls, 1);
   loop.unwatchFd(watch);

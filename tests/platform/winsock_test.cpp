@@ -113,7 +113,7 @@ struct SelectFixture : Started {
     return ::accept(listenFd, nullptr, nullptr);
   }
   void pumpUntilEvents(std::size_t count) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (events.size() < count && Clock::now() < deadline) {
       loop.waitForWork(Clock::now() + std::chrono::milliseconds(20));
       loop.processMessages();
@@ -162,7 +162,7 @@ TEST_F(SelectFixture, SendThatWouldBlockArmsTheWriteEvent) {
   }
   EXPECT_EQ(sequence(), "connect 0") << "no write event before the peer reads";
   char buffer[65536];
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (events.size() < 2 && Clock::now() < deadline) {
     ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
     loop.waitForWork(Clock::now() + std::chrono::milliseconds(5));

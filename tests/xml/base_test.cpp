@@ -1,20 +1,12 @@
-// The component base, the encoding names and the exception family.
+// The encoding names and the exception family.
 #include <gtest/gtest.h>
 
 #include "xml/char_encoding.h"
-#include "xml/component.h"
 #include "xml/exceptions.h"
 #include "xml/utf8_text.h"
 
 namespace wendrel::xml {
 namespace {
-
-TEST(Component, VersionReadsFixedAndIgnoresAssignment) {
-  TXpComponent component;
-  EXPECT_EQ(component.Version(), u"2.5300");
-  component.SetVersion(u"9.9");
-  EXPECT_EQ(component.Version(), u"2.5300");
-}
 
 TEST(CharEncoding, NamesAndLookupWithoutRegardToCase) {
   EXPECT_EQ(XpCharEncodingToName(ceUnknown), u"Unknown");

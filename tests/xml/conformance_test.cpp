@@ -177,7 +177,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 TEST(XmlConformance, SuiteCasesBehaveAsCatalogued) {
-  ASSERT_TRUE(fs::exists(kSuiteArchive)) << testsupport::MissingTestData(kSuiteArchive.parent_path());
+  WENDREL_NEED_TEST_DATA(kSuiteArchive);
   const fs::path suite = UnpackSuite();
   ASSERT_FALSE(suite.empty()) << "could not unpack " << kSuiteArchive;
   const std::vector<Case> cases = ReadCatalogue(suite);

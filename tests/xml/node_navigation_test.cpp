@@ -5,7 +5,8 @@
 #include "xml/character_data.h"
 #include "xml/document.h"
 #include "xml/element.h"
-#include "xml/node_axes_detail.h"
+#include "xml/xpath_axes.h"
+#include "xml/xpath_expression.h"
 
 namespace wendrel::xml {
 namespace {
@@ -25,9 +26,15 @@ class NodeNavigation : public ::testing::Test {
     b1 = b->CreateChildElement(u"b1");
   }
 
-  std::string Axis(TXpBaseAxis&& axis) {
+  // The nodes of an axis from start, as XPath walks it, that pass the node test.
+  static std::string Axis(TXpNode* start, int axis, TXpNodeTestKind test = TXpNodeTestKind::Node) {
+    TXpStep step;
+    step.Axis = axis;
+    step.Test = test;
+    std::vector<TXpNode*> nodes;
+    detail::CollectAxis(*start, step, nodes);
     TXpNodeList list;
-    CollectAxisNodes(axis, list);
+    for (TXpNode* node : nodes) list.Add(node);
     return Names(list);
   }
 
@@ -132,16 +139,13 @@ TEST_F(NodeNavigation, TypedChildAndDescendantQueries) {
 }
 
 TEST_F(NodeNavigation, PrecedingAndFollowingAxes) {
-  EXPECT_EQ(Axis(TXpPrecedingAxis(b1)), "#comment #text a2 a1 a");
-  EXPECT_EQ(Axis(TXpPrecedingAxis(a2)), "a1");
-  EXPECT_EQ(Axis(TXpFollowingAxis(a1)), "a2 #text #comment b b1");
-  EXPECT_EQ(Axis(TXpFollowingAxis(a)), "#comment b b1");
-  EXPECT_EQ(Axis(TXpFollowingAxis(b)), "");
-  EXPECT_EQ(Axis(TXpFollowingAxis(a->GetAttributeNode(u"x"))), "a1 a2 #text #comment b b1");
-  TXpNodeList elements;
-  TXpFollowingAxis following(a1);
-  CollectAxisNodes(following, elements, [](const TXpNode& n) { return n.NodeType() == ELEMENT_NODE; });
-  EXPECT_EQ(Names(elements), "a2 b b1");
+  EXPECT_EQ(Axis(b1, tkAxisPreceding), "#comment #text a2 a1 a");
+  EXPECT_EQ(Axis(a2, tkAxisPreceding), "a1");
+  EXPECT_EQ(Axis(a1, tkAxisFollowing), "a2 #text #comment b b1");
+  EXPECT_EQ(Axis(a, tkAxisFollowing), "#comment b b1");
+  EXPECT_EQ(Axis(b, tkAxisFollowing), "");
+  EXPECT_EQ(Axis(a->GetAttributeNode(u"x"), tkAxisFollowing), "a1 a2 #text #comment b b1");
+  EXPECT_EQ(Axis(a1, tkAxisFollowing, TXpNodeTestKind::Any), "a2 b b1");
 }
 
 TEST_F(NodeNavigation, NamesAndNamespaces) {

@@ -128,6 +128,7 @@ std::vector<ConformanceCase> CollectCases() {
 }
 
 TEST(XPathConformance, ValueOfExpressionsGiveTheExpectedText) {
+  WENDREL_NEED_TEST_DATA(fs::path(WENDREL_TESTDATA) / "xslt-conf");
   const std::vector<ConformanceCase> cases = CollectCases();
   ASSERT_FALSE(cases.empty()) << testsupport::MissingTestData(fs::path(WENDREL_TESTDATA) / "xslt-conf");
   for (const ConformanceCase& c : cases) {

@@ -274,7 +274,7 @@ Outcome RunCase(const fs::path& style, const fs::path& source, const fs::path& g
 }
 
 TEST(XsltConformance, CasesMatchTheirGoldFiles) {
-  ASSERT_TRUE(fs::is_directory(kRoot / "conf")) << testsupport::MissingTestData(kRoot / "conf");
+  WENDREL_NEED_TEST_DATA(kRoot / "conf");
   output::XpRegisterOutput();
   const std::set<std::string> departures = KnownDepartures();
   std::map<std::string, std::pair<int, int>> perCategory;  // passed, run

@@ -51,7 +51,7 @@ class BrowseFetchTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(folder_ / "Sites");
     settings_.newsFolder = folder_ / "Sites";
-    settings_.limits.timeout = std::chrono::seconds(5);
+    settings_.limits.timeout = std::chrono::seconds(30);
   }
 
   std::string ArticleFile(const std::string& url) { return "Sites/" + Strip(url); }
@@ -88,7 +88,8 @@ TEST_F(BrowseFetchTest, ProbeAsksForFeedsAndOpensEverythingElse) {
   server_.Route("/page", Script({Send("HTTP/1.0 200 OK\r\n\r\n<?xml version=\"1.0\"?><html><rss/></html>")}));
   server_.Route("/silent", Script({Hang()}));
   auto& loop = platform::MessageLoop::current();
-  FetchLimits limits{std::chrono::milliseconds(300)};
+  // Time enough for every answer but the silent one on a loaded machine.
+  FetchLimits limits{std::chrono::milliseconds(2000)};
   EXPECT_EQ(ProbeLink(client_, server_.Url("/feed"), loop, limits), ProbeResult::AskToSubscribe);
   EXPECT_EQ(ProbeLink(client_, server_.Url("/page"), loop, limits), ProbeResult::OpenLink);
   EXPECT_EQ(ProbeLink(client_, server_.Url("/silent"), loop, limits), ProbeResult::OpenLink);
@@ -247,7 +248,7 @@ TEST_F(BrowseFetchTest, GoStoresNothingFromACutRequestOrForANetworkClient) {
   EXPECT_EQ(cut.fetch, FetchStatus::Truncated);
   EXPECT_FALSE(cut.stored);
 
-  settings_.limits.timeout = std::chrono::seconds(5);
+  settings_.limits.timeout = std::chrono::seconds(30);
   settings_.networkClientMode = true;
   server_.Route("/feed.xml", Script({Send(RssAnswer("Feed", 2))}));
   EXPECT_FALSE(Go(url, emptyList_.Document()).stored);

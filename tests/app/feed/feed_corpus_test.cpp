@@ -9,6 +9,7 @@
 #include "app/feed/normalise.h"
 #include "app/feed/text_filters.h"
 #include "tests/app/feed/test_clock.h"
+#include "tests/support/test_data.h"
 
 namespace wendrel::app {
 namespace {
@@ -40,7 +41,7 @@ class FeedCorpusTest : public ::testing::Test {
 // Real-world and broken feeds of every kind and encoding: each one is normalised into a complete
 // frame, whatever it holds.
 TEST_F(FeedCorpusTest, EveryFeedNormalisesIntoACompleteText) {
-  ASSERT_TRUE(std::filesystem::is_directory(kFeeds)) << kFeeds;
+  WENDREL_NEED_TEST_DATA(kFeeds);
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kFeeds)) {
     if (!entry.is_regular_file()) continue;
@@ -60,6 +61,7 @@ TEST_F(FeedCorpusTest, TitlesLinksAndDatesTheFeedsNameAreCarried) {
     const char* file;
     const char* expected;
   };
+  WENDREL_NEED_TEST_DATA(kFeeds);
   const Case cases[] = {
       {"wellformed/rss/channel_title.xml", "\r\n<title>Example feed</title>\r\n"},
       {"wellformed/rss/item_guid_not_permalink_conflict_link.xml", "\r<link>http://link.example.com/</link>\r"},

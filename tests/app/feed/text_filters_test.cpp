@@ -17,7 +17,7 @@ struct FilterCase {
   std::string expected;
 };
 
-TEST(TextFilters, RewriteTextAsDocumented) {
+TEST(TextFilters, RewriteSpacesLineBreaksAmpersandsAndCData) {
   const FilterCase cases[] = {
       {ConvertSpace, "ConvertSpace", "http://a.com/my feed.xml", "http://a.com/my%20feed.xml"},
       {ConvertSpace, "ConvertSpace", "  ", "%20%20"},

@@ -29,7 +29,8 @@ using testing::PumpUntil;
 using testing::RecordingEvents;
 using testsupport::TempFolder;
 
-constexpr int kResponseTimeMs = 300;
+// Long enough that a download that goes on is not given up on a loaded machine.
+constexpr int kResponseTimeMs = 1000;
 constexpr int kPlayOnly = 0;
 constexpr int kSaveOnly = 1;
 constexpr int kPlayAndSave = 2;

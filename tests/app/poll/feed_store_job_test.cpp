@@ -12,6 +12,7 @@
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_data.h"
 #include "tests/support/whole_document_route.h"
 
 namespace wendrel::app {
@@ -108,7 +109,7 @@ TEST_F(StoreJobFileTest, TheSheetTreeIsStoredByteForByteAsItsMarkup) {
       "</channel></rss>";
   std::vector<std::pair<std::string, std::string>> feeds = {{"fixture", fixture}};
   const std::filesystem::path corpus = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
-  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  WENDREL_NEED_TEST_DATA(corpus);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus))
     if (entry.is_regular_file()) feeds.emplace_back(entry.path().string(), ReadFileBytes(entry.path()));
   for (const auto& [name, body] : feeds) {

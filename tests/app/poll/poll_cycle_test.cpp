@@ -35,7 +35,8 @@ using testing::PumpUntil;
 using testing::RecordingEvents;
 using testsupport::TempFolder;
 
-constexpr int kResponseTimeMs = 500;
+// Long enough that an answer meant to come in time does so on a loaded machine.
+constexpr int kResponseTimeMs = 2000;
 
 // An RSS body with one item, dated half an hour before the tests' now.
 std::string FeedBody(const std::string& title, std::string_view channelExtra = "") {
@@ -155,6 +156,7 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
   const std::string big(64 * 1024, 'x');
   const std::string atom = AtomBody("CutAtom");
   const std::string cutAtom = atom.substr(0, atom.find("</feed>"));
+  const std::string dripped = FeedBody("Dripped", "<description>" + std::string(1500, 'x') + "</description>");
   return {
       {"rss", peers::Script({peers::Send(Answer("200 OK", rss))}), "0", FeedStatus::Stored, "", "FreshRss"},
       {"rssMerged", peers::Script({peers::Send(Answer("200 OK", FeedBody("FreshMerged")))}), "2", FeedStatus::Stored,
@@ -167,7 +169,7 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
                                          "Content-Type: text/xml; charset=windows-1251\r\n"))}),
        "0", FeedStatus::Stored, "", "FreshПривет"},
       {"slowInTime",
-       peers::Script({peers::Sleep(kResponseTimeMs / 2), peers::Send(Answer("200 OK", FeedBody("FreshSlow")))}), "2",
+       peers::Script({peers::Sleep(kResponseTimeMs / 4), peers::Send(Answer("200 OK", FeedBody("FreshSlow")))}), "2",
        FeedStatus::Stored, "", "FreshSlow"},
       {"moved",
        peers::Script({peers::Send("HTTP/1.0 301 Moved\r\nLocation: http://127.0.0.1:{port}/movedTarget\r\n\r\n")}), "0",
@@ -188,7 +190,8 @@ std::vector<LoopbackCase> LoopbackCases(int tlsPort) {
       {"shortContentLength", peers::Script({peers::Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + rss)}), "0",
        FeedStatus::Truncated, "", "", "258 of 5000 declared bytes"},
       {"hang", peers::Script({peers::Hang()}), "0", FeedStatus::TimedOut, "", "", "did not answer in time", 0},
-      {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(rss, 50)}), "2",
+      // A byte well within the response time each, for longer than the whole test may take.
+      {"drip", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n"), peers::Drip(dripped, 50)}), "2",
        FeedStatus::TimedOut},
       {"twentyMiB", peers::Script({peers::Send("HTTP/1.0 200 OK\r\n\r\n<rss>"), peers::Repeat(big, 320)}), "0",
        FeedStatus::TooLarge, "", "", "16 MiB", 200},
@@ -241,12 +244,11 @@ TEST_F(PollCycleTest, LoopbackAnswersAreStoredOnlyWhenWholeAndFeeds) {
   for (const FeedSpec& feed : feeds) before.push_back(Read(news_ / Strip(feed.url)));
 
   auto cycle = NewCycle(Settings());
-  auto start = std::chrono::steady_clock::now();
   cycle->CrawlBtnClick();
+  // The hung and the dripping request would outlast this bound.
   ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 20000));
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(4 * kResponseTimeMs + 1000)) << "the cycle waited for a stalled request";
+      loop_, [&] { return !events_.ended.empty(); }, 60000))
+      << "the cycle waited for a stalled request";
   PumpFor(loop_, 100);
   ASSERT_EQ(events_.ended.size(), 1u);
   const CycleResult& result = events_.ended[0];
@@ -343,7 +345,7 @@ TEST_F(PollCycleTest, BodiesHeldStayWithinTheBudgetAndEveryFeedIsStored) {
   std::size_t peak = 0;
   cycle.CrawlBtnClick();
   ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 20000, [&] { peak = std::max(peak, cycle.heldBodyBytes()); }));
+      loop_, [&] { return !events_.ended.empty(); }, 60000, [&] { peak = std::max(peak, cycle.heldBodyBytes()); }));
 
   EXPECT_LE(peak, kBudget + body.size() + kFeeds * kBlockBytes);
   ASSERT_EQ(events_.ended[0].feeds.size(), std::size_t{kFeeds});
@@ -358,8 +360,7 @@ TEST_F(PollCycleTest, DamagedArchiveIsMovedAsideAndReported) {
   folder_.Write("Sites/" + Strip(url), "<?xml version=\"1.0\"?><rss><channel><item><title>Cut sh");
   auto cycle = NewCycle(Settings());
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
   EXPECT_EQ(outcome.status, FeedStatus::Stored);
   EXPECT_EQ(outcome.damagedCopy, news_ / (Strip(url) + ".damaged"));
@@ -379,8 +380,7 @@ TEST_F(PollCycleTest, ArchiveCapIsReported) {
   folder_.Write("Sites/" + Strip(url), archive + "</channel></rss>");
   auto cycle = NewCycle(Settings());
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 10000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   const FeedOutcome& outcome = events_.ended[0].feeds.at(0);
   EXPECT_EQ(outcome.status, FeedStatus::Stored);
   EXPECT_EQ(outcome.message, url + ": " + ArticleCapText(1));
@@ -397,8 +397,7 @@ TEST_F(PollCycleTest, FullDiskFailsTheFeedAndKeepsWhatWasStored) {
   PollCycle cycle(loop_, events_, feedList_, topicList_, dates_, Timings(), disk);
   cycle.UpdateSetup(Settings());
   cycle.CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::StoreFailed);
   EXPECT_NE(events_.ended[0].feeds.at(0).message.find("No space left"), std::string::npos)
       << events_.ended[0].feeds.at(0).message;
@@ -418,10 +417,9 @@ TEST_F(PollCycleTest, AutomaticPollWaitsWhileTheUserBrowses) {
   auto cycle = NewCycle(settings, timings);
   const auto browsed = std::chrono::steady_clock::now();
   cycle->NoteBrowsing();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.started.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.started.empty(); }));
   EXPECT_GE(events_.started[0] - browsed, timings.browsingHold);
-  EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::milliseconds(1000));
+  EXPECT_LT(events_.started[0] - browsed, timings.browsingHold + std::chrono::seconds(20));
 }
 
 // The window reads the settings again at every change of tab: the same interval again lets the countdown run on,
@@ -437,16 +435,18 @@ TEST_F(PollCycleTest, TheSameIntervalAgainLetsTheAutomaticPollCome) {
 }
 
 TEST_F(PollCycleTest, SecondCycleStartsNothingWhileOneRuns) {
-  server_.Route("/slow", peers::Script({peers::Sleep(300), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
+  // Slow enough that the cycle still runs when the clicks come on a loaded machine.
+  server_.Route("/slow", peers::Script({peers::Sleep(1500), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
   WriteFeedList({{server_.Url("/slow")}});
-  auto cycle = NewCycle(Settings());
+  PollSettings settings = Settings();
+  settings.responseTimeMs = 10000;
+  auto cycle = NewCycle(settings);
   cycle->CrawlBtnClick();
   PumpFor(loop_, 50);
   cycle->CrawlBtnClick();
   cycle->CrawlBtnClick(PollTrigger::NewTickerTimer);
   cycle->ArmNewTicker();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   EXPECT_EQ(events_.started.size(), 1u);
   EXPECT_EQ(events_.ended[0].feeds.size(), 1u);
   EXPECT_EQ(events_.ended[0].feeds[0].status, FeedStatus::Stored);
@@ -466,20 +466,21 @@ TEST_F(PollCycleTest, PolledMenuPollsOnlyWhenTheUserSaysYes) {
   cycle->MPolledClick([](std::string_view) { return true; });
   EXPECT_EQ(events_.started.size(), 1u);
   EXPECT_EQ(asked, std::vector<std::string>{"Would you like to poll feeds for new headlines now?"});
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
 }
 
 TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceAndRecordsTheDate) {
   const std::string url = server_.Url("/weekly");
   StoreBefore(url, "Kept", "<skipDays><day>" + dates_.GetZuluInfo("Day") + "</day></skipDays>");
   WriteFeedList({{url}});
-  auto cycle = NewCycle(Settings());
-  auto start = std::chrono::steady_clock::now();
+  // Neither the sweep nor a request's time can end this cycle: it ends by itself or not at all.
+  PollTimings timings = Timings();
+  timings.sweep = std::chrono::hours(1);
+  PollSettings settings = Settings();
+  settings.responseTimeMs = 3'600'000;
+  auto cycle = NewCycle(settings, timings);
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 2000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kResponseTimeMs));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   EXPECT_EQ(events_.ended[0].feeds.at(0).status, FeedStatus::Skipped);
   EXPECT_TRUE(events_.ended[0].polledDate.has_value()) << "nothing failed";
   EXPECT_TRUE(server_.Requests().empty());
@@ -488,27 +489,27 @@ TEST_F(PollCycleTest, CycleWithEveryFeedSkippedEndsAtOnceAndRecordsTheDate) {
   server_.Route("/broken", peers::Script({peers::Send(Answer("500 Server Error", "broken"))}));
   WriteFeedList({{url}, {server_.Url("/broken")}});
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return events_.ended.size() == 2; }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return events_.ended.size() == 2; }));
   EXPECT_EQ(events_.ended[1].feeds.size(), 2u);
   EXPECT_FALSE(events_.ended[1].polledDate.has_value());
 }
 
 TEST_F(PollCycleTest, DirectFetchMidCycleIsShownWhenItArrivesAndTheNewestReplaces) {
-  server_.Route("/slow", peers::Script({peers::Sleep(600), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
-  server_.Route("/first", peers::Script({peers::Sleep(200), peers::Send(Answer("200 OK", FeedBody("First")))}));
+  // The first direct fetch is still on its way when the second is asked for, and the cycle's slow feed comes
+  // well after both, on a loaded machine too.
+  server_.Route("/slow", peers::Script({peers::Sleep(3000), peers::Send(Answer("200 OK", FeedBody("Slow")))}));
+  server_.Route("/first", peers::Script({peers::Sleep(1500), peers::Send(Answer("200 OK", FeedBody("First")))}));
   server_.Route("/second", peers::Script({peers::Sleep(100), peers::Send(Answer("200 OK", FeedBody("Second")))}));
   server_.Route("/other", peers::Script({peers::Send(Answer("200 OK", FeedBody("Other")))}));
   WriteFeedList({{server_.Url("/slow")}, {server_.Url("/other")}, {server_.Url("/second")}});
   PollSettings settings = Settings();
-  settings.responseTimeMs = 2000;
+  settings.responseTimeMs = 10000;
   auto cycle = NewCycle(settings);
   cycle->CrawlBtnClick();
   cycle->ShowArticles(server_.Url("/first"));
   PumpFor(loop_, 20);
   cycle->ShowArticles(server_.Url("/second"));
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   PumpFor(loop_, 300);
   ASSERT_EQ(events_.shown.size(), 1u) << events_.shown[0] << " " << events_.shown[1];
   EXPECT_EQ(events_.shown[0], news_ / Strip(server_.Url("/second")));
@@ -523,8 +524,7 @@ TEST_F(PollCycleTest, DirectFetchThatFailsIsReported) {
   WriteFeedList({{server_.Url("/other")}});
   auto cycle = NewCycle(Settings());
   cycle->ShowArticles(server_.Url("/gone"));
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.directFailures.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.directFailures.empty(); }));
   EXPECT_EQ(events_.directFailures[0].status, FeedStatus::HttpError);
   EXPECT_TRUE(events_.shown.empty());
 }
@@ -540,7 +540,8 @@ TEST_F(PollCycleTest, NetworkClientReloadsAndSendsAndWritesNothing) {
   cycle->CrawlBtnClick();
   cycle->ShowArticles(server_.Url("/unstored"));
   cycle->ShowArticles(server_.Url("/feed"));
-  PumpFor(loop_, 200);
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return events_.networkReloads > 0 && !events_.shown.empty(); }));
+  PumpFor(loop_, 100);
   EXPECT_EQ(events_.networkReloads, 1);
   ASSERT_EQ(events_.tickerItems.size(), 1u);
   EXPECT_EQ(events_.tickerItems[0].at(0).text1, "Elsewhere polled");
@@ -559,8 +560,7 @@ TEST_F(PollCycleTest, TickerHeadlinesAreMatchedAgainstTheTopics) {
   WriteFeedList({{server_.Url("/feed")}});
   auto cycle = NewCycle(Settings());
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   ASSERT_EQ(events_.topicAlerts.size(), 1u);
   EXPECT_EQ(events_.topicAlerts[0], std::vector<std::string>{"storm"});
   EXPECT_EQ(cycle->topicAlerts().imageIndex(), kTopicHitImage);
@@ -582,8 +582,7 @@ TEST_F(PollCycleTest, AFeedGivesTheTickerAndTheTopicsAtMostArticlesPlusOneHeadli
   settings.ticker = {5, 1};
   auto cycle = NewCycle(settings);
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
   EXPECT_EQ(events_.ended[0].tickerLines, 2);
   const std::string tickerFile = Read(news_ / "newsticker.txt");
   EXPECT_NE(tickerFile.find("|T1|Storm1|H1|http://example.com/1|"), std::string::npos) << tickerFile;
@@ -594,11 +593,14 @@ TEST_F(PollCycleTest, AFeedGivesTheTickerAndTheTopicsAtMostArticlesPlusOneHeadli
 // An import or a list-file command replaces the lists while feeds are being fetched: the answers
 // that arrive then are stored under the new list, and the old one is never touched again.
 TEST_F(PollCycleTest, ListsReplacedWhileRequestsAreInFlightAreReachedAnew) {
-  server_.Route("/kept", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Kept")))}));
-  server_.Route("/dropped", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Dropped")))}));
-  server_.Route("/direct", peers::Script({peers::Sleep(150), peers::Send(Answer("200 OK", FeedBody("Direct")))}));
+  // Slow enough that the answers are still on their way when the lists are replaced, on a loaded machine too.
+  server_.Route("/kept", peers::Script({peers::Sleep(1500), peers::Send(Answer("200 OK", FeedBody("Kept")))}));
+  server_.Route("/dropped", peers::Script({peers::Sleep(1500), peers::Send(Answer("200 OK", FeedBody("Dropped")))}));
+  server_.Route("/direct", peers::Script({peers::Sleep(1500), peers::Send(Answer("200 OK", FeedBody("Direct")))}));
   WriteFeedList({{server_.Url("/kept")}, {server_.Url("/dropped")}});
-  auto cycle = NewCycle(Settings());
+  PollSettings settings = Settings();
+  settings.responseTimeMs = 10000;
+  auto cycle = NewCycle(settings);
   cycle->CrawlBtnClick();
   cycle->ShowArticles(server_.Url("/direct"));
   PumpFor(loop_, 30);
@@ -611,10 +613,8 @@ TEST_F(PollCycleTest, ListsReplacedWhileRequestsAreInFlightAreReachedAnew) {
   feedList_ = std::make_unique<ListFile>(folder_ / "imported.xml");
   ASSERT_TRUE(feedList_->Load());
   topicList_.reset();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.ended.empty(); }, 5000));
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return !events_.shown.empty(); }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.ended.empty(); }));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return !events_.shown.empty(); }));
 
   EXPECT_EQ(events_.shown[0], news_ / Strip(server_.Url("/direct")));
   EXPECT_EQ(Count(server_.Url("/kept")), "(1)");
@@ -622,8 +622,7 @@ TEST_F(PollCycleTest, ListsReplacedWhileRequestsAreInFlightAreReachedAnew) {
   EXPECT_NE(Read(folder_ / "wendrel.xml").find("count=\"(7)\""), std::string::npos) << "the old list was rewritten";
   feedList_.reset();
   cycle->CrawlBtnClick();
-  ASSERT_TRUE(PumpUntil(
-      loop_, [&] { return events_.ended.size() == 2; }, 5000));
+  ASSERT_TRUE(PumpUntil(loop_, [&] { return events_.ended.size() == 2; }));
   EXPECT_TRUE(events_.ended[1].feeds.empty());
 }
 

@@ -59,8 +59,9 @@ class RecordingEvents : public PollEvents {
   bool hasPlayer = true;  // what OpenUrl answers: a program took the enclosure
 };
 
-// Pumps the loop until done() holds or the time is up; answers done().
-inline bool PumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done, int timeoutMs = 10000,
+// Pumps the loop until done() holds or the time is up; answers done(). The default bound only ends a test
+// that fails, so it leaves a loaded machine room.
+inline bool PumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done, int timeoutMs = 30000,
                       const std::function<void()>& eachRound = {}) {
   auto deadline = platform::Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done() && platform::Clock::now() < deadline) {

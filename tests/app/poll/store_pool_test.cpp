@@ -11,7 +11,7 @@ namespace wendrel::app {
 namespace {
 
 void PumpUntil(platform::MessageLoop& loop, const std::function<bool()>& done) {
-  auto deadline = platform::Clock::now() + std::chrono::seconds(10);
+  auto deadline = platform::Clock::now() + std::chrono::seconds(60);
   while (!done() && platform::Clock::now() < deadline) {
     loop.waitForWork(platform::Clock::now() + std::chrono::milliseconds(20));
     loop.processMessages();
@@ -60,12 +60,18 @@ TEST(StorePoolTest, JobsRunTogetherOnlyWithinTheMemoryBudget) {
   for (const auto& c : cases) {
     std::atomic<int> running{0};
     std::atomic<int> peak{0};
+    // Jobs that may run together wait for one another, so that a busy machine starting them late cannot make
+    // them look one by one; then each stays a while, for more to join than the budget allows.
+    const int together = std::min(c.mostAtOnce, 2);
     for (int i = 0; i < c.jobs; ++i)
       pool.Submit(
           "k" + std::to_string(i),
           [&]() -> StorePool::Completion {
             const int now = ++running;
             for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {}
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (peak.load() < together && std::chrono::steady_clock::now() < giveUp)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --running;
             return {};
@@ -74,7 +80,7 @@ TEST(StorePoolTest, JobsRunTogetherOnlyWithinTheMemoryBudget) {
     PumpUntil(loop, [&] { return pool.outstanding() == 0; });
     EXPECT_EQ(pool.outstanding(), 0u) << c.memory;
     EXPECT_LE(peak.load(), c.mostAtOnce) << c.memory;
-    EXPECT_GE(peak.load(), std::min(c.mostAtOnce, 2)) << c.memory << ": jobs within the budget ran one by one";
+    EXPECT_GE(peak.load(), together) << c.memory << ": jobs within the budget ran one by one";
   }
 }
 
@@ -86,10 +92,13 @@ TEST(StorePoolTest, ShutdownDropsQueuedJobsAndRunsNoCompletion) {
   for (int i = 0; i < 50; ++i)
     pool.Submit("k" + std::to_string(i), [&]() -> StorePool::Completion {
       ++ran;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       return [&] { ++completed; };
     });
-  std::this_thread::sleep_for(std::chrono::milliseconds(12));
+  // Once the first job runs, the rest wait in the queue for a second at least.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ran.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   pool.Shutdown();
   loop.processMessages();
   EXPECT_LT(ran.load(), 50);

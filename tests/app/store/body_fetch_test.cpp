@@ -31,7 +31,8 @@ TEST_F(BodyFetchTest, FetchEndsEachWayWithTheRightStatus) {
   server_.Route("/declaredBig", Script({Send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nxx"), Hang()}));
   server_.Route("/missingBig", Script({Send("HTTP/1.0 404 Not Found\r\n\r\n" + std::string(5000, 'x'))}));
   auto& loop = platform::MessageLoop::current();
-  FetchLimits limits{std::chrono::milliseconds(300), 1000};
+  // Time enough for every answer but the hung one on a loaded machine.
+  FetchLimits limits{std::chrono::milliseconds(2000), 1000};
   struct Case {
     std::string url;
     FetchStatus status;
@@ -62,18 +63,19 @@ TEST_F(BodyFetchTest, TimeOutOfOneRequestNeverCutsTheNext) {
   auto& loop = platform::MessageLoop::current();
   EXPECT_EQ(FetchDocument(client_, server_.Url("/hang"), loop, {std::chrono::milliseconds(200)}).status,
             FetchStatus::TimedOut);
-  FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(2000)});
+  FetchedBody slow = FetchDocument(client_, server_.Url("/slow"), loop, {std::chrono::milliseconds(30000)});
   EXPECT_EQ(slow.status, FetchStatus::Received);
   EXPECT_EQ(slow.body, "slow but whole");
 }
 
 // The time a fetch is paused is the reader's: a request paused past its whole time still ends whole.
 TEST_F(BodyFetchTest, TimePausedCountsAsNoTimeOfTheServers) {
-  server_.Route("/feed", Script({Send("HTTP/1.0 200 OK\r\n\r\nfirst"), Sleep(600), Send(" second")}));
+  // The rest comes later than the whole time allows; it is all there when the fetch resumes.
+  server_.Route("/feed", Script({Send("HTTP/1.0 200 OK\r\n\r\nfirst"), Sleep(1500), Send(" second")}));
   auto& loop = platform::MessageLoop::current();
   BodyFetch::Setup setup;
   setup.url = server_.Url("/feed");
-  setup.times = {std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
+  setup.times = {std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)};
   setup.checkEvery = std::chrono::milliseconds(20);
   BodyFetch* fetch = nullptr;
   setup.bodyGrew = [&fetch] {
@@ -83,7 +85,7 @@ TEST_F(BodyFetchTest, TimePausedCountsAsNoTimeOfTheServers) {
   fetch = &owned;
   owned.Start();
   ASSERT_TRUE(loop.pumpUntil([&] { return owned.paused() || owned.finished(); }));
-  const auto pausedUntil = BodyFetch::Clock::now() + std::chrono::milliseconds(300);
+  const auto pausedUntil = BodyFetch::Clock::now() + std::chrono::milliseconds(2500);
   loop.pumpUntil([&] { return BodyFetch::Clock::now() >= pausedUntil; });
   owned.Resume();
   ASSERT_TRUE(loop.pumpUntil([&] { return owned.finished(); }));

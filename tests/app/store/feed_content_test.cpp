@@ -14,6 +14,7 @@
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_data.h"
 #include "xml/obj_model.h"
 #include "xml/utf8_text.h"
 
@@ -182,7 +183,7 @@ TEST_F(FeedContentTest, OlderStoredFilesAreSanitisedWhenTheirFeedIsNextStored) {
 // description would be rendered as active content.
 TEST_F(FeedContentTest, EverySampleFeedIsStoredWithoutActiveContent) {
   const std::filesystem::path feeds = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
-  ASSERT_TRUE(std::filesystem::is_directory(feeds)) << feeds;
+  WENDREL_NEED_TEST_DATA(feeds);
   std::size_t storedFeeds = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(feeds)) {
     if (!entry.is_regular_file()) continue;

@@ -13,7 +13,7 @@ TEST(StaleLimit, PeriodsTimesPeriodHours) {
   } cases[] = {
       {"0", "1", 0},      // no archive
       {"5", "0", 5},      // hours
-      {"2", "1", 48},     // days: the documented two-day limit
+      {"2", "1", 48},     // days: two days are 48 hours
       {"2", "2", 336},    // weeks
       {"1", "3", 720},    // months
       {"abc", "1", 168},  // not a number counts as 7

@@ -14,6 +14,7 @@
 #include "app/store/article_file.h"
 #include "app/store/file_replace.h"
 #include "tests/app/feed/test_clock.h"
+#include "tests/support/test_data.h"
 #include "tests/support/whole_document_route.h"
 #include "xml/utf8_text.h"
 
@@ -94,7 +95,7 @@ TEST_F(BuiltInSheets, TheLeanParseGivesTheWholeParsesResult) {
   const FixedTimeZone zone{std::chrono::hours{1}};
   const FeedDates dates{clock, zone};
   const std::filesystem::path corpus = std::filesystem::path(WENDREL_TESTDATA) / "feeds";
-  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  WENDREL_NEED_TEST_DATA(corpus);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
     if (!entry.is_regular_file()) continue;
     FeedNormaliser normaliser(dates, {});

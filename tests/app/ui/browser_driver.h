@@ -18,7 +18,7 @@
 namespace wendrel::app::testing {
 
 // Runs the event loop until the condition holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 15000) {
+inline bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 30000) {
   return QTest::qWaitFor(condition, milliseconds);
 }
 

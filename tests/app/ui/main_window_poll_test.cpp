@@ -111,7 +111,7 @@ class MainWindowPoll : public ::testing::Test {
     banner.reset();
   }
 
-  bool PollEnds(int timeoutMs = 10000) {
+  bool PollEnds(int timeoutMs = 30000) {
     return QTest::qWaitFor([this] { return !form->Poll->polling(); }, timeoutMs);
   }
   std::string Count(const std::string& path) const {
@@ -324,12 +324,12 @@ TEST_F(MainWindowPoll, ImportingWhileFeedsAreFetchedThenClickingANewFeedShowsIt)
     return ui;
   };
   form->CrawlBtnClick();
-  ASSERT_TRUE(QTest::qWaitFor([this] { return form->Poll->inFlight() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form->Poll->inFlight() == 1; }, 30000));
   form->MImportOPMLClick();
   form->SelectNamedNode(*form->SourceView, "New");
 
   const std::filesystem::path stored = form->state.NewsFolder / Strip(server.Url("/new"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(stored); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(stored); }, 30000));
   ASSERT_TRUE(PollEnds());
   EXPECT_EQ(Count("/a"), "(1)") << "the answer is counted in the list in use";
   EXPECT_NE(platform::ReadFileBytes(folder / "new.xml").find("count=\"(1)\""), std::string::npos);
@@ -376,8 +376,8 @@ TEST_F(MainWindowPoll, AFailingFeedIsMarkedAndLoggedUntilItWorksAgain) {
 }
 
 TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {
-  // The answer takes over a second: Qt's own timers keep firing all the while.
-  server.Route("*", peers::Script({peers::Sleep(1200), peers::Send(Answer("200 OK", Feed("Slow but sure")))}));
+  // The answer takes seconds: Qt's own timers keep firing all the while.
+  server.Route("*", peers::Script({peers::Sleep(3000), peers::Send(Answer("200 OK", Feed("Slow but sure")))}));
   Start({"/slow"});
   int ticks = 0;
   QTimer ticker;
@@ -386,7 +386,8 @@ TEST_F(MainWindowPoll, APollNeverBlocksTheWindow) {
   form->CrawlBtnClick();
   ASSERT_TRUE(form->Poll->polling());
   ASSERT_TRUE(PollEnds());
-  // About 60 ticks fit in the wait; a window blocked by the request would see one or two.
+  // About 150 ticks fit in the wait, and 20 even on a loaded machine; a window blocked by the request would see
+  // one or two.
   EXPECT_GT(ticks, 20);
   EXPECT_EQ(Count("/slow"), "(1)");
 }
@@ -419,7 +420,7 @@ TEST_F(MainWindowPoll, OpeningAnUnstoredFeedFetchesItAndShowsItsArticles) {
   server.Route("/fresh", peers::Script({peers::Send(Answer("200 OK", Feed("Fetched on demand")))}));
   Start({"/fresh"});
   ClickFeed("/fresh");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/fresh"); }, 10000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/fresh"); }, 30000))
       << form->Web1->LocationURL().toStdString();
   QSignalSpy loaded(form->Web1, &QWebEngineView::loadFinished);
   loaded.wait(2000);
@@ -433,11 +434,11 @@ TEST_F(MainWindowPoll, AnUnstoredFeedThatCannotBeFetchedShowsNoOtherFeedsArticle
   server.Route("/down", peers::Script({peers::Reset()}));
   Start({"/stored", "/down"});
   ClickFeed("/stored");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/stored"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->LocationURL() == ArticlePage("/stored"); }, 30000));
   ClickFeed("/down");
   EXPECT_EQ(form->FirstTabCaption().toStdString(), testing::Spelled("<FSI>/down<PDI> : Articles"));
   EXPECT_TRUE(
-      QTest::qWaitFor([&] { return form->BrowserStatusPanel->text().contains("could not be fetched"); }, 10000));
+      QTest::qWaitFor([&] { return form->BrowserStatusPanel->text().contains("could not be fetched"); }, 30000));
   EXPECT_EQ(form->Web1->LocationURL().toStdString(), "about:blank");
 }
 
@@ -471,7 +472,7 @@ TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb
   ASSERT_TRUE(form->FollowEnclosureLink(server.Url("/show.mp3")));
   EXPECT_TRUE(form->Graph->isVisibleTo(form.get()));
   EXPECT_TRUE(form->StopBtn->isVisibleTo(form.get()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Poll->enclosures().busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Poll->enclosures().busy(); }, 30000));
   EXPECT_FALSE(form->Graph->isVisibleTo(form.get()));
   EXPECT_FALSE(form->StopBtn->isVisibleTo(form.get()));
   EXPECT_EQ(platform::ReadFileBytes(saved("/show.mp3")), audio);
@@ -481,7 +482,7 @@ TEST_F(MainWindowPoll, AnEnclosureLinkIsSavedWithProgressAndPlayedOnlyOverTheWeb
   ASSERT_TRUE(form->FollowEnclosureLink(server.Url("/slow.mp3")));
   QTest::qWait(200);
   form->StopBtn->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Poll->enclosures().busy(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Poll->enclosures().busy(); }, 30000));
   EXPECT_FALSE(std::filesystem::exists(saved("/slow.mp3")));
   EXPECT_FALSE(form->StopBtn->isVisibleTo(form.get()));
   EXPECT_TRUE(form->BrowserStatusPanel->text().contains("not saved")) << form->BrowserStatusPanel->text().toStdString();

@@ -53,7 +53,7 @@ TEST_F(MainWindow, WithTheTickerOnStartupTheWindowStaysMinimisedAndTheTickerFoll
   int tickerShown = 0;
   form->PMShowBannerClickSeam = [&] { ++tickerShown; };
   EXPECT_TRUE(form->isMinimized());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tickerShown > 0; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tickerShown > 0; }, 30000));
 }
 
 TEST_F(MainWindow, AStartUpStepThatFailsIsReportedAndTheWindowStillComes) {

@@ -72,7 +72,7 @@ TEST(MainWindowTicker, AHeadlineGoesThroughTheFirstTabIntoATabAndHidesTheTicker)
   link = "http://example.org/story";
   reader.banner->GsScroller1HyperlinkClick(link, execute);
   // The first tab shows only the reader's pages: its link handling opens the web page in a tab.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reader.form->PageControl->count() == 2; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reader.form->PageControl->count() == 2; }, 30000));
   EXPECT_EQ(reader.form->TabBrowser().LocationURL(), "http://example.org/story");
   EXPECT_FALSE(reader.banner->isVisible());
   EXPECT_TRUE(reader.form->isVisible());

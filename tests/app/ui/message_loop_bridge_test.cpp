@@ -1,6 +1,8 @@
 #include "app/ui/message_loop_bridge.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,11 +46,11 @@ TEST_F(Bridge, APostIsHandledInsideAModalDialogThatAHandlerOpened) {
   const platform::WindowId opener = loop.createWindow([&](unsigned, std::uintptr_t, std::intptr_t) {
     loop.postMessage(closer, platform::WM_USER);
     // A guard that ends the dialog if the post never runs inside it.
-    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    QTimer::singleShot(25000, &dialog, &QDialog::reject);
     dialog.exec();
   });
   loop.postMessage(opener, platform::WM_USER);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return handledInside; }, 6000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handledInside; }, 30000));
   loop.destroyWindow(opener);
   loop.destroyWindow(closer);
 }
@@ -61,7 +63,7 @@ TEST_F(Bridge, AHandlerExceptionReachesTheErrorHandlerAndTheLoopGoesOn) {
   });
   loop.postMessage(window, platform::WM_USER);
   loop.postMessage(window, platform::WM_USER + 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return after == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return after == 1; }, 30000));
   EXPECT_EQ(errors, std::vector<std::string>{"handler failed"});
   loop.destroyWindow(window);
 }
@@ -84,7 +86,7 @@ TEST_F(Bridge, TimersTickOnTheLoopUntilKilled) {
     if (msg == platform::WM_TIMER) ++ticks;
   });
   loop.setTimer(window, 1, std::chrono::milliseconds(5));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 30000));
   loop.killTimer(window, 1);
   const int stopped = ticks;
   QTest::qWait(40);
@@ -92,10 +94,10 @@ TEST_F(Bridge, TimersTickOnTheLoopUntilKilled) {
   loop.destroyWindow(window);
 }
 
-// A loopback HTTP server that answers one request after a pause.
+// A loopback HTTP server that answers one request once answerNow() holds (or after half a minute).
 class SlowServer {
  public:
-  explicit SlowServer(int pauseMs) {
+  explicit SlowServer(std::function<bool()> answerNow) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -105,7 +107,7 @@ class SlowServer {
     socklen_t length = sizeof address;
     ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, pauseMs] {
+    thread_ = std::thread([this, answerNow = std::move(answerNow)] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       char buffer[4096];
@@ -115,7 +117,9 @@ class SlowServer {
         if (got <= 0) break;
         request.append(buffer, static_cast<std::size_t>(got));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!answerNow() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello";
       ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
       ::close(client);
@@ -135,8 +139,9 @@ class SlowServer {
 };
 
 TEST_F(Bridge, ASynchronousGetKeepsAQtTimerFiring) {
-  SlowServer server(400);
-  int ticks = 0;
+  // The answer waits for the ticks: a blocked window would see none and get it only half a minute later.
+  std::atomic<int> ticks = 0;
+  SlowServer server([&ticks] { return ticks >= 5; });
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(20);

@@ -25,7 +25,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 # A display of our own; Xvfb picks a free number and writes it to the descriptor.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 export XDG_RUNTIME_DIR="$work/run"
@@ -47,7 +47,7 @@ install_copy b wendrel-copy
 
 # The first visible window of a process, waited for.
 window_of() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     local window
     window=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1 || true)
     if [ -n "$window" ]; then echo "$window"; return 0; fi
@@ -55,9 +55,10 @@ window_of() {
   done
   return 1
 }
-# Waits at most 10 seconds for a process to end and sets status to its exit status.
+# Waits at most 30 seconds (a loaded machine runs the sanitized program slowly) for a process to end and
+# sets status to its exit status.
 await() {
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$1" 2>/dev/null && fail "process $1 did not end"
   status=0
   wait "$1" || status=$?
@@ -70,7 +71,7 @@ first=$!
 pids+=($first)
 main=$(window_of "$first") || fail "the first copy shows no window"
 [ "$(xdotool getwindowname "$main")" = "Wendrel" ] || fail "the title at start is $(xdotool getwindowname "$main")"
-for _ in $(seq 50); do [ "$(xdotool getwindowname "$main")" = "Wendrel " ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ "$(xdotool getwindowname "$main")" = "Wendrel " ] && break; sleep 0.1; done
 [ "$(xdotool getwindowname "$main")" = "Wendrel " ] || fail "the title after a poll is '$(xdotool getwindowname "$main")'"
 
 "$work/b/wendrel-copy" &

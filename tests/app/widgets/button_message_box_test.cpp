@@ -131,7 +131,7 @@ TEST_F(AnsweredBoxes, ABoxStartsTheSoundOfItsKindAndANamedFileIsPlayed) {
   ShowButtonMessageBox("Careful", "Caption", {}, kMbOk | kMbIconExclamation);
   QSoundEffect* exclamation = EffectFor("qrc:/sounds/exclamation.wav");
   ASSERT_NE(exclamation, nullptr) << "the exclamation's sound was not started";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return exclamation->status() == QSoundEffect::Ready; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return exclamation->status() == QSoundEffect::Ready; }, 30000))
       << "status " << exclamation->status();
   EXPECT_TRUE(exclamation->isPlaying()) << "started, with or without a sound card to hear it on";
   EXPECT_EQ(EffectFor("qrc:/sounds/error.wav"), nullptr) << "only the box's own kind sounds";
@@ -142,7 +142,7 @@ TEST_F(AnsweredBoxes, ABoxStartsTheSoundOfItsKindAndANamedFileIsPlayed) {
   QSoundEffect* mine = PlayIconSound(folder.filePath("mine.wav").toStdString());
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(mine->source(), QUrl::fromLocalFile(folder.filePath("mine.wav")));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return mine->status() == QSoundEffect::Ready; }, 5000)) << mine->status();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mine->status() == QSoundEffect::Ready; }, 30000)) << mine->status();
   EXPECT_TRUE(mine->isPlaying());
   EXPECT_EQ(PlayIconSound(""), nullptr);
 }

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QLocalSocket>
 #include <QTest>
 
 #include "app/widgets/button_message_box.h"
@@ -46,10 +44,10 @@ class OneInstance : public ::testing::Test {
   QStringList warnings;
 };
 
-TEST_F(OneInstance, SecondCopyWarnsEndsAndRaisesTheFirstWithItsArguments) {
+TEST_F(OneInstance, SecondCopyWarnsEndsAndRaisesTheFirst) {
   auto first = Start("wendrel");
-  std::vector<std::vector<std::string>> requests;
-  first->OnRaiseRequest = [&](const std::vector<std::string>& arguments) { requests.push_back(arguments); };
+  int requests = 0;
+  first->OnRaiseRequest = [&] { ++requests; };
   ASSERT_TRUE(first->OwnsLock());
   EXPECT_FALSE(first->Terminated());
   EXPECT_TRUE(warnings.isEmpty());
@@ -62,11 +60,9 @@ TEST_F(OneInstance, SecondCopyWarnsEndsAndRaisesTheFirstWithItsArguments) {
     EXPECT_TRUE(second->Terminated());
     EXPECT_EQ(warnings,
               QStringList{"Another instance of this application appears to be running.\nThat instance will be used."});
-    second->Arguments = {"--one", "two words", ""};
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !requests.empty(); }, 5000));
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], (std::vector<std::string>{"--one", "two words", ""}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 30000));
+  EXPECT_EQ(requests, 1);
 }
 
 TEST_F(OneInstance, TwoNamesRunSideBySideAndTheLockIsFreedWithItsHolder) {
@@ -88,21 +84,6 @@ TEST_F(OneInstance, WithoutTerminateTheSecondCopyOnlyWarns) {
   second.Loaded();
   EXPECT_FALSE(second.Terminated());
   EXPECT_EQ(warnings.size(), 1);
-}
-
-TEST_F(OneInstance, AnOversizedRequestIsRefused) {
-  auto first = Start("wendrel");
-  int requests = 0;
-  first->OnRaiseRequest = [&](const std::vector<std::string>&) { ++requests; };
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString((folder / "wendrel.socket").string()));
-  ASSERT_TRUE(socket.waitForConnected(2000));
-  socket.write(QByteArray(kMaxRaiseRequestBytes + 10, 'x'));
-  socket.flush();
-  // The receiver hangs up on the sender once the request outgrows its limit.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::UnconnectedState; }, 5000));
-  QTest::qWait(50);
-  EXPECT_EQ(requests, 0);
 }
 
 class LockFolder : public ::testing::Test {
