@@ -78,11 +78,14 @@ std::string_view TickerTitle(std::string_view title) {
 }
 
 std::string TickerLine(int n, std::string_view title, std::string_view link) {
-  // A stored title is HTML for the page; the ticker draws plain text, so it gets the text the page shows
-  // ("x<y" for "x&lt;y"). Most titles hold neither "&" nor "<" and need no parse.
-  const std::string shown = title.find_first_of("&<") == std::string_view::npos ? std::string(title) : HtmlText(title);
   std::string number = std::to_string(n);
-  return "|T" + number + "|" + LineSafe(TickerTitle(shown)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
+  return "|T" + number + "|" + LineSafe(TickerTitle(title)) + "|H" + number + "|" + LineSafe(TickerLink(link)) + "|";
+}
+
+std::string TickerText(std::string_view storedTitle) {
+  // Most titles hold neither "&" nor "<" and need no parse.
+  if (storedTitle.find_first_of("&<") == std::string_view::npos) return std::string(storedTitle);
+  return HtmlText(storedTitle);
 }
 
 bool IsNewTickerArticle(const TickerArticle& item, const TickerSettings& settings) {
@@ -107,7 +110,7 @@ void TickerCycle::AddFeed(std::vector<TickerArticle> items, int tag) {
   if (tag >= DirectFetchTag) return;
   KeepNewTickerArticles(items, settings_);
   for (const TickerArticle& item : items) {
-    lines_.push_back(TickerLine(lineCount(), item.title, item.link));
+    lines_.push_back(TickerLine(lineCount(), TickerText(item.title), item.link));
     if (compareTopic_) compareTopic_(item.title, item.description);
   }
 }

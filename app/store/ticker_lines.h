@@ -50,11 +50,14 @@ std::string TickerClickLink(std::string_view link, const std::vector<std::string
 // a character in two.
 std::string_view TickerTitle(std::string_view title);
 
-// One line of newsticker.txt: "|T" n "|" title "|H" n "|" link "|". The stored title, HTML for the page,
-// is written as the text it shows (HtmlText) and cut as TickerTitle
+// One line of newsticker.txt: "|T" n "|" title "|H" n "|" link "|". The title is cut as TickerTitle
 // cuts it, a "|" in it becomes "/", CR and LF become blanks, and a link that TickerLink refuses is
 // left empty, so a line always reads back as the same title and link.
 std::string TickerLine(int n, std::string_view title, std::string_view link);
+
+// The text the ticker draws for a stored title, which is HTML for the headline page: the text the page shows
+// ("x<y" for "x&lt;y", "AT&T" for "AT&amp;T"), tags left out.
+std::string TickerText(std::string_view storedTitle);
 
 // Whether an item makes a ticker line: young enough for the ticker, with a title of kMinTickerTitleLength
 // characters or more.

@@ -50,8 +50,6 @@ TEST(TickerLine, FormatKeepsOneLinePerHeadline) {
       {4, "script link", "javascript:alert(1)", "|T4|script link|H4||"},
       {5, "no link", "#", "|T5|no link|H5||"},
       {6, "file link", "file:///etc/passwd", "|T6|file link|H6||"},
-      {7, "if x&lt;y then", "http://d.example/", "|T7|if x<y then|H7|http://d.example/|"},
-      {8, "AT&amp;T &amp;amp; <b>Q&A</b>", "http://d.example/", "|T8|AT&T &amp; Q&A|H8|http://d.example/|"},
   };
   for (const Case& c : cases) EXPECT_EQ(TickerLine(c.n, c.title, c.link), c.line) << c.title;
 }
@@ -111,6 +109,14 @@ TEST(TickerCycle, OldShortAndDirectFetchItemsAddNothing) {
   EXPECT_EQ(cycle.lines(), (std::vector<std::string>{"|T0|\xC3\xA9t\xC3\xA9s|H0|http://example.com/a|",
                                                      "|T1|Fresh|H1|http://example.com/a|"}));
   EXPECT_EQ(matched, (std::vector<std::string>{"\xC3\xA9t\xC3\xA9s", "Fresh"}));
+}
+
+// A stored title is HTML for the headline page; the ticker draws the text the page shows.
+TEST(TickerCycle, LinesShowTheTextOfTheStoredTitle) {
+  TickerCycle cycle({5, 10}, nullptr);
+  cycle.AddFeed({Article("if x&lt;y then", 0), Article("AT&amp;T &amp;amp; <b>Q&A</b>", 0)}, 0);
+  EXPECT_EQ(cycle.lines(), (std::vector<std::string>{"|T0|if x<y then|H0|http://example.com/a|",
+                                                     "|T1|AT&T &amp; Q&A|H1|http://example.com/a|"}));
 }
 
 TEST(TickerCycle, OldItemsDoNotUseUpTheCap) {
