@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "xml/obj_model.h"
@@ -15,6 +16,11 @@ namespace wendrel::app {
 const std::vector<std::string>& NormaliseSheet();
 const std::vector<std::string>& HeadlineSheet();
 const std::vector<std::string>& OpmlSheet();
+
+// The file the headline sheet is saved as beside the pages it shows, and the images those pages show, which
+// stand beside them too.
+inline constexpr std::string_view kHeadlineSheetFileName = "headlines.xsl";
+inline constexpr std::string_view kHeadlinePageImages[] = {"WendrelIcon.gif", "WendrelLogo.gif", "pod.gif"};
 
 // A sheet's text: its lines joined by CR LF.
 std::string StyleSheetText(const std::vector<std::string>& sheet);

@@ -114,10 +114,10 @@ bool HoldsEarlierHeadlineSheet(const std::filesystem::path& sheet) {
 }  // namespace
 
 void PrepareNewsFolder(const std::filesystem::path& newsFolder, const std::filesystem::path& programFolder) {
-  const std::filesystem::path sheet = newsFolder / kHeadlinesFileName;
+  const std::filesystem::path sheet = newsFolder / kHeadlineSheetFileName;
   if (!std::filesystem::exists(sheet) || HoldsEarlierHeadlineSheet(sheet))
     ReplaceFile(sheet, StyleSheetText(HeadlineSheet()));
-  for (std::string_view image : kNewsFolderImages) {
+  for (std::string_view image : kHeadlinePageImages) {
     // An image missing beside the program or already in the news folder is passed over.
     std::error_code ignored;
     std::filesystem::copy_file(programFolder / image, newsFolder / image, std::filesystem::copy_options::none, ignored);

@@ -12,9 +12,6 @@ class TIniFile;
 // The enclosure types a fresh pod folder starts with.
 inline constexpr std::string_view kDefaultPodTypes[] = {".mp3", ".mpg", ".pdf"};
 inline constexpr std::string_view kPodTypeFileName = "podtype.dat";
-inline constexpr std::string_view kHeadlinesFileName = "headlines.xsl";
-// The images the headline page shows, copied from the program's folder into the news folder.
-inline constexpr std::string_view kNewsFolderImages[] = {"WendrelIcon.gif", "WendrelLogo.gif", "pod.gif"};
 // The crawl timer's interval when the articles are to be updated right after start-up.
 inline constexpr int kPollOnStartupDelayMs = 2000;
 

@@ -104,12 +104,19 @@ std::vector<std::string> FeedAddresses(const std::filesystem::path& feedList) {
   return addresses;
 }
 
-// The sheet beside the page: the news folder's headlines.xsl, or the built-in headline sheet.
-void WriteHeadlineSheet(const LocalSearchFolders& folders, const Disk& disk) {
-  std::filesystem::path beside = folders.appFolder / kHeadlinesSheetName;
-  std::filesystem::path news = folders.newsFolder / kHeadlinesSheetName;
+// What the page needs beside it when it is not written into the news folder: the news folder's images and
+// headlines.xsl, or the built-in headline sheet.
+void WritePageFiles(const LocalSearchFolders& folders, const Disk& disk) {
+  std::filesystem::path beside = folders.appFolder / kHeadlineSheetFileName;
+  std::filesystem::path news = folders.newsFolder / kHeadlineSheetFileName;
   std::error_code error;
   if (std::filesystem::equivalent(beside, news, error)) return;
+  for (std::string_view image : kHeadlinePageImages) {
+    // One already beside the page (shipped beside the program) stays; one the news folder lacks is passed over.
+    std::error_code ignored;
+    std::filesystem::copy_file(folders.newsFolder / image, folders.appFolder / image,
+                               std::filesystem::copy_options::skip_existing, ignored);
+  }
   std::string sheet;
   try {
     sheet = ReadFileBytes(news);
@@ -186,7 +193,7 @@ std::optional<LocalSearchResult> LocalSearch(const LocalSearchRequest& request, 
     if (lamp) lamp(true);
   }
   ReplaceFile(result.page, ArticleFileText(*page.GetDocumentElement()), disk);
-  WriteHeadlineSheet(folders, disk);
+  WritePageFiles(folders, disk);
   return result;
 }
 

@@ -13,7 +13,6 @@
 namespace wendrel::app {
 
 inline constexpr std::string_view kLocalSearchFileName = "localsearch.xml";
-inline constexpr std::string_view kHeadlinesSheetName = "headlines.xsl";
 inline constexpr std::string_view kLocalSearchChannelTitle = "Internal Search";
 inline constexpr std::string_view kSearchingCaption = "Searching for ";
 // A phrase is split into at most this many words; the last keeps any further blanks.
@@ -42,7 +41,7 @@ std::string LocalSearchTitle(const LocalSearchRequest& request);
 
 struct LocalSearchFolders {
   std::filesystem::path feedList;    // the feed list file, whose feeds are searched
-  std::filesystem::path newsFolder;  // the article files and their headlines.xsl
+  std::filesystem::path newsFolder;  // the article files, their headlines.xsl and its images
   std::filesystem::path appFolder;   // where localsearch.xml is written
 };
 

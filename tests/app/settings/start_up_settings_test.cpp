@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/feed/style_sheets.h"
 #include "app/settings/app_folders.h"
 #include "app/settings/ini_file.h"
 #include "app/settings/setup_values.h"
@@ -110,12 +111,12 @@ TEST(StartUp, EmptyEngineKeysAreFilledAndChosenOnesKept) {
 // images still come from beside the program.
 TEST(StartUp, DataFolderGetsThePagesImagesFromBesideTheProgram) {
   TempFolder program;
-  for (std::string_view image : kNewsFolderImages) program.Write(image, "image " + std::string(image));
+  for (std::string_view image : kHeadlinePageImages) program.Write(image, "image " + std::string(image));
   TempFolder data;
   ReadStartUpSettings(data.path(), 7);
   UpdateSetup(data.path(), program.path());
   EXPECT_EQ(data.Listing(), "Sites;podfiles;wendrel.ini;") << "nothing is copied beside the lists";
-  for (std::string_view image : kNewsFolderImages)
+  for (std::string_view image : kHeadlinePageImages)
     EXPECT_EQ(ReadFileBytes(data / "Sites" / image), "image " + std::string(image)) << image;
 }
 

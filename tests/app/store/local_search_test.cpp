@@ -206,5 +206,17 @@ TEST_F(LocalSearchTest, HeadlineSheetBesideThePageFallsBackToTheBuiltInOne) {
   EXPECT_EQ(folder_.Read("headlines.xsl"), "<xsl:stylesheet/>");
 }
 
+// A page written outside the news folder (the reader's files in the user's data folder) shows the news
+// folder's images; one already beside it stays.
+TEST_F(LocalSearchTest, ImagesOfTheNewsFolderStandBesideThePage) {
+  folder_.Write("Sites/WendrelIcon.gif", "icon");
+  folder_.Write("Sites/pod.gif", "pod");
+  folder_.Write("pod.gif", "shipped pod");
+  ASSERT_TRUE(Run({"", "x", false}));
+  EXPECT_EQ(folder_.Read("WendrelIcon.gif"), "icon");
+  EXPECT_EQ(folder_.Read("pod.gif"), "shipped pod");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "WendrelLogo.gif")) << "none in the news folder, none copied";
+}
+
 }  // namespace
 }  // namespace wendrel::app
