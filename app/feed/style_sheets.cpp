@@ -94,6 +94,10 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(td { overflow-wrap: anywhere; })~",
       R"~(img, video { max-width: 100%; height: auto; overflow: hidden; })~",
       R"~(pre { white-space: pre-wrap; })~",
+      // The page's images hold their room before they arrive, so that no headline moves under the pointer
+      // while they come: the feed's image stands as high as the reader's own icon, its width following its
+      // shape, and the enclosure icon has its size.
+      R"~(img.feed-image { height: 32px; width: auto; })~",
       R"~(</style>)~",
       R"~(</head>)~",
       R"~(<body style="font:bold 10pt Arial; color: #000000">)~",
@@ -101,7 +105,7 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(<xsl:for-each select="//image">)~",
       R"~(<tr>)~",
       R"~(<td align="left" valign="bottom"><strong><bdi><xsl:value-of select="title"/></bdi></strong></td>)~",
-      R"~(<td align="right" valign="bottom"><a href="{link}"><img src="{url}" border="0" align="bottom" /></a></td>)~",
+      R"~(<td align="right" valign="bottom"><a href="{link}"><img class="feed-image" src="{url}" border="0" align="bottom" /></a></td>)~",
       R"~(</tr>)~",
       R"~(</xsl:for-each>)~",
       R"~(<tr>)~",
@@ -115,7 +119,7 @@ const std::vector<std::string>& HeadlineSheet() {
       R"~(<td valign="top" width="50%">)~",
       R"~(<a href="{link}"><strong><bdi><xsl:value-of select="title" disable-output-escaping="yes" /></bdi></strong></a>)~",
       R"~(<xsl:if test="enclosure/@url !=''">)~",
-      R"~(&#160;<a href="{enclosure/@url}"><img src="pod.gif" border="0" title="{enclosure/@type} {enclosure/@length}" /></a>)~",
+      R"~(&#160;<a href="{enclosure/@url}"><img src="pod.gif" width="16" height="16" border="0" title="{enclosure/@type} {enclosure/@length}" /></a>)~",
       R"~(</xsl:if>)~",
       R"~(<br />)~",
       R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="pubDate" /></span><xsl:value-of select="age" disable-output-escaping="yes" /><br />)~",
@@ -126,7 +130,7 @@ const std::vector<std::string>& HeadlineSheet() {
       // The next item's enclosure shows unless it repeats this item's address; a comparison with an item that
       // has none is false either way, so the test asks for a repeat and denies it.
       R"~(<xsl:if test="following-sibling::item[1]/enclosure/@url != '' and not(following-sibling::item[1]/enclosure/@url = enclosure/@url)">)~",
-      R"~(&#160;<a href="{following-sibling::item/enclosure/@url}"><img src="pod.gif" border="0" title="{following-sibling::item/enclosure/@type} {following-sibling::item/enclosure/@length}" /></a>)~",
+      R"~(&#160;<a href="{following-sibling::item/enclosure/@url}"><img src="pod.gif" width="16" height="16" border="0" title="{following-sibling::item/enclosure/@type} {following-sibling::item/enclosure/@length}" /></a>)~",
       R"~(</xsl:if>)~",
       R"~(<br />)~",
       R"~(<span style="font: bold 8pt; color: #555555"><xsl:value-of select="following-sibling::item/pubDate" /></span><xsl:value-of select="following-sibling::item/age" disable-output-escaping="yes" /><br />)~",

@@ -47,6 +47,12 @@ inline QVariant RunScript(TWebBrowser& browser, const QString& script) {
   return answer->value;
 }
 
+// Clicks the page at a point as a user would.
+inline void ClickAt(TWebBrowser& browser, QPoint point) {
+  QWidget* target = browser.focusProxy() ? browser.focusProxy() : &browser;
+  QTest::mouseClick(target, Qt::LeftButton, {}, point);
+}
+
 // Clicks the middle of the element with the id as a user would.
 inline void ClickElement(TWebBrowser& browser, const QString& id) {
   const QVariantList box =
@@ -54,8 +60,7 @@ inline void ClickElement(TWebBrowser& browser, const QString& id) {
                              "').getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
           .toList();
   ASSERT_EQ(box.size(), 2) << id.toStdString();
-  QWidget* target = browser.focusProxy() ? browser.focusProxy() : &browser;
-  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
+  ClickAt(browser, QPoint(box[0].toInt(), box[1].toInt()));
 }
 
 }  // namespace wendrel::app::testing

@@ -56,6 +56,7 @@ class MailProgram : public QObject {
 namespace wendrel::app::testing {
 namespace {
 
+using net::testpeers::Hang;
 using net::testpeers::Script;
 using net::testpeers::ScriptedHttpServer;
 using net::testpeers::Send;
@@ -406,6 +407,51 @@ TEST_F(MainWindowBrowse, WideImagesAndTablesOfArticlesFitTheWindow) {
   EXPECT_LT(window, 640) << "two 320-pixel images would not fit side by side";
   EXPECT_LE(sizes[0].toInt(), window) << "the page is wider than the window";
   EXPECT_LE(sizes[2].toDouble(), window) << "an image or table passes the window's edge";
+}
+
+// The headline page keeps its places while its images come: where a headline shows on a feed's page once
+// the feed's image is in, a click opens it on a page whose image is still on its way.
+TEST_F(MainWindowBrowse, AHeadlineOpensWhereItShowsWhileTheFeedsImageComes) {
+  const std::string story = server.Url("/story");
+  server.Route("/logo.svg", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: image/svg+xml\r\n\r\n"
+                                         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"88\" height=\"62\"/>")}));
+  server.Route("/coming.svg", Script({Hang()}));
+  server.Route("/story", Script({Send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>story</html>")}));
+  auto form = Start();
+  auto store = [&](const std::string& feed, const std::string& image) {
+    const std::filesystem::path stored = form->state.NewsFolder / Strip(feed);
+    ReplaceFile(stored,
+                "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                "<?xml-stylesheet type=\"text/xsl\" href=\"headlines.xsl\" ?>\n"
+                "<rss version=\"2.0\"><channel><title>Daily</title><image><url>" +
+                    image + "</url><title>Daily</title><link>#</link></image><item><title>Story</title><link>" + story +
+                    "</link><pubDate>12/12/2026 10:00:00</pubDate></item></channel></rss>");
+    return QString::fromStdString(LocalAddress(stored).Text());
+  };
+  // The headline's middle, whether the feed's image has arrived and which image it is; nothing before the
+  // page is drawn.
+  const QString headline =
+      "(function(){var a=document.querySelector('td a[href=\"" + QString::fromStdString(story) +
+      "\"]');if(!a||!document.images.length||!performance.getEntriesByType('paint').length)return [];"
+      "var r=a.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2,document.images[0].complete,"
+      "document.images[0].src];})()";
+  ASSERT_TRUE(NavigateAndWait(*form->Web1, store("http://in.example/rss", server.Url("/logo.svg"))));
+  QVariantList shown;
+  ASSERT_TRUE(WaitUntil([&] { return (shown = RunScript(*form->Web1, headline).toList()).size() == 4; }));
+  ASSERT_TRUE(shown[2].toBool()) << "the image is in";
+
+  form->Web1->Navigate(store("http://coming.example/rss", server.Url("/coming.svg")));
+  QVariantList coming;
+  ASSERT_TRUE(WaitUntil([&] {
+    coming = RunScript(*form->Web1, headline).toList();
+    return coming.size() == 4 && coming[3].toString().endsWith("coming.svg");
+  }));
+  ASSERT_FALSE(coming[2].toBool()) << "the image is still on its way";
+  ClickAt(*form->Web1, QPoint(shown[0].toInt(), shown[1].toInt()));
+  ASSERT_TRUE(WaitUntil([&] { return form->PageControl->count() == 2; }))
+      << "no tab for a click on the headline's place; the headline is now at " << coming[0].toInt() << ","
+      << coming[1].toInt() << ", was at " << shown[0].toInt() << "," << shown[1].toInt();
+  EXPECT_TRUE(WaitUntil([&] { return form->TabBrowser().LocationURL() == QString::fromStdString(story); }));
 }
 
 // A news folder whose name holds what an address reserves shows its own article file, not the one its
