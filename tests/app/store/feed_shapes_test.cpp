@@ -681,7 +681,7 @@ TEST_F(FeedShapeTest, RssOneChannelsShowTheImageTheyNameByReference) {
   const auto header = [](std::string_view title, std::string_view link, std::string_view url) {
     return "<strong><bdi>" + std::string(title) +
            "</bdi></strong></td><td align=\"right\" valign=\"bottom\"><a href=\"" + std::string(link) +
-           "\"><img src=\"" + std::string(url) + "\"";
+           "\"><img class=\"feed-image\" src=\"" + std::string(url) + "\"";
   };
   const struct {
     const char* shape;
